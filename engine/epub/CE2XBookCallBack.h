@@ -13,6 +13,8 @@ struct __EKCROSSPAGEGRAPHS;
 
 /// Charsets a text run is fonted for (the engine's DK_CHARSET_TYPE numbers).
 enum : int { EK_CHARSET_WESTERN = 0, EK_CHARSET_CHINESE = 134 };
+/// Charsets that stand for the language of East Asian text other than Simplified Chinese.
+enum : int { EK_CHARSET_JAPANESE = 128, EK_CHARSET_KOREAN = 129, EK_CHARSET_TRADITIONAL = 136 };
 
 /// Frees a data node with everything it owns.
 struct EKDataNodeDeleter {
@@ -58,6 +60,14 @@ class CE2XBookCallBack {
   /// when no font was found. useBookFonts off: system fonts only.
   virtual long SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
                                      bool useBookFonts) = 0;
+  /// As SetMPFontFromFontInfo for East Asian text in a language charset (EK_CHARSET_JAPANESE,
+  /// _KOREAN, _TRADITIONAL): a host that keeps a face for the language gives it where the
+  /// style names no face it has; by default the text is fonted as Chinese.
+  virtual long SetMPFontForLanguage(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
+                                    bool useBookFonts) {
+    (void)charset;
+    return SetMPFontFromFontInfo(font, style, EK_CHARSET_CHINESE, useBookFonts);
+  }
   /// 1 with the image's size in pixels; 0 when the id has no readable file.
   virtual long GetImagePixel(long imageId, long& width, long& height) = 0;
   /// For a converter (application type 1), at the end of a chapter's layout: the borders and

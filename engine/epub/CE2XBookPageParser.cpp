@@ -64,6 +64,19 @@ std::wstring LengthDeclaration(const wchar_t* value) {
   return v;
 }
 
+// The language bits an element's xml:lang (else lang) gives; inherited when it has neither.
+unsigned long LanguageOf(const EK_XMLCHAR** attrs, unsigned long inherited) {
+  const EK_XMLCHAR* lang = nullptr;
+  for (const EK_XMLCHAR** a = attrs; a && a[0] && a[1]; a += 2) {
+    if (EqualIgnoringCase(a[0], L"xml:lang")) {
+      lang = a[1];
+      break;
+    }
+    if (!lang && EqualIgnoringCase(a[0], L"lang")) lang = a[1];
+  }
+  return lang ? EKLanguageFlag(lang) : inherited;
+}
+
 std::wstring Generated(long pageId, long count) {
   wchar_t buf[64];
   std::swprintf(buf, 64, L"@CSSIN%ld_%ld", pageId, count);
@@ -164,6 +177,8 @@ void CE2XBookPageParser::ClearParseVars() {
   headSeen = false;
   m_depth = 0;
   m_skipFrom = 0;
+  m_hiddenFrom = 0;
+  m_rootLanguage = 0;
   m_readInPart = false;
   m_pendingAnchors.clear();
 }
@@ -175,6 +190,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
     m_readInPart = true;
   }
   if (m_skipFrom != 0) return 0;
+  if (m_depth == 1) m_rootLanguage = LanguageOf(attrs, 0);
   currentTag = 0;
   currentAction = nullptr;
   if (Blank(name) || !book || !CEKBaseBook::m_psPageParserKey) return 0;
@@ -237,6 +253,8 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
       }
       return 0;
     case 2:
+      // A script's source and a style sheet in the body are never text of the page.
+      if ((tag == kTagScript || tag == kTagStyle) && m_hiddenFrom == 0) m_hiddenFrom = m_depth;
       ParseTagCSSInfo(attrs, tag);
       if (currentAction) currentAction->OnStartElement(this, attrs);
       PointPendingAnchors(PiecesCount());
@@ -252,6 +270,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
 long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
   const long depth = m_depth;
   if (m_depth > 0) --m_depth;
+  if (depth == m_hiddenFrom) m_hiddenFrom = 0;
   if (m_skipFrom != 0) {
     if (depth == m_skipFrom) m_skipFrom = 0;
     return 0;
@@ -310,6 +329,7 @@ long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
 long CE2XBookPageParser::OnCharacter(const EK_XMLCHAR* text, int length) {
   if (!text || length < 1 || !page) return 0;
   if (parseState == 2) {
+    if (m_hiddenFrom != 0) return 0;
     if (!currentPiece) currentPiece = std::make_unique<__EKHTMLPIECE>();
     if (currentPiece->type == EK_PIECE_NONE) {
       currentPiece->type = EK_PIECE_TEXT;
@@ -340,7 +360,9 @@ void CE2XBookPageParser::ParseTagCSSInfo(const EK_XMLCHAR** attrs, EK_XHTMLTAG_T
   __EKPAGEPARSERTAGINFO* info = owned.get();
   info->tagType = tag;
   info->styleDepth = styleIdStack.size();
-  info->flags = (openTags.empty() ? 0 : openTags.back()->flags) | OwnFlag(tag);
+  const unsigned long inherited = openTags.empty() ? m_rootLanguage : openTags.back()->flags;
+  info->flags = (inherited & ~EK_PIECEFLAG_LANGUAGE) | OwnFlag(tag) |
+                LanguageOf(attrs, inherited & EK_PIECEFLAG_LANGUAGE);
   openTagOwners.push_back(std::move(owned));
   openTags.push_back(info);
   if (!attrs) return;

@@ -90,6 +90,8 @@ class CE2XBookPageParser : public CEKXMLParser, public IEKPageParser {
 
   long m_depth = 0;       // every open element, known or not
   long m_skipFrom = 0;    // depth at which skipping began; 0 when not skipping
+  long m_hiddenFrom = 0;  // depth of the open script or style element; 0 when none
+  unsigned long m_rootLanguage = 0;  // the document element's language bits
   bool m_readInPart = false;
   bool m_lastReadInPart = false;
   // Anchors met since the last saved piece: they name the next piece saved.

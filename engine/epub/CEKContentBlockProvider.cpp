@@ -72,12 +72,14 @@ bool SmallCaps(const __EKCSSSTYLE* style) {
   return style && style->font && style->font->variant == kFontVariantSmallCaps;
 }
 
-// text-align keyword (2 right, 3 centre, 4 justify) to the engine's alignment.
+constexpr int kTextAlignRight = 2, kTextAlignCenter = 3, kTextAlignJustify = 4;
+
+// text-align keyword to the engine's alignment.
 int MapAlign(int keyword) {
   switch (keyword) {
-    case 2: return MP_ALIGN_RIGHT;
-    case 3: return MP_ALIGN_CENTER;
-    case 4: return MP_ALIGN_JUSTIFY;
+    case kTextAlignRight: return MP_ALIGN_RIGHT;
+    case kTextAlignCenter: return MP_ALIGN_CENTER;
+    case kTextAlignJustify: return MP_ALIGN_JUSTIFY;
     default: return MP_ALIGN_LEFT;
   }
 }
@@ -145,12 +147,14 @@ void CEKContentBlockProvider::Reset() {
 
 void CEKContentBlockProvider::SetBlockPieces(const std::vector<const __EKHTMLPIECE*>* pieces,
                                              const __DK_BOX& box, bool useBookFonts,
-                                             const __EKFLOATDATA* pendingFloat) {
+                                             const __EKFLOATDATA* pendingFloat,
+                                             bool markerBlock) {
   Reset();
   m_pPieces = pieces;
   m_blockBox = box;
   m_bUseBookFonts = useBookFonts;
   m_pPendingFloat = pendingFloat;
+  m_bMarkerBlock = markerBlock;
 }
 
 bool CEKContentBlockProvider::ReadContentStream(void* user, __MP_CONTENTPIECE& out) {
@@ -220,25 +224,18 @@ const wchar_t* CEKContentBlockProvider::PrepareText(const __EKHTMLPIECE* piece, 
   if (!content || content->text.IsEmpty()) return nullptr;
   const __EKCSSSTYLE* style = piece->style;
   if (m_nTextResume == 0 && style && style->text) {
-    int type = style->text->transform;
-    if (SmallCaps(style)) type = EK_TEXTTRANSFORM_UPPERCASE;
-    if (type == EK_TEXTTRANSFORM_CAPITALIZE || type == EK_TEXTTRANSFORM_UPPERCASE ||
-        type == EK_TEXTTRANSFORM_LOWERCASE) {
-      const wchar_t* own = content->text.GetBuffer();
-      const unsigned n = content->text.Length();
-      bool changes = false;
-      for (unsigned i = 0; i < n && !changes; ++i) {
-        const wchar_t c = own[i];
-        if (type == EK_TEXTTRANSFORM_UPPERCASE) changes = IsAsciiLower(c);
-        else if (type == EK_TEXTTRANSFORM_LOWERCASE) changes = IsAsciiUpper(c);
-        else changes = IsAsciiLower(c) || IsAsciiUpper(c);
-      }
-      if (changes) {
-        auto copy = std::make_unique<CUnicodeString>(content->text);
-        TextTransForm(copy->GetBuffer(), static_cast<long>(copy->Length()),
-                      static_cast<EK_TEXTTRANSFORM_TYPE>(type), true);
-        Keep(content->transformed, std::move(copy));
-      }
+    const int declared = style->text->transform;
+    if (SmallCaps(style)) {
+      // Small capitals draw the text as its transform leaves it, all in capitals: what the
+      // transform leaves in lower case (all of it, for lowercase) is drawn small.
+      std::unique_ptr<CUnicodeString> cased = Transformed(content->text, declared);
+      const CUnicodeString& base = cased ? *cased : content->text;
+      std::unique_ptr<CUnicodeString> shown = Transformed(base, EK_TEXTTRANSFORM_UPPERCASE);
+      if (!shown && cased) shown = std::make_unique<CUnicodeString>(*cased);
+      if (shown) Keep(content->transformed, std::move(shown));
+      if (cased) Keep(content->capsCase, std::move(cased));
+    } else if (std::unique_ptr<CUnicodeString> shown = Transformed(content->text, declared)) {
+      Keep(content->transformed, std::move(shown));
     }
   }
   const CUnicodeString* source = Get(content->transformed);
@@ -248,13 +245,41 @@ const wchar_t* CEKContentBlockProvider::PrepareText(const __EKHTMLPIECE* piece, 
   return source->GetBuffer();
 }
 
+std::unique_ptr<CUnicodeString> CEKContentBlockProvider::Transformed(const CUnicodeString& text,
+                                                                     int type) {
+  if (type != EK_TEXTTRANSFORM_CAPITALIZE && type != EK_TEXTTRANSFORM_UPPERCASE &&
+      type != EK_TEXTTRANSFORM_LOWERCASE) {
+    return nullptr;
+  }
+  const wchar_t* own = text.GetBuffer();
+  const unsigned n = text.Length();
+  bool changes = false;
+  for (unsigned i = 0; i < n && !changes; ++i) {
+    const wchar_t c = own[i];
+    if (type == EK_TEXTTRANSFORM_UPPERCASE) changes = IsAsciiLower(c);
+    else if (type == EK_TEXTTRANSFORM_LOWERCASE) changes = IsAsciiUpper(c);
+    else changes = IsAsciiLower(c) || IsAsciiUpper(c);
+  }
+  if (!changes) return nullptr;
+  auto copy = std::make_unique<CUnicodeString>(text);
+  TextTransForm(copy->GetBuffer(), static_cast<long>(copy->Length()),
+                static_cast<EK_TEXTTRANSFORM_TYPE>(type), true);
+  return copy;
+}
+
+const wchar_t* CEKContentBlockProvider::CaseOf(const __EKHTMLCONTENT& content) {
+  const CUnicodeString* cased = Get(content.capsCase);
+  if (cased && cased->Length() == content.text.Length()) return cased->GetBuffer();
+  return content.text.GetBuffer();
+}
+
 void CEKContentBlockProvider::ProcessText(__MP_CONTENTPIECE& out, const __EKHTMLPIECE* piece,
                                           const wchar_t* text, long length, bool lineBreak) {
   const __EKCSSSTYLE* style = piece ? piece->style : nullptr;
   const bool smallCaps = !lineBreak && SmallCaps(style);
-  const wchar_t* own = nullptr;  // the piece's untransformed text, for the case classes
+  const wchar_t* own = nullptr;  // the text's case before capitals, for small capitals
   const __EKHTMLCONTENT* content = (!lineBreak && piece) ? piece->Content() : nullptr;
-  if (content && text) own = content->text.GetBuffer();
+  if (content && text) own = CaseOf(*content);
 
   long start = lineBreak ? 0 : m_nTextResume;
   if (!text || start >= length) {
@@ -296,8 +321,7 @@ void CEKContentBlockProvider::ProcessText(__MP_CONTENTPIECE& out, const __EKHTML
     out.font.dFlagSize = size / kSmallCapsScale;
   }
   CE2XBookCallBack* callback = m_pOwner->GetBookCallBack();
-  const long fontId =
-      callback ? callback->SetMPFontFromFontInfo(out.font, style, charset, m_bUseBookFonts) : 0;
+  const long fontId = callback ? FontFor(*callback, out.font, piece, charset) : 0;
   SetTextSharedProperty(out, piece);
   m_nNextAtom += static_cast<int>(runLength);
   m_lastFont = out.font;
@@ -319,11 +343,7 @@ void CEKContentBlockProvider::ProcessBox(__MP_CONTENTPIECE& out, const __EKHTMLP
   out.nPieceType = MP_PIECE_IMAGE;
   out.nPlacement = MP_PLACE_INLINE;
   out.nObjVAlign = 1;
-  const __EKPARAGRAPHSTYLE& custom = m_pOwner->GetParagraphStyle();
-  if (ParagraphStyleApplies(piece) && (custom.flags & EK_PARASTYLE_ALIGN))
-    out.nAlign = MapAlign(custom.align);
-  else
-    out.nAlign = MapAlign(style && style->text ? style->text->align : 0);
+  out.nAlign = AlignOf(piece);
   if (style && style->box) {
     if (style->box->floatKind == kProviderFloatRight) out.nAlign = MP_ALIGN_RIGHT;
     else if (style->box->floatKind == kProviderFloatLeft) out.nAlign = MP_ALIGN_LEFT;
@@ -384,6 +404,20 @@ bool CEKContentBlockProvider::ProcessFloatBox(__MP_CONTENTPIECE& out) {
   return true;
 }
 
+long CEKContentBlockProvider::FontFor(CE2XBookCallBack& callback, __MP_FONT& font,
+                                      const __EKHTMLPIECE* piece, int charset) {
+  const __EKCSSSTYLE* style = piece ? piece->style : nullptr;
+  const unsigned long language = piece ? piece->flags & EK_PIECEFLAG_LANGUAGE : 0;
+  if (charset != EK_CHARSET_CHINESE || language == 0)
+    return callback.SetMPFontFromFontInfo(font, style, charset, m_bUseBookFonts);
+  // East Asian text takes its language's face: Japanese punctuation sits where a Chinese
+  // face would not put it.
+  const int lang = language == EK_PIECEFLAG_JAPANESE ? EK_CHARSET_JAPANESE
+                   : language == EK_PIECEFLAG_KOREAN ? EK_CHARSET_KOREAN
+                                                     : EK_CHARSET_TRADITIONAL;
+  return callback.SetMPFontForLanguage(font, style, lang, m_bUseBookFonts);
+}
+
 void CEKContentBlockProvider::DefaultFont(__MP_FONT& font) {
   if (CE2XBookCallBack* callback = m_pOwner->GetBookCallBack())
     callback->SetMPFontFromFontInfo(font, nullptr, EK_CHARSET_WESTERN, false);
@@ -397,6 +431,19 @@ bool CEKContentBlockProvider::ParagraphStyleApplies(const __EKHTMLPIECE* piece) 
   return !(custom.sparesHeadings && piece && (piece->flags & EK_PIECEFLAG_HEADING));
 }
 
+int CEKContentBlockProvider::AlignOf(const __EKHTMLPIECE* piece) {
+  if (m_bMarkerBlock) return MP_ALIGN_RIGHT;
+  const __EKCSSSTYLE* style = piece ? piece->style : nullptr;
+  const int book = style && style->text ? style->text->align : 0;
+  // The reader's alignment sets the book's running text; a line the book sets apart, centred
+  // or flush right (a title, a quotation's source), keeps its place.
+  const bool apart = book == kTextAlignRight || book == kTextAlignCenter;
+  const __EKPARAGRAPHSTYLE& custom = m_pOwner->GetParagraphStyle();
+  if (!apart && ParagraphStyleApplies(piece) && (custom.flags & EK_PARASTYLE_ALIGN))
+    return MapAlign(custom.align);
+  return MapAlign(book);
+}
+
 void CEKContentBlockProvider::SetTextSharedProperty(__MP_CONTENTPIECE& out,
                                                     const __EKHTMLPIECE* piece) {
   const __EKCSSSTYLE* style = piece ? piece->style : nullptr;
@@ -404,13 +451,15 @@ void CEKContentBlockProvider::SetTextSharedProperty(__MP_CONTENTPIECE& out,
   const bool applies = ParagraphStyleApplies(piece);
   const double fontSize = out.font.dFontSize;
 
-  if (applies && (custom.flags & EK_PARASTYLE_ALIGN))
-    out.nAlign = MapAlign(custom.align);
-  else
-    out.nAlign = MapAlign(style && style->text ? style->text->align : 0);
+  out.nAlign = AlignOf(piece);
 
   out.dFirstLineIndent = 0;
-  if (applies && (custom.flags & EK_PARASTYLE_INDENT) && !(piece->flags & EK_PIECEFLAG_TABLE)) {
+  // Table cells and list items take no paragraph indent: an item's lines start together
+  // beside its marker, and the marker ends at the item's edge whatever the item's indent.
+  const unsigned long unindented = EK_PIECEFLAG_TABLE | EK_PIECEFLAG_OL | EK_PIECEFLAG_UL;
+  if (m_bMarkerBlock) {
+    out.dFirstLineIndent = 0;
+  } else if (applies && (custom.flags & EK_PARASTYLE_INDENT) && !(piece->flags & unindented)) {
     out.dFirstLineIndent = custom.indent;
   } else if (style && style->text && fontSize > 0) {
     const __EKCSSDVALUE& v = style->text->indent;
@@ -481,7 +530,7 @@ void CEKContentBlockProvider::GetPieceSections(const __EKHTMLPIECE* piece,
   m_nTextResume = saved;
   if (!text || length <= 0) return;
   const bool smallCaps = SmallCaps(piece->style);
-  const wchar_t* own = piece->Content()->text.GetBuffer();
+  const wchar_t* own = CaseOf(*piece->Content());
   bounds.push_back(0);
   for (long i = 1; i < length; ++i) {
     if (IsChinese(text[i]) != IsChinese(text[i - 1]) ||
@@ -599,8 +648,7 @@ void CEKContentBlockProvider::InitBasicAtomFromPiece(const __MP_CONTENTPIECE& ou
   ApplyFontLook(atom.font, style);
   const int charset = CharsetOf(own[start]);
   CE2XBookCallBack* callback = m_pOwner->GetBookCallBack();
-  const long fontId =
-      callback ? callback->SetMPFontFromFontInfo(atom.font, style, charset, m_bUseBookFonts) : 0;
+  const long fontId = callback ? FontFor(*callback, atom.font, piece, charset) : 0;
   __EK_RUBYINFO& group = *m_pCurrentRuby;
   if (!m_pOwner->IsMeasureOnly()) {
     const int first = out.nTextPos + group.atomsUsed;

@@ -97,9 +97,11 @@ class CEKContentBlockProvider {
   /// Forgets the block and frees its atom records and ruby groups; the cached font stays.
   void Reset();
   /// Starts a block: atom numbers restart at 1 and the previous block's records are freed.
-  /// Pieces and the float are borrowed until the next call. box: pixels.
+  /// Pieces and the float are borrowed until the next call. box: pixels. A marker block holds
+  /// a list item's outside marker: set flush right, without indent.
   void SetBlockPieces(const std::vector<const __EKHTMLPIECE*>* pieces, const __DK_BOX& box,
-                      bool useBookFonts, const __EKFLOATDATA* pendingFloat);
+                      bool useBookFonts, const __EKFLOATDATA* pendingFloat,
+                      bool markerBlock = false);
   /// The processor's read callback, `user` the provider: true with `out` filled, false when
   /// the block has no further piece. Texts in `out` live until the next SetBlockPieces.
   static bool ReadContentStream(void* user, __MP_CONTENTPIECE& out);
@@ -130,9 +132,18 @@ class CEKContentBlockProvider {
                    long length, bool lineBreak);
   /// The run's text: the piece's own, or its transformed copy made (once) here.
   const wchar_t* PrepareText(const __EKHTMLPIECE* piece, long& length);
+  /// A copy of text under a text-transform keyword; null when it changes nothing.
+  std::unique_ptr<CUnicodeString> Transformed(const CUnicodeString& text, int type);
+  /// The case small capitals read: the text as its transform left it.
+  static const wchar_t* CaseOf(const __EKHTMLCONTENT& content);
   void DefaultFont(__MP_FONT& font);
+  /// The font of a run of the piece in a charset; East Asian text by the piece's language.
+  long FontFor(CE2XBookCallBack& callback, __MP_FONT& font, const __EKHTMLPIECE* piece,
+               int charset);
   __EKMERCATOMINFO* AddRecord(const __EKHTMLPIECE* piece, int firstIndexed, long count);
   bool ParagraphStyleApplies(const __EKHTMLPIECE* piece);
+  /// The engine's alignment of a piece: the reader's, the book's, or flush right for a marker.
+  int AlignOf(const __EKHTMLPIECE* piece);
 
   static constexpr size_t kIndexGrowth = 256;  // atom index entries added at a time
 
@@ -140,6 +151,7 @@ class CEKContentBlockProvider {
   __DK_BOX m_blockBox;
   const std::vector<const __EKHTMLPIECE*>* m_pPieces = nullptr;
   bool m_bUseBookFonts = true;
+  bool m_bMarkerBlock = false;
   const __EKFLOATDATA* m_pPendingFloat = nullptr;
   __EK_RUBYINFO* m_pCurrentRuby = nullptr;  // one of m_rubyGroups
   std::list<std::unique_ptr<__EK_RUBYINFO>> m_rubyGroups;

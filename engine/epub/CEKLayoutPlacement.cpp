@@ -132,7 +132,7 @@ bool CEKLayoutProcessor::MercProcessInBlock(__EKPAGELAYOUTDATA& layout, long& li
     proc->SetHyphenationLanguage(lang >= 1 && lang <= 4 ? lang : 0);
     m_pMercItem->provider->SetBlockPieces(&layout.pendingPieces,
                                           __DK_BOX{0, 0, width, m_pCurrentLayout->contentHeight},
-                                          attempt == 0, area);
+                                          attempt == 0, area, layout.markerFlow);
     const int rc = proc->ProcessContent();
     auto* e = dynamic_cast<IHTMLBlockLayoutEnumerator*>(proc->GetLayoutEnumerator());
     if ((rc == 1 || rc == 2) && e) {
@@ -153,6 +153,8 @@ void CEKLayoutProcessor::ProcessPiecesInBlock(__EKPAGELAYOUTDATA& layout, bool m
     layout.y += height;
   } else {
     Normalise(layout, measuring);
+    // Markers waiting for this line run the engine themselves: the block then runs again.
+    if (lines > 0 && PlaceListMarkers(layout)) MercProcessInBlock(layout, lines, height);
     if (lines > 0) PlaceAtoms(layout, measuring);
   }
   layout.pendingPieces.clear();

@@ -303,6 +303,10 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
           }
         }
         UseMargingOnBegin(layout, piece, !root);
+        if (piece->type == EK_PIECE_LIST && !layout.uncountedBlocks &&
+            !layout.blockStack.empty() && layout.blockStack.back()->piece == piece) {
+          ReserveMarkerRoom(layout, *layout.blockStack.back(), pieces, index);
+        }
         if (piece->type == EK_PIECE_LISTITEM && !measuring && !layout.uncountedBlocks &&
             layout.blockStack.size() >= 2) {
           const size_t n = layout.blockStack.size();
@@ -326,6 +330,10 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
           }
         }
         ProcessPiecesInBlock(layout, measuring);
+        if (piece->type == EK_PIECE_LISTITEMEND && !layout.pendingMarkers.empty() &&
+            !layout.uncountedBlocks && layout.blockStack.size() > layout.baseBlocks) {
+          PlaceItemMarkersAtTop(layout, *layout.blockStack.back());
+        }
         // Told to the first structure piece after the item, not to the item's own last run.
         if (piece->type == EK_PIECE_LISTITEMEND) layout.breakMark = 1;
         UseMargingOnEnd(layout, layout.lastInlineStyle, !root);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class CEKMercManager;
@@ -22,6 +23,7 @@ struct __EKHTMLTABLEPIECEINFO;
 struct __EKHTMLTDINFO;
 struct __EKCROSSPAGEGRAPHS;
 struct __EKCROSSPAGEBOX;
+struct __EKLISTMARKER;
 
 class CEKLayoutProcessor : public IEKBlockProviderOwner {
  public:
@@ -140,11 +142,26 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   void AddDecoration(const __EKCSSSTYLE* style, int flags, const __DK_BOX& run,
                      double flowWidth, long page);
   // List markers (CEKLayoutTable.cpp).
-  double CalculateIndexOffset(const __EKPAGELAYOUTDATA& layout,
-                              const std::vector<__EKHTMLPIECE*>& pieces, long index);
   void AddListItemIndex(const __EKHTMLBLOCKINFO& list, const __EKHTMLBLOCKINFO& item,
                         __EKPAGELAYOUTDATA& layout, const std::vector<__EKHTMLPIECE*>& pieces,
                         long index);
+  /// Widens the list's left padding when its items' text would leave its outside markers too
+  /// little room between the text and the edge the list stands in.
+  void ReserveMarkerRoom(__EKPAGELAYOUTDATA& layout, __EKHTMLBLOCKINFO& list,
+                         const std::vector<__EKHTMLPIECE*>& pieces, long index);
+  /// The advance (px) of each character in the list's marker style; false when the line did
+  /// not come out whole.
+  bool MeasureMarkerCharacters(const __EKHTMLBLOCKINFO& list, const std::wstring& chars,
+                               std::map<wchar_t, double>& advance);
+  /// Lays the flow's waiting markers out on the baseline of the first line the engine has
+  /// just laid out for it; true when it ran the engine (the flow's block must run again).
+  bool PlaceListMarkers(__EKPAGELAYOUTDATA& layout);
+  /// Lays the markers still waiting for the item out at its top: the item showed no line.
+  void PlaceItemMarkersAtTop(__EKPAGELAYOUTDATA& layout, const __EKHTMLBLOCKINFO& item);
+  /// One marker in a flow of its own on the page: its baseline at y below the content top,
+  /// or, when not on a baseline, its line's top there.
+  void LayOutMarker(__EKPAGELAYOUTDATA& layout, const __EKLISTMARKER& marker, long page,
+                    double y, bool onBaseline);
 
   // Structure pieces (CEKLayoutStructure.cpp), with the book's structure switch on.
   /// The atom at hand belongs to piece on the layout's page: the open structure piece closes

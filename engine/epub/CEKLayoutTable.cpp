@@ -8,23 +8,32 @@
 // row's place. A row that does not fit below the current y starts the next page when it fits on
 // a page of its own, so rows stay whole; a taller row runs its lines across pages and the row
 // bottom follows the lowest cell.
+//
+// An outside list marker hangs left of its item's text, in one line of its own set flush right,
+// on the baseline of the item's first line: it waits for that line, and is placed before it
+// (so the page's text reads marker first) once the engine has shown where the line falls. A
+// list whose widest marker would not fit between its items' text and the edge the list stands
+// in takes the missing width as left padding, so markers never leave the page.
 #include "engine/epub/CEKLayoutProcessor.h"
 
 #include "engine/epub/CE2XBookCallBack.h"
+#include "engine/epub/CEKMercManager.h"
 #include "engine/epub/EKLayoutTable.h"
 #include "engine/epub/EKVocabulary.h"
 #include "engine/epub/EKXHTMLTags.h"
+#include "engine/layout/stream/CHTMLBlockLayoutEnumerator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace {
 
 constexpr double kTableEps = 0.0001;
 constexpr int kVAlignTop = 2, kVAlignBottom = 4;
-constexpr int kTextAlignLeft = 1;
-constexpr double kMarkerInset = 5;  // px from the list's outer left edge
+constexpr double kMarkerGap = 0.5;    // font sizes between a marker and its item's text
+constexpr double kMarkerRoom = 16;    // font sizes a marker may take: the longest numeral
 
 // A length of a table's parts: absolute units, em/ex of the font size, % of base, else bare.
 double TableLength(CEKLayoutProcessor& p, const __EKCSSDVALUE& v, double base, double fontSize) {
@@ -126,36 +135,6 @@ void CEKLayoutProcessor::GetListIndexChar(CUnicodeString& text, int type, long n
   text = CUnicodeString(s.c_str());
 }
 
-double CEKLayoutProcessor::CalculateIndexOffset(const __EKPAGELAYOUTDATA& layout,
-                                                const std::vector<__EKHTMLPIECE*>& pieces,
-                                                long index) {
-  const __EKPARAGRAPHSTYLE& ps = m_pParams->paragraphStyle;
-  const long n = static_cast<long>(pieces.size());
-  const double width = layout.x1 - layout.x0;
-  double offset = 0, carried = layout.carriedMargin;
-  for (long i = index + 1; i < n; ++i) {
-    const __EKHTMLPIECE* p = pieces[static_cast<size_t>(i)];
-    if (!p || p->type != EK_PIECE_BLOCK) break;
-    if (ps.flags & (EK_PARASTYLE_LINEHEIGHT | EK_PARASTYLE_SPACING)) {
-      const double lh = (ps.flags & EK_PARASTYLE_LINEHEIGHT) ? ps.lineHeight : 1.0;
-      const double sp = (ps.flags & EK_PARASTYLE_SPACING) ? ps.spacing + 1.0 : 1.0;
-      offset = std::max(0.0, (std::max(lh, sp) - 1.0) * GetCurFontSize(p->style) - carried);
-      break;
-    }
-    const __EKCSSSTYLE* s = p->style;
-    if (!s) continue;
-    const double fs = GetCurFontSize(s);
-    if (s->margin) {
-      offset += std::max(0.0, TableLength(*this, s->margin[EK_SIDE_TOP], width, fs) - carried);
-    }
-    if (s->padding) {
-      offset += TableLength(*this, s->padding[EK_SIDE_TOP], width, fs);
-      carried = 0;
-    }
-  }
-  return offset;
-}
-
 void CEKLayoutProcessor::AddListItemIndex(const __EKHTMLBLOCKINFO& list,
                                           const __EKHTMLBLOCKINFO& item,
                                           __EKPAGELAYOUTDATA& layout,
@@ -181,18 +160,163 @@ void CEKLayoutProcessor::AddListItemIndex(const __EKHTMLBLOCKINFO& list,
     layout.pendingPieces.push_back(piece);
     return;
   }
-  // Outside: alone in a flow of its own in the list's left margin, the item's flow untouched.
-  __EKPAGELAYOUTDATA marker;
-  marker.page = layout.page;
-  marker.y = layout.y + CalculateIndexOffset(layout, pieces, index);
-  marker.x0 = list.box.x0 - list.margin[EK_SIDE_LEFT] + kMarkerInset;
-  const __EKPARAGRAPHSTYLE& ps = m_pParams->paragraphStyle;
-  const int align = (ps.flags & EK_PARASTYLE_ALIGN) ? ps.align : (s->text ? s->text->align : -1);
-  marker.x1 = align == kTextAlignLeft || align == -1 ? layout.x1 : marker.x0 + kMarkerInset;
-  marker.announcedPage = layout.announcedPage;
-  marker.pendingPieces.push_back(piece);
-  ProcessPiecesInBlock(marker, false);
-  if (marker.page == layout.page) layout.announcedPage = marker.announcedPage;
+  if (m_bMeasureOnly) return;  // outside the item's box, the marker moves nothing
+  // Outside: it waits for the item's first line and ends a little left of the item's text.
+  const double em = GetCurFontSize(s);
+  __EKLISTMARKER marker;
+  marker.piece = piece;
+  marker.item = &item;
+  marker.edge = layout.x0 - kMarkerGap * em;
+  marker.width = kMarkerRoom * em;
+  layout.pendingMarkers.push_back(marker);
+}
+
+void CEKLayoutProcessor::ReserveMarkerRoom(__EKPAGELAYOUTDATA& layout, __EKHTMLBLOCKINFO& list,
+                                           const std::vector<__EKHTMLPIECE*>& pieces,
+                                           long index) {
+  const __EKCSSSTYLE* s = list.style;
+  if (!list.piece || (list.piece->tagType != kTagOl && list.piece->tagType != kTagUl) || !s ||
+      !s->list || s->list->position == 1) {
+    return;
+  }
+  long items = 0, depth = 0;
+  for (size_t i = static_cast<size_t>(index) + 1; i < pieces.size(); ++i) {
+    const __EKHTMLPIECE* p = pieces[i];
+    if (!p) continue;
+    if (p->type == EK_PIECE_LIST) ++depth;
+    if (p->type == EK_PIECE_LISTEND && depth-- == 0) break;
+    if (p->type == EK_PIECE_LISTITEM && depth == 0) ++items;
+  }
+  // Every marker of the list is as wide as its characters: they are measured once, set in
+  // one line, and the widest marker is summed from them.
+  std::wstring chars = L" ";  // blanks first: the line then ends in a character that shows
+  CUnicodeString text;
+  for (long n = 1; n <= items; ++n) {
+    GetListIndexChar(text, s->list->type, n);
+    for (unsigned i = 0; i < text.Length(); ++i) {
+      if (chars.find(text.GetAt(i)) == std::wstring::npos) chars += text.GetAt(i);
+    }
+  }
+  std::map<wchar_t, double> advance;
+  if (chars.size() < 2 || !MeasureMarkerCharacters(list, chars, advance)) return;
+  double widest = 0;
+  for (long n = 1; n <= items; ++n) {
+    GetListIndexChar(text, s->list->type, n);
+    double width = 0;
+    for (unsigned i = 0; i < text.Length(); ++i) width += advance[text.GetAt(i)];
+    widest = std::max(widest, width);
+  }
+  // From the edge the list stands in to its items' text.
+  const double em = GetCurFontSize(s);
+  const double room = layout.x0 - (list.box.x0 - list.margin[EK_SIDE_LEFT]);
+  const double missing = widest + kMarkerGap * em - room;
+  if (missing > kTableEps && layout.x1 - (layout.x0 + missing) > em) {
+    list.padding[EK_SIDE_LEFT] += missing;
+    layout.x0 += missing;
+  }
+}
+
+bool CEKLayoutProcessor::MeasureMarkerCharacters(const __EKHTMLBLOCKINFO& list,
+                                                 const std::wstring& chars,
+                                                 std::map<wchar_t, double>& advance) {
+  __EKHTMLPIECE sample;
+  sample.type = EK_PIECE_LISTITEM;
+  sample.tagType = kTagLi;
+  sample.style = list.style;
+  sample.flags = list.piece->flags;
+  auto content = std::make_unique<__EKHTMLCONTENT>();
+  content->text = CUnicodeString(chars.c_str());
+  sample.content = std::move(content);
+  __EKPAGELAYOUTDATA flow;
+  flow.x1 = static_cast<double>(chars.size() + 1) * kMarkerRoom * GetCurFontSize(list.style);
+  flow.markerFlow = true;
+  flow.pendingPieces.push_back(&sample);
+  long lines = 0;
+  double height = 0;
+  if (!MercProcessInBlock(flow, lines, height) || lines != 1) return false;
+  auto* e = dynamic_cast<CHTMLBlockLayoutEnumerator*>(m_pMercItem->processor->GetLayoutEnumerator());
+  if (!e || e->Atoms().size() != chars.size()) return false;
+  // Set flush right: each character reaches to the next, the last to the line's end.
+  const std::vector<__MP_PIECEATOMINFO>& atoms = e->Atoms();
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    const double next = i + 1 < atoms.size() ? atoms[i + 1].dX : flow.x1;
+    advance[chars[i]] = std::max(0.0, next - atoms[i].dX);
+  }
+  return true;
+}
+
+bool CEKLayoutProcessor::PlaceListMarkers(__EKPAGELAYOUTDATA& layout) {
+  if (layout.pendingMarkers.empty()) return false;
+  auto* e = dynamic_cast<CHTMLBlockLayoutEnumerator*>(m_pMercItem->processor->GetLayoutEnumerator());
+  if (!e || e->PieceLines().empty()) return false;
+  const std::vector<__MP_PIECEATOMINFO>& atoms = e->Atoms();
+  const size_t count =
+      std::min(atoms.size(), static_cast<size_t>(std::max(0, e->PieceLines().front().nAtomCount)));
+  if (count == 0) return false;
+  // The first line as PlaceAtoms will set it: its top is its first atom's, and it starts the
+  // next page when it does not fit below y.
+  const __MP_PIECELINEINFO& line = e->PieceLines().front();
+  auto isBox = [](const __MP_PIECEATOMINFO& a) { return a.nAtomType == 3 || a.nAtomType == 4; };
+  const double top = isBox(atoms[0]) ? atoms[0].rcBox.dY0 : line.dTop;
+  double bottom = top;
+  double baseline = isBox(atoms[0]) ? atoms[0].rcBox.dY1 : atoms[0].dY;
+  bool text = !isBox(atoms[0]);
+  for (size_t i = 0; i < count; ++i) {
+    const __MP_PIECEATOMINFO& a = atoms[i];
+    bottom = std::max(bottom, isBox(a) ? a.rcBox.dY1 : line.dBottom);
+    if (!text && !isBox(a)) {
+      baseline = a.dY;  // text sets the baseline a box only stands on
+      text = true;
+    }
+  }
+  long page = layout.page;
+  double y = layout.y;
+  if (bottom + y - top >= m_pCurrentLayout->contentHeight + kTableEps && y > kTableEps) {
+    ++page;
+    y = 0;
+  }
+  std::vector<__EKLISTMARKER> markers;
+  markers.swap(layout.pendingMarkers);
+  for (const __EKLISTMARKER& m : markers) LayOutMarker(layout, m, page, y + baseline - top, true);
+  return true;
+}
+
+void CEKLayoutProcessor::PlaceItemMarkersAtTop(__EKPAGELAYOUTDATA& layout,
+                                               const __EKHTMLBLOCKINFO& item) {
+  std::vector<__EKLISTMARKER> waiting;
+  for (const __EKLISTMARKER& m : layout.pendingMarkers) {
+    if (m.item == &item) {
+      LayOutMarker(layout, m, item.box.startPage, item.box.top - m_pCurrentLayout->marginTop,
+                   false);
+    } else {
+      waiting.push_back(m);
+    }
+  }
+  layout.pendingMarkers.swap(waiting);
+}
+
+void CEKLayoutProcessor::LayOutMarker(__EKPAGELAYOUTDATA& layout, const __EKLISTMARKER& marker,
+                                      long page, double y, bool onBaseline) {
+  // A flow of its own, wide enough that the marker stays in one piece, set flush right.
+  __EKPAGELAYOUTDATA flow;
+  flow.page = page;
+  flow.x0 = marker.edge - marker.width;
+  flow.x1 = marker.edge;
+  flow.markerFlow = true;
+  flow.announcedPage = layout.announcedPage;
+  flow.pendingPieces.push_back(marker.piece);
+  long lines = 0;
+  double height = 0;
+  if (!MercProcessInBlock(flow, lines, height) || lines < 1) return;
+  flow.y = y;
+  if (onBaseline) {
+    auto* e =
+        dynamic_cast<CHTMLBlockLayoutEnumerator*>(m_pMercItem->processor->GetLayoutEnumerator());
+    if (!e || e->Atoms().empty() || e->PieceLines().empty()) return;
+    flow.y -= e->Atoms().front().dY - e->PieceLines().front().dTop;
+  }
+  PlaceAtoms(flow, false);
+  if (flow.page == layout.page) layout.announcedPage = flow.announcedPage;
 }
 
 // --- Tables -----------------------------------------------------------------------------------

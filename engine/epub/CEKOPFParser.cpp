@@ -34,6 +34,18 @@ const MetaKind kMetaKinds[] = {
     {&EK_METASTR_BUILDERVERSION, EK_META_BUILDERVERSION},
 };
 
+// EPUB 3 gives a creator's role in a meta element that refines the creator's id.
+const EK_XMLCHAR kAttrRefines[] = L"refines";
+const EK_XMLCHAR kAttrProperty[] = L"property";
+const EK_XMLCHAR kPropertyRole[] = L"role";
+const EK_XMLCHAR kAttrId[] = L"id";
+
+std::wstring Trimmed(const std::wstring& s) {
+  const size_t a = s.find_first_not_of(L" \t\r\n");
+  if (a == std::wstring::npos) return std::wstring();
+  return s.substr(a, s.find_last_not_of(L" \t\r\n") - a + 1);
+}
+
 }  // namespace
 
 CEKOPFParser::CEKOPFParser() : m_states{kStart} {}
@@ -44,6 +56,7 @@ long CEKOPFParser::Parse(COCFContainer* container, const CUnicodeString& path,
   m_strPath = path;
   m_pBook = book;
   long rc = EKParsePackageEntry(*this, container, path);
+  ApplyRefinedRoles();
   if (!m_strCoverId.IsEmpty() && !book->metaCover) book->metaCover = book->FindById(m_strCoverId);
   if (rc == EKR_OK && !m_bSpineSeen) rc = EKR_PKG_NOSPINE;
   m_states.assign(1, kStart);
@@ -55,6 +68,9 @@ long CEKOPFParser::Parse(COCFContainer* container, const CUnicodeString& path,
   m_prefixDC.clear();
   m_prefixDC2.clear();
   m_bSpineSeen = false;
+  m_creators.clear();
+  m_refinedAuthors.clear();
+  m_bInCreator = m_bInRoleMeta = false;
   return rc;
 }
 
@@ -139,14 +155,22 @@ long CEKOPFParser::OnStartElement(const EK_XMLCHAR* rawName, const EK_XMLCHAR** 
 long CEKOPFParser::OnEndElement(const EK_XMLCHAR*) {
   const State top = m_states.back();
   if (m_states.size() > 1) m_states.pop_back();
-  if (top == kLeaf) m_nMetaKind = 0;
+  if (top == kLeaf) {
+    m_nMetaKind = 0;
+    m_bInCreator = false;
+    if (m_bInRoleMeta && Trimmed(m_roleText) == EK_METASTR_CREATOR_ATTRROLE_AUTHOR)
+      m_refinedAuthors.push_back(m_roleTarget);
+    m_bInRoleMeta = false;
+  }
   if (top == kPackage) RequestStop();
   return 0;
 }
 
 long CEKOPFParser::OnCharacter(const EK_XMLCHAR* text, int length) {
-  if (m_states.back() != kLeaf || m_nMetaKind <= 0 || m_nMetaKind >= EK_META_COUNT) return 0;
-  if (length <= 0) return 0;
+  if (m_states.back() != kLeaf || length <= 0) return 0;
+  if (m_bInRoleMeta) m_roleText.append(text, static_cast<size_t>(length));
+  if (m_bInCreator) m_creators.back().text.append(text, static_cast<size_t>(length));
+  if (m_nMetaKind <= 0 || m_nMetaKind >= EK_META_COUNT) return 0;
   std::unique_ptr<CUnicodeString>& entry = m_pBook->info[m_nMetaKind];
   if (!entry) entry.reset(new CUnicodeString());
   if (m_bMetaFirstChunk && !entry->IsEmpty()) *entry += L", ";
@@ -165,6 +189,12 @@ void CEKOPFParser::StartMetadataElement(const EK_XMLCHAR* name, const EK_XMLCHAR
       m_nMetaKind = role && NameEqualWithoutNS(role, EK_METASTR_CREATOR_ATTRROLE_AUTHOR)
                         ? EK_META_AUTHOR
                         : EK_META_CREATOR;
+      Creator creator;
+      const EK_XMLCHAR* id = AttrValue(attributes, kAttrId);
+      if (id) creator.id = id;
+      creator.author = m_nMetaKind == EK_META_AUTHOR;
+      m_creators.push_back(creator);
+      m_bInCreator = true;
     } else {
       for (const MetaKind& k : kMetaKinds) {
         if (NameEqualTo(local, *k.name)) {
@@ -182,6 +212,39 @@ void CEKOPFParser::StartMetadataElement(const EK_XMLCHAR* name, const EK_XMLCHAR
     if (metaName && content && NameEqualTo(metaName, EK_BOOKSTR_COVERID)) {
       m_strCoverId = content;
     }
+    const EK_XMLCHAR* refines = AttrValue(attributes, kAttrRefines);
+    const EK_XMLCHAR* property = AttrValue(attributes, kAttrProperty);
+    if (refines && refines[0] == L'#' && property && NameEqualTo(property, kPropertyRole)) {
+      m_bInRoleMeta = true;
+      m_roleTarget = refines + 1;
+      m_roleText.clear();
+    }
+  }
+}
+
+void CEKOPFParser::ApplyRefinedRoles() {
+  bool changed = false;
+  for (Creator& c : m_creators) {
+    if (c.author || c.id.empty()) continue;
+    for (const std::wstring& id : m_refinedAuthors) {
+      if (id == c.id) {
+        c.author = changed = true;
+        break;
+      }
+    }
+  }
+  if (!changed) return;
+  std::wstring joined[2];  // creators, authors
+  for (const Creator& c : m_creators) {
+    std::wstring& to = joined[c.author ? 1 : 0];
+    if (!to.empty()) to += L", ";
+    to += c.text;
+  }
+  const int kinds[2] = {EK_META_CREATOR, EK_META_AUTHOR};
+  for (int i = 0; i < 2; ++i) {
+    std::unique_ptr<CUnicodeString>& entry = m_pBook->info[kinds[i]];
+    if (joined[i].empty()) entry.reset();
+    else entry.reset(new CUnicodeString(joined[i].c_str()));
   }
 }
 

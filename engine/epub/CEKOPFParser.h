@@ -34,6 +34,9 @@ class CEKOPFParser : public CEKXMLParser {
   void AddSpineItem(const EK_XMLCHAR** attributes);
   void AddGuideEntry(const EK_XMLCHAR** attributes);
   void MatchCoverInfo(const CUnicodeString& id, const __EKEPUBMANIFEST* item);
+  /// Creators an EPUB 3 role meta names authors join the authors; the creator and author
+  /// texts are then joined anew from the creators in their order.
+  void ApplyRefinedRoles();
 
   std::vector<State> m_states;
   CUnicodeString m_strPath;
@@ -43,4 +46,15 @@ class CEKOPFParser : public CEKXMLParser {
   bool m_bMetaFirstChunk = false;  // the next chunk starts a new element of its kind
   std::wstring m_prefixOPF, m_prefixDC, m_prefixDC2;  // empty: none declared
   bool m_bSpineSeen = false;
+  // Creators as read, whose role an EPUB 3 meta element may give later (refines="#id").
+  struct Creator {
+    std::wstring id;
+    std::wstring text;
+    bool author = false;
+  };
+  std::vector<Creator> m_creators;
+  bool m_bInCreator = false;
+  bool m_bInRoleMeta = false;  // a meta element giving the role of m_roleTarget
+  std::wstring m_roleTarget, m_roleText;
+  std::vector<std::wstring> m_refinedAuthors;  // creator ids a role meta makes authors
 };

@@ -441,9 +441,26 @@ const wchar_t* CEPKBook::GetGenericFace(long kind, int charset) const {
   return found == m_genericFaces.end() ? nullptr : found->second.GetBuffer();
 }
 
+const wchar_t* CEPKBook::GetLanguageFace(int charset) const {
+  if (charset != EK_CHARSET_JAPANESE && charset != EK_CHARSET_KOREAN &&
+      charset != EK_CHARSET_TRADITIONAL) {
+    return nullptr;
+  }
+  for (const __EKFONTFORCHARSET& f : m_layoutFonts) {
+    if (f.charset == charset && f.genericFamily == EK_FONTKIND_DEFAULT && f.faceName &&
+        *f.faceName) {
+      return f.faceName;
+    }
+  }
+  return nullptr;
+}
+
 void CEPKBook::PreProcessFontNames(const wchar_t** names, unsigned count, int charset) const {
   for (unsigned i = 0; names && i < count; ++i) {
-    const wchar_t* face = GetGenericFace(GenericKind(names[i]), charset);
+    const long kind = GenericKind(names[i]);
+    const wchar_t* face = GetGenericFace(kind, charset);
+    // A language's face stands for every generic family none is configured for.
+    if (!face && kind != 0) face = GetLanguageFace(charset);
     if (face && *face) names[i] = face;
   }
 }

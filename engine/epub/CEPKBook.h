@@ -129,6 +129,9 @@ class CEPKBook : public IEPKBook {
   const std::vector<__EKFONTFORCHARSET>& GetCustomFonts() const { return m_customFonts; }
   /// The configured face of a generic family for a charset, or null.
   const wchar_t* GetGenericFace(long kind, int charset) const;
+  /// The layout parameters' default face for a language charset (EK_CHARSET_JAPANESE,
+  /// _KOREAN, _TRADITIONAL), or null.
+  const wchar_t* GetLanguageFace(int charset) const;
   /// Package entries extracted so far.
   size_t ExtractedFileCount() const { return m_extracted.size(); }
   /// Adds ms to one of the time record's sums (0 open, 1 parse, 2 layout, 3 build) when timing.

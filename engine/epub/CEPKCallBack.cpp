@@ -8,6 +8,7 @@
 #include "engine/epub/CEKLayoutProcessor.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
+#include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/IXEKDoc.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/structure/CXEKEPubHelper.h"
@@ -113,6 +114,18 @@ long CEPKCallBack::AddGraphNodesToPage(long page, long chapter, __EKGRAPHCONTENT
   return 1;
 }
 
+bool CEPKCallBack::IsDocumentDefault(const wchar_t* face, int charset) const {
+  CXPLDocument* doc = m_pBook->GetDocument();
+  const wchar_t* fallback = doc ? doc->GetDefaultFontFaceName(charset) : nullptr;
+  return fallback && face && wcscmp(fallback, face) == 0;
+}
+
+long CEPKCallBack::SetMPFontForLanguage(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
+                                        bool useBookFonts) {
+  if (!m_pBook->GetLanguageFace(charset)) charset = EK_CHARSET_CHINESE;
+  return SetMPFontFromFontInfo(font, style, charset, useBookFonts);
+}
+
 long CEPKCallBack::SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* style,
                                          int charset, bool useBookFonts) {
   font.nFontType = 2;
@@ -174,6 +187,11 @@ long CEPKCallBack::SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* st
           converter ? converter->GetFirstMatchedFont(names.data(),
                                                      static_cast<unsigned>(names.size()), charset)
                     : nullptr;
+      // Where the style names no face there is, a language takes the face the parameters
+      // name for it, not the document's stand-in for the charset.
+      const wchar_t* language = m_pBook->GetLanguageFace(charset);
+      if (language && (!matched || !*matched || IsDocumentDefault(matched, charset)))
+        matched = language;
       if (!matched || !*matched) return 0;  // nothing cached: a later call searches again
       face = matched;
       for (size_t i = 0; i < variants.size(); ++i) {

@@ -27,6 +27,10 @@ class CEPKCallBack : public CE2XBookCallBack {
   /// useBookFonts) with generic families replaced, then the face alone.
   long SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
                              bool useBookFonts) override;
+  /// The language's face from the layout parameters stands for generic families and for
+  /// styles that name no installed face; without one the text is fonted as Chinese.
+  long SetMPFontForLanguage(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
+                            bool useBookFonts) override;
   /// Measured once per image until the book closes.
   long GetImagePixel(long imageId, long& width, long& height) override;
   void AddGraphs(void*, void*, long, int) override {}
@@ -34,5 +38,8 @@ class CEPKCallBack : public CE2XBookCallBack {
                            const __DK_BOX& target, std::vector<long>* ids) override;
 
  private:
+  /// Whether face is the one the book's document falls back to for the charset.
+  bool IsDocumentDefault(const wchar_t* face, int charset) const;
+
   CEPKBook* m_pBook;  // borrowed
 };

@@ -85,6 +85,13 @@ void ResolveFontSize(__EKCSSDVALUE& mine, const __EKCSSDVALUE& other, bool keep)
   }
 }
 
+// An em, ex or % length as a multiple of what it is relative to; 0 for other units.
+double RelativeFactor(const __EKCSSDVALUE& v) {
+  if (v.unit == EK_UNIT_EM || v.unit == EK_UNIT_EX) return v.value;
+  if (v.unit == EK_UNIT_PERCENT) return v.value / 100.0;
+  return 0;
+}
+
 // The group step. Copy makes a fresh copy of other's group; Merge takes field by field.
 // A group shared with the default style is copied before anything is merged into it, so a
 // completed record merged again never changes the default style under every other record.
@@ -207,6 +214,10 @@ bool __EKCSSSTYLE::MergeInheritInfo(const __EKCSSSTYLE* other, bool keep, bool r
               }
               TakeInt(m.style, o.style, keep);
               TakeInt(m.weight, o.weight, keep);
+              // An em or % line height is a length where it is declared: an inner element
+              // set larger or smaller inherits that length, restated against its own size.
+              const double inner =
+                  keep && resolveSize && !m.lineHeight.IsSet() ? RelativeFactor(m.size) : 0;
               if (resolveSize) {
                 ResolveFontSize(m.size, o.size, keep);
               } else {
@@ -215,6 +226,7 @@ bool __EKCSSSTYLE::MergeInheritInfo(const __EKCSSSTYLE* other, bool keep, bool r
               TakeInt(m.variant, o.variant, keep);
               TakeColor(m.color, o.color, keep);
               TakeLen(m.lineHeight, o.lineHeight, keep);
+              if (inner > 0 && RelativeFactor(m.lineHeight) > 0) m.lineHeight.value /= inner;
             });
   GroupStep(text, other->text, d ? d->text : nullptr, linked,
             [](const __EKCSSTEXTINFO* t) { return new __EKCSSTEXTINFO(*t); },

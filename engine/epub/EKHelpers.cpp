@@ -1,13 +1,41 @@
-// Package paths, white space and the resource folder.
+// Package paths, white space, language tags and the resource folder.
 #include "engine/epub/EKHelpers.h"
 
 #include "engine/base/DKCodeConvert.h"
+#include "engine/epub/EKPieceModel.h"
 #include "engine/epub/EKVocabulary.h"
 
 #include <climits>
 #include <cwchar>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+unsigned long EKLanguageFlag(const wchar_t* tag) {
+  // The subtags, lower case: language first, then script and region in any order.
+  std::vector<std::wstring> parts(1);
+  for (const wchar_t* c = tag; c && *c; ++c) {
+    if (*c == L'-' || *c == L'_') {
+      parts.emplace_back();
+    } else {
+      parts.back() += (*c >= L'A' && *c <= L'Z') ? static_cast<wchar_t>(*c + 32) : *c;
+    }
+  }
+  const std::wstring& language = parts.front();
+  if (language == L"ja" || language == L"jpn") return EK_PIECEFLAG_JAPANESE;
+  if (language == L"ko" || language == L"kor") return EK_PIECEFLAG_KOREAN;
+  if (language != L"zh" && language != L"zho" && language != L"chi" && language != L"cmn" &&
+      language != L"yue") {
+    return 0;
+  }
+  bool traditional = false;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i] == L"hans") return 0;
+    traditional = traditional || parts[i] == L"hant" || parts[i] == L"tw" ||
+                  parts[i] == L"hk" || parts[i] == L"mo";
+  }
+  return traditional ? static_cast<unsigned long>(EK_PIECEFLAG_TRADITIONAL) : 0UL;
+}
 
 long GetPackagePath(CUnicodeString& result, const CUnicodeString& href,
                     const CUnicodeString& base) {

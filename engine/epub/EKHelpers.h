@@ -1,5 +1,5 @@
 // Small helpers the EPUB kit's readers share: package path resolution, white-space collapsing,
-// the kit's resource folder.
+// language tags, the kit's resource folder.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
@@ -19,6 +19,10 @@ long GetPackagePath(CUnicodeString& result, const CUnicodeString& href,
 /// in a non-space. Returns the new length.
 long TrimTextWhiteSpace(wchar_t* text, long length, EK_WHITESPACE_TYPE mode,
                         bool* previousEndsInText);
+
+/// The language bits (EK_PIECEFLAG_JAPANESE, _KOREAN, _TRADITIONAL, or 0) of a language tag:
+/// "ja", "ko", and Chinese in the Hant script or of Taiwan, Hong Kong or Macao.
+unsigned long EKLanguageFlag(const wchar_t* tag);
 
 /// result (new[], replaced): folder when not null or empty, else the current folder with "/".
 bool EKGenerateResPath(wchar_t*& result, const wchar_t* folder, const void* unused);

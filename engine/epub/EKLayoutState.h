@@ -28,6 +28,14 @@ struct __EKHTMLBLOCKINFO {
   bool customSpacing = false;  // a p under the reader's paragraph spacing
 };
 
+/// A list item's outside marker waiting for the item's first line, whose baseline it takes.
+struct __EKLISTMARKER {
+  const __EKHTMLPIECE* piece = nullptr;      // the item's piece, holding the marker text
+  const __EKHTMLBLOCKINFO* item = nullptr;   // the item's open block
+  double edge = 0;                           // px: where the marker ends, left of the item
+  double width = 0;                          // px: room the marker may take leftwards
+};
+
 /// One flow: the chapter root, a float or a table cell.
 struct __EKPAGELAYOUTDATA {
   long page = 1;
@@ -41,6 +49,8 @@ struct __EKPAGELAYOUTDATA {
   size_t uncountedBlocks = 0;  // opened past the nesting cap: their ends pop nothing
   size_t baseBlocks = 0;       // a cell's own block at the bottom: no end in its pieces pops it
   std::vector<const __EKHTMLPIECE*> pendingPieces;
+  std::vector<__EKLISTMARKER> pendingMarkers;  // outermost item first
+  bool markerFlow = false;                     // the flow of one marker
   const __EKCSSSTYLE* lastInlineStyle = nullptr;
   long announcedPage = 0;
   bool pageHasContent = false;  // lines placed on the current page

@@ -48,6 +48,12 @@ enum : unsigned long {
   EK_PIECEFLAG_UL = 0x200,
   EK_PIECEFLAG_DL = 0x400,
   EK_PIECEFLAG_HEADING = 0x800,
+  // The language of the text where its face depends on it (xml:lang or lang); an element's
+  // own language replaces its parent's. Simplified Chinese and other languages have none.
+  EK_PIECEFLAG_LANGUAGE = 0x70000,
+  EK_PIECEFLAG_JAPANESE = 0x10000,
+  EK_PIECEFLAG_KOREAN = 0x20000,
+  EK_PIECEFLAG_TRADITIONAL = 0x30000,  // Chinese in traditional characters
 };
 
 /// One drawing-path item: its kind and a point.
@@ -73,6 +79,9 @@ struct __EKHTMLCONTENT {
   std::unique_ptr<__EKHTMLPIECEIMAGEINFO> image;
   std::unique_ptr<__EKHTMLHREFINFO> link;
   std::unique_ptr<CUnicodeString> transformed;  // made by the layout
+  // Small capitals: the text as its text-transform leaves it, whose lower case is drawn small;
+  // made by the layout when the transform changes the case.
+  std::unique_ptr<CUnicodeString> capsCase;
 };
 
 struct __EKHTMLBRINFO {

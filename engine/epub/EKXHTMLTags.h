@@ -8,4 +8,5 @@ enum EKXHTMLTag : int {
   kTagLink = 54, kTagMeta = 57, kTagOl = 61, kTagP = 64, kTagStyle = 76, kTagSub = 77,
   kTagSup = 78, kTagTable = 79, kTagTd = 81, kTagTh = 84, kTagTitle = 86, kTagTr = 87,
   kTagUl = 90, kTagRt = 111, kTagRb = 112, kTagRtc = 114, kTagRbc = 115,
+  kTagScript = 70,
 };

@@ -484,15 +484,27 @@ void CComplexBlockProcessor::AdjustLineStretchAttribute(int n) {
   AdjustCharsStretchAttribute(i + 1, l);
 }
 
+bool CComplexBlockProcessor::IsEastAsian(uint32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
+}
+
 void CComplexBlockProcessor::AdjustCharsStretchAttribute(int first, int last) {
   if (last >= static_cast<int>(m_paraText.size())) return;
   for (int j = std::max(first, 1); j <= last && j < static_cast<int>(m_line.size()); ++j) {
     Record& r = m_line[static_cast<size_t>(j)];
+    const Record& prev = m_line[static_cast<size_t>(j - 1)];
     int k = m_nLineStart + j - m_nParaStart - 1;
-    if (k >= 0 && k < static_cast<int>(m_breaks.size()) && m_breaks[static_cast<size_t>(k)] >= 2)
+    if (k >= 0 && k < static_cast<int>(m_breaks.size()) && m_breaks[static_cast<size_t>(k)] >= 2) {
       r.bStretchable = false;
-    else if (m_line[static_cast<size_t>(j - 1)].chCode == '-' && r.chCode < 0x100)
+    } else if (!IsBlank(static_cast<wchar_t>(prev.chCode)) && prev.nType < 2 && r.nType < 2 &&
+               !IsEastAsian(prev.chCode) && !IsEastAsian(r.chCode)) {
+      // Western text is justified in its word spaces alone: the break UAX #14 allows after a
+      // hyphen or a slash, or around a dash (class B2), is no space to widen. East Asian text
+      // and objects take the slack between any two.
       r.bStretchable = false;
+    }
   }
 }
 

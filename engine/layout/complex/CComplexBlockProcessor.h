@@ -169,6 +169,8 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   }
   static bool IsIdeograph(uint32_t c);
   static bool IsLatin(uint32_t c);
+  /// Hangul, the CJK blocks, kana and full-width forms: text justified between any two.
+  static bool IsEastAsian(uint32_t c);
 
   // Only this far into a paragraph is text read to guess its language.
   static constexpr int kGuessSpan = 20;

@@ -1,10 +1,12 @@
-// Package path resolution, white-space collapsing and the resource folder.
+// Package path resolution, white-space collapsing, language tags and the resource folder.
 #include "engine/epub/EKHelpers.h"
 
+#include "engine/epub/EKPieceModel.h"
 #include "engine/epub/EKVocabulary.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <unistd.h>
 
@@ -67,6 +69,26 @@ TEST(EKHelpers, TrimTextWhiteSpace) {
     if (c.flagOut >= 0) {
       EXPECT_EQ(c.flagOut == 1, flag);
     }
+  }
+}
+
+TEST(EKHelpers, LanguageFlag) {
+  struct Case {
+    const wchar_t* tag;
+    unsigned long expect;
+  };
+  const Case kCases[] = {
+      {L"ja", EK_PIECEFLAG_JAPANESE},       {L"JA-jp", EK_PIECEFLAG_JAPANESE},
+      {L"jpn", EK_PIECEFLAG_JAPANESE},      {L"ko-KR", EK_PIECEFLAG_KOREAN},
+      {L"zh-TW", EK_PIECEFLAG_TRADITIONAL}, {L"zh_hk", EK_PIECEFLAG_TRADITIONAL},
+      {L"zh-Hant", EK_PIECEFLAG_TRADITIONAL}, {L"zh-Hant-CN", EK_PIECEFLAG_TRADITIONAL},
+      {L"zh-Hans-TW", 0},                   {L"zh-CN", 0},
+      {L"zh", 0},                           {L"en", 0},
+      {L"", 0},                             {L"javanese", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.tag, c.tag + std::wcslen(c.tag)));
+    EXPECT_EQ(c.expect, EKLanguageFlag(c.tag));
   }
 }
 

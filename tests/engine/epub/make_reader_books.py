@@ -7,6 +7,13 @@
                       a section its NCX entry's child points to), a cover picture.
   japanese_ruby.epub  "春の海" by 山田花子: Japanese in horizontal lines with ruby over the kanji.
   chinese.epub        "高效能团队" by 李明: two chapters of Chinese text.
+  typeset.epub        "Typesetting Notes" by Ada Quill, an EPUB 3 package whose author is a
+                      creator refined to the author role: ordered lists of twelve numbered and
+                      three lettered items; a quotation's source line set right in small
+                      capitals by a style sheet; dashes inside words of a justified line; a
+                      script and a style sheet in the body; a two-line heading under the
+                      body's line height; and one chapter each of Japanese, Simplified and
+                      Traditional Chinese and Korean, named by xml:lang only.
   not_epub.epub       a zip that is no EPUB book (no container, no package).
 
 Text is drawn from fixed word lists with a fixed seed, so every run writes the same books.
@@ -136,12 +143,78 @@ def chinese():
     return package("高效能团队", "李明", "zh", "R0001", chapters, nav)
 
 
+TYPESET_CSS = """.source { text-align: right !important; font-variant: small-caps;
+  text-transform: lowercase }
+.tall { line-height: 1.5em }
+.tall h1 { font-size: 2em }
+"""
+
+
+def typeset():
+    """An EPUB 3 book whose chapters each show one thing a reader typesets."""
+    rng = random.Random(161)
+
+    def words(count):
+        return " ".join(rng.choice(WORDS) for _ in range(count))
+
+    def page(title, body, lang="en", css=False):
+        link = '<link rel="stylesheet" type="text/css" href="../Styles/typeset.css"/>' if css else ""
+        return ('<?xml version="1.0" encoding="utf-8"?>\n'
+                '<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="%s">'
+                '<head><title>%s</title>%s</head><body>\n%s\n</body></html>\n' % (lang, title, link, body))
+
+    numbered = "".join("<li>Item %d: %s.</li>" % (n, words(9)) for n in range(1, 13))
+    lettered = "".join("<li>%s.</li>" % words(9).capitalize() for _ in range(3))
+    lists = page("Lists", "<h1>Lists</h1>\n<ol>%s</ol>\n<ol style=\"list-style-type: lower-alpha\">%s</ol>"
+                 % (numbered, lettered))
+    source = page("Source", (
+        "<h1>Source</h1>\n<blockquote><p>%s.</p></blockquote>\n"
+        '<p class="source">Mary Ann SOURCE</p>\n'
+        "<p>It was long ago\u2014never mind the %s\u2014and the %s.</p>\n"
+        "<script>var pages = 1; function turn() { return pages + 1; }</script>\n"
+        "<style>p { color: red }</style>\n<p>After the script.</p>") % (words(14), words(4), words(16)),
+        css=True)
+    heading = page("Heading", '<div class="tall"><h1>A heading long enough for two lines</h1>\n<p>%s.</p></div>'
+                   % words(20).capitalize(), css=True)
+    cjk = [("ja", "日本語", "春の海は、静かに光り。小さな舟が、遠くへ進む。「これは」と言った。"),
+           ("zh-CN", "简体中文", "春天来了，花开了。我们去公园，看见很多人。"),
+           ("zh-TW", "繁體中文", "春天來了，花開了。我們去公園，看見很多人。"),
+           ("ko", "한국어", "봄이 왔다. 꽃이 피었다. 우리는 공원에 갔다.")]
+    chapters = [lists, source, heading] + [page(t, "<p>%s</p>" % text, lang=l) for l, t, text in cjk]
+    names = ["lists", "source", "heading", "ja", "zh-CN", "zh-TW", "ko"]
+    items = ('<item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>'
+             '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>'
+             '<item id="css" href="Styles/typeset.css" media-type="text/css"/>')
+    items += "".join('<item id="%s" href="Text/%s.xhtml" media-type="application/xhtml+xml"/>' % (n, n)
+                     for n in names)
+    opf = ('<?xml version="1.0" encoding="utf-8"?>\n'
+           '<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">'
+           '<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">'
+           '<dc:title>Typesetting Notes</dc:title><dc:creator id="creator01">Ada Quill</dc:creator>'
+           '<meta refines="#creator01" property="role" scheme="marc:relators">aut</meta>'
+           '<dc:language>en</dc:language><dc:identifier id="id">R0007</dc:identifier></metadata>'
+           '<manifest>%s</manifest><spine toc="ncx">%s</spine></package>\n'
+           % (items, "".join('<itemref idref="%s"/>' % n for n in names)))
+    nav_points = "".join(navpoint("n%d" % i, i, n, "Text/%s.xhtml" % n) for i, n in enumerate(names, 1))
+    ncx = ('<?xml version="1.0" encoding="utf-8"?>\n'
+           '<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" version="2005-1">'
+           '<head><meta name="dtb:uid" content="R0007"/></head><docTitle><text>Typesetting Notes</text>'
+           '</docTitle><navMap>%s</navMap></ncx>\n' % nav_points)
+    nav = page("Contents", '<nav xmlns:epub="http://www.idpf.org/2007/ops" epub:type="toc"><ol>%s</ol></nav><script>document.title;</script>'
+               % "".join('<li><a href="Text/%s.xhtml">%s</a></li>' % (n, n) for n in names))
+    files = [("META-INF/container.xml", fx.container("OEBPS/content.opf")), ("OEBPS/content.opf", opf),
+             ("OEBPS/toc.ncx", ncx), ("OEBPS/nav.xhtml", nav), ("OEBPS/Styles/typeset.css", TYPESET_CSS)]
+    files += [("OEBPS/Text/%s.xhtml" % n, text) for n, text in zip(names, chapters)]
+    return files
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     fx.write_book(os.path.join(out, "four_chapters.epub"), four_chapters())
     fx.write_book(os.path.join(out, "japanese_ruby.epub"), japanese_ruby())
     fx.write_book(os.path.join(out, "chinese.epub"), chinese())
+    fx.write_book(os.path.join(out, "typeset.epub"), typeset())
     fx.write_book(os.path.join(out, "not_epub.epub"), [("readme.txt", "no book here\n")])
 
 

@@ -254,6 +254,18 @@ TEST(ComplexBreaking, JustifiedLatinSpreadsOnlyAtWordStarts) {
   EXPECT_DOUBLE_EQ(0, lay.Find('h').dX);  // the last line is not stretched
 }
 
+TEST(ComplexBreaking, JustifiedLatinKeepsADashInItsWord) {
+  // UAX #14 allows a break on both sides of an em dash, but the slack goes to the word space.
+  Layout lay(55);
+  ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({Text(L"ab\u2014cd efg hij", 10, MP_ALIGN_JUSTIFY)}));
+  ASSERT_EQ((std::vector<std::wstring>{L"ab\u2014cd efg ", L"hij"}), lay.LineTexts());
+  struct Probe { wchar_t c; double x; };
+  for (const Probe& p : {Probe{0x2014, 10}, Probe{'c', 20}, Probe{'e', 40}, Probe{'g', 50}}) {
+    SCOPED_TRACE(static_cast<int>(p.c));
+    EXPECT_DOUBLE_EQ(p.x, lay.Find(p.c).dX);
+  }
+}
+
 // ---- finishing and output ----
 
 TEST(ComplexFinishing, ExactLineHeight) {

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <unistd.h>
 
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "NuvraKit/Source/Shared/QXKLock.h"
+#include "engine/epub/CE2XBookCallBack.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EKPieceModel.h"
 #include "engine/epub/IEPKBook.h"
@@ -36,6 +38,20 @@ constexpr long long kMaxPixels = 1LL << 26;
 // Render results that keep the bitmap: done, and done with parts the device skipped.
 constexpr long kRenderDone = 0;
 constexpr long kRenderPartial = 51;
+
+// Faces of East Asian text in a language other than the settings' Chinese, from the kit's
+// bundle. The face is named by its family, which picks it out of a collection; a face whose
+// file is missing leaves its language to the Chinese face.
+struct LanguageFace {
+  int charset;
+  const char* face;
+  const char* file;
+};
+const LanguageFace kLanguageFaces[] = {
+    {EK_CHARSET_JAPANESE, "IPAGothic", "IPAGothic.ttf"},
+    {EK_CHARSET_KOREAN, "NanumGothic", "NanumGothic.ttf"},
+    {EK_CHARSET_TRADITIONAL, "AR PL UMing TW", "UMingTW.ttc"},
+};
 
 std::mutex& EpubLock() { return QXKLock::sharedInstance().ePUBLock(); }
 std::mutex& RenderLock() { return QXKLock::sharedInstance().renderPageLock(); }
@@ -181,15 +197,24 @@ void QXKEPubPage::setLayoutParam(const __DK_BOX& paint, float scale) {
                     (settings->textColor ? settings->textColor->toString() : "-");
   if (key == sentKey_) return;
   sentKey_ = std::move(key);
-  const std::wstring en = QXKDocEngine::wideString(enFontName_);
-  const std::wstring zh = QXKDocEngine::wideString(gbkFontName_);
-  __EKFONTFORCHARSET fonts[2];
-  fonts[0].faceName = en.c_str();
-  fonts[0].charset = kCharsetLatin;
-  fonts[1].faceName = zh.c_str();
-  fonts[1].charset = kCharsetChinese;
-  param_.fonts = fonts;
-  param_.fontCount = 2;
+  std::vector<std::wstring> names = {QXKDocEngine::wideString(enFontName_),
+                                     QXKDocEngine::wideString(gbkFontName_)};
+  std::vector<int> charsets = {kCharsetLatin, kCharsetChinese};
+  const std::string resources = QXKSettingData::resourceFolder();
+  for (const LanguageFace& f : kLanguageFaces) {
+    const std::string path = resources + "Resource/DefaultFonts/" + f.file;
+    if (resources.empty() || access(path.c_str(), R_OK) != 0) continue;
+    names.push_back(QXKDocEngine::wideString(f.face));
+    charsets.push_back(f.charset);
+    XEK_RegisterFontFaceName(names.back().c_str(), QXKDocEngine::wideString(path).c_str());
+  }
+  std::vector<__EKFONTFORCHARSET> fonts(names.size());
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    fonts[i].faceName = names[i].c_str();
+    fonts[i].charset = charsets[i];
+  }
+  param_.fonts = fonts.data();
+  param_.fontCount = static_cast<unsigned>(fonts.size());
   book_->SetDefaultLayoutParam(&param_);
   param_.fonts = nullptr;  // the book keeps its own copy
   updateCustomStyle();

@@ -300,7 +300,16 @@ TEST_F(EPubEngine, TheLayoutParametersFollowThePaintBox) {
   EXPECT_NEAR(40 * 25.4 / dpi, sent.portraitMargin.bottom, 1e-9);
   EXPECT_EQ(static_cast<unsigned>(dpi), sent.dpi);
   EXPECT_EQ(3, sent.hyphenation);
-  EXPECT_EQ(2u, sent.fontCount);
+  // The settings' Latin and Chinese faces, then the bundle's faces of Japanese and Traditional
+  // Chinese (and of Korean where one is installed).
+  ASSERT_GE(sent.fontCount, 4u);
+  ASSERT_NE(nullptr, sent.fonts);
+  EXPECT_EQ(0, sent.fonts[0].charset);
+  EXPECT_EQ(134, sent.fonts[1].charset);
+  EXPECT_EQ(128, sent.fonts[2].charset);
+  EXPECT_STREQ(L"IPAGothic", sent.fonts[2].faceName);
+  EXPECT_EQ(136, sent.fonts[sent.fontCount - 1].charset);
+  EXPECT_STREQ(L"AR PL UMing TW", sent.fonts[sent.fontCount - 1].faceName);
   EXPECT_EQ(EK_SCREEN_PORTRAIT, sent.screenDirection);
 }
 
