@@ -4,6 +4,7 @@
 #include "engine/model/editor/CXPLSignatureEditor.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/editor/XPLEditClock.h"
 #include "engine/model/signature/CXPLSignature.h"
@@ -170,6 +171,42 @@ TEST_F(SignatureFlushTest, StoredWhenChangedOrForced) {
   EXPECT_EQ(0, editor->FlushSignData(16, 0x102));
   context->SetForceSave(false);
   EXPECT_NE(0, context->DestContainer()->GetPathStatus(entry.m_strSignatureFile.GetBuffer()));
+}
+
+// Inside a save the entry stays changed until the package commits, as every other part does:
+// a save whose commit fails leaves it to be written by the next one.
+TEST_F(SignatureFlushTest, ChangedUntilTheSaveCommits) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXPLSignatures* list = doc_->GetSignatureList();
+  ASSERT_NE(nullptr, list);
+  CXPLSignature entry;
+  entry.SetParent(list);
+  auto* editor = dynamic_cast<CXPLSignatureEditor*>(entry.GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  CXPLParserContext* context = doc_->GetParserContext();
+  ASSERT_EQ(0, editor->Init(1, 4, 1, L"Signature/Signature_4.xml", list->m_strLocation));
+  auto* data = static_cast<CXPLBinarySignData*>(entry.m_pSignData.get());
+  data->m_nDigestMethod = 3;
+  data->m_nSignatureMethod = 7;
+  data->m_strDigestValue = L"ZGln";
+  data->m_strSignatureValue = L"c2ln";
+  data->m_strCertificationData = L"Y2VydA==";
+  IEosContainer* dest = context->DestContainer();
+  const wchar_t* part = entry.m_strSignatureFile.GetBuffer();
+
+  XPLBeginSaveBatch(context);
+  ASSERT_EQ(0, editor->FlushSignData(16, 0x102));
+  EXPECT_TRUE(editor->IsSignChanged()) << "cleared before the commit";
+  XPLEndSaveBatch(context, false);
+  EXPECT_TRUE(editor->IsSignChanged()) << "cleared by a save that did not commit";
+  // The failed commit left the package without the part.
+  ASSERT_EQ(0, dest->DeleteFile(part));
+
+  XPLBeginSaveBatch(context);
+  ASSERT_EQ(0, editor->FlushSignData(16, 0x102));
+  EXPECT_NE(0, dest->GetPathStatus(part)) << "not written again";
+  XPLEndSaveBatch(context, true);
+  EXPECT_FALSE(editor->IsSignChanged());
 }
 
 }  // namespace
