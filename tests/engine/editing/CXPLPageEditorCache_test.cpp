@@ -190,8 +190,9 @@ TEST_F(PageCacheEditTest, MadePagesLeaveTheCacheOnceSaved) {
   for (unsigned n = 1; n <= doc_->GetPageCount(); ++n) {
     ASSERT_NE(nullptr, doc_->GetPage(n)) << n;
     doc_->ReleasePage(n);
-    if (n % 250 == 1 || n == doc_->GetPageCount())
+    if (n % 250 == 1 || n == doc_->GetPageCount()) {
       ASSERT_LE(parsed(), kCache) << "after page " << n;
+    }
   }
   int status = 0;
   const std::string report = edit_test::PkgCheck("verify '" + path_ + "'", &status);

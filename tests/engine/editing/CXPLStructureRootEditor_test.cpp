@@ -371,7 +371,7 @@ TEST_F(FlowEditing, RemovingPieceStylesDropsThePiecesBuiltWithThem) {
         for (unsigned i = 0; i < fragment->GetChildCount(); ++i) {
           auto* piece = dynamic_cast<CXPLPiece*>(fragment->GetChildByIndex(i));
           auto* editor = piece ? dynamic_cast<CXPLPieceEditor*>(piece->GetEditorObj()) : nullptr;
-          if (editor) ASSERT_EQ(0, editor->SetStyleID(3));
+          if (editor) { ASSERT_EQ(0, editor->SetStyleID(3)); }
         }
       }
     }

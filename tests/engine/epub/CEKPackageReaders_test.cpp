@@ -265,7 +265,9 @@ TEST_F(PackageReaders, NavigationNestedPastTheLimitIsLeftOut) {
   for (const __EKNCXPOINT* p = book.navPoints[0].get(); p->children; ++depth) {
     ASSERT_EQ(1u, p->children->size());
     p = (*p->children)[0].get();
-    if (depth + 1 == kEKMaxNavPointDepth) EXPECT_STREQ(L"Level 63", p->label.GetBuffer());
+    if (depth + 1 == kEKMaxNavPointDepth) {
+      EXPECT_STREQ(L"Level 63", p->label.GetBuffer());
+    }
   }
   EXPECT_EQ(kEKMaxNavPointDepth, depth);
 

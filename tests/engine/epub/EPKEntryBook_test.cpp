@@ -86,9 +86,9 @@ TEST_F(EPKBookTest, FoldersReadWhileAnotherThreadStartsAndStopsTheKit) {
   });
   while (!done) {
     const std::wstring seen = EPKResourceFolderW();
-    if (!seen.empty()) EXPECT_TRUE(seen == resources);
+    if (!seen.empty()) { EXPECT_TRUE(seen == resources); }
     const std::wstring work = EPKWorkingFolderW();
-    if (!work.empty()) EXPECT_TRUE(work == working);
+    if (!work.empty()) { EXPECT_TRUE(work == working); }
   }
   starter.join();
   EXPECT_TRUE(EPKResourceFolderW().empty());

@@ -224,7 +224,7 @@ TEST(FlowPieceFaults, EveryPieceOfMarkersRubiesAndTheClosingBreakIsAFailurePoint
           o.counted = FailAlloc::Disarm();
           o.hit = FailAlloc::Hit();
           const auto kinds = Kinds(pieces);
-          o.rc = kinds == expected ? 0 : DKR_OUTOFMEMORY;
+          o.rc = kinds == expected ? 0L : long{DKR_OUTOFMEMORY};
           for (size_t i = 0; i < expected.size(); ++i) {
             auto without = expected;
             without.erase(without.begin() + static_cast<long>(i));
@@ -258,7 +258,7 @@ TEST(FlowPieceFaults, AMotionNodeIsMadeWholeOrNotAtAll) {
             CXPLAnimTimeNode::Create(0, &ref, &op, DK_CLOCKTIME());
         o.counted = FailAlloc::Disarm();
         o.hit = FailAlloc::Hit();
-        o.rc = node ? 0 : DKR_OUTOFMEMORY;
+        o.rc = node ? 0L : long{DKR_OUTOFMEMORY};
         return o;
       },
       {DKR_OUTOFMEMORY});

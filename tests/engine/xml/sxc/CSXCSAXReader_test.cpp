@@ -147,7 +147,7 @@ TEST(CSXCSAXReader, FailuresStopTheEvents) {
     rec.events.clear();
     EXPECT_EQ(reader.Parse(reinterpret_cast<const unsigned char*>(sxc.data()),
                            static_cast<unsigned>(sxc.size())),
-              c.noMemory ? DKR_OUTOFMEMORY : SXCR_MEM_PARSE);
+              c.noMemory ? long{DKR_OUTOFMEMORY} : long{SXCR_MEM_PARSE});
     EXPECT_FALSE(rec.events.empty());
   }
   {
