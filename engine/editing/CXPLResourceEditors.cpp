@@ -12,6 +12,7 @@
 #include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
 #include "engine/editing/CXPLImageEditor.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLControls.h"
@@ -94,30 +95,51 @@ bool RefHolds(const CXPLGraphicRef* ref, const CXPLBaseUnit* unit) {
   return false;
 }
 
-// Counts the references holding the unit in a block tree, without recursion (nests may be
-// deep).
-unsigned CountInBlock(CXPLPageBlock* block, const CXPLBaseUnit* unit) {
+// Counts the references holding the unit in a content, and in the contents of the groups its
+// references place, each group once (a group may be placed many times, or inside itself);
+// without recursion, as block nests may be deep.
+unsigned CountInContent(const CXPLContent* top, const CXPLBaseUnit* unit) {
   unsigned count = 0;
+  std::vector<const CXPLContent*> todo{top};
+  std::set<const CXPLContent*> seen{top};
   std::vector<CXPLPageBlock*> blocks;
-  block->GetChildBlockList(blocks);
-  for (CXPLPageBlock* b : blocks) {
-    if (!b->m_pUnits) continue;
-    for (CXPLBaseUnit* child : *b->m_pUnits) {
-      auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
-      if (ref && RefHolds(ref, unit)) ++count;
+  while (!todo.empty()) {
+    const CXPLContent* content = todo.back();
+    todo.pop_back();
+    if (!content) continue;
+    for (const auto& layer : content->m_pLayers) {
+      if (!layer) continue;
+      for (const auto& block : layer->m_pBlocks) {
+        if (!block) continue;
+        blocks.clear();
+        block->GetChildBlockList(blocks);
+        for (CXPLPageBlock* b : blocks) {
+          if (!b->m_pUnits) continue;
+          for (CXPLBaseUnit* child : *b->m_pUnits) {
+            auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
+            if (!ref) continue;
+            if (RefHolds(ref, unit)) ++count;
+            auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit);
+            if (group && seen.insert(group->GetContent()).second) todo.push_back(group->GetContent());
+          }
+        }
+      }
     }
   }
   return count;
 }
 
 unsigned CountInPage(CXPLPage* page, const CXPLBaseUnit* unit) {
-  unsigned count = 0;
-  if (!page || !page->m_pContent) return 0;
-  for (const auto& layer : page->m_pContent->m_pLayers)
-    if (layer)
-      for (const auto& block : layer->m_pBlocks)
-        if (block) count += CountInBlock(block.get(), unit);
-  return count;
+  return page && page->m_pContent ? CountInContent(page->m_pContent.get(), unit) : 0;
+}
+
+// The page a template page draws: the one read for it, or the one it was made with in memory.
+CXPLPage* TemplatePageOf(CXPLTemplatePage* tpl) {
+  if (!tpl) return nullptr;
+  if (CXPLPage* page = tpl->GetPageObj()) return page;
+  if (!tpl->HasEditor()) return nullptr;
+  auto* editor = dynamic_cast<CXPLTemplatePageEditor*>(tpl->GetEditorObj());
+  return editor ? editor->GetPageObj() : nullptr;
 }
 
 CXPLDocument* OwnerDocument(CXPLObject* part) {
@@ -184,10 +206,14 @@ IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
     default: return nullptr;
   }
   IXEKBaseUnit* added = Adopt(unit);
-  // A pattern without a cell cannot be written; a failed preparation still hands the unit out.
+  // A pattern without a cell, or a group without content, cannot be written; a failed
+  // preparation still hands the unit out.
   if (added && type == XEK_UNIT_PATTERN)
     if (auto* editor = dynamic_cast<CXPLPatternEditor*>(unit->GetEditorObj()))
       editor->InitEmptyPattern();
+  if (added && type == XEK_UNIT_COMPOSITEGRAPHICUNIT)
+    if (auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj()))
+      editor->InitEmptyCGU();
   return added;
 }
 
@@ -279,7 +305,8 @@ long CXPLSingleResourceFullEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
 unsigned CXPLSingleResourceFullEditor::UseCount(const CXPLBaseUnit* unit) const {
   if (!unit) return 0;
   if (CXPLPage* page = OwnerPage(Part())) return CountInPage(page, unit);
-  // A document's unit is bound by the pages parsed now; a page read later binds it afresh.
+  // A document's unit is bound by the pages and template pages read now; one read later
+  // binds it afresh.
   CXPLDocument* doc = OwnerDocument(Part());
   unsigned count = 0;
   for (unsigned n = 1; doc && n <= doc->GetPageCount(); ++n) {
@@ -288,6 +315,9 @@ unsigned CXPLSingleResourceFullEditor::UseCount(const CXPLBaseUnit* unit) const 
     // pass over the parsed pages releases it.
     count += CountInPage(dynamic_cast<CXPLPage*>(doc->GetPage(n, false)), unit);
   }
+  if (doc && doc->m_pCommonData && doc->m_pCommonData->m_pTemplatePages)
+    for (CXPLTemplatePage* tpl : *doc->m_pCommonData->m_pTemplatePages)
+      count += CountInPage(TemplatePageOf(tpl), unit);
   return count;
 }
 

@@ -149,7 +149,9 @@ class CXPLSingleResourceFullEditor : public CXPLSingleResourceEditor,
   /// that cannot be read or stored ends it with its code.
   long SaveDependices(KTVF_SUBSET subset, KTVF_VERSION version);
 
-  /// Graphic references of the part's page that name the unit.
+  /// Graphic references that name the unit: the part's page's, or for a part of the
+  /// document's own resources those of the pages and template pages read now; references
+  /// inside the groups they place count too.
   unsigned UseCount(const CXPLBaseUnit* unit) const;
   const std::vector<CUnicodeString>& RemovedLocs() const { return m_removedLocs; }
   const std::vector<CXPLBaseUnit*>& ChangedUnits() const { return m_changed; }

@@ -352,16 +352,27 @@ long CXPLStyleTableEditor::AddPieceStyle(IXEKPieceStyle*& style) {
 }
 
 long CXPLStyleTableEditor::RemovePieceStyleByIndex(unsigned index) {
-  long rc = Table()->RemovePieceStyle(index);
+  long rc = DropBuiltPieces();
+  if (rc == 0) rc = Table()->RemovePieceStyle(index);
   if (rc != 0) return DKSiteCode(rc, XPLR_STE_REMOVE);
   OnChange();
   return 0;
 }
 
 long CXPLStyleTableEditor::ClearPieceStyles() {
-  long rc = Table()->ClearPieceStyles();
+  long rc = DropBuiltPieces();
+  if (rc == 0) rc = Table()->ClearPieceStyles();
   if (rc != 0) return DKSiteCode(rc, XPLR_STE_CLEAR);
   OnChange();
+  return 0;
+}
+
+long CXPLStyleTableEditor::DropBuiltPieces() {
+  auto* root = dynamic_cast<CXPLStructureRoot*>(Table()->GetParent());
+  if (!root) return 0;
+  // A built structure's styles are its builder's, which keeps pointing at them.
+  if (root->GetMode() == DK_STRUCTURE_BUILT) return DKR_FAILED;
+  root->ClearAllDispPieces();
   return 0;
 }
 

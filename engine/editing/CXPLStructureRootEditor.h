@@ -99,6 +99,8 @@ class CXPLStyleTableEditor : public CXPLPartEditorObject, public IXEKStyleTableE
   IXEKPieceStyle* GetStyleByID(long id) override;
   long InsertPieceStyle(unsigned index, IXEKPieceStyle*& style) override;
   long AddPieceStyle(IXEKPieceStyle*& style) override;
+  /// Display pieces built with the table's styles are dropped first, to be built again.
+  /// DKR_FAILED for the table of a structure built from the pages.
   long RemovePieceStyleByIndex(unsigned index) override;
   long ClearPieceStyles() override;
 
@@ -114,4 +116,6 @@ class CXPLStyleTableEditor : public CXPLPartEditorObject, public IXEKStyleTableE
 
  private:
   CXPLStyleTable* Table() const;
+  /// Drops the root's display pieces, which point at the styles; 0 or DKR_FAILED.
+  long DropBuiltPieces();
 };

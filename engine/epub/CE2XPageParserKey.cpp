@@ -185,6 +185,7 @@ bool CE2XPageParserKey::SetDefaultColor(__EKCOLORINFO& out, const EKCSSREF& rang
     const int green = RgbComponent(parts[1]);
     const int blue = RgbComponent(EKCSSREF(parts[2].first, parts[2].second - 1));
     if (red < 0 || green < 0 || blue < 0) return false;
+    out.alpha = 255;
     out.red = red;
     out.green = green;
     out.blue = blue;

@@ -72,6 +72,18 @@ std::wstring Roman(long n, bool upper) {
   return out;
 }
 
+// Lower-greek counting as other readers do: the 24 letters alpha to omega (final sigma is no
+// numeral), then two letters from alpha alpha after omega, three after omega omega, and so on.
+std::wstring GreekLetters(long n) {
+  static const wchar_t kLetters[] = L"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\u03B7\u03B8"
+                                    L"\u03B9\u03BA\u03BB\u03BC\u03BD\u03BE\u03BF\u03C0"
+                                    L"\u03C1\u03C3\u03C4\u03C5\u03C6\u03C7\u03C8\u03C9";
+  constexpr long kCount = 24;
+  std::wstring out;
+  for (; n > 0; n = (n - 1) / kCount) out.insert(out.begin(), kLetters[(n - 1) % kCount]);
+  return out;
+}
+
 void EndRow(__EKHTMLTABLEPIECEINFO& t, const __EKHTMLPIECE* end) {
   const int row = t.openRow->index;
   t.spanning.erase(std::remove_if(t.spanning.begin(), t.spanning.end(),
@@ -122,7 +134,15 @@ void CEKLayoutProcessor::GetListIndexChar(CUnicodeString& text, int type, long n
       }
       break;
     case 9:
-      if (number >= 1 && number <= 26) single(static_cast<wchar_t>(0x03B1 + number - 1));
+      if (number >= 1) {
+        const std::wstring letters = GreekLetters(number);
+        // One letter sits where a single numeral does; more fill the places decimals take.
+        if (letters.size() == 1) {
+          single(letters[0]);
+        } else {
+          s = L" " + letters + L". ";
+        }
+      }
       break;
     case 10:
       if (number >= 1 && number <= 26) single(static_cast<wchar_t>(L'a' + number - 1));

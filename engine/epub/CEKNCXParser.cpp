@@ -89,8 +89,20 @@ long CEKNCXParser::OnStartElement(const EK_XMLCHAR* rawName, const EK_XMLCHAR** 
         }
         next = kContent;
       } else if (NameEqualTo(name, EK_NCXSTR_NAVPOINT)) {
-        NewPoint(attributes);
-        next = kNavPoint;
+        if (m_open.size() < kEKMaxNavPointDepth) {
+          NewPoint(attributes);
+          next = kNavPoint;
+        } else {
+          ++m_nSequence;
+          next = kDeepNavPoint;
+        }
+      }
+      break;
+    case kDeepNavPoint:
+      // Still counted: a point's sequence numbers the file's navPoint tags.
+      if (NameEqualTo(name, EK_NCXSTR_NAVPOINT)) {
+        ++m_nSequence;
+        next = kDeepNavPoint;
       }
       break;
     case kNavLabel:

@@ -15,7 +15,8 @@ class CEKNCXParser : public CEKXMLParser {
  public:
   CEKNCXParser();
   ~CEKNCXParser() override;
-  /// Empties the book's top-level points, then reads them. 0 when a navMap was found;
+  /// Empties the book's top-level points, then reads them, down to kEKMaxNavPointDepth
+  /// levels. 0 when a navMap was found;
   /// EKR_PKG_BADARG, EKR_PKG_EXTRACT, EKR_PKG_XML, EKR_PKG_NONAVMAP. Points closed before a
   /// failure stay in the book; points left open are freed.
   long Parse(COCFContainer* container, const CUnicodeString& path, CEKBaseBook* book);
@@ -25,7 +26,9 @@ class CEKNCXParser : public CEKXMLParser {
   long OnCharacter(const EK_XMLCHAR* text, int length) override;
 
  private:
-  enum State { kStart, kNcx, kNavMap, kNavPoint, kNavLabel, kContent, kText, kIgnore };
+  // kDeepNavPoint: a navPoint nested past kEKMaxNavPointDepth, left out with all it holds.
+  enum State { kStart, kNcx, kNavMap, kNavPoint, kNavLabel, kContent, kText, kIgnore,
+               kDeepNavPoint };
   void NewPoint(const EK_XMLCHAR** attributes);
 
   std::vector<State> m_states;

@@ -9,13 +9,13 @@ void CEKOutlineElem::SetDest(const __EKHTMLHREFINFO& target) {
   m_pDest->anchor = target.anchor.IsEmpty() ? nullptr : target.anchor.GetBuffer();
 }
 
-void CEKOutlineElem::Init(const __EKNCXPOINT& point) {
+void CEKOutlineElem::Init(const __EKNCXPOINT& point, size_t depth) {
   m_pTitle = point.label.GetBuffer();
   SetDest(point.target);
-  if (point.children) CEKOutline::ParseBaseBookToc(*point.children, m_children);
+  if (point.children) CEKOutline::ParseBaseBookToc(*point.children, m_children, depth + 1);
 }
 
-void CEKOutlineElem::Init(const __EKEPUBTOC& entry) {
+void CEKOutlineElem::Init(const __EKEPUBTOC& entry, size_t) {
   m_pTitle = entry.title.GetBuffer();
   SetDest(entry.target);
 }

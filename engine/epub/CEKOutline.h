@@ -21,10 +21,11 @@ class IEPKOutlineElem {
 class CEKOutlineElem : public IEPKOutlineElem {
  public:
   CEKOutlineElem() = default;
-  /// From a navigation point, with one child per sub-point, recursively.
-  void Init(const __EKNCXPOINT& point);
+  /// From a navigation point, with one child per sub-point, recursively down to
+  /// kEKMaxNavPointDepth levels (depth: this entry's, 0 for a root).
+  void Init(const __EKNCXPOINT& point, size_t depth = 0);
   /// From a guide entry; no children.
-  void Init(const __EKEPUBTOC& entry);
+  void Init(const __EKEPUBTOC& entry, size_t depth = 0);
 
   const wchar_t* GetTitle() override { return m_pTitle; }
   bool GetExpand() override { return false; }
@@ -52,13 +53,16 @@ class CEKOutline {
   /// when walking in order.
   virtual IEPKOutlineElem* GetNextChild(IEPKOutlineElem* entry);
 
+  /// Entries at depth (0 for the roots) from sources; none past kEKMaxNavPointDepth levels.
   template <class Source>
   static void ParseBaseBookToc(const std::vector<std::unique_ptr<Source>>& sources,
-                               std::vector<std::unique_ptr<CEKOutlineElem>>& roots) {
+                               std::vector<std::unique_ptr<CEKOutlineElem>>& roots,
+                               size_t depth = 0) {
+    if (depth >= kEKMaxNavPointDepth) return;
     for (const auto& s : sources) {
       if (!s) continue;
       std::unique_ptr<CEKOutlineElem> e(new CEKOutlineElem());
-      e->Init(*s);
+      e->Init(*s, depth);
       roots.push_back(std::move(e));
     }
   }

@@ -144,8 +144,7 @@ long CEPKBook::DoOpen() {
     Close();
     return rc;
   };
-  const wchar_t* resources = EPKResourceFolderW();
-  if (m_strPath.IsEmpty() || !DKFileExists(m_strPath.GetBuffer()) || !resources || !*resources)
+  if (m_strPath.IsEmpty() || !DKFileExists(m_strPath.GetBuffer()) || EPKResourceFolderW().empty())
     return fail(EKR_EPKBOOK_NOFILE);
   m_lState = EK_BOOK_FAILING;
 
@@ -172,7 +171,9 @@ long CEPKBook::DoOpen() {
   }
 
   m_pCallBack.reset(new (std::nothrow) CEPKCallBack(this));
-  m_pBaseBook.reset(new (std::nothrow) CEKBaseBook(m_strPath.GetBuffer(), EPKWorkingFolderW()));
+  const std::wstring working = EPKWorkingFolderW();
+  m_pBaseBook.reset(new (std::nothrow) CEKBaseBook(m_strPath.GetBuffer(),
+                                                   working.empty() ? nullptr : working.c_str()));
   if (!m_pCallBack || !m_pBaseBook) return fail(EKR_OUTOFMEMORY);
   m_params.callback = m_pCallBack.get();
   m_params.baseBook = m_pBaseBook.get();
@@ -400,12 +401,12 @@ long CEPKBook::UseCustomFrontColor(const __DK_ARGBCOLOR* color) {
 }
 
 long CEPKBook::ClearAllChapters(bool keepParseData) {
-  // Each chapter clears under its own hold of the lock (it is never taken twice on a thread),
-  // then the book's caches under the book's.
-  if (m_lState != EK_BOOK_OPEN) return EKR_OK;
-  for (std::unique_ptr<CEPKChapter>& chapter : m_chapters) chapter->Clear(keepParseData);
+  // The state and the chapter list are read under the lock: an open or a close on another
+  // thread replaces both.
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (!m_hLock || lock.Failed()) return DKR_LOCK_FAILED;
+  if (m_lState != EK_BOOK_OPEN) return EKR_OK;
+  for (std::unique_ptr<CEPKChapter>& chapter : m_chapters) chapter->ClearLocked(keepParseData);
   m_bookCache.Clear();
   for (__EKCHAPTERCACHDATA& cache : m_chapterCaches) cache.Clear();
   return EKR_OK;

@@ -332,6 +332,10 @@ void CEPKChapter::ReleaseLayoutData() {
 void CEPKChapter::Clear(bool keepParseData) {
   CDKRWLock lock(m_pBook->GetLock(), DK_RWLOCK_WRITE);
   if (!m_pBook->GetLock() || lock.Failed()) return;
+  ClearLocked(keepParseData);
+}
+
+void CEPKChapter::ClearLocked(bool keepParseData) {
   ReleaseLayoutData();
   if (!keepParseData) m_pBook->ReleaseChapterParseData(m_lChapter);
 }

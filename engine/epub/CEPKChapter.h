@@ -102,6 +102,8 @@ class CEPKChapter {
   /// Drops the layout and every page not held by a caller (a held page lives until it is given
   /// back); without keepParseData the book also drops the chapter's parsed XHTML.
   virtual void Clear(bool keepParseData);
+  /// Clear for a caller that holds the book's lock for writing.
+  void ClearLocked(bool keepParseData);
   /// The chapter's file size and its share of the book; the book's sizing error otherwise.
   virtual long GetChapterInfo(__EKCHAPTERINFO& info);
   /// The flow position and percent a link leads to (as GetPage by link, without a page).

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct __EKEPUBTOC {
   long type = EK_TOC_OTHER;
   __EKHTMLHREFINFO target;
 };
+
+/// Navigation points nested deeper than this are left out: no reader shows more levels, and
+/// the tree is walked and freed level by level.
+constexpr size_t kEKMaxNavPointDepth = 64;
 
 struct __EKNCXPOINT {
   std::unique_ptr<std::vector<std::unique_ptr<__EKNCXPOINT>>> children;  // made on first child

@@ -114,13 +114,13 @@ std::string EPKWorkingFolder() {
   std::lock_guard<std::mutex> hold(g_lock);
   return g_working;
 }
-const wchar_t* EPKResourceFolderW() {
+std::wstring EPKResourceFolderW() {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_resourcesW.empty() ? nullptr : g_resourcesW.c_str();
+  return g_resourcesW;
 }
-const wchar_t* EPKWorkingFolderW() {
+std::wstring EPKWorkingFolderW() {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_workingW.empty() ? nullptr : g_workingW.c_str();
+  return g_workingW;
 }
 
 void EPKAddEngineStartHooks() {

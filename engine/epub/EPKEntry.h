@@ -26,9 +26,10 @@ long EPK_DeleteFile(IEPKBook* book);
 int EPKStartCount();
 std::string EPKResourceFolder();  // UTF-8, "" while stopped
 std::string EPKWorkingFolder();
-/// The folders as the books take them: null while stopped (the working folder also when unset).
-const wchar_t* EPKResourceFolderW();
-const wchar_t* EPKWorkingFolderW();
+/// The folders as the books take them: copies, empty while stopped (the working folder also
+/// when unset), so a stop or start on another thread cannot change them under the reader.
+std::wstring EPKResourceFolderW();
+std::wstring EPKWorkingFolderW();
 
 /// Has the document engine start what books are built and drawn with: the output device, the
 /// layout engine, text and fonts, the flow structure with the EPUB helper, and the editors.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -55,8 +57,8 @@ std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::CreateMotionNode(CXPLGraphic
                                                                      CXPLMotionAnimationOp* op,
                                                                      const DK_CLOCKTIME& base) {
   if (!ref || !op || !ref->m_pUnit) return nullptr;
-  auto node = std::make_unique<CXPLMotionAnimTimeNode>();
-  if (!node->Init(ref, op, base)) return nullptr;
+  std::unique_ptr<CXPLMotionAnimTimeNode> node(new (std::nothrow) CXPLMotionAnimTimeNode());
+  if (!node || !node->Init(ref, op, base)) return nullptr;
   return node;
 }
 

@@ -60,7 +60,8 @@ void CXEKEPubHelper::DestroyHTMLProcessor(IHTMLBlockProcessor* processor) {
 IMPFontEngine* CXEKEPubHelper::GetFontEngine() { return m_pFontEngine.get(); }
 
 void CXEKEPubHelper::ForceDeletePage(CXPLObject* page) {
-  if (page && m_pDoc) m_pDoc->ForceReleasePage(page);
+  // The conversion's pages are made in memory and never saved: their edits go with them.
+  if (page && m_pDoc) m_pDoc->DiscardPage(page);
 }
 
 long CXEKEPubHelper::GetChapterXHTMLInfo(const XEK_CHAPTERXHTMLPARAM& param,

@@ -67,7 +67,8 @@ class CXEKEPubHelper {
   virtual void DestroyHTMLProcessor(IHTMLBlockProcessor* processor);
   /// Possibly null; owned by the helper.
   virtual IMPFontEngine* GetFontEngine();
-  /// The document releases the page (a page object, as IXEKPage answers) whoever held it.
+  /// The document destroys the page (a page object, as IXEKPage answers) with the edits it
+  /// holds, unless a client holds it.
   virtual void ForceDeletePage(CXPLObject* page);
   /// out is written only on 0. Codes: XEKR_EPUB_*, DKR_INVALIDARG for an unknown kind,
   /// DKR_OUTOFMEMORY, or the structure root's own codes unchanged.

@@ -26,6 +26,7 @@ const XPLDispPieceList* CXPLAutoBuildParagraph::FullParseParagraph(CXPLPageProvi
 }
 
 long CXPLAutoBuildParagraph::ClearDispPieceList() {
+  // The pages stay: the paragraph still lies on them, built or not.
   m_records.clear();
   m_lentPieces.clear();
   m_pDispPieces.reset();
@@ -35,8 +36,7 @@ long CXPLAutoBuildParagraph::ClearDispPieceList() {
 
 bool CXPLAutoBuildParagraph::ContainsPage(long pageId) const {
   if (pageId <= 0) return false;
-  return std::any_of(m_records.begin(), m_records.end(),
-                     [pageId](const CXPLDispPieceData& r) { return r.pageId == pageId; });
+  return std::find(m_pageIds.begin(), m_pageIds.end(), pageId) != m_pageIds.end();
 }
 
 bool CXPLAutoBuildParagraph::ContainsPage(long pageId, __DK_POS pos, double& distance,
@@ -108,6 +108,8 @@ void CXPLAutoBuildParagraph::AppendDispPiece(CXPLDispPiece* piece, long pageId,
   std::unique_ptr<CXPLDispPiece> owned(piece);
   if (!m_pDispPieces) m_pDispPieces = std::make_unique<XPLDispPieceOwners>();
   if (!owned) return;
+  if (pageId > 0 && std::find(m_pageIds.begin(), m_pageIds.end(), pageId) == m_pageIds.end())
+    m_pageIds.push_back(pageId);
   m_records.push_back(CXPLDispPieceData{piece, pageId, box});
   m_lentPieces.push_back(piece);
   m_pDispPieces->push_back(std::move(owned));
@@ -129,5 +131,5 @@ void CXPLAutoBuildParagraph::Recount() {
 }
 
 void CXPLAutoBuildParagraph::CollectPageIDs(std::set<long>& ids) const {
-  for (const CXPLDispPieceData& r : m_records) ids.insert(r.pageId);
+  ids.insert(m_pageIds.begin(), m_pageIds.end());
 }

@@ -68,6 +68,7 @@ class CXPLAutoBuildParagraph : public IXPLParagraph {
   void AppendDispPiece(CXPLDispPiece* piece, long pageId, const __DK_BOX& box);
   /// Closes the paragraph: its first and last pieces adjusted, elements counted again.
   void AdjustStartEnd();
+  /// Adds the ids of the pages the paragraph lies on, also while its pieces are cleared.
   void CollectPageIDs(std::set<long>& ids) const;
   void SetRebuilder(Rebuilder rebuilder) { m_rebuild = std::move(rebuilder); }
   const std::vector<CXPLDispPieceData>& GetRecords() const { return m_records; }
@@ -78,6 +79,7 @@ class CXPLAutoBuildParagraph : public IXPLParagraph {
   std::unique_ptr<XPLDispPieceOwners> m_pDispPieces;  // null until the first piece
   XPLDispPieceList m_lentPieces;
   std::vector<CXPLDispPieceData> m_records;
+  std::vector<long> m_pageIds;  // the pages its pieces came from, kept when they are cleared
   unsigned m_nElementCount = 0;
   Rebuilder m_rebuild;
 };

@@ -326,19 +326,21 @@ CUnicodeString CXPLMarker::GetText() const {
 
 unsigned CXPLMarker::GetAllDispPieces(XPLDispPieceOwners& out, long, CXPLPage*, bool) {
   SetDispPieceCount(0);
+  // Out of memory the marker gives no piece, as one that shows nothing.
   std::unique_ptr<CXPLDispPiece> piece;
   switch (m_nType) {
     case XEK_MARKER_SPACE:
     case XEK_MARKER_TAB:
       if (m_nLevel >= 1)
-        piece = std::make_unique<CXPLDispTextPiece>(GetText(), false, XPL_DISPPIECE_SUB_PLAIN);
+        piece.reset(new (std::nothrow)
+                        CXPLDispTextPiece(GetText(), false, XPL_DISPPIECE_SUB_PLAIN));
       break;
-    case XEK_MARKER_NEWLINE: piece = std::make_unique<CXPLDispNewLine>(m_nLevel == 0); break;
+    case XEK_MARKER_NEWLINE: piece.reset(new (std::nothrow) CXPLDispNewLine(m_nLevel == 0)); break;
     case XEK_MARKER_NEWPARAGRAPH:
-      piece = std::make_unique<CXPLDispTextPiece>(GetText(), m_nLevel == 0,
-                                                  XPL_DISPPIECE_SUB_LINEBREAK);
+      piece.reset(new (std::nothrow)
+                      CXPLDispTextPiece(GetText(), m_nLevel == 0, XPL_DISPPIECE_SUB_LINEBREAK));
       break;
-    case XEK_MARKER_NEWPAGE: piece = std::make_unique<CXPLDispPageBreak>(); break;
+    case XEK_MARKER_NEWPAGE: piece.reset(new (std::nothrow) CXPLDispPageBreak()); break;
     default: break;
   }
   if (!piece) return 0;
@@ -370,9 +372,10 @@ void CXPLRubyGroup::GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLP
                                                       textDelimiter, false, guidePieces,
                                                       positions);
     }
-    out.push_back(std::make_unique<CXPLDispRubyPiece>(std::move(basePieces),
-                                                      std::move(guidePieces), m_nAlign,
-                                                      m_nPosition));
+    // Out of memory the ruby is left out; its pieces go with it.
+    std::unique_ptr<CXPLDispPiece> piece(new (std::nothrow) CXPLDispRubyPiece(
+        std::move(basePieces), std::move(guidePieces), m_nAlign, m_nPosition));
+    if (piece) out.push_back(std::move(piece));
   }
 }
 
@@ -434,8 +437,10 @@ void CXPLFragment::ForceNewParagraph(XPLDispPieceOwners& out) {
     if (last->GetType() == XPL_DISPPIECE_IMAGE && (last->GetWrapping() == 0 || last->GetWrapping() == 1))
       return;
   }
-  out.push_back(std::make_unique<CXPLDispTextPiece>(CUnicodeString(L"\n"), false,
-                                                    XPL_DISPPIECE_SUB_LINEBREAK));
+  std::unique_ptr<CXPLDispPiece> end(new (std::nothrow) CXPLDispTextPiece(
+      CUnicodeString(L"\n"), false, XPL_DISPPIECE_SUB_LINEBREAK));
+  if (!end) return;  // out of memory: the paragraph runs on without its break
+  out.push_back(std::move(end));
   CXPLFragmentComponent& last = *m_pComponents.back();
   last.SetDispPieceCount(last.GetDispPieceCount() + 1);
 }

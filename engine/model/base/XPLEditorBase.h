@@ -108,6 +108,9 @@ class CXPLObjectInContainer {
   /// With changed set: clears the three flags and leaves the registry, at once, or when the
   /// save batch open for the part's context commits. Without changed: nothing.
   void OnSaveToContainer(CXPLEditorObject* editor);
+  /// Sets changed for a part its owner writes itself, outside the registry of changed parts
+  /// (a signature's data): OnSaveToContainer then clears it as any other part's.
+  void MarkUnlistedChange() { m_bChanged = true; }
 
   bool IsCreated() const { return m_bCreated; }
   bool IsChanged() const { return m_bChanged; }

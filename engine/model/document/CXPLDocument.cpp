@@ -542,6 +542,44 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
   return 0;
 }
 
+namespace {
+
+// Whether the object is root or lies inside it.
+bool IsWithin(const CXPLObject* object, const CXPLObject* root) {
+  if (!root) return false;
+  for (int depth = 0; object && depth < 64; ++depth, object = object->GetParent())
+    if (object == root) return true;
+  return false;
+}
+
+}  // namespace
+
+long CXPLDocument::DiscardPage(CXPLObject* page) {
+  if (!page) return 0;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (size_t n = 1; n < m_pages.size(); ++n) {
+    PageEntry& entry = m_pages[n];
+    if (entry.page.get() != page) continue;
+    if (entry.holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
+    if (CXPLParserContext* context = GetParserContext()) {
+      std::vector<CXPLObject*> parts;
+      for (CXPLObject* part : context->ChangedLocs()) {
+        if (IsWithin(part, page) || IsWithin(part, entry.resources.get()) ||
+            IsWithin(part, entry.made))
+          parts.push_back(part);
+      }
+      for (CXPLObject* part : parts) context->UnregisterChangedLoc(part);
+    }
+    DropPageLocked(entry);
+    entry.holders = 0;
+    entry.changed = false;
+    m_recent.remove(static_cast<unsigned>(n));
+    return 0;
+  }
+  return 0;
+}
+
 long CXPLDocument::RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   return XPLRenderDocumentPage(this, info, nullptr, dependency, false);

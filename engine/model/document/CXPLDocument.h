@@ -208,6 +208,12 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it, so no
   /// client is left with a destroyed page, or while it has edits no save has written yet.
   virtual long ForceReleasePage(CXPLObject* page);
+  /// Destroys a page whose edits are never to be saved (the EPUB conversion's, made in
+  /// memory): its parts, and those of its resource lists, leave the list of changed parts
+  /// first, so nothing points into it. Its entry reads from its location again. Refused
+  /// (XPLR_DOC_PAGE_HELD) while a client holds it; 0 otherwise, also for a page not in the
+  /// table.
+  long DiscardPage(CXPLObject* page);
 
   // Inside the engine; each takes the cache mutex.
   CXPLObject* GetPage(unsigned n, bool client);

@@ -52,7 +52,7 @@ long CXPLSignatureEditor::Init(XEK_SIGNATURE_TYPE kind, long id, int revision,
   entry->m_pSignData.reset(IXPLSignData::CreateSignatureData(kind, resolved, entry));
   if (!entry->m_pSignData) return XPLR_SGED_INIT_DATA;
   if (CreateTimeStamp() != 0) return XPLR_SGED_INIT_TIMESTAMP;
-  m_bSignChanged = true;
+  m_signFlags.MarkUnlistedChange();
   return 0;
 }
 
@@ -113,7 +113,7 @@ long CXPLSignatureEditor::FlushSignData(KTVF_SUBSET subset, KTVF_VERSION version
   if (version < kSignedFrom) return XPLR_SGED_NOSUBSET;
   CXPLSignature* entry = Signature();
   CXPLParserContext* context = entry->GetParserContext();
-  if (!m_bSignChanged && !(context && context->IsForceSave())) return 0;
+  if (!m_signFlags.IsChanged() && !(context && context->IsForceSave())) return 0;
   if (!entry->m_pSignData) return XPLR_SGED_NODATA;
   if (entry->m_strSignatureFile.IsEmpty()) return XPLR_SGED_NOLOCATION;
   if (!context) return DKR_OUTOFMEMORY;
@@ -125,6 +125,6 @@ long CXPLSignatureEditor::FlushSignData(KTVF_SUBSET subset, KTVF_VERSION version
   rc = context->ReplaceFile(entry->m_strSignatureFile, stream.get(), DK_DECORATION_ZLIB);
   if (rc != 0) return DKSiteCode(rc, XPLR_SGED_FLUSH_STORE);
   // A save as wrote another package: this one still lacks the part.
-  if (!context->IsSaveAs()) m_bSignChanged = false;
+  if (!context->IsSaveAs()) m_signFlags.OnSaveToContainer(this);
   return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/storage/IEosContainer.h"
 
@@ -57,11 +58,13 @@ class CXPLSignatureEditor : public CXPLEditorObject {
   /// The attributes and "SignatureFile" of the entry's element, which the caller opened.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The signature part into the package, when the entry changed or everything is rewritten.
+  /// The entry stays changed until the package commits (at once outside a save batch), so a
+  /// failed save writes it again; a save as never counts.
   long FlushSignData(KTVF_SUBSET subset, KTVF_VERSION version);
-  bool IsSignChanged() const { return m_bSignChanged; }
+  bool IsSignChanged() const { return m_signFlags.IsChanged(); }
 
  private:
   CXPLSignature* Signature() const;
 
-  bool m_bSignChanged = false;
+  CXPLObjectInContainer m_signFlags;  // the signature part's
 };

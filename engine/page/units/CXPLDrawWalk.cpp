@@ -361,7 +361,8 @@ void CXPLContent::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
     for (const auto& layer : m_pLayers)
       layer->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
   }
-  m_bMeasured = true;
+  // Written once: later walks of a measured page, on any thread, only read it.
+  if (!m_bMeasured) m_bMeasured = true;
 }
 
 namespace {

@@ -313,15 +313,18 @@ void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& m
                                   __DK_ANIMRENDERINFO* anim, int zOrder,
                                   IXEKCoreDependency* dependency) {
   if (!m_pTemplatePages) return;
+  // The measuring walk that precedes every drawing one cuts the same templates: only the
+  // drawing walk reports them, once a draw.
   for (const CXPLTemplatePage* tpl : *m_pTemplatePages) {
     if (tpl->m_nZOrder != zOrder) continue;
     if (std::find(t_templateWalk.begin(), t_templateWalk.end(), tpl) != t_templateWalk.end()) {
-      DKLogError("template page %ld is already being drawn; skipped", tpl->GetID());
+      if (device) DKLogError("template page %ld is already being drawn; skipped", tpl->GetID());
       continue;
     }
     if (t_templateWalk.size() >= kMaxTemplateDepth) {
-      DKLogError("template page %ld nested over %zu levels; skipped", tpl->GetID(),
-                 kMaxTemplateDepth);
+      if (device)
+        DKLogError("template page %ld nested over %zu levels; skipped", tpl->GetID(),
+                   kMaxTemplateDepth);
       continue;
     }
     CXPLPage* page = TemplatePageObject(m_pDoc, tpl);
@@ -339,7 +342,9 @@ void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& m
 
 long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                       __DK_ANIMRENDERINFO* anim, IXEKCoreDependency* dependency) {
-  const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
+  // Measured first under the level guard, as every other reader's measuring is: the walk
+  // below then only reads the boxes, whoever raises the page beside it.
+  const long rc = EnsureParsedLevel(XPL_PAGE_MEASURED);
   if (rc != 0) return DKSiteCode(rc, XPLR_PAGE_PARSEBEFOREDRAW);
   RenderTemplatePage(device, matrix, anim, 1, dependency);
   if ((device && device->IsPrinting()) || !anim) {
@@ -353,10 +358,6 @@ long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                       m_pHidden.get());
   }
   RenderTemplatePage(device, matrix, anim, 0, dependency);
-  if (m_nLevel.load() < XPL_PAGE_MEASURED && !device) {
-    std::lock_guard<std::mutex> guard(m_levelGuard);
-    if (m_nLevel.load() < XPL_PAGE_MEASURED) m_nLevel.store(XPL_PAGE_MEASURED);
-  }
   return 0;
 }
 

@@ -44,8 +44,12 @@ class CCompressCore {
   long Decompress(CSXCLibStream* stream, CXMLWriter* writer);
   /// Why the last Compress or Decompress failed.
   const std::string& GetError() const { return m_strError; }
+  /// Whether the last Decompress stopped because memory ran out (in the codec or in the
+  /// writer's calls), not because of the file.
+  bool NoMemory() const { return m_bNoMemory; }
 
  private:
   std::unique_ptr<CSchemaGraph> m_pSchema;
   std::string m_strError;
+  bool m_bNoMemory = false;
 };

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -288,6 +289,7 @@ long CCompressCore::Decompress(const wchar_t* sxcPath, CXMLWriter* writer) {
 
 long CCompressCore::Decompress(CSXCLibStream* stream, CXMLWriter* writer) {
   m_strError.clear();
+  m_bNoMemory = false;
   if (!m_pSchema || !stream || !writer) {
     m_strError = "no schema, stream or writer";
     return 0;
@@ -353,6 +355,10 @@ long CCompressCore::Decompress(CSXCLibStream* stream, CXMLWriter* writer) {
       if (kv.second.pos != kv.second.data.size()) return refuse("values left over");
     writer->WriteEndDocument();
     return 1;  // done (the codec's success flag, not a result code)
+  } catch (const std::bad_alloc&) {
+    m_bNoMemory = true;
+    m_strError = "out of memory";  // short enough to need no allocation
+    return 0;
   } catch (const std::exception& e) {
     m_strError = e.what();
     return 0;

@@ -5,6 +5,7 @@
 #include "engine/base/IEosStream.h"
 
 #include <cwchar>
+#include <new>
 #include <stdexcept>
 
 void CSAXEventXMLWriter::WriteStartDocument() {
@@ -180,8 +181,10 @@ long CSXCSAXReader::Parse(const wchar_t* path) {
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
     const bool done = m_pCore->Decompress(path, &writer) == 1;
-    if (writer.NoMemory()) return DKR_OUTOFMEMORY;
+    if (writer.NoMemory() || m_pCore->NoMemory()) return DKR_OUTOFMEMORY;
     return done ? DKR_OK : DKR_FAILED;
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
   } catch (...) {
     return DKR_FAILED;
   }
@@ -194,8 +197,10 @@ long CSXCSAXReader::Parse(CSXCLibStream* stream) {
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
     const bool done = m_pCore->Decompress(stream, &writer) == 1;
-    if (writer.NoMemory()) return DKR_OUTOFMEMORY;
+    if (writer.NoMemory() || m_pCore->NoMemory()) return DKR_OUTOFMEMORY;
     return done ? DKR_OK : DKR_FAILED;
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
   } catch (...) {
     return DKR_FAILED;
   }

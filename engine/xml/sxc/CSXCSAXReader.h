@@ -92,7 +92,8 @@ class CSXCSAXReader : public IEosXMLSAXReader {
   bool HasSchema() const;
   const std::string& GetError() const { return m_pCore->GetError(); }
 
-  /// The text is the path of an SXC file.
+  /// 0, DKR_FAILED for a file refused or damaged, DKR_OUTOFMEMORY when memory ran out while
+  /// decoding or in the handlers' calls. The text is the path of an SXC file.
   long Parse(const wchar_t* path) override;
   long Parse(IEosStream* stream) override;
   long Parse(CSXCLibStream* stream) override;

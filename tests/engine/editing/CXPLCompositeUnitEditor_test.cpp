@@ -418,6 +418,24 @@ TEST_F(CompositeEditorTest, ResourcePartWritesPathsAndGroups) {
   }
 }
 
+// A group made through the resource editor is ready as an empty group: sized, it writes its
+// (empty) content and takes references without further preparation.
+TEST_F(CompositeEditorTest, ANewGroupIsMadeEmptyAndWrites) {
+  CXPLCompositeGraphicUnit* unit = NewComposite();
+  ASSERT_NE(nullptr, unit);
+  EXPECT_NE(nullptr, unit->GetContent());
+  auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+  ASSERT_NE(nullptr, editor);
+  editor->SetWidth(100);
+  editor->SetHeight(50);
+  long rc = -1;
+  const std::string xml = edit_test::ElementXML(
+      L"CompositeGraphicUnit", [&](IEosXMLSAXWriter* w) { return editor->Write(w, 16, 0x102); },
+      &rc, L"/Doc_0/Res/Res_1.xml");
+  EXPECT_EQ(0, rc) << xml;
+  EXPECT_NE(std::string::npos, xml.find("<Content>")) << xml;
+}
+
 TEST_F(CompositeEditorTest, CompactBoundsWithoutReferencesChangesNothing) {
   CXPLCompositeGraphicUnit* unit = NewComposite();
   ASSERT_NE(nullptr, unit);

@@ -2,7 +2,8 @@
 // edited page released and then pushed out of the recently used list by the other pages keeps
 // its edits until a save holds them (whether the page itself, a unit it placed, or a unit of
 // the resource part it was read with changed), a save into another package does not count as
-// holding them, and once the document's own package does the page may leave the cache.
+// holding them, and once the document's own package does the page may leave the cache. Pages
+// made in memory leave it too once saved, and the EPUB helper deletes those it made.
 #include "engine/editing/CXPLPageEditor.h"
 
 #include "engine/editing/CXPLGraphicRefEditor.h"
@@ -12,6 +13,7 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/structure/CXEKEPubHelper.h"
 #include "tests/engine/editing/editing_testutil.h"
 
 #include <functional>
@@ -164,6 +166,79 @@ TEST_F(PageCacheEditTest, ForcedReleaseWaitsForTheSave) {
   EXPECT_EQ(box.x1, read.x1);
   EXPECT_EQ(box.y1, read.y1);
   doc_->ReleasePage(1);
+}
+
+// A book of 2,000 pages made in memory: saved, then paged through, the parsed pages stay
+// within the cache's capacity however many were made (a page made and never fetched through
+// the table was never trimmed); the package holds every page.
+TEST_F(PageCacheEditTest, MadePagesLeaveTheCacheOnceSaved) {
+  constexpr unsigned kMade = 2000;
+  constexpr unsigned kCache = 8;
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  const unsigned stored = doc_->GetPageCount();
+  ASSERT_EQ(0, doc_->SetPageCacheCapacity(kCache));
+  for (unsigned i = 0; i < kMade; ++i) {
+    CXPLObject* made = nullptr;
+    ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made)) << i;
+  }
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  auto parsed = [&] {
+    unsigned count = 0;
+    for (unsigned n = 1; n <= doc_->GetPageCount(); ++n) count += doc_->IsPageParsed(n);
+    return count;
+  };
+  for (unsigned n = 1; n <= doc_->GetPageCount(); ++n) {
+    ASSERT_NE(nullptr, doc_->GetPage(n)) << n;
+    doc_->ReleasePage(n);
+    if (n % 250 == 1 || n == doc_->GetPageCount()) {
+      ASSERT_LE(parsed(), kCache) << "after page " << n;
+    }
+  }
+  int status = 0;
+  const std::string report = edit_test::PkgCheck("verify '" + path_ + "'", &status);
+  EXPECT_EQ(0, status) << report;
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(stored + kMade, doc_->GetPageCount());
+  ASSERT_NE(nullptr, doc_->GetPage(stored + kMade));
+  doc_->ReleasePage(stored + kMade);
+}
+
+// The EPUB conversion's helper deletes a page it made whatever the page holds: the page goes,
+// with its parts from the list of changed parts, unless a client holds it.
+TEST_F(PageCacheEditTest, TheEpubHelperDeletesItsMadePages) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXEKEPubHelper helper(doc_);
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
+  auto* page = dynamic_cast<CXPLPage*>(made);
+  ASSERT_NE(nullptr, page);
+  const unsigned n = doc_->GetPageCount();
+  // Filled as the conversion fills a page: a unit of its own resources and its reference.
+  CXPLResourceCollection* list = EditorOf<CXPLPageEditor>(page)->CreatResourceCollection();
+  auto* resources = EditorOf<CXPLResourceCollectionFullEditor>(list);
+  ASSERT_NE(nullptr, resources);
+  auto* path = dynamic_cast<CXPLPath*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
+  ASSERT_NE(nullptr, path);
+  ASSERT_EQ(0, path->AddRect(__DK_POS{300, 300}, 300, 300));
+  CXPLGraphicRef* ref = nullptr;
+  ASSERT_EQ(0, EditorOf<CXPLPageEditor>(page)->AddBodyGraphicRef(ref));
+  ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(path));
+  CXPLParserContext* context = doc_->GetParserContext();
+  ASSERT_FALSE(context->ChangedLocs().empty());
+
+  // Held by a client, it stays.
+  ASSERT_EQ(made, doc_->GetPage(n));
+  helper.ForceDeletePage(made);
+  EXPECT_TRUE(doc_->IsPageParsed(n));
+  doc_->ReleasePage(n);
+
+  helper.ForceDeletePage(made);
+  EXPECT_FALSE(doc_->IsPageParsed(n));
+  for (CXPLObject* part : context->ChangedLocs()) {
+    for (const CXPLObject* at = part; at; at = at->GetParent()) {
+      ASSERT_NE(static_cast<const CXPLObject*>(list), at) << "a changed part of the page stayed";
+    }
+  }
 }
 
 }  // namespace

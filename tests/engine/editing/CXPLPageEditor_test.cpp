@@ -7,6 +7,7 @@
 
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLCompositeUnitEditor.h"
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLFontEditors.h"
@@ -25,6 +26,7 @@
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -696,6 +698,53 @@ TEST_F(PageUnitDrawTest, TemplateAddedInMemoryDraws) {
   ASSERT_NE(nullptr, page);
   ASSERT_EQ(0, Editor(page)->AddTemplatePage(static_cast<CXPLTemplatePage*>(made)));
   EXPECT_TRUE(DrawsSquare(doc_->GetPageCount()));
+}
+
+// A unit of the document's own resources is in use while a template page or a group places
+// it, not only while a page does: destroying it is refused, and the page drawing through the
+// template or the group still draws it (the sanitizer build shows a use of the freed unit).
+TEST_F(PageUnitDrawTest, UnitsPlacedByTemplatesAndGroupsAreInUse) {
+  struct Case {
+    const char* name;
+    bool group;  // placed inside a group on a new page; else by a template page of a new page
+  };
+  const Case kCases[] = {{"placed by a template page", false}, {"placed inside a group", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, Open("big.ktvf"));
+    CXPLResourceCollectionFullEditor* shared = Resources(doc_->GetResourceCollection());
+    ASSERT_NE(nullptr, shared);
+    CXPLPath* square = AddSquare(shared);
+    ASSERT_NE(nullptr, square);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    if (c.group) {
+      auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(
+          shared->AddGraphicUnit(XEK_UNIT_COMPOSITEGRAPHICUNIT));
+      ASSERT_NE(nullptr, group);
+      auto* groupEditor = EditorOf<CXPLCompositeGraphicUnitEditor>(group);
+      ASSERT_NE(nullptr, groupEditor);
+      auto inner = std::make_unique<CXPLGraphicRef>();
+      inner->SetParserContext(doc_->GetParserContext());
+      ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(inner.get())->SetGraphicUnit(square));
+      ASSERT_EQ(0, groupEditor->AddGraphicRef(inner.get()));
+      inner.release();  // the group's content holds it
+      groupEditor->SetWidth(2100);
+      groupEditor->SetHeight(2970);
+      ASSERT_NE(nullptr, AddRef(page, group));
+    } else {
+      CXPLObject* made = nullptr;
+      ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
+      auto* tplEditor = static_cast<CXPLTemplatePageEditor*>(
+          static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
+      ASSERT_NE(nullptr, tplEditor);
+      ASSERT_NE(nullptr, AddRef(tplEditor->GetPageObj(), square));
+      ASSERT_EQ(0, Editor(page)->AddTemplatePage(static_cast<CXPLTemplatePage*>(made)));
+    }
+    ASSERT_TRUE(DrawsSquare(doc_->GetPageCount()));
+    EXPECT_EQ(XPLR_RSED_UNITINUSE, shared->RemoveUnitByID(XEK_UNIT_PATH, square->GetID()));
+    EXPECT_TRUE(DrawsSquare(doc_->GetPageCount()));
+  }
 }
 
 }  // namespace

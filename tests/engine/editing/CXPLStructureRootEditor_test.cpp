@@ -13,6 +13,7 @@
 #include "engine/structure/CXPLPieceStyle.h"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -40,6 +41,15 @@ TEST_F(FlowEditing, AStructureBuiltFromThePagesRefusesEveryStoryOperationAndWrit
   EXPECT_EQ(DKR_FAILED, editor->RemoveStoryByIndex(0));
   EXPECT_EQ(1, editor->RemovePages(1, 3));
   EXPECT_EQ(stories, root->m_pStories.size());
+  // Its styles are the builder's, which keeps pointing at them.
+  ASSERT_NE(nullptr, root->GetStyleTableObj());
+  auto* styles = dynamic_cast<CXPLStyleTableEditor*>(root->GetStyleTableObj()->GetEditorObj());
+  ASSERT_NE(nullptr, styles);
+  const unsigned styleCount = root->GetStyleTableObj()->GetStyleCount();
+  ASSERT_GT(styleCount, 0u);
+  EXPECT_EQ(XPLR_STE_REMOVE, styles->RemovePieceStyleByIndex(0));
+  EXPECT_EQ(XPLR_STE_CLEAR, styles->ClearPieceStyles());
+  EXPECT_EQ(styleCount, root->GetStyleTableObj()->GetStyleCount());
   long rc = -1;
   EXPECT_EQ("", Produced([&](IEosStream* s) { return editor->SaveToXML(s, 16, 0x102); }, &rc));
   EXPECT_EQ(0, rc);
@@ -327,6 +337,69 @@ TEST_F(FlowEditing, FlushWritesOnlyWhatChangedAndNothingForOldVersionsOrArchives
   auto* docEditor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
   ASSERT_EQ(0, docEditor->FlushStructureData(16, 0x102));
   EXPECT_EQ(std::string::npos, Entry(doc, root->GetLocation()).find("Styles"));
+}
+
+// Cached paragraphs' pieces point at the table's styles: removing styles one at a time or all
+// at once drops them, as removing the whole table does, so the next HTML export and text read
+// build them again instead of reading the styles that went (the sanitizer build shows those).
+TEST_F(FlowEditing, RemovingPieceStylesDropsThePiecesBuiltWithThem) {
+  struct Case {
+    const char* name;
+    std::function<long(CXPLStyleTableEditor*, unsigned)> remove;  // count: styles before
+  };
+  const Case kCases[] = {
+      {"every style by index, last first",
+       [](CXPLStyleTableEditor* styles, unsigned count) {
+         for (unsigned i = count; i > 0; --i)
+           if (long rc = styles->RemovePieceStyleByIndex(i - 1)) return rc;
+         return 0L;
+       }},
+      {"the table cleared", [](CXPLStyleTableEditor* styles,
+                               unsigned) { return styles->ClearPieceStyles(); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLDocument* doc = Open("flow_nesting.ktvf");
+    CXPLStructureRoot* root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    // The book's pieces name no style of their own: each is given the body style.
+    std::vector<CXPLParagraph*> all;
+    root->GetAllParagraphs(all);
+    for (CXPLParagraph* paragraph : all) {
+      for (const auto& fragment : paragraph->m_pFragments) {
+        for (unsigned i = 0; i < fragment->GetChildCount(); ++i) {
+          auto* piece = dynamic_cast<CXPLPiece*>(fragment->GetChildByIndex(i));
+          auto* editor = piece ? dynamic_cast<CXPLPieceEditor*>(piece->GetEditorObj()) : nullptr;
+          if (editor) { ASSERT_EQ(0, editor->SetStyleID(3)); }
+        }
+      }
+    }
+    const unsigned paragraphs = root->GetParagraphSource()->GetParaCount();
+    CUnicodeString before;
+    ASSERT_EQ(0, root->GetParaRangeHTML(0, paragraphs, before, nullptr));
+    ASSERT_NE(std::wstring::npos, std::wstring(before.GetBuffer()).find(L"class=\"style")) << flow_edit_test::Narrow(before.GetBuffer());
+    ASSERT_EQ(paragraphs, root->GetParagraphCache().Size());
+
+    auto* styles = dynamic_cast<CXPLStyleTableEditor*>(root->GetStyleTableObj()->GetEditorObj());
+    ASSERT_NE(nullptr, styles);
+    const unsigned count = root->GetStyleTableObj()->GetStyleCount();
+    ASSERT_GT(count, 0u);
+    ASSERT_EQ(0, c.remove(styles, count));
+    EXPECT_EQ(0u, root->GetStyleTableObj()->GetStyleCount());
+
+    CUnicodeString after;
+    ASSERT_EQ(0, root->GetParaRangeHTML(0, paragraphs, after, nullptr));
+    EXPECT_EQ(std::wstring::npos, std::wstring(after.GetBuffer()).find(L"class=\"style"))
+        << "a piece kept a style the table no longer has";
+    __DK_FLOWPOSITION start, end;
+    end.nParaIndex = paragraphs;
+    const wchar_t* text = nullptr;
+    unsigned length = 0;
+    ASSERT_EQ(0, root->GetTextContent(start, end, text, length));
+    EXPECT_GT(length, 0u);
+    root->FreeTextContent(text);
+  }
 }
 
 // Formatting changed through a style's setters marks the style table part for the save.

@@ -117,6 +117,7 @@ TEST_F(ParserKey, Colours) {
     SCOPED_TRACE(c.name);
     __EKCOLORINFO col;
     col.kind = EK_COLOR_RGB;
+    col.alpha = 0;  // a record reused: every colour read sets its own opacity
     const std::wstring text = c.text;
     EXPECT_EQ(c.ok, key().SetDefaultColor(col, R(text)));
     if (c.ok) {

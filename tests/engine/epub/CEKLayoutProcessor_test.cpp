@@ -546,6 +546,17 @@ TEST_F(LayoutProcessor, ListMarkerTextsTable) {
       {"upper roman 1994", 8, 1994,
        L"  \u216F\u216D\u216F\u2169\u216D\u2160\u2164. "},
       {"lower greek 2", 9, 2, L"  \u03B2. "},
+      // Final sigma is no numeral: rho, sigma, then on to omega at 24.
+      {"lower greek 17 is rho", 9, 17, L"  \u03C1. "},
+      {"lower greek 18 is sigma", 9, 18, L"  \u03C3. "},
+      {"lower greek 24 is omega", 9, 24, L"  \u03C9. "},
+      // Past omega the letters start again, two to a marker, as in other readers.
+      {"lower greek 25", 9, 25, L" \u03B1\u03B1. "},
+      {"lower greek 26", 9, 26, L" \u03B1\u03B2. "},
+      {"lower greek 49", 9, 49, L" \u03B2\u03B1. "},
+      {"lower greek 600 is omega omega", 9, 600, L" \u03C9\u03C9. "},
+      {"lower greek 601 takes three", 9, 601, L" \u03B1\u03B1\u03B1. "},
+      {"lower greek 0 shows nothing", 9, 0, L"     "},
       {"lower latin past z shows nothing", 10, 27, L"     "},
       {"none", 1, 3, L"     "},
   };

@@ -23,7 +23,7 @@ namespace {
 class PackageReaders : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = epub_test::FixtureDir("make_epub_fixtures.py", " --bomb");
+    dir_ = epub_test::FixtureDir("make_epub_fixtures.py", " --bomb --deep");
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
@@ -253,4 +253,31 @@ TEST_F(PackageReaders, OutlineFromNavigationPointsOrGuide) {
   ASSERT_NE(nullptr, start);
   EXPECT_EQ(2, start->GetDest()->chapterNum);
   EXPECT_STREQ(L"top", start->GetDest()->anchor);
+}
+
+// Navigation points nested 100,000 deep: the reader keeps the first kEKMaxNavPointDepth
+// levels, and the outline is built, walked and freed without recursing past them.
+TEST_F(PackageReaders, NavigationNestedPastTheLimitIsLeftOut) {
+  CEKBaseBook book;
+  ASSERT_EQ(EKR_OK, Read("deep_ncx", book));
+  ASSERT_EQ(1u, book.navPoints.size());
+  size_t depth = 1;
+  for (const __EKNCXPOINT* p = book.navPoints[0].get(); p->children; ++depth) {
+    ASSERT_EQ(1u, p->children->size());
+    p = (*p->children)[0].get();
+    if (depth + 1 == kEKMaxNavPointDepth) {
+      EXPECT_STREQ(L"Level 63", p->label.GetBuffer());
+    }
+  }
+  EXPECT_EQ(kEKMaxNavPointDepth, depth);
+
+  CEKOutline outline(&book);
+  outline.Parse();
+  size_t levels = 0;
+  for (IEPKOutlineElem* e = outline.GetFirstChild(); e; e = e->GetFirstChild()) {
+    ++levels;
+    EXPECT_EQ(nullptr, e->GetNextChild(e->GetFirstChild()));
+    EXPECT_EQ(1, e->GetDest()->chapterNum);
+  }
+  EXPECT_EQ(kEKMaxNavPointDepth, levels);
 }

@@ -3,6 +3,9 @@
 // action URLs; and the table of settings the reader steers layout with.
 #include "tests/engine/epub/book_testutil.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace epub_book_test;
@@ -227,6 +230,24 @@ TEST_F(EPKBookTest, FirstPageBuildsAndTimeTestOpens) {
   EXPECT_EQ(3, owned->GetChapterCount());
   ASSERT_NE(nullptr, owned->GetTimeRecord());
   EXPECT_GE(owned->GetTimeRecord()->open, 0);
+}
+
+// Chapters cleared on one thread while another opens the book again: each clear sees the book
+// either open, with its chapters, or closed (the ThreadSanitizer build sees a state or chapter
+// list read outside the book's lock).
+TEST_F(EPKBookTest, ChaptersClearedWhileAnotherThreadOpensTheBook) {
+  constexpr int kOpens = 6;
+  BookPtr book = OpenBook();
+  ASSERT_NE(nullptr, book);
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    for (int i = 0; i < kOpens; ++i) EXPECT_EQ(0, book->Open());
+    done = true;
+  });
+  for (int i = 0; !done; ++i) EXPECT_EQ(0, book->ClearAllChapters(i % 2 == 0));
+  opener.join();
+  EXPECT_EQ(3, book->GetChapterCount());
+  EXPECT_EQ(-1, CDKRWLock::HeldMode(Book(book)->GetLock()));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the entry points give of a book.
 #include "tests/engine/epub/book_testutil.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace epub_book_test;
@@ -63,6 +66,32 @@ TEST_F(EPKBookTest, OpenRefusesMissingPathsAndAStoppedKitWith7601) {
       EXPECT_EQ(3, book->GetChapterCount());
     }
   }
+}
+
+// The kit's folders read on one thread while another starts and stops the kit: every read is
+// the whole folder or nothing (the ThreadSanitizer build sees a read made after the lock went).
+TEST_F(EPKBookTest, FoldersReadWhileAnotherThreadStartsAndStopsTheKit) {
+  constexpr int kCycles = 20;
+  while (EPKStartCount() > 0) EPK_Destroy();
+  // Longer than a string keeps in place, so each start writes the folder's own buffer.
+  const std::wstring resources = Widen(*kitDirs_ / "resources-of-the-kit-started-and-stopped/");
+  const std::wstring working = Widen(working_);
+  std::atomic<bool> done{false};
+  std::thread starter([&] {
+    for (int i = 0; i < kCycles; ++i) {
+      EXPECT_EQ(0, EPK_Initialize(resources.c_str(), working.c_str()));
+      EXPECT_EQ(0, EPK_Destroy());
+    }
+    done = true;
+  });
+  while (!done) {
+    const std::wstring seen = EPKResourceFolderW();
+    if (!seen.empty()) { EXPECT_TRUE(seen == resources); }
+    const std::wstring work = EPKWorkingFolderW();
+    if (!work.empty()) { EXPECT_TRUE(work == working); }
+  }
+  starter.join();
+  EXPECT_TRUE(EPKResourceFolderW().empty());
 }
 
 TEST(EPubTool, OpenPrintsChaptersInfoAndCover) {

@@ -1,12 +1,13 @@
 """Writes the EPUB package fixtures of the EPUB kit's tests into a folder.
 
-  python3 make_epub_fixtures.py OUTDIR [--bomb]
+  python3 make_epub_fixtures.py OUTDIR [--bomb] [--deep]
   python3 make_epub_fixtures.py --fuzz-corpus DIR
 
 
 Every book is a zip with "mimetype" stored first; file names are the case names + ".epub".
 UTF-16LE and GBK documents are converted with iconv. --bomb adds bomb.epub, whose OPF entry
-inflates to 200 MB of zeros. --fuzz-corpus writes the seeds of epub_package_fuzz instead:
+inflates to 200 MB of zeros; --deep adds deep_ncx.epub, whose navigation points nest 100,000
+deep. --fuzz-corpus writes the seeds of epub_package_fuzz instead:
 each book's container.xml, OPF and NCX joined by "\n--8<--\n".
 """
 import os
@@ -120,6 +121,16 @@ def cases():
     yield "no_ncx", book(opf(meta, STD_ITEMS, guide=guide), ncx=None)
 
 
+def deep_ncx(levels):
+    """Navigation points each inside the one before, all leading to chapter 1."""
+    point = ('<navPoint id="d%d"><navLabel><text>Level %d</text></navLabel>'
+             '<content src="Text/ch1.xhtml"/>')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" version="2005-1"><navMap>' +
+            "".join(point % (i, i) for i in range(levels)) + "</navPoint>" * levels +
+            '</navMap></ncx>\n')
+
+
 def write_bomb(path):
     with zipfile.ZipFile(path, "w") as z:
         z.writestr(zipfile.ZipInfo("mimetype", DATE), "application/epub+zip",
@@ -154,6 +165,9 @@ def main():
         write_book(os.path.join(out, name + ".epub"), files)
     if "--bomb" in sys.argv:
         write_bomb(os.path.join(out, "bomb.epub"))
+    if "--deep" in sys.argv:
+        write_book(os.path.join(out, "deep_ncx.epub"),
+                   book(opf("<dc:title>Deep</dc:title>", STD_ITEMS), ncx=deep_ncx(100000)))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -54,7 +55,12 @@ TEST(AutoBuildParagraph, NearestPieceAndPointsOfElements) {
   p.ClearDispPieceList();
   EXPECT_EQ(nullptr, p.GetDispPieceList());
   EXPECT_EQ(0u, p.GetElementCount());
-  EXPECT_FALSE(p.ContainsPage(7));
+  // It still lies on its page, built or not.
+  EXPECT_TRUE(p.ContainsPage(7));
+  EXPECT_FALSE(p.ContainsPage(8));
+  std::set<long> pages;
+  p.CollectPageIDs(pages);
+  EXPECT_EQ(std::set<long>{7}, pages);
   EXPECT_EQ(nullptr, p.FullParseParagraph(nullptr, true));
 
   // Only the builder can make them again: a paragraph with a rebuilder gets them back.

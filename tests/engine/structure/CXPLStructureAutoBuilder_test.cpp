@@ -422,6 +422,40 @@ TEST_F(AutoBuildBook, LongReadingWithTheCacheForcedLowShowsTextOnEveryPage) {
   }
 }
 
+// Paragraphs the cache has let go of still lie on their pages: going to a fixed page read
+// long before finds its first paragraph, and a page-id request over all paragraphs names every
+// page, with the cache forced low so that nearly every paragraph is evicted by then.
+TEST_F(AutoBuildBook, PagesOfEvictedParagraphsAreStillFound) {
+  const Expected e = ReadExpected();
+  CXPLStructureRoot* root = Open(true);
+  ASSERT_NE(nullptr, root);
+  CXPLStructureAutoBuilder* builder = Builder(root);
+  root->SetCacheLimitOverride(400);
+  std::map<long, unsigned> firstOnPage;  // page id: its first paragraph
+  for (unsigned i = 0; i < e.paragraphs; ++i) {
+    CXPLPageProvider provider(doc_);
+    ASSERT_EQ(0, builder->ParseToParagraph(i, &provider));
+    ASSERT_NE(nullptr, root->GetFullParsedParagraph(&provider, i));
+    firstOnPage.emplace(PageOf(builder->GetBuiltParagraph(i)), i);
+  }
+  ASSERT_EQ(e.perPage.size(), firstOnPage.size());
+  ASSERT_EQ(nullptr, builder->GetBuiltParagraph(0)->GetDispPieceList()) << "nothing evicted";
+
+  std::set<long> ids;
+  ASSERT_EQ(0, root->CollectParaRangePageIDs(0, e.paragraphs, ids));
+  std::set<long> expected;
+  for (const auto& [page, count] : e.perPage) expected.insert(page);
+  EXPECT_EQ(expected, ids);
+
+  for (const auto& [page, first] : firstOnPage) {
+    SCOPED_TRACE("page id " + std::to_string(page));
+    __DK_FLOWPOSITION pos;
+    ASSERT_EQ(0, root->GetFlowPosition(doc_->GetPageNumByID(page), pos));
+    EXPECT_EQ(first, pos.nParaIndex);
+    EXPECT_EQ(0u, pos.nElemIndex);
+  }
+}
+
 TEST_F(AutoBuildBook, RebuildAllReadsFromPageOneWithAFreshDefaultStyle) {
   const Expected e = ReadExpected();
   CXPLStructureRoot* root = Open(true);

@@ -4,6 +4,7 @@
 #include "engine/model/editor/CXPLSignatureEditor.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/editor/XPLEditClock.h"
 #include "engine/model/signature/CXPLSignature.h"
@@ -137,29 +138,42 @@ TEST_F(SignatureEditorTest, CloneCopiesEntryAndData) {
 }
 
 // The signature part is stored once per change, again in a forced save, and never before 1.1.
-class SignatureFlushTest : public ktvf_test::PackageCopy {};
+class SignatureFlushTest : public ktvf_test::PackageCopy {
+ protected:
+  /// A new entry of big.ktvf's list at Signature/Signature_4.xml; its editor, null on failure.
+  CXPLSignatureEditor* NewEntry(CXPLSignature& entry) {
+    if (!Open("big.ktvf")) return nullptr;
+    CXPLSignatures* list = doc_->GetSignatureList();
+    if (!list) return nullptr;
+    entry.SetParent(list);
+    auto* editor = dynamic_cast<CXPLSignatureEditor*>(entry.GetEditorObj());
+    if (!editor ||
+        editor->Init(1, 4, 1, L"Signature/Signature_4.xml", list->m_strLocation) != 0)
+      return nullptr;
+    return editor;
+  }
+  /// Sign data that can be written.
+  static void Fill(CXPLSignature& entry) {
+    auto* data = static_cast<CXPLBinarySignData*>(entry.m_pSignData.get());
+    data->m_nDigestMethod = 3;
+    data->m_nSignatureMethod = 7;
+    data->m_strDigestValue = L"ZGln";
+    data->m_strSignatureValue = L"c2ln";
+    data->m_strCertificationData = L"Y2VydA==";
+  }
+};
 
 TEST_F(SignatureFlushTest, StoredWhenChangedOrForced) {
-  ASSERT_NE(nullptr, Open("big.ktvf"));
-  CXPLSignatures* list = doc_->GetSignatureList();
-  ASSERT_NE(nullptr, list);
   CXPLSignature entry;
-  entry.SetParent(list);
-  auto* editor = dynamic_cast<CXPLSignatureEditor*>(entry.GetEditorObj());
+  CXPLSignatureEditor* editor = NewEntry(entry);
   ASSERT_NE(nullptr, editor);
   CXPLParserContext* context = doc_->GetParserContext();
-  ASSERT_EQ(0, editor->Init(1, 4, 1, L"Signature/Signature_4.xml", list->m_strLocation));
-  auto* data = static_cast<CXPLBinarySignData*>(entry.m_pSignData.get());
   EXPECT_EQ(XPLR_SGED_NOSUBSET, editor->FlushSignData(16, 0x100));
   // Data that cannot be written: nothing is stored and the entry stays changed.
   EXPECT_NE(0, editor->FlushSignData(16, 0x102));
   EXPECT_TRUE(editor->IsSignChanged());
   EXPECT_EQ(0, context->DestContainer()->GetPathStatus(entry.m_strSignatureFile.GetBuffer()));
-  data->m_nDigestMethod = 3;
-  data->m_nSignatureMethod = 7;
-  data->m_strDigestValue = L"ZGln";
-  data->m_strSignatureValue = L"c2ln";
-  data->m_strCertificationData = L"Y2VydA==";
+  Fill(entry);
   ASSERT_EQ(0, editor->FlushSignData(16, 0x102));
   EXPECT_FALSE(editor->IsSignChanged());
   EXPECT_NE(0, context->DestContainer()->GetPathStatus(entry.m_strSignatureFile.GetBuffer()));
@@ -170,6 +184,32 @@ TEST_F(SignatureFlushTest, StoredWhenChangedOrForced) {
   EXPECT_EQ(0, editor->FlushSignData(16, 0x102));
   context->SetForceSave(false);
   EXPECT_NE(0, context->DestContainer()->GetPathStatus(entry.m_strSignatureFile.GetBuffer()));
+}
+
+// Inside a save the entry stays changed until the package commits, as every other part does:
+// a save whose commit fails leaves it to be written by the next one.
+TEST_F(SignatureFlushTest, ChangedUntilTheSaveCommits) {
+  CXPLSignature entry;
+  CXPLSignatureEditor* editor = NewEntry(entry);
+  ASSERT_NE(nullptr, editor);
+  Fill(entry);
+  CXPLParserContext* context = doc_->GetParserContext();
+  IEosContainer* dest = context->DestContainer();
+  const wchar_t* part = entry.m_strSignatureFile.GetBuffer();
+
+  XPLBeginSaveBatch(context);
+  ASSERT_EQ(0, editor->FlushSignData(16, 0x102));
+  EXPECT_TRUE(editor->IsSignChanged()) << "cleared before the commit";
+  XPLEndSaveBatch(context, false);
+  EXPECT_TRUE(editor->IsSignChanged()) << "cleared by a save that did not commit";
+  // The failed commit left the package without the part.
+  ASSERT_EQ(0, dest->DeleteFile(part));
+
+  XPLBeginSaveBatch(context);
+  ASSERT_EQ(0, editor->FlushSignData(16, 0x102));
+  EXPECT_NE(0, dest->GetPathStatus(part)) << "not written again";
+  XPLEndSaveBatch(context, true);
+  EXPECT_FALSE(editor->IsSignChanged());
 }
 
 }  // namespace

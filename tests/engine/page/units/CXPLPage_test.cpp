@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,39 @@ TEST_F(Page, TwoReadersRaiseAFreshPageOnce) {
     EXPECT_EQ(0, rcs[0]);
     EXPECT_EQ(0, rcs[1]);
     for (int level = 1; level <= 3; ++level) EXPECT_EQ(1, g_raises[level].load()) << level;
+  }
+}
+
+// Drawing measures the references it has not measured yet under the page's level guard, as
+// the pass without device does: a reader drawing a page leaves it measured once, and drawing
+// beside a reader raising it (pagination's fragments ask for level 3) writes no measure of
+// its own (the ThreadSanitizer build sees one written without the guard).
+TEST_F(Page, DrawingMeasuresUnderTheLevelGuard) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto page = Fresh(3);
+    ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+    RaiseCount count(page.get());
+    image_test::Canvas canvas(64);
+    ICPKOutputSystem* raw = nullptr;
+    ASSERT_EQ(0, ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_BITMAP,
+                                                             &canvas.bitmap, raw));
+    std::unique_ptr<ICPKOutputSystem> device(raw);
+    ASSERT_EQ(1, device->BeginPage(DK_OUTPUTDEV_BITMAP, &canvas.bitmap, false, nullptr, nullptr));
+    const bool beside = round % 2 == 1;  // even rounds draw alone
+    std::atomic<bool> go{false};
+    long raised = 0;
+    std::thread reader([&] {
+      while (!go.load()) std::this_thread::yield();
+      if (beside) raised = page->EnsureParsedLevel(XPL_PAGE_MEASURED);
+    });
+    go = true;
+    EXPECT_EQ(0, page->Render(device.get(), __DK_MATRIX(), nullptr, nullptr));
+    reader.join();
+    device->EndPage();
+    EXPECT_EQ(0, raised);
+    EXPECT_EQ(XPL_PAGE_MEASURED, page->GetParseLevel());
+    EXPECT_EQ(1, g_raises[XPL_PAGE_MEASURED].load());
   }
 }
 

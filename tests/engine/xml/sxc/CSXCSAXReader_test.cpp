@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -30,12 +31,16 @@ class Recorder : public CEosXMLSAXContentHandler {
   bool typed = true;
   const wchar_t* skip = nullptr;
   const wchar_t* throwAt = nullptr;
+  bool throwNoMemory = false;  // at throwAt: std::bad_alloc instead of another exception
   std::vector<std::string> events;
 
   long StartDocument() override { events.push_back("doc"); return 0; }
   long EndDocument() override { events.push_back("/doc"); return 0; }
   long StartElement(const wchar_t* name) override {
-    if (throwAt && std::wcscmp(name, throwAt) == 0) throw std::runtime_error("handler");
+    if (throwAt && std::wcscmp(name, throwAt) == 0) {
+      if (throwNoMemory) throw std::bad_alloc();
+      throw std::runtime_error("handler");
+    }
     events.push_back("<" + ToUtf8(name));
     return skip && std::wcscmp(name, skip) == 0 ? 1 : 0;
   }
@@ -118,17 +123,32 @@ TEST(CSXCSAXReader, FailuresStopTheEvents) {
   CSXCLib lib(W(f.schema).c_str());
   std::string sxc = Compress(lib, f.dir, MakeDocument(7, 2000));
   ASSERT_FALSE(sxc.empty()) << lib.GetError();
-  {
-    SCOPED_TRACE("a handler that throws: 1, no end of document");
+  struct Thrown {
+    const char* name;
+    bool noMemory;
+    long rc;
+  };
+  const Thrown kThrown[] = {
+      {"a handler that throws: 1, no end of document", false, 1},
+      {"memory running out in a handler: the out-of-memory code", true, DKR_OUTOFMEMORY},
+  };
+  for (const Thrown& c : kThrown) {
+    SCOPED_TRACE(c.name);
     CSXCSAXReader reader(W(f.schema).c_str());
     Recorder rec;
     rec.throwAt = L"Para";
+    rec.throwNoMemory = c.noMemory;
     reader.SetContentHandler(&rec);
     std::string path = f.dir / "d.sxc";
     qx::test::WriteFile(path, sxc);
-    EXPECT_EQ(reader.Parse(W(path).c_str()), 1);
+    EXPECT_EQ(reader.Parse(W(path).c_str()), c.rc);
     ASSERT_FALSE(rec.events.empty());
     EXPECT_NE(rec.events.back(), "/doc");
+    rec.events.clear();
+    EXPECT_EQ(reader.Parse(reinterpret_cast<const unsigned char*>(sxc.data()),
+                           static_cast<unsigned>(sxc.size())),
+              c.noMemory ? long{DKR_OUTOFMEMORY} : long{SXCR_MEM_PARSE});
+    EXPECT_FALSE(rec.events.empty());
   }
   {
     SCOPED_TRACE("another schema's file: 1, no event at all");
