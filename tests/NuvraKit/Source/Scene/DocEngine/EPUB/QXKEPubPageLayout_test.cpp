@@ -4,8 +4,6 @@
 // inherited line height, and East Asian faces by language.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -259,9 +257,8 @@ TEST_F(EPubPageLayout, AHeadingTakesTheLineHeightItsParentDeclaresAsALength) {
 }
 
 TEST_F(EPubPageLayout, EastAsianTextTakesTheFaceOfItsLanguage) {
-  // The book names no face. Korean has no face of its own until a Korean font is installed.
-  const bool korean = access((QXKSettingData::resourceFolder() +
-                              "Resource/DefaultFonts/NanumGothic.ttf").c_str(), R_OK) == 0;
+  // The book names no face; the kit's bundle holds one for each language (setup installs
+  // them).
   struct Case {
     const char* name;
     int chapter;
@@ -271,7 +268,7 @@ TEST_F(EPubPageLayout, EastAsianTextTakesTheFaceOfItsLanguage) {
       {"Japanese", 4, L"IPAGothic"},
       {"Simplified Chinese: the settings' Chinese face", 5, L"DefaultGBKFontName"},
       {"Traditional Chinese", 6, L"AR PL UMing TW"},
-      {"Korean", 7, korean ? L"NanumGothic" : L"DefaultGBKFontName"},
+      {"Korean", 7, L"NanumGothic"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
