@@ -63,6 +63,18 @@ class StyleRegistry : public ::testing::Test {
   const __EKCSSSTYLE* Match(const Stack& s, const std::vector<long>& sheets = {1}) {
     return book_.FindBasicStyleRef(s.open, sheets);
   }
+  // The style ids of the stack's elements, outermost first, as the page parser finds them
+  // while the elements open; each element keeps its style.
+  std::vector<long> OpenStyles(const Stack& s) {
+    std::vector<long> ids;
+    std::vector<__EKPAGEPARSERTAGINFO*> open;
+    for (__EKPAGEPARSERTAGINFO* el : s.open) {
+      open.push_back(el);
+      el->style = book_.FindBasicStyleRef(open, {1});
+      ids.push_back(el->style->id);
+    }
+    return ids;
+  }
   static int Blue(const __EKCSSSTYLE* s) {
     return s && s->font && s->font->color.IsSet() ? s->font->color.blue : -1;
   }
@@ -145,6 +157,57 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
   }
 }
 
+TEST_F(StyleRegistry, ImportantDeclarationsWinTheCascade) {
+  struct Row {
+    const char* name;
+    const wchar_t* css;
+    int blue;        // of the colour of p.a
+    bool important;  // that colour marked
+  };
+  const Row kRows[] = {
+      {"over a later, more specific rule",
+       L".a { color: #000001 !important } p.a { color: #000002 }", 1, true},
+      {"over a more specific rule before it",
+       L"p.a { color: #000002 } .a { color: #000001 ! IMPORTANT }", 1, true},
+      {"two important: the cascade order",
+       L".a { color: #000002 !important } p.a { color: #000001 !important }", 1, true},
+      {"over a later declaration of its rule", L".a { color: #000001 !important; color: #000002 }",
+       1, true},
+      {"over the same rule repeated", L".a { color: #000001 !important } .a { color: #000002 }", 1,
+       true},
+      {"another priority word is none", L"p.a { color: #000001 } .a { color: #000002 !ie }", 1,
+       false},
+      {"none", L".a { color: #000002 } p.a { color: #000001 }", 1, false},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.name);
+    CEKBaseBook book;
+    ASSERT_EQ(0, CE2XPageStyleParser().Parse(CUnicodeString(r.css), CUnicodeString(L"s.css"), 1,
+                                             &book));
+    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
+    const __EKCSSSTYLE* s = book.FindBasicStyleRef(stack.open, {1});
+    EXPECT_EQ(r.blue, Blue(s));
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(r.important, s->IsImportant(EK_FIELD_COLOR));
+    EXPECT_FALSE(s->IsImportant(EK_FIELD_FONTWEIGHT)) << "only what the declaration set";
+  }
+
+  // A piece inherits the value with its mark; an element's own value, even normal, stands
+  // against its parent's important one.
+  Sheet(L"div { color: #000001 !important; text-indent: 2px !important }"
+        L" p { text-indent: 3px } span { font-weight: bold }",
+        1);
+  const __EKCSSSTYLE* span = book_.FindOrAddPageRefStyle(
+      OpenStyles(Stack({{L"div", {}, {}}, {L"p", {}, {}}, {L"span", {}, {}}})), 0, false);
+  ASSERT_NE(nullptr, span);
+  EXPECT_EQ(1, Blue(span));
+  EXPECT_TRUE(span->IsImportant(EK_FIELD_COLOR));
+  EXPECT_EQ(3, span->text->indent.value);
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_TEXTINDENT));
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_FONTWEIGHT));
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_TEXTALIGN)) << "the default's values are normal";
+}
+
 TEST_F(StyleRegistry, Combinators) {
   Sheet(L"div > p span { color: #000001 }"
         L" h1 + p { color: #000002 }"
@@ -222,13 +285,7 @@ TEST_F(StyleRegistry, PieceStyles) {
         L" p { font-weight: bold; margin-left: 7px } span { text-indent: 3px }",
         1);
   Stack stack({{L"div", {}, {}}, {L"p", {}, {}}, {L"span", {}, {}}});
-  std::vector<long> ids;
-  std::vector<__EKPAGEPARSERTAGINFO*> open;
-  for (__EKPAGEPARSERTAGINFO* el : stack.open) {
-    open.push_back(el);
-    el->style = book_.FindBasicStyleRef(open, {1});
-    ids.push_back(el->style->id);
-  }
+  const std::vector<long> ids = OpenStyles(stack);
   const std::vector<long> pIds(ids.begin(), ids.begin() + 2);
 
   __EKCSSSTYLE* full = book_.FindOrAddPageRefStyle(pIds, 0x1, false);
