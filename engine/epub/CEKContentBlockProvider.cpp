@@ -487,7 +487,8 @@ void CEKContentBlockProvider::SetTextSharedProperty(__MP_CONTENTPIECE& out,
   } else if (style && style->font) {
     const __EKCSSDVALUE& v = style->font->lineHeight;
     double px = 0;
-    if (v.unit == EK_UNIT_EM || v.unit == EK_UNIT_EX)
+    // A bare number multiplies the text's own size, as em does: it is inherited as the number.
+    if (v.unit == EK_UNIT_NUMBER || v.unit == EK_UNIT_EM || v.unit == EK_UNIT_EX)
       lineHeight = v.value;
     else if (v.unit == EK_UNIT_PERCENT)
       lineHeight = v.value / 100.0;

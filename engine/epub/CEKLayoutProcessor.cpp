@@ -516,7 +516,9 @@ void CEKLayoutProcessor::UseMargingOnEnd(__EKPAGELAYOUTDATA& layout,
   } else if (s && s->font) {
     const __EKCSSDVALUE& lh = s->font->lineHeight;
     double l = 0;
-    if (!CSSValue2PiexlBasic(lh, l)) {
+    if (lh.unit == EK_UNIT_NUMBER) {
+      l = lh.value * f;  // a bare number multiplies the size, as em does
+    } else if (!CSSValue2PiexlBasic(lh, l)) {
       if (lh.unit == EK_UNIT_EM || lh.unit == EK_UNIT_EX) l = lh.value * f;
       else if (lh.unit == EK_UNIT_PERCENT) l = lh.value * f / 100.0;
     }

@@ -13,9 +13,10 @@
                       capitals by a style sheet; dashes inside words of a justified line; a
                       script and a style sheet in the body; a two-line heading under the
                       body's line height; one chapter each of Japanese, Simplified and
-                      Traditional Chinese and Korean, named by xml:lang only; and one
-                      chapter each of two paragraphs whose alignment, indent, line height, top
-                      margin or colour the book declares normally and important.
+                      Traditional Chinese and Korean, named by xml:lang only; one chapter
+                      each of two paragraphs whose alignment, indent, line height, top margin
+                      or colour the book declares normally and important; and headings under
+                      a line height of 1 and of a bare 1.6.
   not_epub.epub       a zip that is no EPUB book (no container, no package).
 
 Text is drawn from fixed word lists with a fixed seed, so every run writes the same books.
@@ -160,6 +161,9 @@ p.kept-align { text-align: justify }
 .kept-gap { margin-top: 4em !important }
 .ink { color: #c00000 }
 .kept-ink { color: #c00000 !important }
+.one { line-height: 1 }
+.number { line-height: 1.6 }
+.one h1, .number h1 { font-size: 2em }
 """
 
 # Chapters of two paragraphs: the book's value declared normally (the reader's setting
@@ -206,9 +210,12 @@ def typeset():
         body = '%s<p class="%s">%s %s.</p>\n<p class="kept-%s"%s>kept-%s %s.</p>' % (
             lead, name, name, words(14), name, attr, name, words(14))
         priority.append(page(name.capitalize(), body, css=True))
+    numbers = page("Numbers", "\n".join(
+        '<div class="%s"><h1>%s heading long enough for two lines</h1></div>' % (c, c.capitalize())
+        for c in ("one", "number")), css=True)
     chapters = [lists, source, heading] + [page(t, "<p>%s</p>" % text, lang=l) for l, t, text in cjk]
-    chapters += priority
-    names = ["lists", "source", "heading", "ja", "zh-CN", "zh-TW", "ko"] + PRIORITY
+    chapters += priority + [numbers]
+    names = ["lists", "source", "heading", "ja", "zh-CN", "zh-TW", "ko"] + PRIORITY + ["numbers"]
     items = ('<item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>'
              '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>'
              '<item id="css" href="Styles/typeset.css" media-type="text/css"/>')

@@ -1,8 +1,8 @@
 // What the chapter pages lay out with the reading settings and the reader's paragraph style,
 // over the typeset book make_reader_books.py writes: list markers beside their items, a source
 // line the book sets apart, dashes in justified lines, no script text, headings under an
-// inherited line height, East Asian faces by language, and the reader's settings against what
-// the book declares important.
+// inherited line height, East Asian faces by language, the reader's settings against what the
+// book declares important, and a bare number's line height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -376,6 +376,21 @@ TEST_F(EPubPageLayout, TheReadersSettingsYieldToWhatTheBookDeclaresImportant) {
     EXPECT_GE(k, c.book[0]) << "declared important: the book's";
     EXPECT_LE(k, c.book[1]) << "declared important: the book's";
   }
+}
+
+TEST_F(EPubPageLayout, ABareNumberLineHeightMultipliesTheSizeOfEachElement) {
+  // Two headings twice the text's size: under a line height of 1, and of a bare 1.6 that the
+  // heading inherits as the number, not as the length it is on its parent.
+  const std::vector<std::vector<Drawn>> pages = Pages(13);
+  ASSERT_FALSE(pages.empty());
+  std::map<std::wstring, std::vector<Line>> headings =
+      Paragraphs(Lines(pages[0]), {L"One", L"Number"});
+  const std::vector<Line>& one = headings[L"One"];
+  const std::vector<Line>& number = headings[L"Number"];
+  ASSERT_GE(one.size(), 2u);
+  ASSERT_GE(number.size(), 2u);
+  const double ratio = (number[1].y - number[0].y) / (one[1].y - one[0].y);
+  EXPECT_NEAR(1.6, ratio, 0.05);
 }
 
 }  // namespace
