@@ -63,6 +63,15 @@ class StyleRegistry : public ::testing::Test {
   const __EKCSSSTYLE* Match(const Stack& s, const std::vector<long>& sheets = {1}) {
     return book_.FindBasicStyleRef(s.open, sheets);
   }
+  // The style of a p.a in the body, under css (when given) parsed into the book as sheet 1;
+  // null when the sheet does not parse.
+  static const __EKCSSSTYLE* ParagraphA(CEKBaseBook& book, const wchar_t* css) {
+    CE2XPageStyleParser parser;
+    if (css && parser.Parse(CUnicodeString(css), CUnicodeString(L"s.css"), 1, &book) != 0)
+      return nullptr;
+    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
+    return book.FindBasicStyleRef(stack.open, {1});
+  }
   // The style ids of the stack's elements, outermost first, as the page parser finds them
   // while the elements open; each element keeps its style.
   std::vector<long> OpenStyles(const Stack& s) {
@@ -136,10 +145,7 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
     CEKBaseBook book;
-    ASSERT_EQ(0, CE2XPageStyleParser().Parse(CUnicodeString(r.css), CUnicodeString(L"s.css"), 1,
-                                             &book));
-    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
-    const __EKCSSSTYLE* s = book.FindBasicStyleRef(stack.open, {1});
+    const __EKCSSSTYLE* s = ParagraphA(book, r.css);
     ASSERT_NE(nullptr, s);
     EXPECT_EQ(1, Blue(s));
     ASSERT_NE(nullptr, s->text);
@@ -147,7 +153,7 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
     EXPECT_EQ(3, s->text->letterSpacing.value);
     EXPECT_EQ(4, s->text->indent.value);
     EXPECT_EQ(4u, s->idList.size());
-    EXPECT_EQ(s, book.FindBasicStyleRef(stack.open, {1})) << "combined styles are cached";
+    EXPECT_EQ(s, ParagraphA(book, nullptr)) << "combined styles are cached";
     Stack plain({{L"body", {}, {}}, {L"p", {}, {}}});
     EXPECT_EQ(3, Blue(book.FindBasicStyleRef(plain.open, {1})));
     Stack div({{L"div", {L".b"}, {}}});
@@ -182,12 +188,9 @@ TEST_F(StyleRegistry, ImportantDeclarationsWinTheCascade) {
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
     CEKBaseBook book;
-    ASSERT_EQ(0, CE2XPageStyleParser().Parse(CUnicodeString(r.css), CUnicodeString(L"s.css"), 1,
-                                             &book));
-    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
-    const __EKCSSSTYLE* s = book.FindBasicStyleRef(stack.open, {1});
-    EXPECT_EQ(r.blue, Blue(s));
+    const __EKCSSSTYLE* s = ParagraphA(book, r.css);
     ASSERT_NE(nullptr, s);
+    EXPECT_EQ(r.blue, Blue(s));
     EXPECT_EQ(r.important, s->IsImportant(EK_FIELD_COLOR));
     EXPECT_FALSE(s->IsImportant(EK_FIELD_FONTWEIGHT)) << "only what the declaration set";
   }
