@@ -212,6 +212,8 @@ long CE2XPageStyleParser::DoParse() {
         m_declarations.back().name = t;
       } else if (m_state == kValue && !m_declarations.empty()) {
         m_declarations.back().value = t;
+      } else if (m_state == kPriority && !m_declarations.empty()) {
+        m_declarations.back().important = SameNoCase(t, L"important");
       }
     }
     token.first = p + 1;
@@ -458,15 +460,24 @@ void CE2XPageStyleParser::ParseAndSaveCurCSS(unsigned ruleIndex) {
   std::vector<__EKBASECSSADDVAL> selectors;
   ParseCSSClassName(m_selectorRange, selectors);
   std::unique_ptr<__EKCSSSTYLE> style(new __EKCSSSTYLE);
+  std::unique_ptr<__EKCSSSTYLE> important;  // the important declarations, when there are any
   bool content = false;
   for (const Declaration& d : m_declarations) {
     if (!d.name.first) continue;
     long property = 0;
     if (!Key()->FindCSS(EK_CSSTAB_PROPERTY, d.name, property) || property == EK_CSS_SRC) continue;
     content = true;
-    StoreDeclaration(*style, property, d.value);
+    if (d.important && !important) important.reset(new __EKCSSSTYLE);
+    StoreDeclaration(d.important ? *important : *style, property, d.value);
   }
   if (!content || !m_book || selectors.empty()) return;
+  if (important) {
+    // Over the normal declarations whatever their order, each field it sets marked. With every
+    // group present the merge goes field by field, so only fields holding a value are marked.
+    style->EnsureGroupsOf(*important);
+    important->important.set();
+    style->MergeAllInfo(important.get(), false);
+  }
   m_book->AddBasicStyle(std::move(style), selectors, m_sourceId, ruleIndex);
 }
 

@@ -67,6 +67,7 @@ class CE2XPageStyleParser {
   struct Declaration {
     EKCSSREF name{nullptr, nullptr};
     EKCSSREF value{nullptr, nullptr};
+    bool important = false;  // "! important" followed the value
   };
   const CE2XPageParserKey* Key() const;
   void StoreDeclaration(__EKCSSSTYLE& style, long property, const EKCSSREF& value);

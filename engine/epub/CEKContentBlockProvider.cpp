@@ -72,6 +72,11 @@ bool SmallCaps(const __EKCSSSTYLE* style) {
   return style && style->font && style->font->variant == kFontVariantSmallCaps;
 }
 
+// The reader's paragraph style yields where the book declares a value important.
+bool Important(const __EKCSSSTYLE* style, EKCSSField field) {
+  return style && style->IsImportant(field);
+}
+
 constexpr int kTextAlignRight = 2, kTextAlignCenter = 3, kTextAlignJustify = 4;
 
 // text-align keyword to the engine's alignment.
@@ -436,8 +441,10 @@ int CEKContentBlockProvider::AlignOf(const __EKHTMLPIECE* piece) {
   const __EKCSSSTYLE* style = piece ? piece->style : nullptr;
   const int book = style && style->text ? style->text->align : 0;
   // The reader's alignment sets the book's running text; a line the book sets apart, centred
-  // or flush right (a title, a quotation's source), keeps its place.
-  const bool apart = book == kTextAlignRight || book == kTextAlignCenter;
+  // or flush right (a title, a quotation's source), keeps its place, as does any alignment the
+  // book declares important.
+  const bool apart = book == kTextAlignRight || book == kTextAlignCenter ||
+                     Important(style, EK_FIELD_TEXTALIGN);
   const __EKPARAGRAPHSTYLE& custom = m_pOwner->GetParagraphStyle();
   if (!apart && ParagraphStyleApplies(piece) && (custom.flags & EK_PARASTYLE_ALIGN))
     return MapAlign(custom.align);
@@ -459,7 +466,8 @@ void CEKContentBlockProvider::SetTextSharedProperty(__MP_CONTENTPIECE& out,
   const unsigned long unindented = EK_PIECEFLAG_TABLE | EK_PIECEFLAG_OL | EK_PIECEFLAG_UL;
   if (m_bMarkerBlock) {
     out.dFirstLineIndent = 0;
-  } else if (applies && (custom.flags & EK_PARASTYLE_INDENT) && !(piece->flags & unindented)) {
+  } else if (applies && (custom.flags & EK_PARASTYLE_INDENT) && !(piece->flags & unindented) &&
+             !Important(style, EK_FIELD_TEXTINDENT)) {
     out.dFirstLineIndent = custom.indent;
   } else if (style && style->text && fontSize > 0) {
     const __EKCSSDVALUE& v = style->text->indent;
@@ -473,12 +481,14 @@ void CEKContentBlockProvider::SetTextSharedProperty(__MP_CONTENTPIECE& out,
   }
 
   double lineHeight = 1.0;
-  if (applies && (custom.flags & EK_PARASTYLE_LINEHEIGHT)) {
+  if (applies && (custom.flags & EK_PARASTYLE_LINEHEIGHT) &&
+      !Important(style, EK_FIELD_LINEHEIGHT)) {
     lineHeight = custom.lineHeight;
   } else if (style && style->font) {
     const __EKCSSDVALUE& v = style->font->lineHeight;
     double px = 0;
-    if (v.unit == EK_UNIT_EM || v.unit == EK_UNIT_EX)
+    // A bare number multiplies the text's own size, as em does: it is inherited as the number.
+    if (v.unit == EK_UNIT_NUMBER || v.unit == EK_UNIT_EM || v.unit == EK_UNIT_EX)
       lineHeight = v.value;
     else if (v.unit == EK_UNIT_PERCENT)
       lineHeight = v.value / 100.0;

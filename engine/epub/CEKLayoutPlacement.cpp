@@ -372,6 +372,8 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       const int color[5] = {rec->color.kind, rec->color.alpha, rec->color.red, rec->color.green,
                             rec->color.blue};
       std::copy(color, color + 5, data->color);
+      data->importantColor =
+          rec->piece && rec->piece->style && rec->piece->style->IsImportant(EK_FIELD_COLOR);
       data->text = text;
       data->positions = std::make_unique<__DK_POS[]>(static_cast<size_t>(capacity));
       data->capacity = capacity;

@@ -461,8 +461,10 @@ void CEKLayoutProcessor::UseMargingOnBegin(__EKPAGELAYOUTDATA& layout,
     info->height = BoxLength(*this, s->box->height, extent, fs);
   }
   const __EKPARAGRAPHSTYLE& ps = m_pParams->paragraphStyle;
+  // The reader's paragraph spacing yields to a top margin the book declares important.
   if (piece->tagType == kTagP && (ps.flags & (EK_PARASTYLE_LINEHEIGHT | EK_PARASTYLE_SPACING)) &&
-      !(ps.sparesHeadings && (piece->flags & EK_PIECEFLAG_HEADING))) {
+      !(ps.sparesHeadings && (piece->flags & EK_PIECEFLAG_HEADING)) &&
+      !(s && s->IsImportant(static_cast<EKCSSField>(EK_FIELD_MARGIN + EK_SIDE_TOP)))) {
     const double lh = (ps.flags & EK_PARASTYLE_LINEHEIGHT) ? ps.lineHeight : 1.0;
     const double sp = (ps.flags & EK_PARASTYLE_SPACING) ? ps.spacing + 1.0 : 1.0;
     info->margin[EK_SIDE_TOP] = (std::max(lh, sp) - 1.0) * fs;
@@ -514,7 +516,9 @@ void CEKLayoutProcessor::UseMargingOnEnd(__EKPAGELAYOUTDATA& layout,
   } else if (s && s->font) {
     const __EKCSSDVALUE& lh = s->font->lineHeight;
     double l = 0;
-    if (!CSSValue2PiexlBasic(lh, l)) {
+    if (lh.unit == EK_UNIT_NUMBER) {
+      l = lh.value * f;  // a bare number multiplies the size, as em does
+    } else if (!CSSValue2PiexlBasic(lh, l)) {
       if (lh.unit == EK_UNIT_EM || lh.unit == EK_UNIT_EX) l = lh.value * f;
       else if (lh.unit == EK_UNIT_PERCENT) l = lh.value * f / 100.0;
     }

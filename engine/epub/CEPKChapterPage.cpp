@@ -210,7 +210,7 @@ void CEPKChapter::ParseText(__EKPAGEDATA& record, const __EKDATANODE& node) {
   refEditor->SetGraphicUnit(text);
 
   __EKCOLORINFO color = m_pBook->GetCustomTextColor();
-  if (color.kind != EK_COLOR_RGB) {
+  if (color.kind != EK_COLOR_RGB || data->importantColor) {
     color.kind = data->color[0];
     color.alpha = data->color[1];
     color.red = data->color[2];

@@ -22,131 +22,139 @@ const char* UnitName(int unit) {
   return unit >= 0 && unit <= 12 ? kNames[unit] : "?";
 }
 
+// Each field a value of an important declaration gave ends in "!".
 class Line {
  public:
-  explicit Line(std::string& out) : m_out(out) {}
-  void Int(const char* name, int v, int unset = 0) {
-    if (v != unset) Add(name, std::to_string(v));
+  Line(std::string& out, const __EKCSSSTYLE& style) : m_out(out), m_style(style) {}
+  void Int(EKCSSField f, const char* name, int v, int unset = 0) {
+    if (v != unset) Add(f, name, std::to_string(v));
   }
-  void Len(const char* name, const __EKCSSDVALUE& v) {
+  void Len(EKCSSField f, const char* name, const __EKCSSDVALUE& v) {
     if (!v.IsSet()) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6g%s", v.value, UnitName(v.unit));
-    Add(name, buf);
+    Add(f, name, buf);
   }
-  void Color(const char* name, const __EKCOLORINFO& c) {
+  void Color(EKCSSField f, const char* name, const __EKCOLORINFO& c) {
     if (!c.IsSet()) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "k%d:%d,%d,%d,%d", c.kind, c.alpha, c.red, c.green, c.blue);
-    Add(name, buf);
+    Add(f, name, buf);
   }
-  void Str(const char* name, const CUnicodeString& s) {
-    if (!s.IsEmpty()) Add(name, "\"" + U8(s) + "\"");
+  void Str(EKCSSField f, const char* name, const CUnicodeString& s) {
+    if (!s.IsEmpty()) Add(f, name, "\"" + U8(s) + "\"");
   }
-  void Add(const char* name, const std::string& v) {
+  void Add(EKCSSField f, const char* name, const std::string& v) {
     if (!m_out.empty()) m_out += ' ';
     m_out += name;
     m_out += '=';
     m_out += v;
+    if (m_style.IsImportant(f)) m_out += '!';
   }
 
  private:
   std::string& m_out;
+  const __EKCSSSTYLE& m_style;
 };
 
-void DumpBorder(Line& l, const char* side, const __EKCSSBORDERINFO& b) {
-  const std::string p = std::string("border.") + side + ".";
-  l.Int((p + "widthKind").c_str(), b.widthKind);
-  l.Len((p + "width").c_str(), b.width);
-  l.Int((p + "style").c_str(), b.lineStyle);
-  l.Color((p + "color").c_str(), b.color);
+EKCSSField Nth(int first, int n) { return static_cast<EKCSSField>(first + n); }
+
+void DumpBorder(Line& l, int side, const char* name, const __EKCSSBORDERINFO& b) {
+  const std::string p = std::string("border.") + name + ".";
+  const int first = EK_FIELD_BORDER + 4 * side;
+  l.Int(Nth(first, 0), (p + "widthKind").c_str(), b.widthKind);
+  l.Len(Nth(first, 1), (p + "width").c_str(), b.width);
+  l.Int(Nth(first, 2), (p + "style").c_str(), b.lineStyle);
+  l.Color(Nth(first, 3), (p + "color").c_str(), b.color);
 }
 
 }  // namespace
 
 std::string EKDumpStyle(const __EKCSSSTYLE& s) {
   std::string out;
-  Line l(out);
+  Line l(out, s);
   static const char* const kSides[4] = {"left", "top", "right", "bottom"};
   if (const __EKCSSFONTINFO* f = s.font) {
     std::string fam;
     for (const CUnicodeString& n : f->families) fam += (fam.empty() ? "" : ",") + U8(n);
-    if (!fam.empty()) l.Add("font.families", "[" + fam + "]");
-    l.Int("font.style", f->style);
-    l.Int("font.weight", f->weight);
-    l.Len("font.size", f->size);
-    l.Int("font.variant", f->variant);
-    l.Color("font.color", f->color);
-    l.Len("font.lineHeight", f->lineHeight);
+    if (!fam.empty()) l.Add(EK_FIELD_FONTFAMILY, "font.families", "[" + fam + "]");
+    l.Int(EK_FIELD_FONTSTYLE, "font.style", f->style);
+    l.Int(EK_FIELD_FONTWEIGHT, "font.weight", f->weight);
+    l.Len(EK_FIELD_FONTSIZE, "font.size", f->size);
+    l.Int(EK_FIELD_FONTVARIANT, "font.variant", f->variant);
+    l.Color(EK_FIELD_COLOR, "font.color", f->color);
+    l.Len(EK_FIELD_LINEHEIGHT, "font.lineHeight", f->lineHeight);
   }
   if (const __EKCSSTEXTINFO* t = s.text) {
-    l.Int("text.align", t->align, -1);
-    l.Int("text.decoration", t->decoration);
-    l.Int("text.transform", t->transform);
-    l.Len("text.indent", t->indent);
-    l.Len("text.wordSpacing", t->wordSpacing);
-    l.Len("text.letterSpacing", t->letterSpacing);
-    l.Int("text.whiteSpace", t->whiteSpace);
-    l.Int("text.direction", t->direction);
-    l.Int("text.unicodeBidi", t->unicodeBidi);
+    l.Int(EK_FIELD_TEXTALIGN, "text.align", t->align, -1);
+    l.Int(EK_FIELD_TEXTDECORATION, "text.decoration", t->decoration);
+    l.Int(EK_FIELD_TEXTTRANSFORM, "text.transform", t->transform);
+    l.Len(EK_FIELD_TEXTINDENT, "text.indent", t->indent);
+    l.Len(EK_FIELD_WORDSPACING, "text.wordSpacing", t->wordSpacing);
+    l.Len(EK_FIELD_LETTERSPACING, "text.letterSpacing", t->letterSpacing);
+    l.Int(EK_FIELD_WHITESPACE, "text.whiteSpace", t->whiteSpace);
+    l.Int(EK_FIELD_DIRECTION, "text.direction", t->direction);
+    l.Int(EK_FIELD_UNICODEBIDI, "text.unicodeBidi", t->unicodeBidi);
   }
   if (const __EKCSSLISTINFO* li = s.list) {
-    l.Int("list.type", li->type);
-    l.Int("list.position", li->position);
-    l.Str("list.image", li->image);
+    l.Int(EK_FIELD_LISTTYPE, "list.type", li->type);
+    l.Int(EK_FIELD_LISTPOSITION, "list.position", li->position);
+    l.Str(EK_FIELD_LISTIMAGE, "list.image", li->image);
   }
   if (const __EKCSSTABLEINFO* t = s.table) {
-    l.Int("table.borderCollapse", t->borderCollapse);
-    l.Len("table.hSpacing", t->hSpacing);
-    l.Len("table.vSpacing", t->vSpacing);
-    l.Int("table.captionSide", t->captionSide);
-    l.Int("table.emptyCells", t->emptyCells);
-    l.Int("table.tableLayout", t->tableLayout);
+    l.Int(EK_FIELD_BORDERCOLLAPSE, "table.borderCollapse", t->borderCollapse);
+    l.Len(EK_FIELD_HSPACING, "table.hSpacing", t->hSpacing);
+    l.Len(EK_FIELD_VSPACING, "table.vSpacing", t->vSpacing);
+    l.Int(EK_FIELD_CAPTIONSIDE, "table.captionSide", t->captionSide);
+    l.Int(EK_FIELD_EMPTYCELLS, "table.emptyCells", t->emptyCells);
+    l.Int(EK_FIELD_TABLELAYOUT, "table.tableLayout", t->tableLayout);
   }
   if (const __EKCSSBOXINFO* b = s.box) {
-    l.Int("box.display", b->display);
-    l.Int("box.float", b->floatKind);
-    l.Int("box.verticalAlign", b->verticalAlign, -1);
-    l.Len("box.verticalAlignLength", b->verticalAlignLength);
-    l.Len("box.width", b->width);
-    l.Len("box.minWidth", b->minWidth);
-    l.Len("box.maxWidth", b->maxWidth);
-    l.Len("box.height", b->height);
-    l.Len("box.minHeight", b->minHeight);
-    l.Len("box.maxHeight", b->maxHeight);
+    l.Int(EK_FIELD_DISPLAY, "box.display", b->display);
+    l.Int(EK_FIELD_FLOAT, "box.float", b->floatKind);
+    l.Int(EK_FIELD_VERTICALALIGN, "box.verticalAlign", b->verticalAlign, -1);
+    l.Len(EK_FIELD_VERTICALALIGNLENGTH, "box.verticalAlignLength", b->verticalAlignLength);
+    l.Len(EK_FIELD_WIDTH, "box.width", b->width);
+    l.Len(EK_FIELD_MINWIDTH, "box.minWidth", b->minWidth);
+    l.Len(EK_FIELD_MAXWIDTH, "box.maxWidth", b->maxWidth);
+    l.Len(EK_FIELD_HEIGHT, "box.height", b->height);
+    l.Len(EK_FIELD_MINHEIGHT, "box.minHeight", b->minHeight);
+    l.Len(EK_FIELD_MAXHEIGHT, "box.maxHeight", b->maxHeight);
   }
   for (int i = 0; i < 4; ++i) {
-    if (s.padding) l.Len((std::string("padding.") + kSides[i]).c_str(), s.padding[i]);
+    if (s.padding)
+      l.Len(Nth(EK_FIELD_PADDING, i), (std::string("padding.") + kSides[i]).c_str(), s.padding[i]);
   }
   for (int i = 0; i < 4; ++i) {
-    if (s.margin) l.Len((std::string("margin.") + kSides[i]).c_str(), s.margin[i]);
+    if (s.margin)
+      l.Len(Nth(EK_FIELD_MARGIN, i), (std::string("margin.") + kSides[i]).c_str(), s.margin[i]);
   }
   if (const __EKCSSBACKGROUNDINFO* b = s.background) {
-    l.Color("background.color", b->color);
-    l.Str("background.image", b->image);
-    l.Int("background.repeat", b->repeat);
-    l.Int("background.attachment", b->attachment);
-    l.Len("background.x", b->x);
-    l.Len("background.y", b->y);
+    l.Color(EK_FIELD_BGCOLOR, "background.color", b->color);
+    l.Str(EK_FIELD_BGIMAGE, "background.image", b->image);
+    l.Int(EK_FIELD_BGREPEAT, "background.repeat", b->repeat);
+    l.Int(EK_FIELD_BGATTACHMENT, "background.attachment", b->attachment);
+    l.Len(EK_FIELD_BGX, "background.x", b->x);
+    l.Len(EK_FIELD_BGY, "background.y", b->y);
   }
   for (int i = 0; i < 4; ++i) {
-    if (s.border) DumpBorder(l, kSides[i], s.border[i]);
+    if (s.border) DumpBorder(l, i, kSides[i], s.border[i]);
   }
   if (const __EKCSSOUTLINEINFO* o = s.outline) {
-    l.Int("outline.widthKind", o->widthKind);
-    l.Len("outline.width", o->width);
-    l.Int("outline.style", o->lineStyle);
-    l.Color("outline.color", o->color);
-    l.Len("outline.offset", o->offset);
+    l.Int(EK_FIELD_OUTLINEWIDTHKIND, "outline.widthKind", o->widthKind);
+    l.Len(EK_FIELD_OUTLINEWIDTH, "outline.width", o->width);
+    l.Int(EK_FIELD_OUTLINESTYLE, "outline.style", o->lineStyle);
+    l.Color(EK_FIELD_OUTLINECOLOR, "outline.color", o->color);
+    l.Len(EK_FIELD_OUTLINEOFFSET, "outline.offset", o->offset);
   }
   if (s.pageBreak) {
-    l.Int("pageBreak.before", s.pageBreak[0]);
-    l.Int("pageBreak.inside", s.pageBreak[1]);
-    l.Int("pageBreak.after", s.pageBreak[2]);
+    l.Int(Nth(EK_FIELD_PAGEBREAK, 0), "pageBreak.before", s.pageBreak[0]);
+    l.Int(Nth(EK_FIELD_PAGEBREAK, 1), "pageBreak.inside", s.pageBreak[1]);
+    l.Int(Nth(EK_FIELD_PAGEBREAK, 2), "pageBreak.after", s.pageBreak[2]);
   }
   if (const __EKCSSRUBYINFO* r = s.ruby) {
-    l.Int("ruby.position", r->position);
-    l.Int("ruby.align", r->align);
+    l.Int(EK_FIELD_RUBYPOSITION, "ruby.position", r->position);
+    l.Int(EK_FIELD_RUBYALIGN, "ruby.align", r->align);
   }
   return out;
 }

@@ -10,5 +10,6 @@
 /// its registration log (keepRegistrationLog).
 std::string EKDumpStyleRegistry(const CEKBaseBook& book,
                                 const std::vector<__EKCSSINCLUDEDATA*>& pending);
-/// The set fields of one style, "group.field=value" joined by spaces.
+/// The set fields of one style, "group.field=value" joined by spaces; a value an important
+/// declaration gave reads "group.field=value!".
 std::string EKDumpStyle(const __EKCSSSTYLE& style);

@@ -5,7 +5,10 @@
 // only when the target lacks it; a group the target lacks is deep-copied from the source, or,
 // on a completed record, taken by pointer from its default style. Relative font sizes are the
 // one field with a rule of their own: they multiply up through the ancestors until they meet an
-// absolute size, whose unit they then take.
+// absolute size, whose unit they then take. Each field carries a mark of an important
+// declaration: without keepExisting a marked value stands against an unmarked one, which is all
+// the cascade needs to rank important declarations above every normal one; the mark moves with
+// its value, so a piece knows which of its values (own or inherited) the book insisted on.
 #include "engine/epub/EKCSSStyle.h"
 
 #include <cmath>
@@ -33,30 +36,52 @@ T* CopyArray(const T* src, int n) {
   return out;
 }
 
-// The take rule, one field at a time.
-void TakeInt(int& dst, int src, bool keep, int unset = 0) {
-  if (src != unset && (!keep || dst == unset)) dst = src;
-}
-void TakeLen(__EKCSSDVALUE& dst, const __EKCSSDVALUE& src, bool keep) {
-  if (src.IsSet() && (!keep || !dst.IsSet())) dst = src;
-}
-void TakeColor(__EKCOLORINFO& dst, const __EKCOLORINFO& src, bool keep) {
-  if (src.IsSet() && (!keep || !dst.IsSet())) dst = src;
-}
-void TakeStr(CUnicodeString& dst, const CUnicodeString& src, bool keep) {
-  if (!src.IsEmpty() && (!keep || dst.IsEmpty())) dst = src;
-}
-template <typename P>
-void TakePtr(P*& dst, P* src, bool keep) {
-  if (src && (!keep || !dst)) dst = src;
-}
+// The take rule, one field at a time, with the field's mark. keepExisting: a set field stays.
+// Otherwise other's value wins unless this record's is important and other's is not. A value
+// taken brings its mark along, inherited and default values too.
+class Taker {
+ public:
+  Taker(EKCSSFieldSet& mine, const EKCSSFieldSet& other, bool keep)
+      : m_mine(mine), m_other(other), m_keep(keep) {}
+  bool Takes(int field, bool srcSet, bool dstSet) const {
+    if (!srcSet) return false;
+    return m_keep ? !dstSet : !Guarded(field, dstSet);
+  }
+  /// Whether this record's value stands against any value of other, keepExisting aside.
+  bool Guarded(int field, bool dstSet) const {
+    return field >= 0 && dstSet && m_mine[field] && !m_other[field];
+  }
+  void Mark(int field) {
+    if (field >= 0) m_mine[field] = m_other[field];
+  }
+  void Int(int field, int& dst, int src, int unset = 0) {
+    if (Takes(field, src != unset, dst != unset)) dst = src, Mark(field);
+  }
+  void Len(int field, __EKCSSDVALUE& dst, const __EKCSSDVALUE& src) {
+    if (Takes(field, src.IsSet(), dst.IsSet())) dst = src, Mark(field);
+  }
+  void Color(int field, __EKCOLORINFO& dst, const __EKCOLORINFO& src) {
+    if (Takes(field, src.IsSet(), dst.IsSet())) dst = src, Mark(field);
+  }
+  void Str(int field, CUnicodeString& dst, const CUnicodeString& src) {
+    if (Takes(field, !src.IsEmpty(), !dst.IsEmpty())) dst = src, Mark(field);
+  }
+  template <typename P>
+  void Ptr(int field, P*& dst, P* src) {
+    if (Takes(field, src != nullptr, dst != nullptr)) dst = src, Mark(field);
+  }
+  void Border(int first, __EKCSSBORDERINFO& d, const __EKCSSBORDERINFO& s) {
+    Int(first, d.widthKind, s.widthKind);
+    Len(first + 1, d.width, s.width);
+    Int(first + 2, d.lineStyle, s.lineStyle);
+    Color(first + 3, d.color, s.color);
+  }
 
-void TakeBorder(__EKCSSBORDERINFO& d, const __EKCSSBORDERINFO& s, bool keep) {
-  TakeInt(d.widthKind, s.widthKind, keep);
-  TakeLen(d.width, s.width, keep);
-  TakeInt(d.lineStyle, s.lineStyle, keep);
-  TakeColor(d.color, s.color, keep);
-}
+ private:
+  EKCSSFieldSet& m_mine;
+  const EKCSSFieldSet& m_other;
+  bool m_keep;
+};
 
 void ResolveFontSize(__EKCSSDVALUE& mine, const __EKCSSDVALUE& other, bool keep) {
   if (!other.IsSet()) return;
@@ -92,14 +117,19 @@ double RelativeFactor(const __EKCSSDVALUE& v) {
   return 0;
 }
 
-// The group step. Copy makes a fresh copy of other's group; Merge takes field by field.
-// A group shared with the default style is copied before anything is merged into it, so a
-// completed record merged again never changes the default style under every other record.
+// The group step. Copy makes a fresh copy of other's group, with its marks (fields first to
+// end); Merge takes field by field. A group shared with the default style is copied before
+// anything is merged into it, so a completed record merged again never changes the default
+// style under every other record.
 template <typename T, typename Copy, typename Merge>
-void GroupStep(T*& mine, T* other, T* fromDefaults, bool linked, Copy copy, Merge merge) {
+void GroupStep(T*& mine, T* other, T* fromDefaults, bool linked, Copy copy, Merge merge,
+               EKCSSFieldSet& mineMarks, const EKCSSFieldSet& otherMarks, int first, int end) {
   if (!other) return;
   if (!mine) {
     mine = linked ? fromDefaults : copy(other);
+    if (!linked) {
+      for (int f = first; f < end; ++f) mineMarks[f] = otherMarks[f];
+    }
     return;
   }
   if (linked && mine == fromDefaults && mine != other) mine = copy(mine);
@@ -184,6 +214,7 @@ __EKCSSSTYLE* __EKCSSSTYLE::DeepCopyInfo(long newId) const {
   __EKCSSSTYLE* c = new (std::nothrow) __EKCSSSTYLE;
   if (!c) return nullptr;
   c->id = newId;
+  c->important = important;
   if (font) c->font = CopyFont(font);
   if (text) c->text = new __EKCSSTEXTINFO(*text);
   if (list) c->list = new __EKCSSLISTINFO(*list);
@@ -204,61 +235,78 @@ bool __EKCSSSTYLE::MergeInheritInfo(const __EKCSSSTYLE* other, bool keep, bool r
   if (!other) return false;
   const bool linked = defaults != nullptr;
   __EKCSSSTYLE* d = defaults;
+  Taker t(important, other->important, keep);
+  auto step = [&](auto*& mine, auto* theirs, auto* fromDefaults, auto copy, auto merge,
+                  int first, int end) {
+    GroupStep(mine, theirs, fromDefaults, linked, copy, merge, important, other->important,
+              first, end);
+  };
 
-  GroupStep(font, other->font, d ? d->font : nullptr, linked, CopyFont,
-            [&](__EKCSSFONTINFO& m, const __EKCSSFONTINFO& o) {
-              if (&m == &o) return;  // both hold the default style's record
-              if (!o.families.empty() && (!keep || m.families.empty())) m.families = o.families;
-              if (!o.fontItems.empty() && (!keep || m.fontItems.empty())) {
-                m.fontItems = o.fontItems;
-              }
-              TakeInt(m.style, o.style, keep);
-              TakeInt(m.weight, o.weight, keep);
-              // An em or % line height is a length where it is declared: an inner element
-              // set larger or smaller inherits that length, restated against its own size.
-              const double inner =
-                  keep && resolveSize && !m.lineHeight.IsSet() ? RelativeFactor(m.size) : 0;
-              if (resolveSize) {
-                ResolveFontSize(m.size, o.size, keep);
-              } else {
-                TakeLen(m.size, o.size, keep);
-              }
-              TakeInt(m.variant, o.variant, keep);
-              TakeColor(m.color, o.color, keep);
-              TakeLen(m.lineHeight, o.lineHeight, keep);
-              if (inner > 0 && RelativeFactor(m.lineHeight) > 0) m.lineHeight.value /= inner;
-            });
-  GroupStep(text, other->text, d ? d->text : nullptr, linked,
-            [](const __EKCSSTEXTINFO* t) { return new __EKCSSTEXTINFO(*t); },
-            [&](__EKCSSTEXTINFO& m, const __EKCSSTEXTINFO& o) {
-              TakeInt(m.align, o.align, keep, -1);
-              TakeInt(m.decoration, o.decoration, keep);
-              TakeInt(m.transform, o.transform, keep);
-              TakeLen(m.indent, o.indent, keep);
-              TakeLen(m.wordSpacing, o.wordSpacing, keep);
-              TakeLen(m.letterSpacing, o.letterSpacing, keep);
-              TakeInt(m.whiteSpace, o.whiteSpace, keep);
-              TakeInt(m.direction, o.direction, keep);
-              TakeInt(m.unicodeBidi, o.unicodeBidi, keep);
-            });
-  GroupStep(list, other->list, d ? d->list : nullptr, linked,
-            [](const __EKCSSLISTINFO* l) { return new __EKCSSLISTINFO(*l); },
-            [&](__EKCSSLISTINFO& m, const __EKCSSLISTINFO& o) {
-              TakeInt(m.type, o.type, keep);
-              TakeInt(m.position, o.position, keep);
-              TakeStr(m.image, o.image, keep);
-              TakePtr(m.imageManifest, o.imageManifest, keep);
-            });
-  GroupStep(table, other->table, d ? d->table : nullptr, linked,
-            [](const __EKCSSTABLEINFO* t) { return new __EKCSSTABLEINFO(*t); },
-            [&](__EKCSSTABLEINFO& m, const __EKCSSTABLEINFO& o) {
-              TakeInt(m.borderCollapse, o.borderCollapse, keep);
-              TakeLen(m.hSpacing, o.hSpacing, keep);
-              TakeLen(m.vSpacing, o.vSpacing, keep);
-              TakeInt(m.captionSide, o.captionSide, keep);
-              TakeInt(m.emptyCells, o.emptyCells, keep);
-              TakeInt(m.tableLayout, o.tableLayout, keep);
-            });
+  step(font, other->font, d ? d->font : nullptr, CopyFont,
+       [&](__EKCSSFONTINFO& m, const __EKCSSFONTINFO& o) {
+         if (&m == &o) return;  // both hold the default style's record
+         // The variants go with the families they were resolved from.
+         if (keep || !t.Guarded(EK_FIELD_FONTFAMILY, !m.families.empty())) {
+           const bool families = !o.families.empty() && (!keep || m.families.empty());
+           if (families) m.families = o.families;
+           if (!o.fontItems.empty() && (!keep || m.fontItems.empty())) m.fontItems = o.fontItems;
+           if (families) t.Mark(EK_FIELD_FONTFAMILY);
+         }
+         t.Int(EK_FIELD_FONTSTYLE, m.style, o.style);
+         t.Int(EK_FIELD_FONTWEIGHT, m.weight, o.weight);
+         // An em or % line height is a length where it is declared: an inner element
+         // set larger or smaller inherits that length, restated against its own size.
+         const double inner =
+             keep && resolveSize && !m.lineHeight.IsSet() ? RelativeFactor(m.size) : 0;
+         if (resolveSize) {
+           const bool wasSet = m.size.IsSet();
+           if (o.size.IsSet() && (keep || !t.Guarded(EK_FIELD_FONTSIZE, wasSet))) {
+             ResolveFontSize(m.size, o.size, keep);
+             if (!(keep && wasSet)) t.Mark(EK_FIELD_FONTSIZE);
+           }
+         } else {
+           t.Len(EK_FIELD_FONTSIZE, m.size, o.size);
+         }
+         t.Int(EK_FIELD_FONTVARIANT, m.variant, o.variant);
+         t.Color(EK_FIELD_COLOR, m.color, o.color);
+         t.Len(EK_FIELD_LINEHEIGHT, m.lineHeight, o.lineHeight);
+         if (inner > 0 && RelativeFactor(m.lineHeight) > 0) m.lineHeight.value /= inner;
+       },
+       EK_FIELD_FONTFAMILY, EK_FIELD_TEXTALIGN);
+  step(text, other->text, d ? d->text : nullptr,
+       [](const __EKCSSTEXTINFO* x) { return new __EKCSSTEXTINFO(*x); },
+       [&](__EKCSSTEXTINFO& m, const __EKCSSTEXTINFO& o) {
+         t.Int(EK_FIELD_TEXTALIGN, m.align, o.align, -1);
+         t.Int(EK_FIELD_TEXTDECORATION, m.decoration, o.decoration);
+         t.Int(EK_FIELD_TEXTTRANSFORM, m.transform, o.transform);
+         t.Len(EK_FIELD_TEXTINDENT, m.indent, o.indent);
+         t.Len(EK_FIELD_WORDSPACING, m.wordSpacing, o.wordSpacing);
+         t.Len(EK_FIELD_LETTERSPACING, m.letterSpacing, o.letterSpacing);
+         t.Int(EK_FIELD_WHITESPACE, m.whiteSpace, o.whiteSpace);
+         t.Int(EK_FIELD_DIRECTION, m.direction, o.direction);
+         t.Int(EK_FIELD_UNICODEBIDI, m.unicodeBidi, o.unicodeBidi);
+       },
+       EK_FIELD_TEXTALIGN, EK_FIELD_LISTTYPE);
+  step(list, other->list, d ? d->list : nullptr,
+       [](const __EKCSSLISTINFO* l) { return new __EKCSSLISTINFO(*l); },
+       [&](__EKCSSLISTINFO& m, const __EKCSSLISTINFO& o) {
+         t.Int(EK_FIELD_LISTTYPE, m.type, o.type);
+         t.Int(EK_FIELD_LISTPOSITION, m.position, o.position);
+         t.Str(EK_FIELD_LISTIMAGE, m.image, o.image);
+         t.Ptr(EK_FIELD_LISTIMAGEMANIFEST, m.imageManifest, o.imageManifest);
+       },
+       EK_FIELD_LISTTYPE, EK_FIELD_BORDERCOLLAPSE);
+  step(table, other->table, d ? d->table : nullptr,
+       [](const __EKCSSTABLEINFO* x) { return new __EKCSSTABLEINFO(*x); },
+       [&](__EKCSSTABLEINFO& m, const __EKCSSTABLEINFO& o) {
+         t.Int(EK_FIELD_BORDERCOLLAPSE, m.borderCollapse, o.borderCollapse);
+         t.Len(EK_FIELD_HSPACING, m.hSpacing, o.hSpacing);
+         t.Len(EK_FIELD_VSPACING, m.vSpacing, o.vSpacing);
+         t.Int(EK_FIELD_CAPTIONSIDE, m.captionSide, o.captionSide);
+         t.Int(EK_FIELD_EMPTYCELLS, m.emptyCells, o.emptyCells);
+         t.Int(EK_FIELD_TABLELAYOUT, m.tableLayout, o.tableLayout);
+       },
+       EK_FIELD_BORDERCOLLAPSE, EK_FIELD_DISPLAY);
   return true;
 }
 
@@ -266,68 +314,99 @@ bool __EKCSSSTYLE::MergeAllInfo(const __EKCSSSTYLE* other, bool keep) {
   if (!MergeInheritInfo(other, keep, false)) return false;
   const bool linked = defaults != nullptr;
   __EKCSSSTYLE* d = defaults;
-  auto lengths = [&](__EKCSSDVALUE*& mine, __EKCSSDVALUE* o, __EKCSSDVALUE* fromDefaults) {
-    GroupStep(mine, o, fromDefaults, linked,
-              [](const __EKCSSDVALUE* s) { return CopyArray(s, 4); },
-              [&](__EKCSSDVALUE& m, const __EKCSSDVALUE& s) {
-                for (int i = 0; i < 4; ++i) TakeLen((&m)[i], (&s)[i], keep);
-              });
+  Taker t(important, other->important, keep);
+  auto step = [&](auto*& mine, auto* theirs, auto* fromDefaults, auto copy, auto merge,
+                  int first, int end) {
+    GroupStep(mine, theirs, fromDefaults, linked, copy, merge, important, other->important,
+              first, end);
+  };
+  // Side by side; extraLengths (first none) carry no marks.
+  auto lengths = [&](__EKCSSDVALUE*& mine, __EKCSSDVALUE* o, __EKCSSDVALUE* fromDefaults,
+                     int first) {
+    step(mine, o, fromDefaults, [](const __EKCSSDVALUE* s) { return CopyArray(s, 4); },
+         [&](__EKCSSDVALUE& m, const __EKCSSDVALUE& s) {
+           for (int i = 0; i < 4; ++i)
+             t.Len(first < 0 ? EK_FIELD_NONE : first + i, (&m)[i], (&s)[i]);
+         },
+         first < 0 ? 0 : first, first < 0 ? 0 : first + 4);
   };
 
-  GroupStep(background, other->background, d ? d->background : nullptr, linked,
-            [](const __EKCSSBACKGROUNDINFO* b) { return new __EKCSSBACKGROUNDINFO(*b); },
-            [&](__EKCSSBACKGROUNDINFO& m, const __EKCSSBACKGROUNDINFO& o) {
-              TakeColor(m.color, o.color, keep);
-              TakeStr(m.image, o.image, keep);
-              TakePtr(m.imageManifest, o.imageManifest, keep);
-              TakeInt(m.repeat, o.repeat, keep);
-              TakeInt(m.attachment, o.attachment, keep);
-              TakeLen(m.x, o.x, keep);
-              TakeLen(m.y, o.y, keep);
-            });
-  GroupStep(outline, other->outline, d ? d->outline : nullptr, linked,
-            [](const __EKCSSOUTLINEINFO* o) { return new __EKCSSOUTLINEINFO(*o); },
-            [&](__EKCSSOUTLINEINFO& m, const __EKCSSOUTLINEINFO& o) {
-              TakeInt(m.widthKind, o.widthKind, keep);
-              TakeLen(m.width, o.width, keep);
-              TakeInt(m.lineStyle, o.lineStyle, keep);
-              TakeColor(m.color, o.color, keep);
-              TakeLen(m.offset, o.offset, keep);
-            });
-  GroupStep(box, other->box, d ? d->box : nullptr, linked,
-            [](const __EKCSSBOXINFO* b) { return new __EKCSSBOXINFO(*b); },
-            [&](__EKCSSBOXINFO& m, const __EKCSSBOXINFO& o) {
-              TakeInt(m.display, o.display, keep);
-              TakeInt(m.floatKind, o.floatKind, keep);
-              TakeInt(m.verticalAlign, o.verticalAlign, keep, -1);
-              TakeLen(m.verticalAlignLength, o.verticalAlignLength, keep);
-              TakeLen(m.width, o.width, keep);
-              TakeLen(m.minWidth, o.minWidth, keep);
-              TakeLen(m.maxWidth, o.maxWidth, keep);
-              TakeLen(m.height, o.height, keep);
-              TakeLen(m.minHeight, o.minHeight, keep);
-              TakeLen(m.maxHeight, o.maxHeight, keep);
-            });
-  GroupStep(border, other->border, d ? d->border : nullptr, linked,
-            [](const __EKCSSBORDERINFO* b) { return CopyArray(b, 4); },
-            [&](__EKCSSBORDERINFO& m, const __EKCSSBORDERINFO& o) {
-              for (int i = 0; i < 4; ++i) TakeBorder((&m)[i], (&o)[i], keep);
-            });
-  lengths(extraLengths, other->extraLengths, d ? d->extraLengths : nullptr);
-  lengths(padding, other->padding, d ? d->padding : nullptr);
-  lengths(margin, other->margin, d ? d->margin : nullptr);
-  GroupStep(pageBreak, other->pageBreak, d ? d->pageBreak : nullptr, linked,
-            [](const int* p) { return CopyArray(p, 3); },
-            [&](int& m, const int& o) {
-              for (int i = 0; i < 3; ++i) TakeInt((&m)[i], (&o)[i], keep);
-            });
-  GroupStep(ruby, other->ruby, d ? d->ruby : nullptr, linked,
-            [](const __EKCSSRUBYINFO* r) { return new __EKCSSRUBYINFO(*r); },
-            [&](__EKCSSRUBYINFO& m, const __EKCSSRUBYINFO& o) {
-              TakeInt(m.position, o.position, keep);
-              TakeInt(m.align, o.align, keep);
-            });
+  step(background, other->background, d ? d->background : nullptr,
+       [](const __EKCSSBACKGROUNDINFO* b) { return new __EKCSSBACKGROUNDINFO(*b); },
+       [&](__EKCSSBACKGROUNDINFO& m, const __EKCSSBACKGROUNDINFO& o) {
+         t.Color(EK_FIELD_BGCOLOR, m.color, o.color);
+         t.Str(EK_FIELD_BGIMAGE, m.image, o.image);
+         t.Ptr(EK_FIELD_BGIMAGEMANIFEST, m.imageManifest, o.imageManifest);
+         t.Int(EK_FIELD_BGREPEAT, m.repeat, o.repeat);
+         t.Int(EK_FIELD_BGATTACHMENT, m.attachment, o.attachment);
+         t.Len(EK_FIELD_BGX, m.x, o.x);
+         t.Len(EK_FIELD_BGY, m.y, o.y);
+       },
+       EK_FIELD_BGCOLOR, EK_FIELD_BORDER);
+  step(outline, other->outline, d ? d->outline : nullptr,
+       [](const __EKCSSOUTLINEINFO* o) { return new __EKCSSOUTLINEINFO(*o); },
+       [&](__EKCSSOUTLINEINFO& m, const __EKCSSOUTLINEINFO& o) {
+         t.Int(EK_FIELD_OUTLINEWIDTHKIND, m.widthKind, o.widthKind);
+         t.Len(EK_FIELD_OUTLINEWIDTH, m.width, o.width);
+         t.Int(EK_FIELD_OUTLINESTYLE, m.lineStyle, o.lineStyle);
+         t.Color(EK_FIELD_OUTLINECOLOR, m.color, o.color);
+         t.Len(EK_FIELD_OUTLINEOFFSET, m.offset, o.offset);
+       },
+       EK_FIELD_OUTLINEWIDTHKIND, EK_FIELD_PAGEBREAK);
+  step(box, other->box, d ? d->box : nullptr,
+       [](const __EKCSSBOXINFO* b) { return new __EKCSSBOXINFO(*b); },
+       [&](__EKCSSBOXINFO& m, const __EKCSSBOXINFO& o) {
+         t.Int(EK_FIELD_DISPLAY, m.display, o.display);
+         t.Int(EK_FIELD_FLOAT, m.floatKind, o.floatKind);
+         t.Int(EK_FIELD_VERTICALALIGN, m.verticalAlign, o.verticalAlign, -1);
+         t.Len(EK_FIELD_VERTICALALIGNLENGTH, m.verticalAlignLength, o.verticalAlignLength);
+         t.Len(EK_FIELD_WIDTH, m.width, o.width);
+         t.Len(EK_FIELD_MINWIDTH, m.minWidth, o.minWidth);
+         t.Len(EK_FIELD_MAXWIDTH, m.maxWidth, o.maxWidth);
+         t.Len(EK_FIELD_HEIGHT, m.height, o.height);
+         t.Len(EK_FIELD_MINHEIGHT, m.minHeight, o.minHeight);
+         t.Len(EK_FIELD_MAXHEIGHT, m.maxHeight, o.maxHeight);
+       },
+       EK_FIELD_DISPLAY, EK_FIELD_PADDING);
+  step(border, other->border, d ? d->border : nullptr,
+       [](const __EKCSSBORDERINFO* b) { return CopyArray(b, 4); },
+       [&](__EKCSSBORDERINFO& m, const __EKCSSBORDERINFO& o) {
+         for (int i = 0; i < 4; ++i) t.Border(EK_FIELD_BORDER + 4 * i, (&m)[i], (&o)[i]);
+       },
+       EK_FIELD_BORDER, EK_FIELD_OUTLINEWIDTHKIND);
+  lengths(extraLengths, other->extraLengths, d ? d->extraLengths : nullptr, EK_FIELD_NONE);
+  lengths(padding, other->padding, d ? d->padding : nullptr, EK_FIELD_PADDING);
+  lengths(margin, other->margin, d ? d->margin : nullptr, EK_FIELD_MARGIN);
+  step(pageBreak, other->pageBreak, d ? d->pageBreak : nullptr,
+       [](const int* p) { return CopyArray(p, 3); },
+       [&](int& m, const int& o) {
+         for (int i = 0; i < 3; ++i) t.Int(EK_FIELD_PAGEBREAK + i, (&m)[i], (&o)[i]);
+       },
+       EK_FIELD_PAGEBREAK, EK_FIELD_RUBYPOSITION);
+  step(ruby, other->ruby, d ? d->ruby : nullptr,
+       [](const __EKCSSRUBYINFO* r) { return new __EKCSSRUBYINFO(*r); },
+       [&](__EKCSSRUBYINFO& m, const __EKCSSRUBYINFO& o) {
+         t.Int(EK_FIELD_RUBYPOSITION, m.position, o.position);
+         t.Int(EK_FIELD_RUBYALIGN, m.align, o.align);
+       },
+       EK_FIELD_RUBYPOSITION, EK_FIELD_COUNT);
   return true;
+}
+
+void __EKCSSSTYLE::EnsureGroupsOf(const __EKCSSSTYLE& other) {
+  if (other.font) EnsureFont();
+  if (other.text) EnsureText();
+  if (other.list) EnsureList();
+  if (other.table) EnsureTable();
+  if (other.extraLengths) EnsureExtraLengths();
+  if (other.box) EnsureBox();
+  if (other.padding) EnsurePadding();
+  if (other.margin) EnsureMargin();
+  if (other.background) EnsureBackground();
+  if (other.border) EnsureBorder();
+  if (other.outline) EnsureOutline();
+  if (other.pageBreak) EnsurePageBreak();
+  if (other.ruby) EnsureRuby();
 }
 
 bool __EKCSSSTYLE::MergeWithDefault(__EKCSSSTYLE* defaultStyle) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,70 @@ enum : int { EK_SIDE_LEFT = 0, EK_SIDE_TOP = 1, EK_SIDE_RIGHT = 2, EK_SIDE_BOTTO
 /// Entries of the page-break group.
 enum : int { EK_PAGEBREAK_BEFORE = 0, EK_PAGEBREAK_INSIDE = 1, EK_PAGEBREAK_AFTER = 2 };
 
+/// Every field a declaration sets, group by group in record order: what an important
+/// declaration marks. Four-side groups take four numbers from their first, side by side; a
+/// border side takes four (width kind, width, style, colour).
+enum EKCSSField : int {
+  EK_FIELD_NONE = -1,  // extraLengths: no declaration sets them
+  EK_FIELD_FONTFAMILY = 0,  // with the resolved variants
+  EK_FIELD_FONTSTYLE,
+  EK_FIELD_FONTWEIGHT,
+  EK_FIELD_FONTSIZE,
+  EK_FIELD_FONTVARIANT,
+  EK_FIELD_COLOR,
+  EK_FIELD_LINEHEIGHT,
+  EK_FIELD_TEXTALIGN,
+  EK_FIELD_TEXTDECORATION,
+  EK_FIELD_TEXTTRANSFORM,
+  EK_FIELD_TEXTINDENT,
+  EK_FIELD_WORDSPACING,
+  EK_FIELD_LETTERSPACING,
+  EK_FIELD_WHITESPACE,
+  EK_FIELD_DIRECTION,
+  EK_FIELD_UNICODEBIDI,
+  EK_FIELD_LISTTYPE,
+  EK_FIELD_LISTPOSITION,
+  EK_FIELD_LISTIMAGE,
+  EK_FIELD_LISTIMAGEMANIFEST,
+  EK_FIELD_BORDERCOLLAPSE,
+  EK_FIELD_HSPACING,
+  EK_FIELD_VSPACING,
+  EK_FIELD_CAPTIONSIDE,
+  EK_FIELD_EMPTYCELLS,
+  EK_FIELD_TABLELAYOUT,
+  EK_FIELD_DISPLAY,
+  EK_FIELD_FLOAT,
+  EK_FIELD_VERTICALALIGN,
+  EK_FIELD_VERTICALALIGNLENGTH,
+  EK_FIELD_WIDTH,
+  EK_FIELD_MINWIDTH,
+  EK_FIELD_MAXWIDTH,
+  EK_FIELD_HEIGHT,
+  EK_FIELD_MINHEIGHT,
+  EK_FIELD_MAXHEIGHT,
+  EK_FIELD_PADDING,                          // + side
+  EK_FIELD_MARGIN = EK_FIELD_PADDING + 4,    // + side
+  EK_FIELD_BGCOLOR = EK_FIELD_MARGIN + 4,
+  EK_FIELD_BGIMAGE,
+  EK_FIELD_BGIMAGEMANIFEST,
+  EK_FIELD_BGREPEAT,
+  EK_FIELD_BGATTACHMENT,
+  EK_FIELD_BGX,
+  EK_FIELD_BGY,
+  EK_FIELD_BORDER,                                    // + 4 × side + part
+  EK_FIELD_OUTLINEWIDTHKIND = EK_FIELD_BORDER + 16,
+  EK_FIELD_OUTLINEWIDTH,
+  EK_FIELD_OUTLINESTYLE,
+  EK_FIELD_OUTLINECOLOR,
+  EK_FIELD_OUTLINEOFFSET,
+  EK_FIELD_PAGEBREAK,                                 // + entry
+  EK_FIELD_RUBYPOSITION = EK_FIELD_PAGEBREAK + 3,
+  EK_FIELD_RUBYALIGN,
+  EK_FIELD_COUNT
+};
+/// Fields marked important: set only on fields that hold a value.
+typedef std::bitset<EK_FIELD_COUNT> EKCSSFieldSet;
+
 /// One style. Groups are null until some property of theirs is given. A record owns its groups
 /// except those that are the very objects of its defaults link (shared with the default style,
 /// which outlives every record). A group shared so is copied before a merge writes into it.
@@ -149,6 +214,11 @@ struct __EKCSSSTYLE {
   bool MergeAllInfo(const __EKCSSSTYLE* other, bool keepExisting);
   /// Links the default style and fills every group and field still unset from it.
   bool MergeWithDefault(__EKCSSSTYLE* defaultStyle);
+  /// Whether the field's value came from an important declaration (the rule's own, or one an
+  /// ancestor's value was inherited from).
+  bool IsImportant(EKCSSField field) const { return field >= 0 && important[field]; }
+  /// Creates, empty, every group other has and this record lacks.
+  void EnsureGroupsOf(const __EKCSSSTYLE& other);
 
   // Group creation with the initial values; answers the group.
   __EKCSSFONTINFO* EnsureFont();
@@ -182,6 +252,9 @@ struct __EKCSSSTYLE {
   int* pageBreak = nullptr;               // [3]
   __EKCSSRUBYINFO* ruby = nullptr;
   __EKCSSSTYLE* defaults = nullptr;       // not owned
+  // An important value is replaced only by another important one, whatever the order of the
+  // merges: the mark travels with the value through merges, copies and inheritance.
+  EKCSSFieldSet important;
 };
 
 /// A slice of wide text: first, end (end excluded).

@@ -331,6 +331,7 @@ struct __EKTEXTNODEDATA {
   float fontSize = 0;
   int charset = 0;
   int color[5] = {0, 0, 0, 0, 0};
+  bool importantColor = false;  // the book declares the colour important: no reader's colour
   const wchar_t* text = nullptr;  // not owned
   std::unique_ptr<__DK_POS[]> positions;  // millimetres
   int count = 0;

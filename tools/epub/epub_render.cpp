@@ -1,9 +1,9 @@
 // epub render: one page of a chapter as the reader gets it. The book opens through the kit's
 // entry points over the document engine (started here with the page editors, the EPUB helper
-// and the system's DejaVu, WenQuanYi, IPA and AR PL faces), the chapter builds the page into the book's
-// in-memory document, and the document's page renderer draws it on white into a PNG of the
-// page's size at 96 dpi. Then one line per unit drawn: its kind and box in pixels, a text's
-// face and characters, a fill or stroke colour.
+// and the system's DejaVu, WenQuanYi, IPA, Nanum and AR PL faces), the chapter builds the page
+// into the book's in-memory document, and the document's page renderer draws it on white into
+// a PNG of the page's size at 96 dpi. Then one line per unit drawn: its kind and box in pixels,
+// a text's face and characters, a fill or stroke colour.
 //
 //   epub render BOOK --chapter N --page P --size WxH --png OUT [--schema FILE]
 //
@@ -59,14 +59,15 @@ const Face kFaces[] = {
     {L"WenQuanYi Zen Hei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"},
     {L"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
     {L"AR PL UMing TW", "/usr/share/fonts/truetype/arphic/uming.ttc"},
+    {L"NanumGothic", "/usr/share/fonts/truetype/nanum/NanumGothic.ttf"},
 };
-// Latin text in DejaVu, Chinese in WenQuanYi, Japanese in IPA Gothic and Traditional Chinese in
-// AR PL UMing; the generic families follow.
+// Latin text in DejaVu, Chinese in WenQuanYi, Japanese in IPA Gothic, Korean in Nanum Gothic and
+// Traditional Chinese in AR PL UMing; the generic families follow.
 const __EKFONTFORCHARSET kFonts[] = {
     {L"DejaVu Sans", 0, 0},        {L"WenQuanYi Zen Hei", 134, 0}, {L"DejaVu Serif", 0, 1},
     {L"DejaVu Sans", 0, 2},        {L"DejaVu Sans Mono", 0, 3},    {L"WenQuanYi Zen Hei", 134, 1},
     {L"WenQuanYi Zen Hei", 134, 2}, {L"WenQuanYi Zen Hei", 134, 3}, {L"IPAGothic", 128, 0},
-    {L"AR PL UMing TW", 136, 0},
+    {L"AR PL UMing TW", 136, 0},   {L"NanumGothic", 129, 0},
 };
 
 struct Options {

@@ -278,9 +278,15 @@ TEST_F(StyleParser, MendedCases) {
       {"not print applies", L"@media not print { p { color: red } }",
        "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
        "  style font.color=k2:255,255,0,0\n"},
-      {"important stored without priority", L"p { color: grey !important; font-weight: bold }",
+      {"important stored with its priority", L"p { color: grey !important; font-weight: bold }",
        "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
-       "  style font.weight=700 font.color=k2:255,128,128,128\n"},
+       "  style font.weight=700 font.color=k2:255,128,128,128!\n"},
+      {"important over a later normal declaration, whole shorthands",
+       L"p { margin: 1px !important; font: italic 12px serif !important; margin-top: 5px;"
+       L" font-style: normal; text-align: left ! important; text-align: right }",
+       "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
+       "  style font.families=[serif]! font.style=2! font.size=12px! text.align=1! "
+       "margin.left=1px! margin.top=1px! margin.right=1px! margin.bottom=1px!\n"},
       {"quoted family after the size",
        L"p { font: italic bold 12px/1.5 \"Times New Roman\", serif }",
        "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
@@ -460,7 +466,7 @@ TEST(EpubCssTool, DumpsGeneratedSheets) {
         "  selector tag=37 key=\"\" chain=[]", "  selector tag=38 key=\"\" chain=[]"},
        true},
       {"comments", "comments.css",
-       {"result: 0", "  style font.weight=700 font.color=k2:255,128,128,128"},
+       {"result: 0", "  style font.weight=700 font.color=k2:255,128,128,128!"},
        false},
   };
   for (const Row& r : kRows) {

@@ -63,6 +63,27 @@ class StyleRegistry : public ::testing::Test {
   const __EKCSSSTYLE* Match(const Stack& s, const std::vector<long>& sheets = {1}) {
     return book_.FindBasicStyleRef(s.open, sheets);
   }
+  // The style of a p.a in the body, under css (when given) parsed into the book as sheet 1;
+  // null when the sheet does not parse.
+  static const __EKCSSSTYLE* ParagraphA(CEKBaseBook& book, const wchar_t* css) {
+    CE2XPageStyleParser parser;
+    if (css && parser.Parse(CUnicodeString(css), CUnicodeString(L"s.css"), 1, &book) != 0)
+      return nullptr;
+    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
+    return book.FindBasicStyleRef(stack.open, {1});
+  }
+  // The style ids of the stack's elements, outermost first, as the page parser finds them
+  // while the elements open; each element keeps its style.
+  std::vector<long> OpenStyles(const Stack& s) {
+    std::vector<long> ids;
+    std::vector<__EKPAGEPARSERTAGINFO*> open;
+    for (__EKPAGEPARSERTAGINFO* el : s.open) {
+      open.push_back(el);
+      el->style = book_.FindBasicStyleRef(open, {1});
+      ids.push_back(el->style->id);
+    }
+    return ids;
+  }
   static int Blue(const __EKCSSSTYLE* s) {
     return s && s->font && s->font->color.IsSet() ? s->font->color.blue : -1;
   }
@@ -124,10 +145,7 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
     CEKBaseBook book;
-    ASSERT_EQ(0, CE2XPageStyleParser().Parse(CUnicodeString(r.css), CUnicodeString(L"s.css"), 1,
-                                             &book));
-    Stack stack({{L"body", {}, {}}, {L"p", {L".a"}, {}}});
-    const __EKCSSSTYLE* s = book.FindBasicStyleRef(stack.open, {1});
+    const __EKCSSSTYLE* s = ParagraphA(book, r.css);
     ASSERT_NE(nullptr, s);
     EXPECT_EQ(1, Blue(s));
     ASSERT_NE(nullptr, s->text);
@@ -135,7 +153,7 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
     EXPECT_EQ(3, s->text->letterSpacing.value);
     EXPECT_EQ(4, s->text->indent.value);
     EXPECT_EQ(4u, s->idList.size());
-    EXPECT_EQ(s, book.FindBasicStyleRef(stack.open, {1})) << "combined styles are cached";
+    EXPECT_EQ(s, ParagraphA(book, nullptr)) << "combined styles are cached";
     Stack plain({{L"body", {}, {}}, {L"p", {}, {}}});
     EXPECT_EQ(3, Blue(book.FindBasicStyleRef(plain.open, {1})));
     Stack div({{L"div", {L".b"}, {}}});
@@ -143,6 +161,54 @@ TEST_F(StyleRegistry, CascadeOrderOfOneElement) {
     EXPECT_EQ(4, Blue(only));
     EXPECT_EQ(1u, only->idList.size()) << "a single match is the rule's own style";
   }
+}
+
+TEST_F(StyleRegistry, ImportantDeclarationsWinTheCascade) {
+  struct Row {
+    const char* name;
+    const wchar_t* css;
+    int blue;        // of the colour of p.a
+    bool important;  // that colour marked
+  };
+  const Row kRows[] = {
+      {"over a later, more specific rule",
+       L".a { color: #000001 !important } p.a { color: #000002 }", 1, true},
+      {"over a more specific rule before it",
+       L"p.a { color: #000002 } .a { color: #000001 ! IMPORTANT }", 1, true},
+      {"two important: the cascade order",
+       L".a { color: #000002 !important } p.a { color: #000001 !important }", 1, true},
+      {"over a later declaration of its rule", L".a { color: #000001 !important; color: #000002 }",
+       1, true},
+      {"over the same rule repeated", L".a { color: #000001 !important } .a { color: #000002 }", 1,
+       true},
+      {"another priority word is none", L"p.a { color: #000001 } .a { color: #000002 !ie }", 1,
+       false},
+      {"none", L".a { color: #000002 } p.a { color: #000001 }", 1, false},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.name);
+    CEKBaseBook book;
+    const __EKCSSSTYLE* s = ParagraphA(book, r.css);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(r.blue, Blue(s));
+    EXPECT_EQ(r.important, s->IsImportant(EK_FIELD_COLOR));
+    EXPECT_FALSE(s->IsImportant(EK_FIELD_FONTWEIGHT)) << "only what the declaration set";
+  }
+
+  // A piece inherits the value with its mark; an element's own value, even normal, stands
+  // against its parent's important one.
+  Sheet(L"div { color: #000001 !important; text-indent: 2px !important }"
+        L" p { text-indent: 3px } span { font-weight: bold }",
+        1);
+  const __EKCSSSTYLE* span = book_.FindOrAddPageRefStyle(
+      OpenStyles(Stack({{L"div", {}, {}}, {L"p", {}, {}}, {L"span", {}, {}}})), 0, false);
+  ASSERT_NE(nullptr, span);
+  EXPECT_EQ(1, Blue(span));
+  EXPECT_TRUE(span->IsImportant(EK_FIELD_COLOR));
+  EXPECT_EQ(3, span->text->indent.value);
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_TEXTINDENT));
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_FONTWEIGHT));
+  EXPECT_FALSE(span->IsImportant(EK_FIELD_TEXTALIGN)) << "the default's values are normal";
 }
 
 TEST_F(StyleRegistry, Combinators) {
@@ -222,13 +288,7 @@ TEST_F(StyleRegistry, PieceStyles) {
         L" p { font-weight: bold; margin-left: 7px } span { text-indent: 3px }",
         1);
   Stack stack({{L"div", {}, {}}, {L"p", {}, {}}, {L"span", {}, {}}});
-  std::vector<long> ids;
-  std::vector<__EKPAGEPARSERTAGINFO*> open;
-  for (__EKPAGEPARSERTAGINFO* el : stack.open) {
-    open.push_back(el);
-    el->style = book_.FindBasicStyleRef(open, {1});
-    ids.push_back(el->style->id);
-  }
+  const std::vector<long> ids = OpenStyles(stack);
   const std::vector<long> pIds(ids.begin(), ids.begin() + 2);
 
   __EKCSSSTYLE* full = book_.FindOrAddPageRefStyle(pIds, 0x1, false);

@@ -1,7 +1,8 @@
 // Chapter pages drawn by `epub render` through the page renderer: four fixture pages against
-// their golden pictures (QX_UPDATE_GOLDEN=1 rewrites them after an intended change), and every
+// their golden pictures (QX_UPDATE_GOLDEN=1 rewrites them after an intended change), every
 // unit the tool lists drawn inside its own box in its own colour, with Latin text in DejaVu and
-// Chinese text in WenQuanYi.
+// Chinese text in WenQuanYi, and East Asian text of the reader books in the face of its
+// language.
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
@@ -46,16 +47,17 @@ class ChapterRender : public ::testing::Test {
   static void SetUpTestSuite() { dir_ = epub_test::FixtureDir("make_chapter_fixtures.py"); }
   static void TearDownTestSuite() { dir_.reset(); }
 
-  // Runs the tool; its unit lines, and the picture loaded.
+  // Runs the tool on a book of the folder; its unit lines, and the picture loaded.
   std::vector<Unit> Render(int chapter, int page, Picture& picture, int* status = nullptr,
-                           const std::string& size = "600x800") {
+                           const std::string& size = "600x800",
+                           const std::string& book = "chapters.epub") {
     const char* bin = std::getenv("QX_BINARY_DIR");
     const std::string png = *dir_ / ("c" + std::to_string(chapter) + "p" + std::to_string(page) +
                                      ".png");
     std::string out;
     const int rc = qx::test::RunCommand(
         std::string(bin ? bin : QX_BINARY_DIR) + "/tools/epub/epub render '" +
-            (*dir_ / "chapters.epub") + "' --chapter " + std::to_string(chapter) + " --page " +
+            (*dir_ / book) + "' --chapter " + std::to_string(chapter) + " --page " +
             std::to_string(page) + " --size " + size + " --png '" + png + "' 2>&1",
         &out);
     if (status) *status = rc;
@@ -209,6 +211,33 @@ TEST_F(ChapterRender, FixturePagesMatchTheirGoldens) {
       }
     }
     EXPECT_LE(differing, static_cast<long>(now.Width()) * now.Height() / 200);
+  }
+}
+
+TEST_F(ChapterRender, EastAsianTextTakesTheFaceOfItsLanguage) {
+  // The typeset reader book's chapters of one language each, named by xml:lang only.
+  epub_test::MakeFixtures("make_reader_books.py", dir_->path());
+  struct Case {
+    const char* name;
+    int chapter;
+    const char* face;
+  };
+  const Case kCases[] = {
+      {"Japanese", 4, "IPAGothic"},
+      {"Simplified Chinese", 5, "WenQuanYi Zen Hei"},
+      {"Traditional Chinese", 6, "AR PL UMing TW"},
+      {"Korean", 7, "NanumGothic"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Picture picture;
+    int faced = 0;
+    for (const Unit& u : Render(c.chapter, 1, picture, nullptr, "600x800", "typeset.epub")) {
+      if (u.kind != "text" || u.face.rfind("DejaVu", 0) == 0) continue;
+      EXPECT_EQ(c.face, u.face);
+      ++faced;
+    }
+    EXPECT_GT(faced, 0);
   }
 }
 

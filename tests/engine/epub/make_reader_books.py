@@ -12,8 +12,11 @@
                       three lettered items; a quotation's source line set right in small
                       capitals by a style sheet; dashes inside words of a justified line; a
                       script and a style sheet in the body; a two-line heading under the
-                      body's line height; and one chapter each of Japanese, Simplified and
-                      Traditional Chinese and Korean, named by xml:lang only.
+                      body's line height; one chapter each of Japanese, Simplified and
+                      Traditional Chinese and Korean, named by xml:lang only; one chapter
+                      each of two paragraphs whose alignment, indent, line height, top margin
+                      or colour the book declares normally and important; and headings under
+                      a line height of 1 and of a bare 1.6.
   not_epub.epub       a zip that is no EPUB book (no container, no package).
 
 Text is drawn from fixed word lists with a fixed seed, so every run writes the same books.
@@ -147,7 +150,26 @@ TYPESET_CSS = """.source { text-align: right !important; font-variant: small-cap
   text-transform: lowercase }
 .tall { line-height: 1.5em }
 .tall h1 { font-size: 2em }
+.align { text-align: left }
+.kept-align { text-align: left !important }
+p.kept-align { text-align: justify }
+.indent { text-indent: 0 }
+.kept-indent { text-indent: 0 ! Important }
+.height { line-height: 2.5em }
+.kept-height { line-height: 2.5em !important }
+.gap { margin-top: 4em }
+.kept-gap { margin-top: 4em !important }
+.ink { color: #c00000 }
+.kept-ink { color: #c00000 !important }
+.one { line-height: 1 }
+.number { line-height: 1.6 }
+.one h1, .number h1 { font-size: 2em }
 """
+
+# Chapters of two paragraphs: the book's value declared normally (the reader's setting
+# replaces it), then the same value declared important (it stands). Each paragraph opens with
+# its class, then words.
+PRIORITY = ["align", "indent", "height", "gap", "ink"]
 
 
 def typeset():
@@ -180,8 +202,20 @@ def typeset():
            ("zh-CN", "简体中文", "春天来了，花开了。我们去公园，看见很多人。"),
            ("zh-TW", "繁體中文", "春天來了，花開了。我們去公園，看見很多人。"),
            ("ko", "한국어", "봄이 왔다. 꽃이 피었다. 우리는 공원에 갔다.")]
+    priority = []
+    for name in PRIORITY:
+        # A rule more specific and a style attribute declare otherwise, normally.
+        attr = ' style="text-align: justify"' if name == "align" else ""
+        lead = "<p>%s.</p>\n" % words(8).capitalize() if name == "gap" else ""  # a line above
+        body = '%s<p class="%s">%s %s.</p>\n<p class="kept-%s"%s>kept-%s %s.</p>' % (
+            lead, name, name, words(14), name, attr, name, words(14))
+        priority.append(page(name.capitalize(), body, css=True))
+    numbers = page("Numbers", "\n".join(
+        '<div class="%s"><h1>%s heading long enough for two lines</h1></div>' % (c, c.capitalize())
+        for c in ("one", "number")), css=True)
     chapters = [lists, source, heading] + [page(t, "<p>%s</p>" % text, lang=l) for l, t, text in cjk]
-    names = ["lists", "source", "heading", "ja", "zh-CN", "zh-TW", "ko"]
+    chapters += priority + [numbers]
+    names = ["lists", "source", "heading", "ja", "zh-CN", "zh-TW", "ko"] + PRIORITY + ["numbers"]
     items = ('<item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>'
              '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>'
              '<item id="css" href="Styles/typeset.css" media-type="text/css"/>')

@@ -219,7 +219,7 @@ TEST_F(ReaderFactory, EpubChaptersPagesAndBookPages) {
 
   // An EPUB 3 book names its author in a creator whose role a meta element refines.
   ASSERT_EQ(0, Reader("info " + Book("typeset.epub"), &info));
-  EXPECT_EQ(0u, info.find("title: Typesetting Notes\nauthor: Ada Quill\nchapters: 7\n")) << info;
+  EXPECT_EQ(0u, info.find("title: Typesetting Notes\nauthor: Ada Quill\nchapters: 13\n")) << info;
 
   std::string pages;
   ASSERT_EQ(0, Reader("pages " + Book("four_chapters.epub") + " --size 320x480", &pages));

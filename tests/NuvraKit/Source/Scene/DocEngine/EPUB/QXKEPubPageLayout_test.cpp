@@ -1,19 +1,22 @@
 // What the chapter pages lay out with the reading settings and the reader's paragraph style,
 // over the typeset book make_reader_books.py writes: list markers beside their items, a source
 // line the book sets apart, dashes in justified lines, no script text, headings under an
-// inherited line height, and East Asian faces by language.
+// inherited line height, East Asian faces by language, the reader's settings against what the
+// book declares important, and a bare number's line height.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/page/text/CXPLText.h"
+#include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -27,6 +30,7 @@ struct Drawn {
   double size = 0;
   double x = 0, y = 0;
   std::wstring text;
+  unsigned color = 0;  // 0xRRGGBB of its fill
 };
 
 class EPubPageLayout : public ::testing::Test {
@@ -73,6 +77,11 @@ class EPubPageLayout : public ::testing::Test {
           d.x = code.x;
           d.y = code.y;
           d.text = code.text;
+          __DK_ARGBCOLOR fill;
+          if (ref->m_pDrawParamObj && ref->m_pDrawParamObj->GetFillColor(fill, true) == 1) {
+            d.color = static_cast<unsigned>((fill.red & 0xFF) << 16 | (fill.green & 0xFF) << 8 |
+                                            (fill.blue & 0xFF));
+          }
           drawn.push_back(d);
         }
       }
@@ -259,9 +268,8 @@ TEST_F(EPubPageLayout, AHeadingTakesTheLineHeightItsParentDeclaresAsALength) {
 }
 
 TEST_F(EPubPageLayout, EastAsianTextTakesTheFaceOfItsLanguage) {
-  // The book names no face. Korean has no face of its own until a Korean font is installed.
-  const bool korean = access((QXKSettingData::resourceFolder() +
-                              "Resource/DefaultFonts/NanumGothic.ttf").c_str(), R_OK) == 0;
+  // The book names no face; the kit's bundle holds one for each language (setup installs
+  // them).
   struct Case {
     const char* name;
     int chapter;
@@ -271,7 +279,7 @@ TEST_F(EPubPageLayout, EastAsianTextTakesTheFaceOfItsLanguage) {
       {"Japanese", 4, L"IPAGothic"},
       {"Simplified Chinese: the settings' Chinese face", 5, L"DefaultGBKFontName"},
       {"Traditional Chinese", 6, L"AR PL UMing TW"},
-      {"Korean", 7, korean ? L"NanumGothic" : L"DefaultGBKFontName"},
+      {"Korean", 7, L"NanumGothic"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -285,6 +293,104 @@ TEST_F(EPubPageLayout, EastAsianTextTakesTheFaceOfItsLanguage) {
     }
     EXPECT_GT(seen, 10);
   }
+}
+
+// The lines of each paragraph of a page that opens with one of the names, by that name.
+std::map<std::wstring, std::vector<Line>> Paragraphs(const std::vector<Line>& lines,
+                                                     const std::vector<std::wstring>& names) {
+  std::map<std::wstring, std::vector<Line>> out;
+  std::wstring current;
+  for (const Line& line : lines) {
+    const std::wstring text = line.Text().substr(line.FirstInk());
+    const std::wstring first = text.substr(0, text.find(L' '));
+    if (std::find(names.begin(), names.end(), first) != names.end()) current = first;
+    if (!current.empty()) out[current].push_back(line);
+  }
+  return out;
+}
+
+TEST_F(EPubPageLayout, TheReadersSettingsYieldToWhatTheBookDeclaresImportant) {
+  // The reader sets text blue, justified and indented 2 em, at a line height of 1, with half a
+  // line between paragraphs. Each chapter's first paragraph declares one value against that,
+  // the second the same value important, over a rule more specific and (alignment) a style
+  // attribute.
+  QXKSettingData::change([](QXKSettingValues& v) { v.textColor = qx::ui::Color::blue(); });
+  using Paragraph = std::vector<Line>;
+  struct Case {
+    const char* name;  // the chapter's class
+    int chapter;
+    // Of a paragraph of the page; lengths in font sizes.
+    std::function<double(const Paragraph& p, const std::vector<Line>& page, double size)> measure;
+    double reader[2], book[2];  // the ranges the measure falls in under each one's value
+  };
+  auto pitch = [](const Paragraph& p) { return p[1].y - p[0].y; };
+  const Case kCases[] = {
+      {"align", 8,  // how far short of the right edge a line other than the last ends
+       [](const Paragraph& p, const std::vector<Line>& page, double size) {
+         double right = 0, most = 0;
+         for (const Line& line : page) right = std::max(right, line.chars.back().x);
+         for (size_t i = 0; i + 1 < p.size(); ++i)
+           most = std::max(most, right - p[i].chars.back().x);
+         return most / size;
+       },
+       {0, 0.5}, {2, 1e9}},
+      {"indent", 9,  // of the first line beyond the second
+       [](const Paragraph& p, const std::vector<Line>&, double size) {
+         return (p[0].chars[p[0].FirstInk()].x - p[1].chars[p[1].FirstInk()].x) / size;
+       },
+       {1.5, 2.5}, {-0.01, 0.01}},
+      {"height", 10,  // line pitch: the line height times the face's height, 8/7 of its size
+       [&](const Paragraph& p, const std::vector<Line>&, double size) { return pitch(p) / size; },
+       {1.0, 1.3}, {2.6, 3.1}},
+      {"gap", 11,  // above the first line, beyond a line pitch
+       [&](const Paragraph& p, const std::vector<Line>& page, double size) {
+         for (size_t i = 1; i < page.size(); ++i) {
+           if (page[i].y == p.front().y) return (page[i].y - page[i - 1].y - pitch(p)) / size;
+         }
+         return 0.0;
+       },
+       {0.3, 0.7}, {3.8, 4.2}},
+      {"ink", 12,  // 0xRRGGBB
+       [](const Paragraph& p, const std::vector<Line>&, double) {
+         return static_cast<double>(p[0].chars[p[0].FirstInk()].color);
+       },
+       {0x0000FF, 0x0000FF}, {0xC00000, 0xC00000}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring name(c.name, c.name + std::strlen(c.name));
+    const std::vector<std::vector<Drawn>> pages = Pages(c.chapter);
+    ASSERT_FALSE(pages.empty());
+    const std::vector<Line> lines = Lines(pages[0]);
+    std::map<std::wstring, Paragraph> paragraphs = Paragraphs(lines, {name, L"kept-" + name});
+    const Paragraph& normal = paragraphs[name];
+    const Paragraph& kept = paragraphs[L"kept-" + name];
+    ASSERT_GE(normal.size(), 2u);
+    ASSERT_GE(kept.size(), 2u);
+    // The text's size in page units, as positions are.
+    const double size = normal[0].chars[0].size * 25.4 / 72 /
+                        epub_test::BookOf(engine_.get())->GetXEKPageUnit();
+    const double n = c.measure(normal, lines, size), k = c.measure(kept, lines, size);
+    EXPECT_GE(n, c.reader[0]) << "declared normally: the reader's";
+    EXPECT_LE(n, c.reader[1]) << "declared normally: the reader's";
+    EXPECT_GE(k, c.book[0]) << "declared important: the book's";
+    EXPECT_LE(k, c.book[1]) << "declared important: the book's";
+  }
+}
+
+TEST_F(EPubPageLayout, ABareNumberLineHeightMultipliesTheSizeOfEachElement) {
+  // Two headings twice the text's size: under a line height of 1, and of a bare 1.6 that the
+  // heading inherits as the number, not as the length it is on its parent.
+  const std::vector<std::vector<Drawn>> pages = Pages(13);
+  ASSERT_FALSE(pages.empty());
+  std::map<std::wstring, std::vector<Line>> headings =
+      Paragraphs(Lines(pages[0]), {L"One", L"Number"});
+  const std::vector<Line>& one = headings[L"One"];
+  const std::vector<Line>& number = headings[L"Number"];
+  ASSERT_GE(one.size(), 2u);
+  ASSERT_GE(number.size(), 2u);
+  const double ratio = (number[1].y - number[0].y) / (one[1].y - one[0].y);
+  EXPECT_NEAR(1.6, ratio, 0.05);
 }
 
 }  // namespace
