@@ -175,7 +175,10 @@ class CXPLEditorObject {
   /// Some descendant changed: passed up.
   virtual void OnDescendentChange();
 
-  virtual void* QueryInterface(XEK_IID id) { return m_pTarget->QueryInterface(id); }
+  /// Null for every id when there is no target.
+  virtual void* QueryInterface(XEK_IID id) {
+    return m_pTarget ? m_pTarget->QueryInterface(id) : nullptr;
+  }
   void SetModified(bool modified) { m_bModified = modified; }
   CXPLObject* GetTarget() const { return m_pTarget; }
   /// The editor of the target's parent, made when the parent's class has one; null otherwise.
