@@ -70,7 +70,7 @@ __XPL_FORMCAPTION::~__XPL_FORMCAPTION() = default;
 void* CXPLControl::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKControl: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKControlEditor: return GetEditorObj();
+    case XEK_IID_IXEKControlEditor: return EditorInterface(id);
     default: return CXPLGraphicUnit::QueryInterface(id);
   }
 }

@@ -419,8 +419,7 @@ TEST_F(ChoiceEditorsTest, AnswersItsIds) {
     EXPECT_NE(nullptr, editor->QueryInterface(row.editorId));
     EXPECT_EQ(static_cast<IXEKControlEditor*>(editor),
               editor->QueryInterface(XEK_IID_IXEKControlEditor));
-    EXPECT_EQ(static_cast<void*>(static_cast<CXPLEditorObject*>(editor)),
-              control->QueryInterface(row.editorId));
+    EXPECT_EQ(editor->QueryInterface(row.editorId), control->QueryInterface(row.editorId));
   }
   // A radio keeps the base value operation: its group carries the binding.
   std::unique_ptr<CXPLControl> radio = Sized(XEK_CONTROL_RADIO);
