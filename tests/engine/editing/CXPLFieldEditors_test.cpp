@@ -187,7 +187,9 @@ TEST_F(FieldEditorsTest, AnswersItsIdsAndKeepsTheButtonValueless) {
     std::unique_ptr<CXPLControl> control = Sized(row.kind);
     CXPLControlEditor* editor = EditorOf(control.get());
     ASSERT_NE(nullptr, editor);
-    EXPECT_EQ(static_cast<CXPLObject*>(control.get()), editor->QueryInterface(row.readId));
+    // The read id: the control's own interface, as the control answers it.
+    EXPECT_NE(static_cast<void*>(control.get()), editor->QueryInterface(row.readId));
+    EXPECT_EQ(control->QueryInterface(row.readId), editor->QueryInterface(row.readId));
     EXPECT_NE(nullptr, editor->QueryInterface(row.editorId));
     EXPECT_EQ(static_cast<IXEKControlEditor*>(editor),
               editor->QueryInterface(XEK_IID_IXEKControlEditor));

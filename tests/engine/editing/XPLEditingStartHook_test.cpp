@@ -40,7 +40,6 @@
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/font/CXPLFont.h"
-#include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLDrawParam.h"
@@ -53,7 +52,7 @@
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/CXPLStructureRoot.h"
 #include "engine/structure/XPLStructureStartHook.h"
-#include "tests/engine/editing/editing_testutil.h"
+#include "tests/engine/editing/graphic_unit_testutil.h"
 #include "tests/engine/editing/editor_xml_testutil.h"
 
 #include <functional>
@@ -120,7 +119,7 @@ DK_CLOCKTIME Ms(double ms) {
   return t;
 }
 
-class EditorInterfacesTest : public edit_test::EditingTest {
+class EditorInterfacesTest : public edit_test::PageUnitTest {
  protected:
   static constexpr unsigned kOld = 2;  // a page of the book: its content and time line
   static constexpr long kText = 200;   // the book's units: a text of page 2, a picture,
@@ -130,16 +129,12 @@ class EditorInterfacesTest : public edit_test::EditingTest {
   static constexpr long kBlock = 5002;  // page 2's block and its first reference
   static constexpr long kRef = 10200;
 
+  // A book with a flow structure, outlines and a film; a new page takes the new units.
   void SetUp() override {
-    XEKAddStartHook(XPLFontStartHook());
     XEKAddStartHook(XPLStructureStartHook());
-    EditingTest::SetUp();
-    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"DejaVu Sans",
-                                          L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    IXEKDoc* scratch = nullptr;
-    ASSERT_EQ(0, FileEditor(NewFile())->InsertDoc(0, scratch));
-    ASSERT_NE(nullptr, Open("reader_v12.ktvf"));
+    PageUnitTest::SetUp();
   }
+  std::string Book() const override { return "reader_v12.ktvf"; }
 
   // ---- Finding the objects, in the book as it is open
 
@@ -149,7 +144,7 @@ class EditorInterfacesTest : public edit_test::EditingTest {
     return page;
   }
   CXPLBaseUnit* Unit(long id) {
-    CXPLPage* page = PageObj(newPage_);
+    CXPLPage* page = PageObj(pageNumber_);
     return page ? XPLLookUpBaseUnit(page->GetResource(), id, 0) : nullptr;
   }
   CXPLObject* UnitNamed(const char* name) { return Unit(ids_[name]); }
@@ -233,8 +228,6 @@ class EditorInterfacesTest : public edit_test::EditingTest {
   void Build();
   std::vector<Row> Rows();
 
-  unsigned newPage_ = 0;
-  CXPLResourceCollectionFullEditor* resources_ = nullptr;
   std::map<std::string, long> ids_;  // units made for the rows, by name
   unsigned styles_ = 0;               // piece styles before the rows
 };
@@ -244,25 +237,9 @@ class EditorInterfacesTest : public edit_test::EditingTest {
 // its row the one value the row sets.
 void EditorInterfacesTest::Build() {
   CXPLDocumentEditor* docEditor = DocEditor(doc_);
-  CXPLObject* made = nullptr;
-  ASSERT_EQ(0, docEditor->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
-  newPage_ = doc_->GetPageCount();
-  auto* pageEditor = EditorOf<CXPLPageEditor>(made);
-  ASSERT_NE(nullptr, pageEditor);
-  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
-  resources_ = EditorOf<CXPLResourceCollectionFullEditor>(list);
-  ASSERT_NE(nullptr, resources_);
   auto add = [&](const char* name, IXEKBaseUnit* unit) {
     ASSERT_NE(nullptr, unit) << name;
     ids_[name] = unit->GetID();
-  };
-  // Kinds the resource editor does not make (tables, rich text fields) go in as a reader
-  // would keep them.
-  auto adopt = [&](CXPLBaseUnit* unit) {
-    unit->SetParserContext(Context());
-    unit->SetID(Context()->AssignUnitID());
-    EXPECT_EQ(0, resources_->AddUnit(unit, XPL_RES_EDITLVL_OWN, nullptr));
-    return unit;
   };
 
   // Paths: one plain, one for the base unit id, one carrying the actions.
@@ -281,7 +258,7 @@ void EditorInterfacesTest::Build() {
   compositeEditor->SetHeight(10);
   ASSERT_EQ(0, compositeEditor->InitEmptyCGU());
   // A table of one cell in a 1 x 1 grid.
-  auto* table = static_cast<CXPLTable*>(adopt(new CXPLTable()));
+  auto* table = Adopt(new CXPLTable());
   add("table", table);
   table->m_dWidth = 100;
   table->m_dHeight = 50;
@@ -374,7 +351,7 @@ void EditorInterfacesTest::Build() {
                   {"control", XEK_CONTROL_TEXTFIELD}};
   auto makeControl = [&](XEK_CONTROL_TYPE kind) -> CXPLControl* {
     if (kind == XEK_CONTROL_RICHTEXTFIELD)
-      return static_cast<CXPLControl*>(adopt(new CXPLRichTextField()));
+      return Adopt<CXPLControl>(new CXPLRichTextField());
     return As<CXPLControl>(static_cast<CXPLBaseUnit*>(resources_->AddControl(kind)));
   };
   for (const auto& c : controls) {
@@ -910,7 +887,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
       R<IXEKResourceCollectionEditor>(
           "resource collection", XEK_IID_IXEKResourceCollectionEditor,
           [this]() -> CXPLObject* {
-            CXPLPage* page = PageObj(newPage_);
+            CXPLPage* page = PageObj(pageNumber_);
             return page ? As<CXPLResourceCollection>(page->GetResource()) : nullptr;
           },
           [](IXEKResourceCollectionEditor* e) {
@@ -926,7 +903,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
       R<IXEKResourceEditor>(
           "resource", XEK_IID_IXEKResourceEditor,
           [this]() -> CXPLObject* {
-            CXPLPage* page = PageObj(newPage_);
+            CXPLPage* page = PageObj(pageNumber_);
             auto* list = page ? As<CXPLResourceCollection>(page->GetResource()) : nullptr;
             return list ? list->GetResourceByIndex(0) : nullptr;
           },
@@ -1049,7 +1026,7 @@ TEST_F(EditorInterfacesTest, EveryEditorIdAnswersItsInterfaceAndItsSettersAreSav
   }
 
   doc_->ReleasePage(kOld, false);
-  doc_->ReleasePage(newPage_, false);
+  doc_->ReleasePage(pageNumber_, false);
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
   for (const Row& row : rows) {
