@@ -371,10 +371,12 @@ void EditorInterfacesTest::Build() {
       radioEditor->SetValue(L"on");
     }
     unsigned index = 0;
-    if (c.kind == XEK_CONTROL_LISTBOX)
+    if (c.kind == XEK_CONTROL_LISTBOX) {
       ASSERT_EQ(0, EditorOf<CXPLListBoxEditor>(control)->AddItem(index, L"one", L"1"));
-    if (c.kind == XEK_CONTROL_DROPDOWNLIST)
+    }
+    if (c.kind == XEK_CONTROL_DROPDOWNLIST) {
       ASSERT_EQ(0, EditorOf<CXPLDropdownListEditor>(control)->AddItem(index, L"one", L"1"));
+    }
   }
   auto* field = As<CXPLControl>(UnitNamed("button"));
   ASSERT_NE(nullptr, EditorOf<CXPLControlEditor>(field)->CreateBorder());
@@ -1021,8 +1023,9 @@ TEST_F(EditorInterfacesTest, EveryEditorIdAnswersItsInterfaceAndItsSettersAreSav
   for (unsigned i = Action()->GetActionOpCount(); i-- > 0;) {
     const DK_ACTION_TYPE kind =
         static_cast<CXPLActionOp*>(Action()->GetActionOpByIndex(i))->GetActionType();
-    if (kind == XPL_ACTION_SUBMIT || kind == XPL_ACTION_RESET)
+    if (kind == XPL_ACTION_SUBMIT || kind == XPL_ACTION_RESET) {
       ASSERT_EQ(0, action->RemoveActionOpByIndex(i));
+    }
   }
 
   doc_->ReleasePage(kOld, false);

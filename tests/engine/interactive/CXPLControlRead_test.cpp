@@ -341,14 +341,15 @@ TEST_F(ControlReadTest, EveryKindHandsOutWhatWasSavedThroughItsInterface) {
     const bool bound = row.kind != XEK_CONTROL_BUTTON;
     EXPECT_EQ(bound ? L"F:/a/b" : L"(null)", Wide(control->GetBinding()));
     const wchar_t* value = nullptr;
-    EXPECT_EQ(bound ? 0 : XPLR_CTRL_NOFORMS, control->GetValue(value));
+    EXPECT_EQ(bound ? 0L : long{XPLR_CTRL_NOFORMS}, control->GetValue(value));
     EXPECT_EQ(bound ? L"Hi" : L"(null)", Wide(value));
     EXPECT_EQ(60, control->GetWidth());
     EXPECT_EQ(30, control->GetHeight());
     EXPECT_TRUE(control->GetDisabled());
     EXPECT_EQ(L"S", Wide(control->GetStyleName()));
-    if (row.kind != XEK_CONTROL_RICHTEXTFIELD)
+    if (row.kind != XEK_CONTROL_RICHTEXTFIELD) {
       EXPECT_EQ(L"Say", Wide(control->GetPromptText()));
+    }
     EXPECT_EQ(0u, control->GetCaptionCount());
     EXPECT_EQ(nullptr, control->GetCaption(0));
     ExpectBorder(control->GetBorder());
