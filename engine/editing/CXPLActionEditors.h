@@ -295,23 +295,19 @@ class CXPLRegionAreaEditor : public CXPLPathEditor, public IXEKRegionAreaEditor 
 
 // ---- Operations
 
-/// What every operation editor adds: its kind element's inside.
-class CXPLActionOpEditor : public CXPLEditorObject {
+/// What every operation editor is besides its kind's interface; never handed out.
+class IXEKActionOpEditor {
  public:
-  explicit CXPLActionOpEditor(CXPLObject* op) : CXPLEditorObject(op) {}
-  using CXPLEditorObject::OnChange;
-  /// 6 the operation's common interface, the rest as the operation answers.
-  void* QueryInterface(XEK_IID id) override;
-  /// 0, 5 without a writer, or a code of the kind.
-  virtual long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKActionOpEditor() = default;
 };
 
-/// The destination setters that go-to and remote go-to share.
-class IXEKDestEditor {
+class IXEKGotoActionOpEditor {
  public:
-  virtual ~IXEKDestEditor() = default;
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKGotoActionOpEditor() = default;
   virtual void SetDestType(DK_ACTION_DEST_TYPE type) = 0;
-  /// Clears the page number (a remote go-to ignores ids).
+  /// Clears the page number.
   virtual void SetDestPageID(long id) = 0;
   /// Clears the page id.
   virtual void SetDestPageNum(unsigned n) = 0;
@@ -323,9 +319,101 @@ class IXEKDestEditor {
   virtual void SetDestZoom(double v) = 0;
 };
 
-class CXPLGotoActionOpEditor : public CXPLActionOpEditor, public IXEKDestEditor {
+class IXEKGotoRActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKGotoRActionOpEditor() = default;
+  virtual void SetNewWindow(bool newWindow) = 0;
+  virtual void SetFile(const wchar_t* file) = 0;
+  virtual void SetDestType(DK_ACTION_DEST_TYPE type) = 0;
+  /// Changes nothing: another file's pages are named by number.
+  virtual void SetDestPageID(long id) = 0;
+  virtual void SetDestPageNum(unsigned n) = 0;
+  virtual void SetDestAnchorName(const wchar_t* name) = 0;
+  virtual void SetDestLeft(double v) = 0;
+  virtual void SetDestRight(double v) = 0;
+  virtual void SetDestTop(double v) = 0;
+  virtual void SetDestBottom(double v) = 0;
+  virtual void SetDestZoom(double v) = 0;
+};
+
+class IXEKLaunchActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKLaunchActionOpEditor() = default;
+  virtual void SetOSType(DK_ACTION_LAUNCH_OSTYPE os) = 0;
+  virtual void SetFile(const wchar_t* file) = 0;
+  virtual void SetFileData(const wchar_t* path) = 0;
+  virtual void SetParameters(const wchar_t* parameters) = 0;
+};
+
+class IXEKURIActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKURIActionOpEditor() = default;
+  virtual void SetURI(const wchar_t* uri) = 0;
+  virtual void SetBase(const wchar_t* base) = 0;
+};
+
+class IXEKSoundActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKSoundActionOpEditor() = default;
+  virtual void SetVolume(unsigned volume) = 0;
+  virtual void SetSynchronous(bool synchronous) = 0;
+  virtual void SetRepeat(bool repeat) = 0;
+  virtual void SetSound(IXEKAudio* audio) = 0;
+};
+
+class IXEKMovieActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKMovieActionOpEditor() = default;
+  virtual void SetMovie(IXEKVideo* video) = 0;
+  virtual void SetOperator(DK_ACTION_MOVIE_OPTYPE op) = 0;
+};
+
+class IXEKSubmitActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKSubmitActionOpEditor() = default;
+  virtual void SetType(DK_ACTION_SUBMIT_TYPE type) = 0;
+  virtual void SetURI(const wchar_t* uri) = 0;
+  virtual void AddField(const wchar_t* name) = 0;
+};
+
+class IXEKResetActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKResetActionOpEditor() = default;
+  virtual void AddField(const wchar_t* name) = 0;
+};
+
+class IXEKRunScriptActionOpEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKRunScriptActionOpEditor() = default;
+  virtual void SetRefresh(bool refresh) = 0;
+  virtual long SetScript(IXEKScript* script) = 0;
+};
+
+/// What every operation editor adds: its kind element's inside.
+class CXPLActionOpEditor : public CXPLEditorObject, public IXEKActionOpEditor {
+ public:
+  explicit CXPLActionOpEditor(CXPLObject* op) : CXPLEditorObject(op) {}
+  using CXPLEditorObject::OnChange;
+  /// 6 the operation's common interface, the rest as the operation answers; each kind answers
+  /// its own editor id first.
+  void* QueryInterface(XEK_IID id) override;
+  /// 0, 5 without a writer, or a code of the kind.
+  virtual long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+};
+
+class CXPLGotoActionOpEditor : public CXPLActionOpEditor, public IXEKGotoActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   /// The page follows the copy: an id through the target's id table, a number inside the
   /// copied range to its new number; anything else (or no range) loses its page.
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
@@ -345,95 +433,123 @@ class CXPLGotoActionOpEditor : public CXPLActionOpEditor, public IXEKDestEditor 
   virtual XPL_GOTOACTIONDEST& Dest();
 };
 
-class CXPLGotoRActionOpEditor : public CXPLGotoActionOpEditor {
+/// Shares the go-to's destination setters; answers only its own kind's ids.
+class CXPLGotoRActionOpEditor : public CXPLGotoActionOpEditor, public IXEKGotoRActionOpEditor {
  public:
   using CXPLGotoActionOpEditor::CXPLGotoActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   /// Another file's pages do not move with this one's.
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override {
     return CXPLEditorObject::DoChangeForMove(param, var);
   }
   /// "NewWindow", "File" (XPLR_ACED_NOFILE when empty), "Dest" always by page number.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
+  void SetNewWindow(bool newWindow) override;
+  void SetFile(const wchar_t* file) override;
+  void SetDestType(DK_ACTION_DEST_TYPE type) override { CXPLGotoActionOpEditor::SetDestType(type); }
   void SetDestPageID(long id) override { (void)id; }
-  void SetNewWindow(bool newWindow);
-  void SetFile(const wchar_t* file);
+  void SetDestPageNum(unsigned n) override { CXPLGotoActionOpEditor::SetDestPageNum(n); }
+  void SetDestAnchorName(const wchar_t* name) override {
+    CXPLGotoActionOpEditor::SetDestAnchorName(name);
+  }
+  void SetDestLeft(double v) override { CXPLGotoActionOpEditor::SetDestLeft(v); }
+  void SetDestRight(double v) override { CXPLGotoActionOpEditor::SetDestRight(v); }
+  void SetDestTop(double v) override { CXPLGotoActionOpEditor::SetDestTop(v); }
+  void SetDestBottom(double v) override { CXPLGotoActionOpEditor::SetDestBottom(v); }
+  void SetDestZoom(double v) override { CXPLGotoActionOpEditor::SetDestZoom(v); }
 
  protected:
   XPL_GOTOACTIONDEST& Dest() override;
 };
 
-class CXPLLaunchActionOpEditor : public CXPLActionOpEditor {
+class CXPLLaunchActionOpEditor : public CXPLActionOpEditor, public IXEKLaunchActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   /// The embedded file goes into the target document too.
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void SetOSType(DK_ACTION_LAUNCH_OSTYPE os);
+  void SetOSType(DK_ACTION_LAUNCH_OSTYPE os) override;
   /// Takes only package locations ("file://" or "@", any case); notifies for any non-null
   /// text.
-  void SetFile(const wchar_t* file);
+  void SetFile(const wchar_t* file) override;
   /// The file at path becomes the embedded file's pending data, under a new location when it
   /// has none. Nothing here opens or runs it.
-  void SetFileData(const wchar_t* path);
-  void SetParameters(const wchar_t* parameters);
+  void SetFileData(const wchar_t* path) override;
+  void SetParameters(const wchar_t* parameters) override;
 
  private:
   CXPLLaunchActionOp* Op() const { return static_cast<CXPLLaunchActionOp*>(GetTarget()); }
 };
 
-class CXPLURIActionOpEditor : public CXPLActionOpEditor {
+class CXPLURIActionOpEditor : public CXPLActionOpEditor, public IXEKURIActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void SetURI(const wchar_t* uri);
-  void SetBase(const wchar_t* base);
+  void SetURI(const wchar_t* uri) override;
+  void SetBase(const wchar_t* base) override;
 };
 
-class CXPLSoundActionOpEditor : public CXPLActionOpEditor {
+class CXPLSoundActionOpEditor : public CXPLActionOpEditor, public IXEKSoundActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void SetVolume(unsigned volume);
-  void SetSynchronous(bool synchronous);
-  void SetRepeat(bool repeat);
-  void SetSound(IXEKAudio* audio);
+  void SetVolume(unsigned volume) override;
+  void SetSynchronous(bool synchronous) override;
+  void SetRepeat(bool repeat) override;
+  void SetSound(IXEKAudio* audio) override;
 };
 
-class CXPLMovieActionOpEditor : public CXPLActionOpEditor {
+class CXPLMovieActionOpEditor : public CXPLActionOpEditor, public IXEKMovieActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
   /// Keeps only the video's id.
-  void SetMovie(IXEKVideo* video);
-  void SetOperator(DK_ACTION_MOVIE_OPTYPE op);
+  void SetMovie(IXEKVideo* video) override;
+  void SetOperator(DK_ACTION_MOVIE_OPTYPE op) override;
 };
 
-class CXPLSubmitActionOpEditor : public CXPLActionOpEditor {
+class CXPLSubmitActionOpEditor : public CXPLActionOpEditor, public IXEKSubmitActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void SetType(DK_ACTION_SUBMIT_TYPE type);
-  void SetURI(const wchar_t* uri);
+  void SetType(DK_ACTION_SUBMIT_TYPE type) override;
+  void SetURI(const wchar_t* uri) override;
   /// A null or empty name adds nothing; a repeated one is added again.
-  void AddField(const wchar_t* name);
+  void AddField(const wchar_t* name) override;
 };
 
-class CXPLResetActionOpEditor : public CXPLActionOpEditor {
+class CXPLResetActionOpEditor : public CXPLActionOpEditor, public IXEKResetActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void AddField(const wchar_t* name);
+  void AddField(const wchar_t* name) override;
 };
 
-class CXPLRunScriptActionOpEditor : public CXPLActionOpEditor {
+class CXPLRunScriptActionOpEditor : public CXPLActionOpEditor,
+                                    public IXEKRunScriptActionOpEditor {
  public:
   using CXPLActionOpEditor::CXPLActionOpEditor;
+  /// The kind's editor id its interface, the rest as every operation editor answers.
+  void* QueryInterface(XEK_IID id) override;
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
-  void SetRefresh(bool refresh);
-  long SetScript(IXEKScript* script);
+  void SetRefresh(bool refresh) override;
+  long SetScript(IXEKScript* script) override;
 };
 
 // Makers for the start hook: operations share one object type, their editor goes by kind.

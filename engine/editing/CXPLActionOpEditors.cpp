@@ -121,6 +121,29 @@ void* CXPLActionOpEditor::QueryInterface(XEK_IID id) {
   return GetTarget()->QueryInterface(id);
 }
 
+#define AO_KIND_INTERFACE(Class, Kind, editorId)                    \
+  void* Class::QueryInterface(XEK_IID id) {                         \
+    if (id == (editorId)) return static_cast<Kind*>(this);          \
+    return CXPLActionOpEditor::QueryInterface(id);                  \
+  }
+AO_KIND_INTERFACE(CXPLGotoActionOpEditor, IXEKGotoActionOpEditor, XEK_IID_IXEKGotoActionOpEditor)
+AO_KIND_INTERFACE(CXPLGotoRActionOpEditor, IXEKGotoRActionOpEditor,
+                  XEK_IID_IXEKGotoRActionOpEditor)
+AO_KIND_INTERFACE(CXPLLaunchActionOpEditor, IXEKLaunchActionOpEditor,
+                  XEK_IID_IXEKLaunchActionOpEditor)
+AO_KIND_INTERFACE(CXPLURIActionOpEditor, IXEKURIActionOpEditor, XEK_IID_IXEKURIActionOpEditor)
+AO_KIND_INTERFACE(CXPLSoundActionOpEditor, IXEKSoundActionOpEditor,
+                  XEK_IID_IXEKSoundActionOpEditor)
+AO_KIND_INTERFACE(CXPLMovieActionOpEditor, IXEKMovieActionOpEditor,
+                  XEK_IID_IXEKMovieActionOpEditor)
+AO_KIND_INTERFACE(CXPLSubmitActionOpEditor, IXEKSubmitActionOpEditor,
+                  XEK_IID_IXEKSubmitActionOpEditor)
+AO_KIND_INTERFACE(CXPLResetActionOpEditor, IXEKResetActionOpEditor,
+                  XEK_IID_IXEKResetActionOpEditor)
+AO_KIND_INTERFACE(CXPLRunScriptActionOpEditor, IXEKRunScriptActionOpEditor,
+                  XEK_IID_IXEKRunScriptActionOpEditor)
+#undef AO_KIND_INTERFACE
+
 // ---- Go-to
 
 XPL_GOTOACTIONDEST& CXPLGotoActionOpEditor::Dest() {

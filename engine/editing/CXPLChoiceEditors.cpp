@@ -74,7 +74,6 @@ const XPLListWriteSites kChoiceDropdownSites = {
 CXPLCheckBox* CXPLCheckBoxEditor::Box() const { return static_cast<CXPLCheckBox*>(Control()); }
 
 void* CXPLCheckBoxEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKCheckBox) return Box() ? static_cast<CXPLObject*>(Box()) : nullptr;
   if (id == XEK_IID_IXEKCheckBoxEditor) return static_cast<IXEKCheckBoxEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -164,7 +163,6 @@ long CXPLCheckBoxEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
 CXPLRadio* CXPLRadioEditor::Radio() const { return static_cast<CXPLRadio*>(Control()); }
 
 void* CXPLRadioEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKRadio) return Radio() ? static_cast<CXPLObject*>(Radio()) : nullptr;
   if (id == XEK_IID_IXEKRadioEditor) return static_cast<IXEKRadioEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -236,7 +234,6 @@ CXPLRadioGroup* CXPLRadioGroupEditor::Group() const {
 }
 
 void* CXPLRadioGroupEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKRadioGroup) return Group() ? static_cast<CXPLObject*>(Group()) : nullptr;
   if (id == XEK_IID_IXEKRadioGroupEditor) return static_cast<IXEKRadioGroupEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -441,7 +438,6 @@ template class CXPLListControlEditor<CXPLDropdownList>;
 // ---- CXPLListBoxEditor
 
 void* CXPLListBoxEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKListBox) return List() ? static_cast<CXPLObject*>(List()) : nullptr;
   if (id == XEK_IID_IXEKListBoxEditor) return static_cast<IXEKListBoxEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -470,7 +466,6 @@ long CXPLListBoxEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
 // ---- CXPLDropdownListEditor
 
 void* CXPLDropdownListEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKDropdownList) return List() ? static_cast<CXPLObject*>(List()) : nullptr;
   if (id == XEK_IID_IXEKDropdownListEditor) return static_cast<IXEKDropdownListEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);

@@ -538,7 +538,7 @@ CXPLPageBlock* CXPLPageBlockEditor::Block() const {
 
 void* CXPLPageBlockEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKPageBlockEditor) return static_cast<IXEKPageBlockEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 

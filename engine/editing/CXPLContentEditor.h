@@ -16,6 +16,7 @@
 // reference-id map (CXPLPage::ClearCachedGRefIDMap).
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
@@ -172,12 +173,14 @@ class CXPLLayerEditor : public CXPLEditorObject, public IXEKLayerEditor {
   CXPLLayer* Layer() const;
 };
 
-class CXPLPageBlockEditor : public CXPLEditorObject, public IXEKPageBlockEditor {
+class CXPLPageBlockEditor : public CXPLEditorObject,
+                            public IXEKPageBlockEditor,
+                            public IXEKBaseUnitEditor {
  public:
   explicit CXPLPageBlockEditor(CXPLObject* block) : CXPLEditorObject(block) {}
   using CXPLEditorObject::OnChange;
 
-  /// 130 this editor's interface, the rest the block's.
+  /// 130 this editor's interface, 102 the unit editor's, the rest the block's.
   void* QueryInterface(XEK_IID id) override;
 
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);

@@ -73,10 +73,6 @@ CXPLControl* CXPLControlEditor::Control() const { return dynamic_cast<CXPLContro
 
 void* CXPLControlEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
-  if (id == XEK_IID_IXEKControl) {
-    CXPLControl* control = Control();
-    return control ? static_cast<CXPLObject*>(control) : nullptr;
-  }
   if (id == XEK_IID_IXEKGraphicUnitEditor) return static_cast<IXEKGraphicUnitEditor*>(this);
   return CXPLGraphicUnitEditor::QueryInterface(id);
 }

@@ -86,7 +86,7 @@ CXPLColorSpace* CXPLColorSpaceEditor::ColorSpace() const {
 
 void* CXPLColorSpaceEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKColorSpaceEditor) return static_cast<IXEKColorSpaceEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 
@@ -149,7 +149,7 @@ CXPLDrawParam* CXPLDrawParamEditor::DrawParam() const {
 
 void* CXPLDrawParamEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKDrawParamEditor) return static_cast<IXEKDrawParamEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 

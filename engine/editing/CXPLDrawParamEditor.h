@@ -7,6 +7,7 @@
 // Join and cap are written as the reader reads them back: it swaps 1 and 2.
 #pragma once
 #include "engine/base/DKColor.h"
+#include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
@@ -76,11 +77,13 @@ class IXEKDrawParamEditor {
   virtual long SetMiterLimit(double limit) = 0;
 };
 
-class CXPLColorSpaceEditor : public CXPLEditorObject, public IXEKColorSpaceEditor {
+class CXPLColorSpaceEditor : public CXPLEditorObject,
+                             public IXEKColorSpaceEditor,
+                             public IXEKBaseUnitEditor {
  public:
   explicit CXPLColorSpaceEditor(CXPLObject* colorSpace) : CXPLEditorObject(colorSpace) {}
 
-  /// 107 this editor's interface, 102 the editor, the rest the colour space's.
+  /// 107 this editor's interface, 102 the unit editor's, the rest the colour space's.
   void* QueryInterface(XEK_IID id) override;
   /// The profile's file first (its editor copies it into the target package).
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
@@ -91,12 +94,14 @@ class CXPLColorSpaceEditor : public CXPLEditorObject, public IXEKColorSpaceEdito
   CXPLColorSpace* ColorSpace() const;
 };
 
-class CXPLDrawParamEditor : public CXPLEditorObject, public IXEKDrawParamEditor {
+class CXPLDrawParamEditor : public CXPLEditorObject,
+                            public IXEKDrawParamEditor,
+                            public IXEKBaseUnitEditor {
  public:
   explicit CXPLDrawParamEditor(CXPLObject* drawParam) : CXPLEditorObject(drawParam) {}
   using CXPLEditorObject::OnChange;
 
-  /// 114 this editor's interface, 102 the editor, the rest the parameter's.
+  /// 114 this editor's interface, 102 the unit editor's, the rest the parameter's.
   void* QueryInterface(XEK_IID id) override;
   /// Base and colour space ids become the ones the target records for them.
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;

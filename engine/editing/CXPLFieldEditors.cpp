@@ -104,7 +104,6 @@ CXPLTextField* CXPLTextFieldEditor::Field() const {
 }
 
 void* CXPLTextFieldEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKTextField) return Field() ? static_cast<CXPLObject*>(Field()) : nullptr;
   if (id == XEK_IID_IXEKTextFieldEditor) return static_cast<IXEKTextFieldEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -219,8 +218,6 @@ CXPLRichTextField* CXPLRichTextFieldEditor::Field() const {
 }
 
 void* CXPLRichTextFieldEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKRichTextField)
-    return Field() ? static_cast<CXPLObject*>(Field()) : nullptr;
   if (id == XEK_IID_IXEKRichTextFieldEditor) return static_cast<IXEKRichTextFieldEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -255,7 +252,6 @@ CXPLImageField* CXPLImageFieldEditor::Field() const {
 }
 
 void* CXPLImageFieldEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKImageField) return Field() ? static_cast<CXPLObject*>(Field()) : nullptr;
   if (id == XEK_IID_IXEKImageFieldEditor) return static_cast<IXEKImageFieldEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);
@@ -320,7 +316,6 @@ long CXPLImageFieldEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
 CXPLButton* CXPLButtonEditor::Button() const { return static_cast<CXPLButton*>(Control()); }
 
 void* CXPLButtonEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKButton) return Button() ? static_cast<CXPLObject*>(Button()) : nullptr;
   if (id == XEK_IID_IXEKButtonEditor) return static_cast<IXEKButtonEditor*>(this);
   if (id == XEK_IID_IXEKControlEditor) return static_cast<IXEKControlEditor*>(this);
   return CXPLControlEditor::QueryInterface(id);

@@ -67,7 +67,7 @@ CXPLFont* CXPLFontUnitEditor::Font() const { return static_cast<CXPLFont*>(GetTa
 
 void* CXPLFontUnitEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKFontEditor) return static_cast<IXEKFontEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 
@@ -316,6 +316,16 @@ long CXPLFontUnitEditor::WriteEmbedded(IEosXMLSAXWriter* writer) {
 }
 
 // ---- Clusters
+
+void* CXPLEmbeddedFontClusterUnitEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
+  return CXPLEmbeddedFontClusterEditor::QueryInterface(id);
+}
+
+void* CXPLImageFileClusterEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
+  return CXPLEditorObject::QueryInterface(id);
+}
 
 long CXPLEmbeddedFontClusterUnitEditor::ReplaceCharCode(int index, unsigned long oldCode,
                                                         unsigned long newCode) {

@@ -8,6 +8,7 @@
 // information; the resource flush stores them at the next save.
 #pragma once
 #include "engine/base/DKFile.h"
+#include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/font/XPLFontTypes.h"
@@ -87,12 +88,12 @@ class IXEKFontEditor {
   virtual long ReplaceCharCode(unsigned long oldCode, unsigned long newCode) = 0;
 };
 
-class CXPLFontUnitEditor : public CXPLFontEditor, public IXEKFontEditor {
+class CXPLFontUnitEditor : public CXPLFontEditor, public IXEKFontEditor, public IXEKBaseUnitEditor {
  public:
   explicit CXPLFontUnitEditor(CXPLObject* font) : CXPLFontEditor(font) {}
   using CXPLEditorObject::OnChange;
 
-  /// 116 this editor's interface, 102 the editor, 37 the font, the rest the font's.
+  /// 116 this editor's interface, 102 the unit editor's, 37 the font, the rest the font's.
   void* QueryInterface(XEK_IID id) override;
 
   // The setters store the value as given and send the change notice.
@@ -123,10 +124,14 @@ class CXPLFontUnitEditor : public CXPLFontEditor, public IXEKFontEditor {
   long WriteEmbedded(IEosXMLSAXWriter* writer);
 };
 
-class CXPLEmbeddedFontClusterUnitEditor : public CXPLEmbeddedFontClusterEditor {
+class CXPLEmbeddedFontClusterUnitEditor : public CXPLEmbeddedFontClusterEditor,
+                                          public IXEKBaseUnitEditor {
  public:
   explicit CXPLEmbeddedFontClusterUnitEditor(CXPLObject* cluster)
       : CXPLEmbeddedFontClusterEditor(cluster) {}
+
+  /// 102 the unit editor's interface, the rest the cluster's.
+  void* QueryInterface(XEK_IID id) override;
 
   /// index from 1. 0 without a change for equal codes.
   long ReplaceCharCode(int index, unsigned long oldCode, unsigned long newCode);
@@ -147,9 +152,12 @@ class CXPLEmbeddedFontClusterUnitEditor : public CXPLEmbeddedFontClusterEditor {
   bool m_bClusterChanged = false;
 };
 
-class CXPLImageFileClusterEditor : public CXPLEditorObject {
+class CXPLImageFileClusterEditor : public CXPLEditorObject, public IXEKBaseUnitEditor {
  public:
   explicit CXPLImageFileClusterEditor(CXPLObject* cluster) : CXPLEditorObject(cluster) {}
+
+  /// 102 the unit editor's interface, the rest the cluster's.
+  void* QueryInterface(XEK_IID id) override;
 
   /// "BaseLoc" of the "ImageFileCluster" element the caller opened.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);

@@ -530,7 +530,7 @@ CXPLFormBorder* CXPLFormBorderEditor::Border() const {
 void* CXPLFormBorderEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKFormBorderEditor) return static_cast<IXEKFormBorderEditor*>(this);
   CXPLFormBorder* border = Border();
-  if (id == XEK_IID_IXEKFormBorder) return border ? static_cast<CXPLObject*>(border) : nullptr;
+  if (id == XEK_IID_IXEKFormBorder) return border ? static_cast<IXEKFormBorder*>(border) : nullptr;
   return border ? border->QueryInterface(id) : nullptr;
 }
 

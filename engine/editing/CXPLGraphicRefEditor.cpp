@@ -161,7 +161,7 @@ CXPLGraphicRef* CXPLGraphicRefEditor::Ref() const {
 
 void* CXPLGraphicRefEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKGraphicRefEditor) return static_cast<IXEKGraphicRefEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/editing/CXPLContentEditor.h"
+#include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/storage/IEosContainer.h"
@@ -104,12 +105,13 @@ class CXPLClipEditor : public CXPLEditorObject, public IXEKClipEditor {
 
 class CXPLGraphicRefEditor : public CXPLEditorObject,
                              public IXEKGraphicRefEditor,
+                             public IXEKBaseUnitEditor,
                              public IXPLGraphicRefContent {
  public:
   explicit CXPLGraphicRefEditor(CXPLObject* ref) : CXPLEditorObject(ref) {}
   using CXPLEditorObject::OnChange;
 
-  /// 121 this editor's interface, 102 the editor, the rest the reference's.
+  /// 121 this editor's interface, 102 the unit editor's, the rest the reference's.
   void* QueryInterface(XEK_IID id) override;
   /// Clips first; a reference without a lasting id (below 1) gets a new one from the target.
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;

@@ -54,7 +54,6 @@ void* CXPLGraphicUnitEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKGraphicUnit)
     return GetTarget() ? static_cast<CXPLObject*>(GetTarget()) : nullptr;
   if (id == XEK_IID_IXEKGraphicUnitEditor) return static_cast<IXEKGraphicUnitEditor*>(this);
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
   return CXPLBaseUnitEditor::QueryInterface(id);
 }
 

@@ -219,7 +219,7 @@ long CXPLOutlineElemEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset,
 // ---- The root
 
 void* CXPLOutlinesEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKOutlinesEditor) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKOutlinesEditor) return static_cast<IXEKOutlinesEditor*>(this);
   if (id == XEK_IID_IXEKOutlines && GetTarget()) return static_cast<CXPLObject*>(Elem());
   return CXPLOutlineElemEditor::QueryInterface(id);
 }

@@ -100,10 +100,17 @@ class CXPLOutlineElemEditor : public CXPLEditorObject, public IXEKOutlineElemEdi
   CXPLOutlineElem* Elem() const;
 };
 
-class CXPLOutlinesEditor : public CXPLOutlineElemEditor {
+/// The root's own face: the entries are edited through IXEKOutlineElemEditor (129).
+class IXEKOutlinesEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKOutlinesEditor() = default;
+};
+
+class CXPLOutlinesEditor : public CXPLOutlineElemEditor, public IXEKOutlinesEditor {
  public:
   using CXPLOutlineElemEditor::CXPLOutlineElemEditor;
-  /// 50 the root, 128 and 129 this editor, 51 the root as an entry.
+  /// 50 the root, 128 this interface, 129 the entry editor's, 51 the root as an entry.
   void* QueryInterface(XEK_IID id) override;
   /// The top entries only: the root has no actions of its own.
   long RefreshGotoActions(unsigned first, int delta) override;

@@ -31,7 +31,6 @@ CXPLScript* CXPLScriptEditor::Script() const { return static_cast<CXPLScript*>(G
 void* CXPLScriptEditor::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKScriptEditor: return static_cast<IXEKScriptEditor*>(this);
-    case XEK_IID_IXEKBaseUnitEditor: return static_cast<CXPLEditorObject*>(this);
     case XEK_IID_IXEKScript:
       return GetTarget() ? static_cast<IXEKScript*>(Script()) : nullptr;
     default: return CXPLBaseUnitEditor::QueryInterface(id);
@@ -122,11 +121,6 @@ long CXPLScriptEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_
 
 CXPLFunction* CXPLFunctionEditor::Function() const {
   return static_cast<CXPLFunction*>(GetTarget());
-}
-
-void* CXPLFunctionEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<CXPLEditorObject*>(this);
-  return CXPLBaseUnitEditor::QueryInterface(id);
 }
 
 long CXPLFunctionEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION) {

@@ -79,8 +79,6 @@ class CXPLFunctionEditor : public CXPLBaseUnitEditor {
  public:
   explicit CXPLFunctionEditor(CXPLObject* function) : CXPLBaseUnitEditor(function) {}
 
-  /// 102 this editor; the rest as the base unit editor answers.
-  void* QueryInterface(XEK_IID id) override;
   /// The name is checked after "ID" is written and before "Name"; an empty expression list
   /// is refused after "Name".
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;

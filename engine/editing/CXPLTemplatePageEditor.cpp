@@ -2,7 +2,8 @@
 
 #include "engine/page/units/CXPLPageContent.h"
 
-CXPLTemplatePageEditor::CXPLTemplatePageEditor(CXPLObject* target) : CXPLEditorObject(target) {}
+CXPLTemplatePageEditor::CXPLTemplatePageEditor(CXPLObject* target)
+    : CXPLBaseUnitEditor(target) {}
 
 CXPLTemplatePageEditor::~CXPLTemplatePageEditor() = default;
 
@@ -12,7 +13,9 @@ CXPLTemplatePage* CXPLTemplatePageEditor::TemplatePage() const {
 
 void* CXPLTemplatePageEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKTemplatePageEditor) return static_cast<IXEKTemplatePageEditor*>(this);
-  return GetTarget()->QueryInterface(id);
+  if (id == XEK_IID_IXEKTemplatePage)
+    return GetTarget() ? static_cast<CXPLObject*>(TemplatePage()) : nullptr;
+  return CXPLBaseUnitEditor::QueryInterface(id);
 }
 
 long CXPLTemplatePageEditor::SetName(const wchar_t* name) {

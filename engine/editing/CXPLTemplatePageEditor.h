@@ -3,6 +3,7 @@
 // by the document editor; its content is a page of its own, edited through that page's editor.
 #pragma once
 #include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/CXPLUnitEditors.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
 
@@ -21,7 +22,9 @@ class IXEKTemplatePageEditor {
   virtual long SetZOrder(XEK_TEMPLATEPAGEZORDER_TYPE zOrder) = 0;
 };
 
-class CXPLTemplatePageEditor : public CXPLEditorObject,
+/// A unit editor: the template page takes a new id when it moves into another document, and
+/// answers 102 like every unit's editor.
+class CXPLTemplatePageEditor : public CXPLBaseUnitEditor,
                                public IXEKTemplatePageEditor,
                                public IXPLPartFlush {
  public:
@@ -29,7 +32,8 @@ class CXPLTemplatePageEditor : public CXPLEditorObject,
   ~CXPLTemplatePageEditor() override;
   using CXPLEditorObject::OnChange;
 
-  /// 153 this editor's interface, the rest the template page's.
+  /// 153 this editor's interface, 76 the template page (null without one), the rest as the
+  /// base unit editor answers.
   void* QueryInterface(XEK_IID id) override;
   long SetName(const wchar_t* name) override;
   long SetZOrder(XEK_TEMPLATEPAGEZORDER_TYPE zOrder) override;

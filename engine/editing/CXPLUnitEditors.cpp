@@ -156,7 +156,8 @@ void ClustersFirst(std::vector<std::unique_ptr<CXPLBaseUnit>>& units, XEK_UNIT_T
 CXPLBaseUnit* CXPLBaseUnitEditor::Unit() const { return static_cast<CXPLBaseUnit*>(GetTarget()); }
 
 void* CXPLBaseUnitEditor::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKBaseUnit) return static_cast<IXEKBaseUnit*>(Unit());
+  if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
+  if (id == XEK_IID_IXEKBaseUnit) return Unit() ? static_cast<IXEKBaseUnit*>(Unit()) : nullptr;
   return CXPLEditorObject::QueryInterface(id);
 }
 

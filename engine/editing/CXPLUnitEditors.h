@@ -8,6 +8,7 @@
 // RemoveBaseUnit(id, false) hands the unit back to the caller, (id, true) destroys it.
 #pragma once
 #include "engine/base/DKResult.h"
+#include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/storage/IEosContainer.h"
@@ -43,17 +44,11 @@ enum : long {
   XPLR_RLED_END = 21200120,
 };
 
-class IXEKBaseUnitEditor {
- public:
-  virtual void* QueryInterface(XEK_IID id) = 0;
-  virtual ~IXEKBaseUnitEditor() = default;
-};
-
 class CXPLBaseUnitEditor : public CXPLEditorObject, public IXEKBaseUnitEditor {
  public:
   explicit CXPLBaseUnitEditor(CXPLObject* unit) : CXPLEditorObject(unit) {}
 
-  /// 22 the unit's IXEKBaseUnit; anything else as the unit answers it.
+  /// 102 this interface, 22 the unit's IXEKBaseUnit; anything else as the unit answers it.
   void* QueryInterface(XEK_IID id) override;
   virtual long RefreshGotoActions(unsigned first, int delta, double scale);
   virtual long RemoveGotoActions(unsigned first, unsigned end);

@@ -75,7 +75,7 @@ long XPL_GOTOACTIONDEST::FillData(const CXPLObject* owner, __XEK_GOTOACTIONDATA&
 void* CXPLRegionArea::QueryInterface(XEK_IID id) {
   if (id == 0) return static_cast<CXPLObject*>(this);
   if (id == XEK_IID_IXEKRegionArea) return static_cast<IXEKRegionArea*>(this);
-  if (id == XEK_IID_IXEKRegionAreaEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKRegionAreaEditor) return EditorInterface(id);
   return nullptr;
 }
 
@@ -127,7 +127,7 @@ void* CXPLActionOp::QueryInterface(XEK_IID id) {
 #define XPL_OP_INTERFACES(Class, Kind, readId, editorId)            \
   void* Class::QueryInterface(XEK_IID id) {                         \
     if (id == (readId)) return static_cast<Kind*>(this);            \
-    if (id == (editorId)) return GetEditorObj();                    \
+    if (id == (editorId)) return EditorInterface(id);               \
     return CXPLActionOp::QueryInterface(id);                        \
   }
 XPL_OP_INTERFACES(CXPLGotoActionOp, IXEKGotoActionOp, XEK_IID_IXEKGotoActionOp,
@@ -281,7 +281,7 @@ IXEKScript* CXPLRunScriptActionOp::GetScript() const {
 
 void* CXPLAction::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKAction) return static_cast<IXEKAction*>(this);
-  if (id == XEK_IID_IXEKActionEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKActionEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 
@@ -312,7 +312,7 @@ IXEKRegionArea* CXPLAction::GetRegionAreaByIndex(unsigned index) const {
 
 void* CXPLActions::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKActions) return static_cast<IXEKActions*>(this);
-  if (id == XEK_IID_IXEKActionsEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKActionsEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 

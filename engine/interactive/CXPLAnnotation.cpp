@@ -5,7 +5,7 @@
 
 void* CXPLAnnotation::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKAnnotation) return static_cast<IXEKAnnotation*>(this);
-  if (id == XEK_IID_IXEKAnnotationEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKAnnotationEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 

@@ -69,8 +69,8 @@ __XPL_FORMCAPTION::~__XPL_FORMCAPTION() = default;
 
 void* CXPLControl::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKControl: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKControlEditor: return GetEditorObj();
+    case XEK_IID_IXEKControl: return static_cast<IXEKControl*>(this);
+    case XEK_IID_IXEKControlEditor: return EditorInterface(id);
     default: return CXPLGraphicUnit::QueryInterface(id);
   }
 }
@@ -189,6 +189,14 @@ long CXPLListBox::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_pItems->m_dItemHeight < 0) return Fail(XPLR_CTRL_LISTBOX_ITEMHEIGHT);
   NumberItems(*m_pItems);
   return DKSiteCode(CXPLControl::PostParse(collection), XPLR_LISTBOX_POSTPARSE);
+}
+
+long CXPLListBox::GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const {
+  return TextStyleInfo(m_pTextStyle.get(), out);
+}
+
+long CXPLDropdownList::GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const {
+  return TextStyleInfo(m_pTextStyle.get(), out);
 }
 
 double CXPLListBox::GetItemHeight() const {

@@ -1,6 +1,7 @@
 // Form controls: the common CXPLControl (size, caption, border, background, binding) and its
-// nine kinds with the records they hold, their checks after parsing and their drawing; and the
-// forms part's CXPLForm, CXPLForms and CXPLControlStyle.
+// nine kinds with the records they hold, the read interfaces they hand out (IXEKControl and one
+// per kind), their checks after parsing and their drawing; and the forms part's CXPLForm,
+// CXPLForms and CXPLControlStyle.
 #pragma once
 #include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/interactive/CXPLForms.h"
@@ -108,22 +109,59 @@ struct __XPL_FORMBORDERLINESTYLE {
   double m_dWidth = 0;
 };
 
+/// As XPL_ANSWER_INTERFACES, for a class whose read interface I is declared: its read id
+/// gives that interface.
+#define XPL_ANSWER_READ_INTERFACE(Base, I, readId, editorId)         \
+  CXPLEditorObject* GetEditorObj() override {                        \
+    return EditorOnce<CXPLEditorObject>();                           \
+  }                                                                  \
+  void* QueryInterface(XEK_IID id) override {                        \
+    if (id == (readId)) return static_cast<I*>(this);                \
+    if (id == (editorId)) return EditorInterface(id);                \
+    return Base::QueryInterface(id);                                 \
+  }
+
+class IXEKFormBorder {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKFormBorder() = default;
+  virtual DK_FORMBORDER_APPEARANCE_TYPE GetAppearance() const = 0;
+  virtual double GetLineWidth() const = 0;
+  virtual long GetLineColor(__DK_ARGBCOLOR& color) const = 0;
+  virtual DK_DASHSTYLE_TYPE GetLineType() const = 0;
+  /// DKR_FAILED without that side's record.
+  virtual long GetTop(__XEK_FORMBORDER_LINESTYLE& out) const = 0;
+  virtual long GetBottom(__XEK_FORMBORDER_LINESTYLE& out) const = 0;
+  virtual long GetLeft(__XEK_FORMBORDER_LINESTYLE& out) const = 0;
+  virtual long GetRight(__XEK_FORMBORDER_LINESTYLE& out) const = 0;
+};
+
 /// A border draws as one solid outline of its colour and width; the dash type and the sides
 /// are only kept.
-class CXPLFormBorder : public CXPLObject {
+class CXPLFormBorder : public CXPLObject, public IXEKFormBorder {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FORMBORDER; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKFormBorder, XEK_IID_IXEKFormBorderEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKFormBorder, XEK_IID_IXEKFormBorder,
+                            XEK_IID_IXEKFormBorderEditor)
 
-  DK_FORMBORDER_APPEARANCE_TYPE GetAppearance() const { return m_nAppearance; }
-  double GetLineWidth() const { return m_dWidth; }
-  long GetLineColor(__DK_ARGBCOLOR& color) const { return DKColor2ARGB(m_color, color); }
-  DK_DASHSTYLE_TYPE GetLineType() const { return m_nDashStyle; }
-  /// DKR_FAILED without that side's record.
-  long GetTop(__XEK_FORMBORDER_LINESTYLE& out) const { return Side(m_pTop.get(), out); }
-  long GetBottom(__XEK_FORMBORDER_LINESTYLE& out) const { return Side(m_pBottom.get(), out); }
-  long GetLeft(__XEK_FORMBORDER_LINESTYLE& out) const { return Side(m_pLeft.get(), out); }
-  long GetRight(__XEK_FORMBORDER_LINESTYLE& out) const { return Side(m_pRight.get(), out); }
+  DK_FORMBORDER_APPEARANCE_TYPE GetAppearance() const override { return m_nAppearance; }
+  double GetLineWidth() const override { return m_dWidth; }
+  long GetLineColor(__DK_ARGBCOLOR& color) const override {
+    return DKColor2ARGB(m_color, color);
+  }
+  DK_DASHSTYLE_TYPE GetLineType() const override { return m_nDashStyle; }
+  long GetTop(__XEK_FORMBORDER_LINESTYLE& out) const override {
+    return Side(m_pTop.get(), out);
+  }
+  long GetBottom(__XEK_FORMBORDER_LINESTYLE& out) const override {
+    return Side(m_pBottom.get(), out);
+  }
+  long GetLeft(__XEK_FORMBORDER_LINESTYLE& out) const override {
+    return Side(m_pLeft.get(), out);
+  }
+  long GetRight(__XEK_FORMBORDER_LINESTYLE& out) const override {
+    return Side(m_pRight.get(), out);
+  }
 
   DK_DASHSTYLE_TYPE m_nDashStyle = 1;  // Solid
   __DK_COLOR m_color = XPLFormDefaultColor();
@@ -173,10 +211,34 @@ class __XPL_FORMCAPTION : public CXPLObject {
   std::vector<std::unique_ptr<CXPLGraphicRef>> m_pTextObjs;
 };
 
+/// What every control hands out (id 30).
+class IXEKControl {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKControl() = default;
+  virtual XEK_CONTROL_TYPE GetControlType() const = 0;
+  /// The text at the binding path (null for an empty text); it belongs to the document's
+  /// forms and lasts until the next value query on them. 0, XPLR_CTRL_NOFORMS without forms
+  /// or binding, XPLR_CTRL_VALUE, or the forms' own code.
+  virtual long GetValue(const wchar_t*& value) const = 0;
+  virtual const wchar_t* GetBinding() const = 0;
+  virtual double GetWidth() const = 0;
+  virtual double GetHeight() const = 0;
+  virtual bool GetDisabled() const = 0;
+  virtual const wchar_t* GetStyleName() const = 0;
+  virtual const wchar_t* GetPromptText() const = 0;
+  virtual unsigned GetCaptionCount() const = 0;
+  // The graphic reference has no interface class of its own yet: it answers its object.
+  virtual CXPLGraphicRef* GetCaption(unsigned index) const = 0;
+  virtual IXEKFormBorder* GetBorder() const = 0;
+  /// DKR_FAILED without a background or a background colour.
+  virtual long GetBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+};
+
 /// The base of the nine kinds. A control never keeps its value: every drawing reads it again
 /// through the binding ("form:path"). Drawing runs on the page's thread; text layout holds the
 /// document font engine's lock for writing.
-class CXPLControl : public CXPLGraphicUnit {
+class CXPLControl : public CXPLGraphicUnit, public IXEKControl {
  public:
   static constexpr uint32_t s_clrDefBorder = 0xFF000000u;
   static constexpr uint32_t s_clrDefBorderHL = 0xFFFFFFFFu;
@@ -190,8 +252,9 @@ class CXPLControl : public CXPLGraphicUnit {
   static constexpr float s_fDefFontSize = 10.0f;    // points
 
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_CONTROL; }
+  /// 30 IXEKControl, 110 the control editor's interface, the rest as a graphic unit answers.
   void* QueryInterface(XEK_IID id) override;
-  virtual XEK_CONTROL_TYPE GetControlType() const = 0;
+  XEK_CONTROL_TYPE GetControlType() const override = 0;
   /// Requires a positive size (1165) and, but for buttons and radio buttons, a binding
   /// (1164), both logged; then registers the unit and resolves the captions.
   virtual long PostParse(CXPLBaseUnitCollection* collection);
@@ -200,23 +263,21 @@ class CXPLControl : public CXPLGraphicUnit {
   /// Binds the caption references; those that are not text units are dropped with 1160.
   void UpdateResource(CXPLResource* resource) override;
 
-  /// The text at the binding path (null for an empty text); it belongs to the document's
-  /// forms and lasts until the next value query on them. 0, XPLR_CTRL_NOFORMS without forms
-  /// or binding, XPLR_CTRL_VALUE, or the forms' own code.
-  long GetValue(const wchar_t*& value) const;
-  const wchar_t* GetBinding() const { return m_strBinding.GetBufferOrNull(); }
-  double GetWidth() const { return m_dWidth; }
-  double GetHeight() const { return m_dHeight; }
-  bool GetDisabled() const { return m_bDisabled; }
-  const wchar_t* GetStyleName() const { return m_strStyleName.GetBufferOrNull(); }
-  const wchar_t* GetPromptText() const { return m_strPromptText.GetBufferOrNull(); }
-  size_t GetCaptionCount() const { return m_caption.m_pTextObjs.size(); }
-  CXPLGraphicRef* GetCaption(size_t index) const {
+  long GetValue(const wchar_t*& value) const override;
+  const wchar_t* GetBinding() const override { return m_strBinding.GetBufferOrNull(); }
+  double GetWidth() const override { return m_dWidth; }
+  double GetHeight() const override { return m_dHeight; }
+  bool GetDisabled() const override { return m_bDisabled; }
+  const wchar_t* GetStyleName() const override { return m_strStyleName.GetBufferOrNull(); }
+  const wchar_t* GetPromptText() const override { return m_strPromptText.GetBufferOrNull(); }
+  unsigned GetCaptionCount() const override {
+    return static_cast<unsigned>(m_caption.m_pTextObjs.size());
+  }
+  CXPLGraphicRef* GetCaption(unsigned index) const override {
     return index < GetCaptionCount() ? m_caption.m_pTextObjs[index].get() : nullptr;
   }
-  CXPLFormBorder* GetBorder() const { return m_pBorder.get(); }
-  /// DKR_FAILED without a background or a background colour.
-  long GetBackgroundColor(__DK_ARGBCOLOR& color) const;
+  CXPLFormBorder* GetBorder() const override { return m_pBorder.get(); }
+  long GetBackgroundColor(__DK_ARGBCOLOR& color) const override;
   CXPLResource* GetResource() const { return m_pResource; }
 
   /// Fills the box and strokes the border under the matrix; Raised and Sunken add a white and
@@ -276,29 +337,174 @@ struct XPLInputField {
   std::unique_ptr<__XPL_FORMBACKGROUND> m_pInputBackground;
 };
 
-/// Draws its frame alone: background, border and captions.
-class CXPLButton : public CXPLControl {
+/// A kind's interface I whose input-area getters the input field answers.
+template <typename I>
+struct XPLInputFieldFace : public I, public XPLInputField {
+  using XPLInputField::GetUIBoundary;
+  /// Copies the input area's corners.
+  void GetUIBoundary(__DK_BOX& box) const override { box = m_inputBox; }
+  CXPLFormBorder* GetUIBorder() const override { return XPLInputField::GetUIBorder(); }
+  /// DKR_FAILED without a background or a background colour.
+  long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const override {
+    return XPLInputField::GetUIBackgroundColor(color);
+  }
+};
+
+/// A list kind's interface I whose input-area getters the input field answers: the field that
+/// shows the chosen item (its text style is the kind's own).
+template <typename I>
+struct XPLListFieldFace : public I, public XPLInputField {
+  using XPLInputField::GetUIBoundary;
+  void GetUIBoundary(__DK_BOX& box) const override { box = m_inputBox; }
+  CXPLFormBorder* GetInputFieldBorder() const override { return m_pInputBorder.get(); }
+  long GetInputFieldBackgroundColor(__DK_ARGBCOLOR& color) const override {
+    return XPLInputField::GetUIBackgroundColor(color);
+  }
+};
+
+class IXEKButton {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKButton, XEK_IID_IXEKButtonEditor)
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKButton() = default;
+  virtual DK_BUTTON_HIGHLIGHTING_TYPE GetHighlighting() const = 0;
+};
+
+class IXEKImageField {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKImageField() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual bool GetScaleToFit() const = 0;
+  virtual bool GetAnisotropic() const = 0;
+  virtual IXEKFormBorder* GetUIBorder() const = 0;
+  virtual long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+};
+
+class IXEKCheckBox {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKCheckBox() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual DK_CHECKBOX_SHAPE_TYPE GetShape() const = 0;
+  virtual DK_CHECKBOX_MARK_TYPE GetMark() const = 0;
+  virtual bool GetAllowNeutral() const = 0;
+  // Each null when empty.
+  virtual const wchar_t* GetOnValue() const = 0;
+  virtual const wchar_t* GetOffValue() const = 0;
+  virtual const wchar_t* GetNeutralValue() const = 0;
+  virtual IXEKFormBorder* GetUIBorder() const = 0;
+  virtual long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+};
+
+class IXEKRadio {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKRadio() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual const __DK_POS& GetPos() const = 0;
+  /// The value that selects this radio (not the bound value); null when empty.
+  virtual const wchar_t* GetValue() const = 0;
+  virtual DK_RADIO_SHAPE_TYPE GetShape() const = 0;
+  virtual DK_RADIO_MARK_TYPE GetMark() const = 0;
+  virtual IXEKFormBorder* GetUIBorder() const = 0;
+  virtual long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+};
+
+class IXEKRadioGroup {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKRadioGroup() = default;
+  virtual unsigned GetRadioCount() const = 0;
+  /// Null past the last radio.
+  virtual IXEKRadio* GetRadioByIndex(unsigned index) const = 0;
+};
+
+class IXEKTextField {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKTextField() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual bool GetEchoChar() const = 0;
+  virtual bool GetReadOnly() const = 0;
+  virtual bool GetNumberOnly() const = 0;
+  virtual bool GetMultipleLine() const = 0;
+  virtual bool GetVertical() const = 0;
+  virtual bool GetRightToLeft() const = 0;
+  virtual double GetLineSpacing() const = 0;
+  virtual int GetMaxChars() const = 0;
+  virtual IXEKFormBorder* GetUIBorder() const = 0;
+  virtual long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+  /// DKR_FAILED without a text style.
+  virtual long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const = 0;
+  /// The height the value needs inside the input area, in document units: the font size + 2
+  /// without a value, the last line's bottom + 2 with one, 0 when it exceeds maxHeight (when
+  /// that is above 0) or lays out nothing. 0 or an XPLR_TEXTFIELD_* code (height untouched).
+  virtual long MeasureText(double maxHeight, double& height) = 0;
+};
+
+/// Nothing of its own to hand out.
+class IXEKRichTextField {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKRichTextField() = default;
+};
+
+class IXEKDropdownList {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKDropdownList() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual bool GetReadOnly() const = 0;
+  virtual double GetItemHeight() const = 0;
+  virtual unsigned GetItemsCount() const = 0;
+  /// Both null past the last item.
+  virtual void GetItem(unsigned index, const wchar_t*& text, const wchar_t*& value) const = 0;
+  virtual IXEKFormBorder* GetInputFieldBorder() const = 0;
+  virtual long GetInputFieldBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+  virtual long GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const = 0;
+};
+
+class IXEKListBox {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKListBox() = default;
+  virtual void GetUIBoundary(__DK_BOX& box) const = 0;
+  virtual bool GetMultipleSelection() const = 0;
+  virtual double GetItemHeight() const = 0;
+  virtual unsigned GetItemsCount() const = 0;
+  /// Both null past the last item.
+  virtual void GetItemByIndex(unsigned index, const wchar_t*& text,
+                              const wchar_t*& value) const = 0;
+  virtual IXEKFormBorder* GetInputFieldBorder() const = 0;
+  virtual long GetInputFieldBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+  virtual long GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const = 0;
+};
+
+/// Draws its frame alone: background, border and captions.
+class CXPLButton : public CXPLControl, public IXEKButton {
+ public:
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKButton, XEK_IID_IXEKButton,
+                            XEK_IID_IXEKButtonEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_BUTTON; }
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  DK_BUTTON_HIGHLIGHTING_TYPE GetHighlighting() const { return m_nHighlighting; }
+  DK_BUTTON_HIGHLIGHTING_TYPE GetHighlighting() const override { return m_nHighlighting; }
 
   DK_BUTTON_HIGHLIGHTING_TYPE m_nHighlighting = 1;  // Inverted
 };
 
 /// Shows a value "[type]:Base64" as a picture stretched into the input area.
-class CXPLImageField : public CXPLControl, public XPLInputField {
+class CXPLImageField : public CXPLControl, public XPLInputFieldFace<IXEKImageField> {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKImageField, XEK_IID_IXEKImageFieldEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKImageField, XEK_IID_IXEKImageField,
+                            XEK_IID_IXEKImageFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_IMAGEFIELD; }
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  bool GetScaleToFit() const { return m_bScaleToFit; }
-  bool GetAnisotropic() const { return m_bAnisotropic; }
+  bool GetScaleToFit() const override { return m_bScaleToFit; }
+  bool GetAnisotropic() const override { return m_bAnisotropic; }
 
   // Limits on a value's picture, checked before anything of that size is allocated.
   static constexpr size_t kMaxDecodedBytes = 16u << 20;
@@ -312,20 +518,21 @@ class CXPLImageField : public CXPLControl, public XPLInputField {
   void DrawContent(ICPKOutputSystem* device, const __DK_MATRIX& matrix) override;
 };
 
-class CXPLCheckBox : public CXPLControl, public XPLInputField {
+class CXPLCheckBox : public CXPLControl, public XPLInputFieldFace<IXEKCheckBox> {
  public:
   CXPLCheckBox();
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKCheckBox, XEK_IID_IXEKCheckBoxEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKCheckBox, XEK_IID_IXEKCheckBox,
+                            XEK_IID_IXEKCheckBoxEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_CHECKBOX; }
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  DK_CHECKBOX_SHAPE_TYPE GetShape() const { return m_nShape; }
-  DK_CHECKBOX_MARK_TYPE GetMark() const { return m_nMark; }
-  bool GetAllowNeutral() const { return m_bThreeState; }
-  const wchar_t* GetOnValue() const { return m_strOnValue.GetBufferOrNull(); }
-  const wchar_t* GetOffValue() const { return m_strOffValue.GetBufferOrNull(); }
-  const wchar_t* GetNeutralValue() const { return m_strNeutralValue.GetBufferOrNull(); }
+  DK_CHECKBOX_SHAPE_TYPE GetShape() const override { return m_nShape; }
+  DK_CHECKBOX_MARK_TYPE GetMark() const override { return m_nMark; }
+  bool GetAllowNeutral() const override { return m_bThreeState; }
+  const wchar_t* GetOnValue() const override { return m_strOnValue.GetBufferOrNull(); }
+  const wchar_t* GetOffValue() const override { return m_strOffValue.GetBufferOrNull(); }
+  const wchar_t* GetNeutralValue() const override { return m_strNeutralValue.GetBufferOrNull(); }
 
   CUnicodeString m_strOnValue;
   CUnicodeString m_strOffValue;
@@ -339,9 +546,10 @@ class CXPLCheckBox : public CXPLControl, public XPLInputField {
 };
 
 /// A radio lives in its group's list, not in the collection; the group draws it.
-class CXPLRadio : public CXPLControl, public XPLInputField {
+class CXPLRadio : public CXPLControl, public XPLInputFieldFace<IXEKRadio> {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKRadio, XEK_IID_IXEKRadioEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKRadio, XEK_IID_IXEKRadio,
+                            XEK_IID_IXEKRadioEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RADIO; }
   using CXPLControl::PostParse;
   /// Post-parse hook of a radio button: it is finished with its group's collection later.
@@ -351,11 +559,11 @@ class CXPLRadio : public CXPLControl, public XPLInputField {
   long DoPostParse(CXPLBaseUnitCollection* collection) { return BindToCollection(collection); }
   /// Placed by Pos under the group's matrix, selected or not.
   void DrawInGroup(ICPKOutputSystem* device, const __DK_MATRIX& groupMatrix, bool selected);
-  const __DK_POS& GetPos() const { return m_position; }
-  /// The value that selects this radio (not the bound value).
-  const wchar_t* GetRadioValue() const { return m_strValue.GetBufferOrNull(); }
-  DK_RADIO_SHAPE_TYPE GetShape() const { return m_nShape; }
-  DK_RADIO_MARK_TYPE GetMark() const { return m_nMark; }
+  const __DK_POS& GetPos() const override { return m_position; }
+  using CXPLControl::GetValue;  // the bound value
+  const wchar_t* GetValue() const override { return m_strValue.GetBufferOrNull(); }
+  DK_RADIO_SHAPE_TYPE GetShape() const override { return m_nShape; }
+  DK_RADIO_MARK_TYPE GetMark() const override { return m_nMark; }
 
   DK_RADIO_MARK_TYPE m_nMark = DK_CHECKMARK_CIRCLE;
   DK_RADIO_SHAPE_TYPE m_nShape = DK_CHECKBOX_SOLIDCIRCLE;
@@ -364,17 +572,18 @@ class CXPLRadio : public CXPLControl, public XPLInputField {
   bool m_bSelected = false;  // set by the group just before the radio draws
 };
 
-class CXPLRadioGroup : public CXPLControl {
+class CXPLRadioGroup : public CXPLControl, public IXEKRadioGroup {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKRadioGroup, XEK_IID_IXEKRadioGroupEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKRadioGroup, XEK_IID_IXEKRadioGroup,
+                            XEK_IID_IXEKRadioGroupEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RADIOGROUP; }
   /// A group without buttons fails (1161, logged); else finishes each button, then itself.
   long PostParse(CXPLBaseUnitCollection* collection) override;
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  size_t GetRadioCount() const { return m_pRadios.size(); }
-  CXPLRadio* GetRadioByIndex(size_t index) const {
+  unsigned GetRadioCount() const override { return static_cast<unsigned>(m_pRadios.size()); }
+  CXPLRadio* GetRadioByIndex(unsigned index) const override {
     return index < GetRadioCount() ? m_pRadios[index].get() : nullptr;
   }
 
@@ -385,22 +594,24 @@ class CXPLRadioGroup : public CXPLControl {
   void DrawContent(ICPKOutputSystem* device, const __DK_MATRIX& matrix) override;
 };
 
-class CXPLTextField : public CXPLControl, public XPLInputField {
+class CXPLTextField : public CXPLControl, public XPLInputFieldFace<IXEKTextField> {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKTextField, XEK_IID_IXEKTextFieldEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKTextField, XEK_IID_IXEKTextField,
+                            XEK_IID_IXEKTextFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_TEXTFIELD; }
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  /// The height the value needs inside the input area, in document units: the font size + 2
-  /// without a value, the last line's bottom + 2 with one, 0 when it exceeds maxHeight (when
-  /// that is above 0) or lays out nothing. 0 or an XPLR_TEXTFIELD_* code (height untouched).
-  long MeasureText(double maxHeight, double& height);
-  double GetLineSpacing() const { return m_dLineGap; }
-  int GetMaxChars() const { return m_nMaxLength; }
-  bool GetMultipleLine() const { return m_bMultipleLine; }
-  /// DKR_FAILED without a text style.
-  long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const;
+  long MeasureText(double maxHeight, double& height) override;
+  bool GetEchoChar() const override { return m_bEchoChar; }
+  bool GetReadOnly() const override { return m_bReadOnly; }
+  bool GetNumberOnly() const override { return m_bNumberOnly; }
+  bool GetMultipleLine() const override { return m_bMultipleLine; }
+  bool GetVertical() const override { return m_bVertical; }
+  bool GetRightToLeft() const override { return m_bRightToLeft; }
+  double GetLineSpacing() const override { return m_dLineGap; }
+  int GetMaxChars() const override { return m_nMaxLength; }
+  long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const override;
 
   int m_nMaxLength = -1;   // kept: drawing does not cut the value
   double m_dLineGap = 1.0;
@@ -412,10 +623,11 @@ class CXPLTextField : public CXPLControl, public XPLInputField {
   void DrawContent(ICPKOutputSystem* device, const __DK_MATRIX& matrix) override;
 };
 
-/// Kept and handed out; draws nothing at all.
-class CXPLRichTextField : public CXPLControl, public XPLInputField {
+/// Kept; draws nothing at all, and its interface hands out nothing of its own.
+class CXPLRichTextField : public CXPLControl, public IXEKRichTextField, public XPLInputField {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKRichTextField, XEK_IID_IXEKRichTextFieldEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKRichTextField, XEK_IID_IXEKRichTextField,
+                            XEK_IID_IXEKRichTextFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RICHTEXTFIELD; }
   bool m_bReadOnly = false;
   bool m_bMultipleLine = false;
@@ -445,24 +657,28 @@ struct XPLListItems {
                   const wchar_t*& value);
 };
 
-class CXPLListBox : public CXPLControl, public XPLInputField {
+class CXPLListBox : public CXPLControl, public XPLListFieldFace<IXEKListBox> {
  public:
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKListBox, XEK_IID_IXEKListBoxEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKListBox, XEK_IID_IXEKListBox,
+                            XEK_IID_IXEKListBoxEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_LISTBOX; }
   long PostParse(CXPLBaseUnitCollection* collection) override;
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  bool GetMultipleSelection() const { return m_bMultipleSelection; }
+  bool GetMultipleSelection() const override { return m_bMultipleSelection; }
   /// The record's height; when that is 0, the row height of the last drawing (0 before one).
-  double GetItemHeight() const;
-  size_t GetItemsCount() const { return XPLListItems::Count(m_pItems.get()); }
+  double GetItemHeight() const override;
+  unsigned GetItemsCount() const override {
+    return static_cast<unsigned>(XPLListItems::Count(m_pItems.get()));
+  }
   __XPL_CTRL_LISTITEM* GetListItem(size_t index) const {
     return XPLListItems::At(m_pItems.get(), index);
   }
-  void GetItemByIndex(size_t index, const wchar_t*& text, const wchar_t*& value) const {
+  void GetItemByIndex(unsigned index, const wchar_t*& text, const wchar_t*& value) const override {
     XPLListItems::Get(m_pItems.get(), index, text, value);
   }
+  long GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const override;
 
   bool m_bMultipleSelection = false;
   std::unique_ptr<__XPL_CTRL_LISTITEMS> m_pItems;
@@ -478,25 +694,29 @@ class CXPLListBox : public CXPLControl, public XPLInputField {
   double m_dDrawnItemHeight = 0;
 };
 
-class CXPLDropdownList : public CXPLControl, public XPLInputField {
+class CXPLDropdownList : public CXPLControl, public XPLListFieldFace<IXEKDropdownList> {
  public:
   static constexpr uint32_t s_clrDefButton = 0xFFDCDCDCu;
 
-  XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKDropdownList, XEK_IID_IXEKDropdownListEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLControl, IXEKDropdownList, XEK_IID_IXEKDropdownList,
+                            XEK_IID_IXEKDropdownListEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_DROPDOWNLIST; }
   long PostParse(CXPLBaseUnitCollection* collection) override;
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) override {
     DrawFramed(device, matrix);
   }
-  bool GetReadOnly() const { return m_bReadOnly; }
-  double GetItemHeight() const { return m_pItems ? m_pItems->m_dItemHeight : 0; }
-  size_t GetItemsCount() const { return XPLListItems::Count(m_pItems.get()); }
+  bool GetReadOnly() const override { return m_bReadOnly; }
+  double GetItemHeight() const override { return m_pItems ? m_pItems->m_dItemHeight : 0; }
+  unsigned GetItemsCount() const override {
+    return static_cast<unsigned>(XPLListItems::Count(m_pItems.get()));
+  }
   __XPL_CTRL_LISTITEM* GetListItem(size_t index) const {
     return XPLListItems::At(m_pItems.get(), index);
   }
-  void GetItem(size_t index, const wchar_t*& text, const wchar_t*& value) const {
+  void GetItem(unsigned index, const wchar_t*& text, const wchar_t*& value) const override {
     XPLListItems::Get(m_pItems.get(), index, text, value);
   }
+  long GetInputFieldTextStyle(__XEK_TEXTSTYLEINFO& out) const override;
 
   bool m_bReadOnly = true;
   std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;

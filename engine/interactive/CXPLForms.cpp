@@ -114,7 +114,7 @@ void* CXPLForm::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKForm: return static_cast<IXEKForm*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKFormEditor: return GetEditorObj();
+    case XEK_IID_IXEKFormEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }
@@ -205,7 +205,7 @@ long CXPLForm::FreeFormData(__DKFILEINFO& info) {
 void* CXPLForms::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKForms: return static_cast<IXEKForms*>(this);
-    case XEK_IID_IXEKFormsEditor: return GetEditorObj();
+    case XEK_IID_IXEKFormsEditor: return EditorInterface(id);
     default: return CXPLObject::QueryInterface(id);
   }
 }

@@ -178,7 +178,7 @@ long CXPLMedia::FreeFile(__DKFILEINFO& info) {
 
 void* CXPLAudio::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKAudio) return static_cast<IXEKAudio*>(this);
-  if (id == XEK_IID_IXEKAudioEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKAudioEditor) return EditorInterface(id);
   return CXPLMedia::QueryInterface(id);
 }
 
@@ -295,7 +295,7 @@ long CXPLVideo::PostParse(CXPLBaseUnitCollection* collection) {
 
 void* CXPLVideo::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKVideo) return static_cast<IXEKVideo*>(this);
-  if (id == XEK_IID_IXEKVideoEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKVideoEditor) return EditorInterface(id);
   return CXPLMedia::QueryInterface(id);
 }
 

@@ -10,7 +10,7 @@ void* CXPLScript::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKScript: return static_cast<IXEKScript*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKScriptEditor: return GetEditorObj();
+    case XEK_IID_IXEKScriptEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }

@@ -29,7 +29,7 @@ void XPLFlowItems::AddBox(const __DK_BOX& contribution) {
 
 void* CXPLReferenceObjList::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKReferenceObjList) return static_cast<IXEKReferenceObjList*>(this);
-  if (id == XEK_IID_IXEKReferenceObjListEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKReferenceObjListEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 
@@ -183,7 +183,7 @@ bool CXPLFragmentComponent::GetPosAt(const std::vector<__DK_GREFELEMPOS>& positi
 
 void* CXPLPiece::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKPiece) return static_cast<IXEKPiece*>(this);
-  if (id == XEK_IID_IXEKPieceEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKPieceEditor) return EditorInterface(id);
   return CXPLFragmentComponent::QueryInterface(id);
 }
 
@@ -294,7 +294,7 @@ long CXPLPiece::GetAdvAttr(__XEK_PIECEADVATTR& out) const {
 
 void* CXPLMarker::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKMarker) return static_cast<IXEKMarker*>(this);
-  if (id == XEK_IID_IXEKMarkerEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKMarkerEditor) return EditorInterface(id);
   return CXPLFragmentComponent::QueryInterface(id);
 }
 
@@ -381,7 +381,7 @@ void CXPLRubyGroup::GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLP
 
 void* CXPLRubyGroup::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKRubyGroup) return static_cast<IXEKRubyGroup*>(this);
-  if (id == XEK_IID_IXEKRubyGroupEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKRubyGroupEditor) return EditorInterface(id);
   return CXPLFragmentComponent::QueryInterface(id);
 }
 
@@ -404,7 +404,7 @@ long CXPLRubyGroup::GetRubyByIndex(unsigned index, IXEKReferenceObjList*& guideT
 
 void* CXPLFragment::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKFragment) return static_cast<IXEKFragment*>(this);
-  if (id == XEK_IID_IXEKFragmentEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKFragmentEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 

@@ -17,7 +17,7 @@ CXPLParagraph::~CXPLParagraph() {
 void* CXPLParagraph::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKParagraph: return static_cast<IXEKParagraph*>(this);
-    case XEK_IID_IXEKParagraphEditor: return GetEditorObj();
+    case XEK_IID_IXEKParagraphEditor: return EditorInterface(id);
     default: return CXPLSectionComponent::QueryInterface(id);
   }
 }

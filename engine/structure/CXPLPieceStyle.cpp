@@ -9,7 +9,7 @@ void* CXPLPieceStyle::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKPieceStyle: return static_cast<IXEKPieceStyle*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKPieceStyleEditor: return GetEditorObj();
+    case XEK_IID_IXEKPieceStyleEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }

@@ -26,7 +26,7 @@ void* CXPLSectionComponent::QueryInterface(XEK_IID id) {
 void* CXPLSection::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKSection: return static_cast<IXEKSection*>(this);
-    case XEK_IID_IXEKSectionEditor: return GetEditorObj();
+    case XEK_IID_IXEKSectionEditor: return EditorInterface(id);
     default: return CXPLSectionComponent::QueryInterface(id);
   }
 }
@@ -106,7 +106,7 @@ bool CXPLSection::GetSectionParaRange(unsigned& index, unsigned& first, unsigned
 void* CXPLStory::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKStory: return static_cast<IXEKStory*>(this);
-    case XEK_IID_IXEKStoryEditor: return GetEditorObj();
+    case XEK_IID_IXEKStoryEditor: return EditorInterface(id);
     default: return CXPLObject::QueryInterface(id);
   }
 }

@@ -43,7 +43,7 @@ CXPLStructureRoot::~CXPLStructureRoot() {
 void* CXPLStructureRoot::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKStructureRoot: return static_cast<IXEKStructureDoc*>(this);
-    case XEK_IID_IXEKStructureRootEditor: return GetEditorObj();
+    case XEK_IID_IXEKStructureRootEditor: return EditorInterface(id);
     case XEK_IID_IXEKStructureView:
       return static_cast<IXEKStructureView*>(GetOrCreateStructureView());
     default: return CXPLObject::QueryInterface(id);

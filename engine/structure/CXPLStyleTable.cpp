@@ -24,7 +24,7 @@ CXPLStyleTable::CXPLStyleTable(CXPLObject* root, const CUnicodeString& location)
 
 void* CXPLStyleTable::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKStyleTable) return static_cast<IXEKStyleTable*>(this);
-  if (id == XEK_IID_IXEKStyleTableEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKStyleTableEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 

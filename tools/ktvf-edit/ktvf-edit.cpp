@@ -360,10 +360,10 @@ bool PageBlockIDs(CXPLDocument* doc, unsigned n, std::vector<long>& ids) {
   return read;
 }
 
-template <typename E, typename T>
+/// The editor E behind the public interface I that the editor id answers.
+template <typename E, typename I, typename T>
 E* FlowEditorOf(T* object, XEK_IID id) {
-  return object ? dynamic_cast<E*>(static_cast<CXPLEditorObject*>(object->QueryInterface(id)))
-                : nullptr;
+  return object ? dynamic_cast<E*>(static_cast<I*>(object->QueryInterface(id))) : nullptr;
 }
 
 struct FlowCounts {
@@ -377,29 +377,34 @@ long AddPageSection(CXPLDocument* doc, unsigned n, IXEKStory* story, long style,
   std::vector<long> blocks;
   if (!PageBlockIDs(doc, n, blocks)) return DKR_FAILED;
   if (blocks.empty()) return 0;
-  auto* storyEditor = FlowEditorOf<CXPLStoryEditor>(story, XEK_IID_IXEKStoryEditor);
+  auto* storyEditor = FlowEditorOf<CXPLStoryEditor, IXEKStoryEditor>(
+      story, XEK_IID_IXEKStoryEditor);
   IXEKSection* section = nullptr;
   long rc = storyEditor ? storyEditor->AddSection(~0u, section) : DKR_OUTOFMEMORY;
   if (rc != 0) return rc;
-  auto* sectionEditor = FlowEditorOf<CXPLSectionEditor>(section, XEK_IID_IXEKSectionEditor);
+  auto* sectionEditor = FlowEditorOf<CXPLSectionEditor, IXEKSectionEditor>(
+      section, XEK_IID_IXEKSectionEditor);
   if (!sectionEditor) return DKR_OUTOFMEMORY;
   // A section without a name is dropped when the part is read again.
   sectionEditor->SetName(CUnicodeString(("Page " + std::to_string(n)).c_str(), 1).GetBuffer());
   IXEKParagraph* paragraph = nullptr;
   if ((rc = sectionEditor->AddParagraph(0, paragraph)) != 0) return rc;
   auto* paragraphEditor =
-      FlowEditorOf<CXPLParagraphEditor>(paragraph, XEK_IID_IXEKParagraphEditor);
+      FlowEditorOf<CXPLParagraphEditor, IXEKParagraphEditor>(
+          paragraph, XEK_IID_IXEKParagraphEditor);
   if (!paragraphEditor) return DKR_OUTOFMEMORY;
   paragraphEditor->SetStyleID(style);
   IXEKFragment* fragment = nullptr;
   if ((rc = paragraphEditor->AddFragment(0, fragment)) != 0) return rc;
-  auto* fragmentEditor = FlowEditorOf<CXPLFragmentEditor>(fragment, XEK_IID_IXEKFragmentEditor);
+  auto* fragmentEditor = FlowEditorOf<CXPLFragmentEditor, IXEKFragmentEditor>(
+      fragment, XEK_IID_IXEKFragmentEditor);
   if (!fragmentEditor) return DKR_OUTOFMEMORY;
   if ((rc = fragmentEditor->SetPageID(doc->GetPageIDByNum(n))) != 0) return rc;
   for (long id : blocks) {
     IXEKPiece* piece = nullptr;
     if ((rc = fragmentEditor->AddPiece(~0u, piece)) != 0) return rc;
-    auto* pieceEditor = FlowEditorOf<CXPLPieceEditor>(piece, XEK_IID_IXEKPieceEditor);
+    auto* pieceEditor = FlowEditorOf<CXPLPieceEditor, IXEKPieceEditor>(
+        piece, XEK_IID_IXEKPieceEditor);
     if (!pieceEditor) return DKR_OUTOFMEMORY;
     if ((rc = pieceEditor->SetReferenceBlockList(&id, 1)) != 0) return rc;
     ++counts.pieces;
@@ -433,7 +438,8 @@ int Flow(const Options& o) {
   if (!rootEditor || !tableEditor) return Failed("create structure", DKR_FAILED);
   IXEKPieceStyle* style = nullptr;
   if ((rc = tableEditor->AddPieceStyle(style)) != 0) return Failed("add style", rc);
-  auto* styleEditor = FlowEditorOf<CXPLPieceStyleEditor>(style, XEK_IID_IXEKPieceStyleEditor);
+  auto* styleEditor = FlowEditorOf<CXPLPieceStyleEditor, IXEKPieceStyleEditor>(
+      style, XEK_IID_IXEKPieceStyleEditor);
   if (!styleEditor || (rc = styleEditor->SetName(L"text")) != 0)
     return Failed("style name", styleEditor ? rc : DKR_OUTOFMEMORY);
   const long styleID = static_cast<CXPLPieceStyle*>(style)->GetID();
@@ -444,7 +450,8 @@ int Flow(const Options& o) {
   for (unsigned first = 1; first <= pages; first += span) {
     IXEKStory* story = nullptr;
     if ((rc = rootEditor->AddStory(~0u, story)) != 0) return Failed("add story", rc);
-    auto* storyEditor = FlowEditorOf<CXPLStoryEditor>(story, XEK_IID_IXEKStoryEditor);
+    auto* storyEditor = FlowEditorOf<CXPLStoryEditor, IXEKStoryEditor>(
+        story, XEK_IID_IXEKStoryEditor);
     if (!storyEditor) return Failed("add story", DKR_OUTOFMEMORY);
     const unsigned last = pages - first < span ? pages : first + span - 1;
     storyEditor->SetName(CUnicodeString(

@@ -150,7 +150,7 @@ void BM_ParagraphEditSave(benchmark::State& state) {
     state.SkipWithError("the book does not open");
     return;
   }
-  auto* section = dynamic_cast<CXPLSectionEditor*>(static_cast<CXPLEditorObject*>(
+  auto* section = dynamic_cast<CXPLSectionEditor*>(static_cast<IXEKSectionEditor*>(
       book.root->GetStoryByIndex(0)->GetSectionByIndex(0)->QueryInterface(
           XEK_IID_IXEKSectionEditor)));
   auto* editor = dynamic_cast<CXPLDocumentEditor*>(book.doc->GetEditorObj());

@@ -7,7 +7,7 @@
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 void* CXPLBaseUnit::QueryInterface(XEK_IID id) {
-  if (id == XEK_IID_IXEKBaseUnitEditor) return GetEditorObj();
+  if (id == XEK_IID_IXEKBaseUnitEditor) return EditorInterface(id);
   return CXPLObject::QueryInterface(id);
 }
 

@@ -17,6 +17,21 @@ void* CXPLObject::QueryInterface(XEK_IID id) {
   return id == XEK_IID_OBJECT ? this : nullptr;
 }
 
+void* CXPLObject::EditorInterface(XEK_IID id) {
+  // An editor hands the ids it does not answer back to its object: one that comes back here
+  // while this object is still asking has no interface. Per thread, as readers on other
+  // threads may ask other objects meanwhile.
+  static thread_local const CXPLObject* t_asking = nullptr;
+  if (t_asking == this) return nullptr;
+  CXPLEditorObject* editor = GetEditorObj();
+  if (!editor) return nullptr;
+  const CXPLObject* outer = t_asking;
+  t_asking = this;
+  void* answer = editor->QueryInterface(id);
+  t_asking = outer;
+  return answer;
+}
+
 long CXPLObject::CopyParserContext(const CXPLObject* other) {
   if (!other) return DKR_FAILED;
   m_pParserContext = other->m_pParserContext;

@@ -6,7 +6,10 @@
 // gives the object (as CXPLObject*); each class answers its own read and editor ids and passes
 // the rest to its base; an id nobody answers gives null. A read id whose interface class is
 // declared gives that class's pointer (22: IXEKBaseUnit*); one whose class is not declared yet
-// gives the object as CXPLObject*; an editor id gives the CXPLEditorObject*.
+// gives the object as CXPLObject*. An editor id gives the public interface the object's editor
+// answers it with (IXEKDocumentEditor* for 112), never the CXPLEditorObject*: the editor
+// classes live a layer up, so the object asks its editor (EditorInterface). The plain editor
+// has no interface and answers null.
 //
 // Editors are made by the layer above (engine/editing): it registers a maker per object type
 // at start, and EditorOnce asks it first, keeping the plain editor a class names when none is
@@ -118,6 +121,10 @@ class CXPLObject {
   CXPLParserLogger* GetLogger() const;
 
  protected:
+  /// What an editor id gives: the interface the object's editor answers it with, made on the
+  /// first request; null without an editor or when the editor has no interface for the id.
+  void* EditorInterface(XEK_IID id);
+
   /// The one editor of class E (built with this object as its target); null when memory runs
   /// out, and then asked again next time.
   template <typename E>
@@ -135,9 +142,10 @@ class CXPLObject {
   CXPLObject* m_pParent = nullptr;                // borrowed
 };
 
-/// An editor edits one object, its target, which owns it. Every id it is asked goes to the
-/// target, which answers its editor ids with this editor, its read ids with its interfaces and
-/// 0 with itself; so asking an editor and asking its object agree.
+/// An editor edits one object, its target, which owns it. An editor class answers its own
+/// editor ids (and those of its bases) with its public interfaces and passes every other id to
+/// the target, which answers its read ids with its interfaces, 0 with itself and its editor ids
+/// by asking this editor; so asking an editor and asking its object agree.
 ///
 /// Notices return nothing and cannot fail. "The parent's editor" is the target's parent's
 /// GetEditorObj(), so a notice gives every ancestor on its way an editor; a parent without an
@@ -175,7 +183,10 @@ class CXPLEditorObject {
   /// Some descendant changed: passed up.
   virtual void OnDescendentChange();
 
-  virtual void* QueryInterface(XEK_IID id) { return m_pTarget->QueryInterface(id); }
+  /// Null for every id when there is no target.
+  virtual void* QueryInterface(XEK_IID id) {
+    return m_pTarget ? m_pTarget->QueryInterface(id) : nullptr;
+  }
   void SetModified(bool modified) { m_bModified = modified; }
   CXPLObject* GetTarget() const { return m_pTarget; }
   /// The editor of the target's parent, made when the parent's class has one; null otherwise.
@@ -187,15 +198,15 @@ class CXPLEditorObject {
 };
 
 /// In a model class's body: the class answers its read id with the object and its editor id
-/// with its one editor, and passes every other id to Base. A read interface whose class is not
-/// declared hands out the object itself (as CXPLObject*).
+/// with its editor's interface, and passes every other id to Base. A read interface whose class
+/// is not declared hands out the object itself (as CXPLObject*).
 #define XPL_ANSWER_INTERFACES(Base, readId, editorId)                 \
   CXPLEditorObject* GetEditorObj() override {                        \
     return EditorOnce<CXPLEditorObject>();                           \
   }                                                                  \
   void* QueryInterface(XEK_IID id) override {                        \
     if (id == (readId)) return static_cast<CXPLObject*>(this);       \
-    if (id == (editorId)) return GetEditorObj();                     \
+    if (id == (editorId)) return EditorInterface(id);                \
     return Base::QueryInterface(id);                                 \
   }
 

@@ -102,7 +102,7 @@ CXPLDocument::~CXPLDocument() {
 void* CXPLDocument::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKDoc: return static_cast<IXEKDoc*>(this);
-    case XEK_IID_IXEKDocumentEditor: return GetEditorObj();
+    case XEK_IID_IXEKDocumentEditor: return EditorInterface(id);
     case XEK_IID_IXEKDocumentToolkit: return static_cast<IXEKDocumentToolkit*>(GetToolkit());
     default: return CXPLObject::QueryInterface(id);
   }

@@ -39,7 +39,7 @@ CXPLKTVFFile::~CXPLKTVFFile() {
 void* CXPLKTVFFile::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKKTVFFile: return static_cast<IXEKKTVFFile*>(this);
-    case XEK_IID_IXEKKTVFFileEditor: return GetEditorObj();
+    case XEK_IID_IXEKKTVFFileEditor: return EditorInterface(id);
     default: return CXPLObject::QueryInterface(id);
   }
 }

@@ -22,7 +22,7 @@ void* CXPLResourceCollection::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKResource:
     case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKResourceCollectionEditor: return GetEditorObj();
+    case XEK_IID_IXEKResourceCollectionEditor: return EditorInterface(id);
     default: return CXPLResource::QueryInterface(id);
   }
 }

@@ -27,7 +27,7 @@ CXPLEditorObject* CXPLResourcePart::GetEditorObj() { return EditorOnce<CXPLSingl
 void* CXPLResourcePart::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKResource: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKResourceEditor: return GetEditorObj();
+    case XEK_IID_IXEKResourceEditor: return EditorInterface(id);
     default: return CXPLSingleResource::QueryInterface(id);
   }
 }

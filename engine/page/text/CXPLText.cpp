@@ -119,7 +119,7 @@ CXPLText::~CXPLText() = default;
 void* CXPLText::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKText: return static_cast<IXEKText*>(this);
-    case XEK_IID_IXEKTextEditor: return GetEditorObj();
+    case XEK_IID_IXEKTextEditor: return EditorInterface(id);
     default: return CXPLGraphicUnit::QueryInterface(id);
   }
 }

@@ -4,7 +4,7 @@
 void* CXPLClip::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKClip: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKClipEditor: return GetEditorObj();
+    case XEK_IID_IXEKClipEditor: return EditorInterface(id);
     default: return CXPLObject::QueryInterface(id);
   }
 }
@@ -15,7 +15,7 @@ void* CXPLGraphicRef::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKGraphicRef: return static_cast<CXPLObject*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKGraphicRefEditor: return GetEditorObj();
+    case XEK_IID_IXEKGraphicRefEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }

@@ -108,7 +108,7 @@ void* CXPLGraphicUnit::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKGraphicUnit: return static_cast<CXPLObject*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKGraphicUnitEditor: return GetEditorObj();
+    case XEK_IID_IXEKGraphicUnitEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }

@@ -87,7 +87,7 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
   switch (id) {
     case 0:
     case XEK_IID_IXEKPage: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKPageEditor: return GetEditorObj();
+    case XEK_IID_IXEKPageEditor: return EditorInterface(id);
     case XEK_IID_IXEKPageDistiller: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
       if (!m_pDistiller) m_pDistiller.reset(XPLMakePageDistiller(this, m_hLock));

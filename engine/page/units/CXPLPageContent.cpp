@@ -42,7 +42,7 @@ void* CXPLPageBlock::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKPageBlock: return static_cast<CXPLObject*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKPageBlockEditor: return GetEditorObj();
+    case XEK_IID_IXEKPageBlockEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }
@@ -55,7 +55,7 @@ void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKTemplatePage: return static_cast<CXPLObject*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
-    case XEK_IID_IXEKTemplatePageEditor: return GetEditorObj();
+    case XEK_IID_IXEKTemplatePageEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }

@@ -171,7 +171,7 @@ CXPLPath::~CXPLPath() = default;
 void* CXPLPath::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKPath: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKPathEditor: return GetEditorObj();
+    case XEK_IID_IXEKPathEditor: return EditorInterface(id);
     default: return CXPLGraphicUnit::QueryInterface(id);
   }
 }

@@ -381,7 +381,7 @@ TEST_F(ChoiceEditorsTest, RadiosAreParentedNumberedAndMovedByIndex) {
     // The button's editor is the radio editor and answers the radio's ids.
     auto* radioEditor = dynamic_cast<CXPLRadioEditor*>(order[i]->GetEditorObj());
     ASSERT_NE(nullptr, radioEditor);
-    EXPECT_EQ(static_cast<CXPLObject*>(order[i]), radioEditor->QueryInterface(XEK_IID_IXEKRadio));
+    EXPECT_EQ(static_cast<IXEKRadio*>(order[i]), radioEditor->QueryInterface(XEK_IID_IXEKRadio));
   }
 
   EXPECT_EQ(0, editor->MoveRadio(0, 3));
@@ -415,12 +415,12 @@ TEST_F(ChoiceEditorsTest, AnswersItsIds) {
     std::unique_ptr<CXPLControl> control = Sized(row.kind);
     CXPLControlEditor* editor = EditorOf(control.get());
     ASSERT_NE(nullptr, editor);
-    EXPECT_EQ(static_cast<CXPLObject*>(control.get()), editor->QueryInterface(row.readId));
+    EXPECT_NE(static_cast<void*>(control.get()), editor->QueryInterface(row.readId));
+    EXPECT_EQ(control->QueryInterface(row.readId), editor->QueryInterface(row.readId));
     EXPECT_NE(nullptr, editor->QueryInterface(row.editorId));
     EXPECT_EQ(static_cast<IXEKControlEditor*>(editor),
               editor->QueryInterface(XEK_IID_IXEKControlEditor));
-    EXPECT_EQ(static_cast<void*>(static_cast<CXPLEditorObject*>(editor)),
-              control->QueryInterface(row.editorId));
+    EXPECT_EQ(editor->QueryInterface(row.editorId), control->QueryInterface(row.editorId));
   }
   // A radio keeps the base value operation: its group carries the binding.
   std::unique_ptr<CXPLControl> radio = Sized(XEK_CONTROL_RADIO);

@@ -194,7 +194,7 @@ TEST_F(ControlEditorsTest, SharedAttributesAndChildren) {
   ASSERT_NE(nullptr, editor);
   EXPECT_EQ(static_cast<IXEKControlEditor*>(editor),
             editor->QueryInterface(XEK_IID_IXEKControlEditor));
-  EXPECT_EQ(static_cast<CXPLObject*>(&control), editor->QueryInterface(XEK_IID_IXEKControl));
+  EXPECT_EQ(static_cast<IXEKControl*>(&control), editor->QueryInterface(XEK_IID_IXEKControl));
   control.SetID(7);
   auto both = [&](IEosXMLSAXWriter* w) {
     long rc = editor->WriteControlAttributes(w, kFull, kV12);

@@ -255,13 +255,11 @@ TEST_F(DocumentPagesTest, TemplatePagesAreWrittenFrom11WithTheirZOrder) {
   ASSERT_EQ(0, editor->AddTemplatePage(made));
   ASSERT_NE(nullptr, made);
   EXPECT_EQ(1u, doc_->GetTemplatePageCount());
-  auto* tplEditor =
-      static_cast<CXPLTemplatePageEditor*>(static_cast<CXPLEditorObject*>(
-          made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
-  ASSERT_NE(nullptr, tplEditor);
-  auto* face = static_cast<IXEKTemplatePageEditor*>(
-      tplEditor->QueryInterface(XEK_IID_IXEKTemplatePageEditor));
+  auto* face =
+      static_cast<IXEKTemplatePageEditor*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor));
   ASSERT_NE(nullptr, face);
+  auto* tplEditor = dynamic_cast<CXPLTemplatePageEditor*>(face);
+  ASSERT_NE(nullptr, tplEditor);
   EXPECT_EQ(0, face->SetName(L"Back"));
   EXPECT_EQ(0, face->SetZOrder(0));
   ASSERT_NE(nullptr, tplEditor->GetPageObj());

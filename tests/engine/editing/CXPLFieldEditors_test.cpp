@@ -187,13 +187,14 @@ TEST_F(FieldEditorsTest, AnswersItsIdsAndKeepsTheButtonValueless) {
     std::unique_ptr<CXPLControl> control = Sized(row.kind);
     CXPLControlEditor* editor = EditorOf(control.get());
     ASSERT_NE(nullptr, editor);
-    EXPECT_EQ(static_cast<CXPLObject*>(control.get()), editor->QueryInterface(row.readId));
+    // The read id: the control's own interface, as the control answers it.
+    EXPECT_NE(static_cast<void*>(control.get()), editor->QueryInterface(row.readId));
+    EXPECT_EQ(control->QueryInterface(row.readId), editor->QueryInterface(row.readId));
     EXPECT_NE(nullptr, editor->QueryInterface(row.editorId));
     EXPECT_EQ(static_cast<IXEKControlEditor*>(editor),
               editor->QueryInterface(XEK_IID_IXEKControlEditor));
-    // The object's own answer is the editor the makers gave it.
-    EXPECT_EQ(static_cast<void*>(static_cast<CXPLEditorObject*>(editor)),
-              control->QueryInterface(row.editorId));
+    // The object's own answer is the interface of the editor the makers gave it.
+    EXPECT_EQ(editor->QueryInterface(row.editorId), control->QueryInterface(row.editorId));
   }
   std::unique_ptr<CXPLControl> button = Sized(XEK_CONTROL_BUTTON);
   EXPECT_EQ(0, EditorOf(button.get())->SetValue(CUnicodeString(L"x")));

@@ -465,32 +465,26 @@ TEST_F(PageEditorTest, ConverterPageSequenceForAThousandPages) {
   for (unsigned n = 1; n <= 1000; ++n) {
     CXPLObject* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made)) << n;
-    // Objects answer editor ids with the editor object; the editor gives its interface.
-    auto* editorObject =
-        static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKPageEditor));
-    ASSERT_NE(nullptr, editorObject);
-    auto* editor =
-        static_cast<IXEKPageEditor*>(editorObject->QueryInterface(XEK_IID_IXEKPageEditor));
+    // Objects answer editor ids with the editor's interface, as a caller outside holds it.
+    auto* editor = static_cast<IXEKPageEditor*>(made->QueryInterface(XEK_IID_IXEKPageEditor));
     ASSERT_NE(nullptr, editor);
+    ASSERT_EQ(static_cast<void*>(editor), editor->QueryInterface(XEK_IID_IXEKPageEditor));
     ASSERT_EQ(0, editor->SetPageBox(0, box));
     ASSERT_EQ(0, editor->SetPageBox(1, box));
     auto* page = static_cast<CXPLPage*>(made);
     CXPLContent* content = page->GetContent();
     ASSERT_NE(nullptr, content);
-    auto* contentEditor = static_cast<IXEKContentEditor*>(
-        static_cast<CXPLEditorObject*>(content->QueryInterface(XEK_IID_IXEKContentEditor))
-            ->QueryInterface(XEK_IID_IXEKContentEditor));
+    auto* contentEditor =
+        static_cast<IXEKContentEditor*>(content->QueryInterface(XEK_IID_IXEKContentEditor));
     ASSERT_NE(nullptr, contentEditor);
     CXPLLayer* layer = nullptr;
     ASSERT_EQ(0, contentEditor->AddLayer(layer));
-    auto* layerEditor = static_cast<IXEKLayerEditor*>(
-        static_cast<CXPLEditorObject*>(layer->QueryInterface(XEK_IID_IXEKLayerEditor))
-            ->QueryInterface(XEK_IID_IXEKLayerEditor));
+    auto* layerEditor =
+        static_cast<IXEKLayerEditor*>(layer->QueryInterface(XEK_IID_IXEKLayerEditor));
     CXPLPageBlock* block = nullptr;
     ASSERT_EQ(0, layerEditor->AddPageBlock(block));
-    auto* blockEditor = static_cast<IXEKPageBlockEditor*>(
-        static_cast<CXPLEditorObject*>(block->QueryInterface(XEK_IID_IXEKPageBlockEditor))
-            ->QueryInterface(XEK_IID_IXEKPageBlockEditor));
+    auto* blockEditor =
+        static_cast<IXEKPageBlockEditor*>(block->QueryInterface(XEK_IID_IXEKPageBlockEditor));
     ASSERT_NE(nullptr, blockEditor);
     CXPLGraphicRef* text = nullptr;
     CXPLGraphicRef* image = nullptr;
@@ -685,8 +679,8 @@ TEST_F(PageUnitDrawTest, TemplateAddedInMemoryDraws) {
   CXPLObject* made = nullptr;
   ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
   ASSERT_NE(nullptr, made);
-  auto* tplEditor = static_cast<CXPLTemplatePageEditor*>(
-      static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
+  auto* tplEditor = dynamic_cast<CXPLTemplatePageEditor*>(
+      static_cast<IXEKTemplatePageEditor*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
   ASSERT_NE(nullptr, tplEditor);
   CXPLPage* tplPage = tplEditor->GetPageObj();
   ASSERT_NE(nullptr, tplPage);

@@ -26,13 +26,13 @@ IXEKParagraph* NewParagraph(CXPLDocument* doc, IXEKSection* section,
     IXEKFragment* fragment = nullptr;
     if (Editor(paragraph)->AddFragment(99, fragment) != 0) return nullptr;
     auto* editor = dynamic_cast<CXPLFragmentEditor*>(
-        static_cast<CXPLEditorObject*>(fragment->QueryInterface(XEK_IID_IXEKFragmentEditor)));
+        static_cast<IXEKFragmentEditor*>(fragment->QueryInterface(XEK_IID_IXEKFragmentEditor)));
     IXEKMarker* marker = nullptr;
     if (!editor || editor->SetPageID(doc->GetPageIDByNum(page)) != 0 ||
         editor->AddMarker(0, marker) != 0)
       return nullptr;
     auto* markerEditor = dynamic_cast<CXPLMarkerEditor*>(
-        static_cast<CXPLEditorObject*>(marker->QueryInterface(XEK_IID_IXEKMarkerEditor)));
+        static_cast<IXEKMarkerEditor*>(marker->QueryInterface(XEK_IID_IXEKMarkerEditor)));
     if (!markerEditor || markerEditor->SetType(XEK_MARKER_SPACE) != 0) return nullptr;
   }
   return paragraph;

@@ -6,6 +6,7 @@
 #include "tests/engine/editing/flow_edit_testutil.h"
 
 #include "engine/editing/CXPLFragmentEditors.h"
+#include "engine/editing/CXPLPieceStyleEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/model/base/CXPLIDBase.h"
 #include "engine/page/units/CXPLPages.h"
@@ -196,7 +197,7 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
   // The page's objects as reference-object lists name them: one reference each.
   auto addRef = [](IXEKReferenceObjList* list, long id) {
     auto* listEditor =
-        list ? dynamic_cast<CXPLReferenceObjListEditor*>(static_cast<CXPLEditorObject*>(
+        list ? dynamic_cast<CXPLReferenceObjListEditor*>(static_cast<IXEKReferenceObjListEditor*>(
                    list->QueryInterface(XEK_IID_IXEKReferenceObjListEditor)))
              : nullptr;
     __XEK_PIECEREFERENCEOBJ entry;
@@ -225,20 +226,20 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
       IXEKFragment* fragment = nullptr;
       ASSERT_EQ(0, Editor(paragraph)->AddFragment(0, fragment));
       auto* fragmentEditor = dynamic_cast<CXPLFragmentEditor*>(
-          static_cast<CXPLEditorObject*>(fragment->QueryInterface(XEK_IID_IXEKFragmentEditor)));
+          static_cast<IXEKFragmentEditor*>(fragment->QueryInterface(XEK_IID_IXEKFragmentEditor)));
       ASSERT_NE(nullptr, fragmentEditor);
       fragmentEditor->SetPageID(page);
       IXEKMarker* marker = nullptr;
       ASSERT_EQ(0, fragmentEditor->AddMarker(0, marker));
       auto* markerEditor = dynamic_cast<CXPLMarkerEditor*>(
-          static_cast<CXPLEditorObject*>(marker->QueryInterface(XEK_IID_IXEKMarkerEditor)));
+          static_cast<IXEKMarkerEditor*>(marker->QueryInterface(XEK_IID_IXEKMarkerEditor)));
       ASSERT_NE(nullptr, markerEditor);
       ASSERT_EQ(0, markerEditor->SetType(XEK_MARKER_SPACE));
       if (s == 1) {
         IXEKRubyGroup* group = nullptr;
         ASSERT_EQ(0, fragmentEditor->AddRubyGroup(1, group));
         auto* groupEditor = dynamic_cast<CXPLRubyGroupEditor*>(
-            static_cast<CXPLEditorObject*>(group->QueryInterface(XEK_IID_IXEKRubyGroupEditor)));
+            static_cast<IXEKRubyGroupEditor*>(group->QueryInterface(XEK_IID_IXEKRubyGroupEditor)));
         ASSERT_NE(nullptr, groupEditor);
         IXEKReferenceObjList* guide = nullptr;
         IXEKReferenceObjList* base = nullptr;
@@ -250,7 +251,7 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
       IXEKPiece* piece = nullptr;
       ASSERT_EQ(0, fragmentEditor->AddPiece(1, piece));
       auto* pieceEditor = dynamic_cast<CXPLPieceEditor*>(
-          static_cast<CXPLEditorObject*>(piece->QueryInterface(XEK_IID_IXEKPieceEditor)));
+          static_cast<IXEKPieceEditor*>(piece->QueryInterface(XEK_IID_IXEKPieceEditor)));
       ASSERT_NE(nullptr, pieceEditor);
       if (s == 0)
         pieceEditor->AddReferenceBlock(10001);
@@ -420,7 +421,7 @@ TEST_F(FlowEditing, AFontSizeChangedThroughAStyleIsSavedAndReadBack) {
 
   auto* styles = dynamic_cast<CXPLStyleTableEditor*>(root->GetStyleTableObj()->GetEditorObj());
   IXEKPieceStyle* body = styles->GetStyleByID(3);
-  auto* styleEditor = static_cast<CXPLEditorObject*>(
+  auto* styleEditor = static_cast<IXEKPieceStyleEditor*>(
       body->QueryInterface(XEK_IID_IXEKPieceStyleEditor));
   ASSERT_NE(nullptr, styleEditor);
   auto* formatting = static_cast<IXEKPieceStyle*>(styleEditor->QueryInterface(XEK_IID_IXEKPieceStyle));

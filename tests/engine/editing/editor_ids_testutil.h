@@ -1,5 +1,5 @@
-// Editor ids asked of a new object: each reaches the object's one editor, which answers the id
-// with the interface of its own class.
+// Editor ids asked of a new object: each gives the interface of the object's one editor, of the
+// editor's own class.
 #pragma once
 #include "engine/model/base/CXPLObject.h"
 
@@ -33,13 +33,13 @@ inline void ExpectEditorIdsReachTheirInterfaces(const std::vector<EditorIdRow>& 
   for (const EditorIdRow& row : rows) {
     SCOPED_TRACE(row.name);
     std::unique_ptr<CXPLObject> object = row.make();
-    // Objects answer editor ids with the editor object; the editor gives its interface.
-    auto* answered = static_cast<CXPLEditorObject*>(object->QueryInterface(row.editorId));
+    void* answered = object->QueryInterface(row.editorId);
     ASSERT_NE(nullptr, answered);
-    EXPECT_EQ(object->GetEditorObj(), answered) << "one editor per object";
-    void* expected = row.expected(answered);
+    CXPLEditorObject* editor = object->GetEditorObj();
+    void* expected = row.expected(editor);
     ASSERT_NE(nullptr, expected) << "an editor of another class";
-    EXPECT_EQ(expected, answered->QueryInterface(row.editorId));
+    EXPECT_EQ(expected, answered) << "the interface of its one editor";
+    EXPECT_EQ(expected, editor->QueryInterface(row.editorId));
   }
 }
 

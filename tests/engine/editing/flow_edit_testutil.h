@@ -28,15 +28,15 @@ inline CXPLStructureRootEditor* Editor(CXPLStructureRoot* root) {
 }
 inline CXPLStoryEditor* Editor(IXEKStory* story) {
   return dynamic_cast<CXPLStoryEditor*>(
-      static_cast<CXPLEditorObject*>(story->QueryInterface(XEK_IID_IXEKStoryEditor)));
+      static_cast<IXEKStoryEditor*>(story->QueryInterface(XEK_IID_IXEKStoryEditor)));
 }
 inline CXPLSectionEditor* Editor(IXEKSection* section) {
   return dynamic_cast<CXPLSectionEditor*>(
-      static_cast<CXPLEditorObject*>(section->QueryInterface(XEK_IID_IXEKSectionEditor)));
+      static_cast<IXEKSectionEditor*>(section->QueryInterface(XEK_IID_IXEKSectionEditor)));
 }
 inline CXPLParagraphEditor* Editor(IXEKParagraph* paragraph) {
   return dynamic_cast<CXPLParagraphEditor*>(
-      static_cast<CXPLEditorObject*>(paragraph->QueryInterface(XEK_IID_IXEKParagraphEditor)));
+      static_cast<IXEKParagraphEditor*>(paragraph->QueryInterface(XEK_IID_IXEKParagraphEditor)));
 }
 
 

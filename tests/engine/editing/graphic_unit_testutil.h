@@ -41,9 +41,11 @@ class PageUnitTest : public EditingTest {
     // A new file first, as the converter starts: it loads the engine's schemas.
     IXEKDoc* scratch = nullptr;
     ASSERT_EQ(0, FileEditor(NewFile())->InsertDoc(0, scratch));
-    ASSERT_NE(nullptr, Open("big.ktvf"));
+    ASSERT_NE(nullptr, Open(Book()));
     ASSERT_NE(nullptr, NewPage());
   }
+  /// The fixture book opened (a private copy).
+  virtual std::string Book() const { return "big.ktvf"; }
   /// Appends a page; its resources become the ones units are added to.
   CXPLPage* NewPage() {
     CXPLObject* out = nullptr;
@@ -68,6 +70,14 @@ class PageUnitTest : public EditingTest {
     auto* editor = font ? dynamic_cast<CXPLFontEditor*>(font->GetEditorObj()) : nullptr;
     if (!editor || editor->SetFontName(name) != 0) return nullptr;
     return font;
+  }
+  /// A unit of a kind the resource editor does not make (a table, a rich text field) added to
+  /// the page's resources as a reader would keep it; null when it is refused.
+  template <typename Unit>
+  Unit* Adopt(Unit* unit) {
+    unit->SetParserContext(Context());
+    unit->SetID(Context()->AssignUnitID());
+    return resources_->AddUnit(unit, XPL_RES_EDITLVL_OWN, nullptr) == 0 ? unit : nullptr;
   }
   template <typename Unit, typename Editor>
   Unit* AddUnit(XEK_UNIT_TYPE type, Editor*& editor) {

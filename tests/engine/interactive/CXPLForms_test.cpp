@@ -283,7 +283,9 @@ TEST_F(FormsTest, InterfaceIdsAnswerTheFormsInterfaces) {
   auto* iforms = static_cast<IXEKForms*>(forms->QueryInterface(XEK_IID_IXEKForms));
   ASSERT_EQ(static_cast<IXEKForms*>(forms), iforms);
   EXPECT_EQ(static_cast<CXPLObject*>(forms), forms->QueryInterface(XEK_IID_OBJECT));
-  EXPECT_NE(nullptr, forms->QueryInterface(XEK_IID_IXEKFormsEditor));
+  // Without the editing layer the forms' editor is the plain one, which has no interface.
+  EXPECT_EQ(nullptr, forms->QueryInterface(XEK_IID_IXEKFormsEditor));
+  EXPECT_TRUE(forms->HasEditor());
   EXPECT_EQ(nullptr, forms->QueryInterface(XEK_IID_IXEKForm));
 
   EXPECT_EQ(2u, iforms->GetFormCount());

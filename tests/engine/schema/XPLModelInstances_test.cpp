@@ -2,6 +2,8 @@
 // for (the rows of XPLModelInstances.inc): each object is made by its factory, stored by its
 // writer into a real owner and released, or cleaned up after an injected failure. A counting
 // factory checks one Release or CleanUp per Create; the leak checker checks the rest.
+#include "engine/editing/CXPLTextEditor.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
@@ -98,7 +100,7 @@ void CheckInterfaces(T* object) {
       void* first = base->QueryInterface(static_cast<XEK_IID>(id));
       EXPECT_EQ(first, base->QueryInterface(static_cast<XEK_IID>(id))) << id;
       if (first && id >= kXEKFirstEditorIID && id <= kXEKLastEditorIID) {
-        EXPECT_EQ(first, static_cast<void*>(base->GetEditorObj())) << id;
+        EXPECT_EQ(first, base->GetEditorObj()->QueryInterface(static_cast<XEK_IID>(id))) << id;
       }
     }
   }
@@ -321,18 +323,22 @@ TEST(XPLModelInstances, VirtualHooksReachTheOverrides) {
   }
 }
 
+// The three editor ids a text answers are three interfaces of its one editor.
 TEST(XPLModelInstances, TextUnitInterfaces) {
+  XPLEditingInstall();
   CXPLText text;
-  void* editor = text.QueryInterface(XEK_IID_IXEKTextEditor);
+  auto* editor = dynamic_cast<CXPLTextEditor*>(text.GetEditorObj());
   ASSERT_NE(nullptr, editor);
   struct Case { const char* name; XEK_IID id; void* expect; };
   const Case kCases[] = {
       {"text",                XEK_IID_IXEKText,              static_cast<IXEKText*>(&text)},
       {"graphic unit",        XEK_IID_IXEKGraphicUnit,       static_cast<CXPLObject*>(&text)},
       {"base unit",           XEK_IID_IXEKBaseUnit,          static_cast<IXEKBaseUnit*>(&text)},
-      {"text editor",         XEK_IID_IXEKTextEditor,        editor},
-      {"graphic unit editor", XEK_IID_IXEKGraphicUnitEditor, editor},
-      {"base unit editor",    XEK_IID_IXEKBaseUnitEditor,    editor},
+      {"text editor",         XEK_IID_IXEKTextEditor,        static_cast<IXEKTextEditor*>(editor)},
+      {"graphic unit editor", XEK_IID_IXEKGraphicUnitEditor,
+       static_cast<IXEKGraphicUnitEditor*>(editor)},
+      {"base unit editor",    XEK_IID_IXEKBaseUnitEditor,
+       static_cast<IXEKBaseUnitEditor*>(editor)},
       {"colour space",        XEK_IID_IXEKColorSpace,        nullptr},
       {"no interface",        XEK_IID_RESERVED_36,           nullptr},
       {"path",                XEK_IID_IXEKPath,              nullptr},
@@ -342,8 +348,10 @@ TEST(XPLModelInstances, TextUnitInterfaces) {
     EXPECT_EQ(c.expect, text.QueryInterface(c.id));
   }
   // The editor answers as its text does.
-  CXPLEditorObject* e = text.GetEditorObj();
-  EXPECT_EQ(static_cast<CXPLObject*>(&text), e->QueryInterface(XEK_IID_OBJECT));
-  EXPECT_EQ(editor, e->QueryInterface(XEK_IID_IXEKBaseUnitEditor));
-  EXPECT_EQ(static_cast<IXEKBaseUnit*>(&text), e->QueryInterface(XEK_IID_IXEKBaseUnit));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expect, editor->QueryInterface(c.id));
+  }
+  EXPECT_EQ(static_cast<CXPLObject*>(&text), editor->QueryInterface(XEK_IID_OBJECT));
+  XPLEditingUninstall();
 }

@@ -276,7 +276,9 @@ TEST_F(FlowBook, InterfacesAnsweredByTheRoot) {
   CXPLStructureRoot* root = Root(structure);
   EXPECT_EQ(static_cast<CXPLObject*>(root), root->QueryInterface(XEK_IID_OBJECT));
   EXPECT_EQ(structure, root->QueryInterface(XEK_IID_IXEKStructureRoot));
-  EXPECT_NE(nullptr, root->QueryInterface(XEK_IID_IXEKStructureRootEditor));
+  // The editor id makes the editor; without the editing layer it has no interface to give.
+  EXPECT_EQ(nullptr, root->QueryInterface(XEK_IID_IXEKStructureRootEditor));
+  EXPECT_TRUE(root->HasEditor());
   EXPECT_EQ(nullptr, root->QueryInterface(XEK_IID_IXEKStory));
   EXPECT_EQ(XPL_OBJ_STRUCTUREROOT, root->GetObjType());
 }

@@ -258,7 +258,9 @@ TEST(CXPLStyleTable, DefaultsAndInterfaces) {
   EXPECT_EQ(static_cast<IXEKPieceStyle*>(bare), bare->QueryInterface(XEK_IID_IXEKPieceStyle));
   EXPECT_EQ(static_cast<IXEKBaseUnit*>(bare), bare->QueryInterface(XEK_IID_IXEKBaseUnit));
   EXPECT_EQ(XEK_UNIT_PIECESTYLE, bare->GetUnitType());
-  EXPECT_NE(nullptr, bare->QueryInterface(XEK_IID_IXEKPieceStyleEditor));
+  // The editor id makes the editor; without the editing layer it has no interface to give.
+  EXPECT_EQ(nullptr, bare->QueryInterface(XEK_IID_IXEKPieceStyleEditor));
+  EXPECT_TRUE(bare->HasEditor());
   EXPECT_EQ(static_cast<IXEKStyleTable*>(&table), table.QueryInterface(XEK_IID_IXEKStyleTable));
   EXPECT_EQ(nullptr, table.QueryInterface(XEK_IID_IXEKPiece));
 }

@@ -154,11 +154,11 @@ TEST(FontsUnitCmp, ClustersComeFirstOtherwiseOrderIsKept) {
 TEST(CXPLBaseUnit, AnswersItselfAndItsEditorOnly) {
   Unit unit(XEK_UNIT_FONT, 1);
   EXPECT_FALSE(unit.HasEditor());
-  void* editor = unit.QueryInterface(XEK_IID_IXEKBaseUnitEditor);
-  ASSERT_NE(nullptr, editor);
+  // 102 makes the editor; the plain one has no interface to hand out (editing's has).
+  EXPECT_EQ(nullptr, unit.QueryInterface(XEK_IID_IXEKBaseUnitEditor));
   EXPECT_TRUE(unit.HasEditor());
-  EXPECT_EQ(editor, unit.QueryInterface(XEK_IID_IXEKBaseUnitEditor));
-  EXPECT_EQ(editor, static_cast<void*>(unit.GetEditor()));
+  CXPLEditorObject* editor = unit.GetEditor();
+  EXPECT_EQ(nullptr, editor->QueryInterface(XEK_IID_IXEKBaseUnitEditor));
   EXPECT_EQ(static_cast<CXPLObject*>(&unit), unit.QueryInterface(XEK_IID_OBJECT));
   EXPECT_EQ(nullptr, unit.QueryInterface(XEK_IID_IXEKBaseUnit));  // derived units answer 22
   EXPECT_EQ(nullptr, unit.QueryInterface(XEK_IID_IXEKColorSpace));

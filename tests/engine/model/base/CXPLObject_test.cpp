@@ -1,5 +1,5 @@
 // Model objects: parent and context travel together, the editor is made once and answers what
-// its object answers.
+// its object answers; an editor id gives the editor's public interface.
 #include "engine/model/base/CXPLObject.h"
 
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -13,16 +13,38 @@ class Plain : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTENT; }
 };
 
-class Edited : public CXPLObject {
+// An editor with a public interface of its own, second base after CXPLEditorObject, as the
+// editing layer's editors are: the interface pointer differs from the editor object's.
+class IClipFace {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IClipFace() = default;
+  virtual int Mark() = 0;
+};
+
+class FacedEditor : public CXPLEditorObject, public IClipFace {
+ public:
+  using CXPLEditorObject::CXPLEditorObject;
+  void* QueryInterface(XEK_IID id) override {
+    if (id == XEK_IID_IXEKClipEditor) return static_cast<IClipFace*>(this);
+    return CXPLEditorObject::QueryInterface(id);
+  }
+  int Mark() override { return 41; }
+};
+
+// E is the editor the object makes: the plain one, or one with an interface.
+template <typename E>
+class EditedBy : public CXPLObject {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CLIP; }
-  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<E>(); }
   void* QueryInterface(XEK_IID id) override {
     if (id == XEK_IID_IXEKClip) return this;
-    if (id == XEK_IID_IXEKClipEditor) return GetEditorObj();
+    if (id == XEK_IID_IXEKClipEditor) return EditorInterface(id);
     return CXPLObject::QueryInterface(id);
   }
 };
+using Edited = EditedBy<FacedEditor>;
 
 }  // namespace
 
@@ -68,14 +90,13 @@ TEST(CXPLObject, EditorIsMadeOnceAndAnswersLikeItsObject) {
   ASSERT_NE(nullptr, editor);
   EXPECT_TRUE(object.HasEditor());
   EXPECT_EQ(editor, object.QueryInterface(XEK_IID_IXEKClipEditor));
-  EXPECT_EQ(editor, static_cast<void*>(object.GetEditorObj()));
 
   CXPLEditorObject* e = object.GetEditorObj();
   EXPECT_EQ(&object, e->GetTarget());
   struct Case { const char* name; XEK_IID id; void* expect; };
   const Case kCases[] = {
       {"0 gives the object",        XEK_IID_OBJECT,         static_cast<CXPLObject*>(&object)},
-      {"its own id gives itself",   XEK_IID_IXEKClipEditor, editor},
+      {"its own id gives its interface", XEK_IID_IXEKClipEditor, editor},
       {"the read id gives the object's interface", XEK_IID_IXEKClip, &object},
       {"27 gives null",             XEK_IID_IXEKColorSpace, nullptr},
       {"36 gives null",             XEK_IID_RESERVED_36,    nullptr},
@@ -84,6 +105,24 @@ TEST(CXPLObject, EditorIsMadeOnceAndAnswersLikeItsObject) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expect, e->QueryInterface(c.id));
   }
+}
+
+// An editor id gives the editor's public interface, so a caller may call through it; an
+// editor without one (the plain editor) gives null rather than an object of another class.
+TEST(CXPLObject, EditorIdGivesTheEditorsInterface) {
+  Edited faced;
+  auto* face = static_cast<IClipFace*>(faced.QueryInterface(XEK_IID_IXEKClipEditor));
+  ASSERT_NE(nullptr, face);
+  EXPECT_EQ(41, face->Mark());
+  EXPECT_EQ(dynamic_cast<IClipFace*>(faced.GetEditorObj()), face);
+  EXPECT_EQ(static_cast<void*>(face), face->QueryInterface(XEK_IID_IXEKClipEditor));
+  EXPECT_EQ(static_cast<void*>(&faced), face->QueryInterface(XEK_IID_IXEKClip));
+
+  EditedBy<CXPLEditorObject> plain;
+  EXPECT_EQ(nullptr, plain.QueryInterface(XEK_IID_IXEKClipEditor));
+  ASSERT_TRUE(plain.HasEditor());
+  EXPECT_EQ(nullptr, plain.GetEditorObj()->QueryInterface(XEK_IID_IXEKClipEditor));
+  EXPECT_EQ(static_cast<void*>(&plain), plain.GetEditorObj()->QueryInterface(XEK_IID_IXEKClip));
 }
 
 TEST(CXPLObject, ModifiedFollowsTheEditor) {

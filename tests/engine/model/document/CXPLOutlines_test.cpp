@@ -63,8 +63,10 @@ TEST(CXPLOutlines, AnswersItsOwnIdsAndThoseOfAnEntry) {
   void* self = static_cast<CXPLObject*>(&outlines);
   EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlines));
   EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlineElem));
-  EXPECT_EQ(outlines.QueryInterface(XEK_IID_IXEKOutlinesEditor),
-            outlines.QueryInterface(XEK_IID_IXEKOutlineElemEditor));
+  // Both editor ids make the one editor; the model's plain one has no interface to give.
+  EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKOutlinesEditor));
+  EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKOutlineElemEditor));
+  EXPECT_TRUE(outlines.HasEditor());
   EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKColorSpace));
 }
 

@@ -11,12 +11,13 @@
 
 namespace {
 
-TEST(FontEditor, MadeOnceAndAnsweredByItsId) {
+TEST(FontEditor, MadeOnceWithoutAPublicInterface) {
   CXPLFont font;
   CXPLEditorObject* editor = font.GetEditorObj();
   ASSERT_NE(nullptr, dynamic_cast<CXPLFontEditor*>(editor));
   EXPECT_EQ(editor, font.GetEditorObj());
-  EXPECT_EQ(static_cast<void*>(editor), font.QueryInterface(XEK_IID_IXEKFontEditor));
+  // Its public interface belongs to the editing layer's font editor: this one has none.
+  EXPECT_EQ(nullptr, font.QueryInterface(XEK_IID_IXEKFontEditor));
   EXPECT_EQ(&font, editor->GetTarget());
 }
 

@@ -1,6 +1,7 @@
-// Which interface ids each model class answers: its own read and editor ids, the shared ids of
-// its bases, nothing else; every editor id it answers gives its one editor, and the editor
-// answers every id as the object does.
+// Which interface ids each model class answers once the editors are installed: its own read and
+// editor ids, the shared ids of its bases, nothing else; every editor id it answers gives an
+// interface of its one editor, and the editor answers every id as the object does.
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
@@ -45,6 +46,8 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
     const char* name;
     std::function<CXPLObject*()> make;
     std::set<int> ids;
+    // Ids the editor answers otherwise than its object.
+    std::set<int> editorOwn = {};
   };
   const Case kCases[] = {
       {"text", Make<CXPLText>(), With(kGraphicUnit, {77, 154})},
@@ -67,7 +70,7 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
       {"radio group", Make<CXPLRadioGroup>(), With(kControl, {61, 139})},
       {"rich text field", Make<CXPLRichTextField>(), With(kControl, {66, 144})},
       {"text field", Make<CXPLTextField>(), With(kControl, {78, 155})},
-      {"colour space: no interface of its own", Make<CXPLColorSpace>(), kUnit},
+      {"colour space: no interface of its own", Make<CXPLColorSpace>(), kUnit, {107}},
       {"function", Make<CXPLFunction>(), kUnit},
       {"draw parameter", Make<CXPLDrawParam>(), With(kUnit, {34, 114})},
       {"form", Make<CXPLForm>(), With(kUnit, {38, 117})},
@@ -76,8 +79,8 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
       {"piece style", Make<CXPLPieceStyle>(), With(kUnit, {58, 136})},
       {"script", Make<CXPLScript>(), With(kUnit, {68, 146})},
       {"template page", Make<CXPLTemplatePage>(), With(kUnit, {76, 153})},
-      {"time line: a unit without 22", Make<CXPLTimeLine>(), {0, 79, 156, 102}},
-      {"region area", Make<CXPLRegionArea>(), {0, 63, 141}},
+      {"time line: a unit without 22", Make<CXPLTimeLine>(), {0, 79, 156, 102}, {22}},
+      {"region area", Make<CXPLRegionArea>(), {0, 63, 141}, {0}},
       {"go-to", Make<CXPLGotoActionOp>(), {0, 6, 2, 83}},
       {"go-to remote", Make<CXPLGotoRActionOp>(), {0, 6, 3, 84}},
       {"launch", Make<CXPLLaunchActionOp>(), {0, 6, 4, 85}},
@@ -114,6 +117,7 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
   };
   // The page makes its piece tool through the maker the flow layer registers at start.
   XPLRegisterPagePieceManager();
+  XPLEditingInstall();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<CXPLObject> object(c.make());
@@ -129,14 +133,19 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
     for (int id : answered) {
       if (id < kXEKFirstEditorIID || id > kXEKLastEditorIID) continue;
       ASSERT_NE(nullptr, editor);
-      EXPECT_EQ(static_cast<void*>(editor), object->QueryInterface(static_cast<XEK_IID>(id)))
-          << XEKInterfaceName(id);
+      EXPECT_NE(static_cast<void*>(editor), object->QueryInterface(static_cast<XEK_IID>(id)))
+          << XEKInterfaceName(id) << ": the interface, not the editor object";
     }
     if (editor) {
       for (int id = 0; id < XEK_IID_COUNT; ++id) {
         auto iid = static_cast<XEK_IID>(id);
+        if (c.editorOwn.count(id)) {
+          EXPECT_NE(object->QueryInterface(iid), editor->QueryInterface(iid)) << id;
+          continue;
+        }
         EXPECT_EQ(object->QueryInterface(iid), editor->QueryInterface(iid)) << id;
       }
     }
   }
+  XPLEditingUninstall();
 }

@@ -274,9 +274,10 @@ TEST_F(Resources, EditorPutsUnitsIntoTheCollectionOfTheirKind) {
   CXPLResourceCollection* list = docRes_;
   CXPLSingleResource* part = list->GetResourceByIndex(0);
   ASSERT_NE(nullptr, part);
-  auto* editor = static_cast<CXPLSingleResourceEditor*>(
-      static_cast<CXPLEditorObject*>(part->QueryInterface(XEK_IID_IXEKResourceEditor)));
-  ASSERT_NE(nullptr, dynamic_cast<CXPLSingleResourceEditor*>(editor));
+  // The model's editor has no public interface: only the editing layer's hands one out.
+  EXPECT_EQ(nullptr, part->QueryInterface(XEK_IID_IXEKResourceEditor));
+  auto* editor = dynamic_cast<CXPLSingleResourceEditor*>(part->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
   EXPECT_EQ(editor, part->GetEditorObj());  // made once
 
   CXPLFont* font = Unit<CXPLFont>(900);
@@ -323,9 +324,9 @@ TEST_F(Resources, EditorPutsUnitsIntoTheCollectionOfTheirKind) {
 
 TEST_F(Resources, EditorMovesPartsInAndOutOfAList) {
   CXPLResourceCollection* list = docRes_;
-  auto* editor = static_cast<CXPLResourceCollectionEditor*>(static_cast<CXPLEditorObject*>(
-      list->QueryInterface(XEK_IID_IXEKResourceCollectionEditor)));
-  ASSERT_NE(nullptr, dynamic_cast<CXPLResourceCollectionEditor*>(editor));
+  EXPECT_EQ(nullptr, list->QueryInterface(XEK_IID_IXEKResourceCollectionEditor));
+  auto* editor = dynamic_cast<CXPLResourceCollectionEditor*>(list->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
   const unsigned before = list->GetResourceCount();
   CXPLSingleResource* part = XPLNewSingleResource(doc_, L"/Doc_1/Res/New.xml", nullptr);
   ASSERT_NE(nullptr, part);

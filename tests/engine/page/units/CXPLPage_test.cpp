@@ -248,7 +248,9 @@ TEST_F(Page, InterfacesScriptsAndOptions) {
   auto page = Fresh(3);
   EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(static_cast<XEK_IID>(0)));
   EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
-  EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPageEditor));
+  // The editor id makes the editor; without the editing layer it has no interface to give.
+  EXPECT_EQ(nullptr, page->QueryInterface(XEK_IID_IXEKPageEditor));
+  EXPECT_TRUE(page->HasEditor());
   void* pieces = page->QueryInterface(XEK_IID_IXEKPagePieceManager);
   ASSERT_NE(nullptr, pieces);
   EXPECT_EQ(pieces, page->QueryInterface(XEK_IID_IXEKPagePieceManager));
