@@ -730,7 +730,7 @@ TEST_F(PageUnitDrawTest, UnitsPlacedByTemplatesAndGroupsAreInUse) {
       CXPLObject* made = nullptr;
       ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
       auto* tplEditor = static_cast<CXPLTemplatePageEditor*>(
-          static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
+          static_cast<IXEKTemplatePageEditor*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
       ASSERT_NE(nullptr, tplEditor);
       ASSERT_NE(nullptr, AddRef(tplEditor->GetPageObj(), square));
       ASSERT_EQ(0, Editor(page)->AddTemplatePage(static_cast<CXPLTemplatePage*>(made)));
