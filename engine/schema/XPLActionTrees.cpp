@@ -1,9 +1,13 @@
 // The shared action node: one "Action" element per trees object, added under every actions
-// element. Launches, addresses, other files and scripts are only stored; whoever runs an
-// action decides what a document may start or open.
+// element. Launches, addresses, other files, form submissions and scripts are only stored;
+// whoever runs an action decides what a document may start, open or send.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/schema/XPLPathTrees.h"
 #include "engine/schema/XPLSchemaTrees.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
 
 using namespace xpl_schema;
 
@@ -16,6 +20,33 @@ CXPLXMLElementParser* OpElem(CXPLParserTrees& trees, const wchar_t* name, XPLWhe
   CXPLXMLElementParser* op = ListElem<T>(trees, name, XPL_OCCUR_ANY, where, &A::m_pOps);
   LinkToParent<T, A>(op);
   return op;
+}
+
+/// Appends a "Fields" element's text to the operation's field list; an empty one names no
+/// field and is left out, as the editors leave it out.
+class CXPLActionFieldWriter : public CXPLDataWriter {
+ public:
+  long WriteData(void* target, __DK_VARIANT value) override {
+    if (!target || value.type != __DK_VARIANT::TEXT) return DKR_INVALIDARG;
+    const wchar_t* text = value.pText ? value.pText : L"";
+    const size_t length = wcslen(text);
+    if (length == 0) return DKR_OK;
+    std::unique_ptr<wchar_t[]> field(new (std::nothrow) wchar_t[length + 1]);
+    if (!field) return DKR_OUTOFMEMORY;
+    wmemcpy(field.get(), text, length + 1);
+    static_cast<XPLActionFields*>(target)->push_back(std::move(field));
+    return DKR_OK;
+  }
+};
+
+/// The field names of a submit or reset operation O.
+template <typename O>
+CXPLXMLElementParser* FieldsElem(CXPLParserTrees& trees) {
+  CXPLXMLElementParser* fields = Elem(trees, C5XML_ACT_FIELDS, XPL_OCCUR_ANY);
+  if (fields->IsNull()) return fields;
+  fields->SetFactory(new CXPLMemberVarFactory<O, XPLActionFields>(&O::m_pFields));
+  fields->SetDataWriter(new CXPLActionFieldWriter());
+  return fields;
 }
 
 /// The destination of a go-to operation O, filled in place.
@@ -117,6 +148,22 @@ CXPLXMLElementParser* BuildAction(CXPLParserTrees& trees) {
       trees, C5XML_ACT_OPERATOR, XPL_OCCUR_OPTIONAL, kXPLAll, &M::m_nOperator,
       XPLKeywords_DK_ACTION_MOVIE_OPTYPE));
   action->AddChildElem(movie);
+
+  // Submissions and resets exist where the editors write them: not in subsets A and M.
+  constexpr XPLWhere forms{KTVF_SUBSET_P | KTVF_SUBSET_I | KTVF_SUBSET_FULL, KTVF_VERSION_10,
+                           KTVF_VERSION_NEVER};
+  using B = CXPLSubmitActionOp;
+  CXPLXMLElementParser* submit = OpElem<B>(trees, C5XML_ACT_SUBMIT, forms);
+  submit->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_ACTION_SUBMIT_TYPE>>(
+      trees, C5XML_ACT_SUBMITTYPE, XPL_OCCUR_ONCE, kXPLAll, &B::m_nType,
+      XPLKeywords_DK_ACTION_SUBMIT_TYPE));
+  submit->AddChildElem(ValueElem(trees, C5XML_ACT_URI, XPL_OCCUR_ONCE, kXPLAll, &B::m_strURI));
+  submit->AddChildElem(FieldsElem<B>(trees));
+  action->AddChildElem(submit);
+
+  CXPLXMLElementParser* reset = OpElem<CXPLResetActionOp>(trees, C5XML_ACT_RESET, forms);
+  reset->AddChildElem(FieldsElem<CXPLResetActionOp>(trees));
+  action->AddChildElem(reset);
 
   using X = CXPLRunScriptActionOp;
   CXPLXMLElementParser* run = OpElem<X>(trees, C5XML_ACT_RUNSCRIPT, From12(KTVF_MASK_FULL));

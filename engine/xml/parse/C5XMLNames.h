@@ -299,6 +299,10 @@ inline constexpr wchar_t C5XML_ACT_AREA[] = L"Area";
 inline constexpr wchar_t C5XML_ACT_RUNSCRIPT[] = L"RunScript";
 inline constexpr wchar_t C5XML_ACT_REFRESH[] = L"Refresh";
 inline constexpr wchar_t C5XML_ACT_SCRIPT[] = L"Script";
+inline constexpr wchar_t C5XML_ACT_SUBMIT[] = L"Submit";
+inline constexpr wchar_t C5XML_ACT_SUBMITTYPE[] = L"Type";
+inline constexpr wchar_t C5XML_ACT_RESET[] = L"Reset";
+inline constexpr wchar_t C5XML_ACT_FIELDS[] = L"Fields";
 // Graphic units' own nodes.
 inline constexpr wchar_t C5XML_TEXT_FONT[] = L"Font";
 inline constexpr wchar_t C5XML_TEXT_SIZE[] = L"Size";

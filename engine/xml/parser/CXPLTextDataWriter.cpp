@@ -317,6 +317,8 @@ static const XPLKeyword kDK_ACTION_MOVIE_OPTYPE[] = {{L"Play", 0}, {L"Stop", 1},
 const XPLKeywordTable XPLKeywords_DK_ACTION_MOVIE_OPTYPE = {"DK_ACTION_MOVIE_OPTYPE", kDK_ACTION_MOVIE_OPTYPE, 4, 0};
 static const XPLKeyword kDK_ACTION_LAUNCH_OSTYPE[] = {{L"Win", 0}, {L"Mac", 1}, {L"Unix", 2}};
 const XPLKeywordTable XPLKeywords_DK_ACTION_LAUNCH_OSTYPE = {"DK_ACTION_LAUNCH_OSTYPE", kDK_ACTION_LAUNCH_OSTYPE, 3, 0};
+static const XPLKeyword kDK_ACTION_SUBMIT_TYPE[] = {{L"Http", 1}, {L"Mail", 2}, {L"WebService", 3}};
+const XPLKeywordTable XPLKeywords_DK_ACTION_SUBMIT_TYPE = {"DK_ACTION_SUBMIT_TYPE", kDK_ACTION_SUBMIT_TYPE, 3, 1};
 static const XPLKeyword kDK_ACTION_EVENT_TYPE[] = {{L"ME", 1}, {L"MX", 2}, {L"LMD", 3}, {L"LMU", 4}, {L"RMD", 5}, {L"RMU", 6}, {L"FO", 7}, {L"FL", 8}, {L"DO", 9}, {L"WC", 10}, {L"WS", 11}, {L"DS", 12}, {L"WP", 13}, {L"DP", 14}, {L"FWC", 15}, {L"FDC", 16}};
 const XPLKeywordTable XPLKeywords_DK_ACTION_EVENT_TYPE = {"DK_ACTION_EVENT_TYPE", kDK_ACTION_EVENT_TYPE, 16, 0};
 static const XPLKeyword kDK_ACTION_DEST_TYPE[] = {{L"XYZ", 1}, {L"Fit", 2}, {L"FitH", 3}, {L"FitV", 4}, {L"FitR", 5}};
@@ -371,6 +373,7 @@ const XPLKeywordTable* const XPLAllKeywordTables[] = {
     &XPLKeywords_DK_ACTIONS_HIGHLIGHTMODE_TYPE,
     &XPLKeywords_DK_ACTION_MOVIE_OPTYPE,
     &XPLKeywords_DK_ACTION_LAUNCH_OSTYPE,
+    &XPLKeywords_DK_ACTION_SUBMIT_TYPE,
     &XPLKeywords_DK_ACTION_EVENT_TYPE,
     &XPLKeywords_DK_ACTION_DEST_TYPE,
     &XPLKeywords_XEK_BINARYSIGNDATA_TYPE,

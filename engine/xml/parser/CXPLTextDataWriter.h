@@ -180,6 +180,8 @@ extern const XPLKeywordTable XPLKeywords_XEK_PAGEBLOCKFLAG_TYPE;
 extern const XPLKeywordTable XPLKeywords_DK_ACTIONS_HIGHLIGHTMODE_TYPE;
 extern const XPLKeywordTable XPLKeywords_DK_ACTION_MOVIE_OPTYPE;
 extern const XPLKeywordTable XPLKeywords_DK_ACTION_LAUNCH_OSTYPE;
+/// An unknown submit type reads as "Http", what a new submit operation sends with.
+extern const XPLKeywordTable XPLKeywords_DK_ACTION_SUBMIT_TYPE;
 extern const XPLKeywordTable XPLKeywords_DK_ACTION_EVENT_TYPE;
 extern const XPLKeywordTable XPLKeywords_DK_ACTION_DEST_TYPE;
 extern const XPLKeywordTable XPLKeywords_XEK_BINARYSIGNDATA_TYPE;

@@ -86,31 +86,26 @@ struct Row {
   std::function<void(void*)> set;
   std::function<void(CXPLObject*)> check;
   bool askEditor = false;  // an id the object itself does not answer, only its editor
-  bool written = false;    // never read from a package: checked as written, before the save
 };
 
 template <typename I>
 Row R(const char* name, XEK_IID id, std::function<CXPLObject*()> object,
       std::function<void(I*)> set, std::function<void(CXPLObject*)> check,
-      bool askEditor = false, bool written = false) {
+      bool askEditor = false) {
   return Row{name,
              id,
              std::move(object),
              [](CXPLEditorObject* editor) -> void* { return dynamic_cast<I*>(editor); },
              [set](void* answer) { set(static_cast<I*>(answer)); },
              std::move(check),
-             askEditor,
-             written};
+             askEditor};
 }
 
-/// The inside of an operation's element as its editor writes it.
-std::string OpXML(CXPLObject* op) {
-  auto* editor = EditorOf<CXPLActionOpEditor>(op);
-  long rc = -1;
-  std::string xml = edit_test::ElementXML(
-      L"Op", [&](IEosXMLSAXWriter* w) { return editor->Write(w, 16, 0x102); }, &rc);
-  EXPECT_EQ(0, rc);
-  return xml;
+/// The field names of a submit or reset operation.
+std::vector<std::wstring> Fields(const XPLActionFields& fields) {
+  std::vector<std::wstring> out;
+  for (const std::unique_ptr<wchar_t[]>& field : fields) out.push_back(field.get());
+  return out;
 }
 
 DK_CLOCKTIME Ms(double ms) {
@@ -734,21 +729,26 @@ std::vector<Row> EditorInterfacesTest::Rows() {
           "movie", XEK_IID_IXEKMovieActionOpEditor, op(XPL_ACTION_MOVIE),
           [](IXEKMovieActionOpEditor* e) { e->SetOperator(2); },
           [](CXPLObject* o) { EXPECT_EQ(2, As<CXPLMovieActionOp>(o)->GetOperator()); }),
-      // A reader never reads these two back: what they write is what a save would store.
       R<IXEKSubmitActionOpEditor>(
           "submit", XEK_IID_IXEKSubmitActionOpEditor, op(XPL_ACTION_SUBMIT),
-          [](IXEKSubmitActionOpEditor* e) { e->AddField(L"name"); },
-          [](CXPLObject* o) {
-            EXPECT_NE(std::string::npos, OpXML(o).find("<Fields>name</Fields>")) << OpXML(o);
+          [](IXEKSubmitActionOpEditor* e) {
+            e->SetType(2);
+            e->AddField(L"name");
+            e->AddField(L"mail");
           },
-          false, true),
+          [](CXPLObject* o) {
+            auto* submit = As<CXPLSubmitActionOp>(o);
+            EXPECT_EQ(2, submit->m_nType);
+            EXPECT_EQ(L"https://x.org/", Wide(submit->m_strURI.GetBufferOrNull()));
+            EXPECT_EQ((std::vector<std::wstring>{L"name", L"mail"}), Fields(submit->m_pFields));
+          }),
       R<IXEKResetActionOpEditor>(
           "reset", XEK_IID_IXEKResetActionOpEditor, op(XPL_ACTION_RESET),
           [](IXEKResetActionOpEditor* e) { e->AddField(L"age"); },
           [](CXPLObject* o) {
-            EXPECT_EQ("<Op><Fields>age</Fields></Op>", OpXML(o));
-          },
-          false, true),
+            EXPECT_EQ(std::vector<std::wstring>{L"age"},
+                      Fields(As<CXPLResetActionOp>(o)->m_pFields));
+          }),
       R<IXEKRunScriptActionOpEditor>(
           "run script", XEK_IID_IXEKRunScriptActionOpEditor, op(XPL_ACTION_RUNSCRIPT),
           [](IXEKRunScriptActionOpEditor* e) { e->SetRefresh(true); },
@@ -1012,28 +1012,12 @@ TEST_F(EditorInterfacesTest, EveryEditorIdAnswersItsInterfaceAndItsSettersAreSav
   }
   for (int id = kXEKFirstEditorIID; id <= kXEKLastEditorIID; ++id)
     EXPECT_EQ(1u, covered.count(id)) << id;
-  for (const Row& row : rows) {
-    if (!row.written) continue;
-    SCOPED_TRACE(row.name);
-    row.check(row.object());
-  }
-  // The part schema has no node for those two (a package cannot hold them): out before the
-  // save.
-  auto* action = EditorOf<CXPLActionEditor>(Action());
-  for (unsigned i = Action()->GetActionOpCount(); i-- > 0;) {
-    const DK_ACTION_TYPE kind =
-        static_cast<CXPLActionOp*>(Action()->GetActionOpByIndex(i))->GetActionType();
-    if (kind == XPL_ACTION_SUBMIT || kind == XPL_ACTION_RESET) {
-      ASSERT_EQ(0, action->RemoveActionOpByIndex(i));
-    }
-  }
 
   doc_->ReleasePage(kOld, false);
   doc_->ReleasePage(pageNumber_, false);
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
   for (const Row& row : rows) {
-    if (row.written) continue;
     SCOPED_TRACE(row.name);
     CXPLObject* object = row.object();
     ASSERT_NE(nullptr, object);

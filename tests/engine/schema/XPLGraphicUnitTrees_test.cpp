@@ -424,6 +424,42 @@ TEST(XPLGraphicUnitTrees, ActionsOfAUnit) {
          ASSERT_NE(nullptr, launch);
          EXPECT_EQ(launch->m_strParameters, L"-x");
        }},
+      {"a submission and a reset keep their fields", KTVF_VERSION_12, KTVF_SUBSET_FULL,
+       path("<Action Event='CLICK'><Submit Type='mail'><URI>mailto:a@b.org</URI>"
+            "<Fields>name</Fields><Fields/><Fields>age</Fields></Submit><Reset><Fields>age"
+            "</Fields></Reset><Reset/></Action>"),
+       {}, nullptr,
+       [action](CXPLSingleResource& r) {
+         CXPLAction* a = action(r);
+         ASSERT_NE(nullptr, a);
+         ASSERT_EQ(3u, a->m_pOps.size());
+         auto* submit = dynamic_cast<CXPLSubmitActionOp*>(a->m_pOps[0].get());
+         ASSERT_NE(nullptr, submit);
+         EXPECT_EQ(2, submit->m_nType);
+         EXPECT_EQ(submit->m_strURI, L"mailto:a@b.org");
+         ASSERT_EQ(2u, submit->m_pFields.size());  // the empty one names nothing
+         EXPECT_STREQ(L"name", submit->m_pFields[0].get());
+         EXPECT_STREQ(L"age", submit->m_pFields[1].get());
+         auto* reset = dynamic_cast<CXPLResetActionOp*>(a->m_pOps[1].get());
+         ASSERT_NE(nullptr, reset);
+         ASSERT_EQ(1u, reset->m_pFields.size());
+         EXPECT_STREQ(L"age", reset->m_pFields[0].get());
+         auto* empty = dynamic_cast<CXPLResetActionOp*>(a->m_pOps[2].get());
+         ASSERT_NE(nullptr, empty);
+         EXPECT_TRUE(empty->m_pFields.empty());
+         EXPECT_EQ(a, empty->GetParent());
+       }},
+      {"a submission needs its address", KTVF_VERSION_12, KTVF_SUBSET_FULL,
+       path("<Action Event='CLICK'><Submit Type='Http'/><URI URI='u'/></Action>"),
+       {XPL_LOG_MISSINGELEM}, L"/Res/Paths/Path/Actions/Action/Submit", nullptr},
+      {"a reset is known from 1.0", KTVF_VERSION_10, KTVF_SUBSET_P,
+       path("<Action Event='CLICK'><Reset><Fields>a</Fields></Reset></Action>"), {}, nullptr,
+       [action](CXPLSingleResource& r) {
+         CXPLAction* a = action(r);
+         ASSERT_NE(nullptr, a);
+         ASSERT_EQ(1u, a->m_pOps.size());
+         EXPECT_NE(nullptr, dynamic_cast<CXPLResetActionOp*>(a->m_pOps[0].get()));
+       }},
       {"a file go-to needs its destination", KTVF_VERSION_12, KTVF_SUBSET_FULL,
        path("<Action Event='CLICK'><GotoR><File>f</File></GotoR><URI URI='u'/></Action>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/Paths/Path/Actions/Action/GotoR", nullptr},

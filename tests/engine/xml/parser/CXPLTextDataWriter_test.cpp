@@ -82,7 +82,7 @@ TEST(CXPLTextDataWriter, EveryKeywordTable) {
       EXPECT_EQ(writer.WriteData(&out, __DK_VARIANT::Int(1)), 5);
       EXPECT_EQ(out, -99);
     }
-    EXPECT_EQ(tables, 47);
+    EXPECT_EQ(tables, 48);
   });
 }
 
@@ -103,6 +103,7 @@ TEST(CXPLTextDataWriter, KeywordDefaultsThatDiffer) {
       {"unknown check-box shape", XPLKeywords_DK_CHECKBOX_SHAPE_TYPE, L"x", 1},
       {"unknown page-block layout", XPLKeywords_XEK_PAGEBLOCKLAYOUT_TYPE, L"x", 2},
       {"unknown fill rule", XPLKeywords_DK_FILLRULE_TYPE, L"x", 1},
+      {"unknown submit type", XPLKeywords_DK_ACTION_SUBMIT_TYPE, L"x", 1},
       {"Even-Odd", XPLKeywords_DK_FILLRULE_TYPE, L"even-odd", 2},
       {"Repeat before Reflect order", XPLKeywords_DK_SHADINGMAP_TYPE, L"Repeat", 1},
       {"subset Full", XPLKeywords_KTVF_SUBSET, L"ktvf_full", 16},
