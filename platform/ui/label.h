@@ -36,6 +36,10 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
   double minimumScaleFactor() const { return minScale_; }
   void setMinimumScaleFactor(double s) { minScale_ = s; }
+  /// A single line also shrinks (down to minimumScaleFactor × size) until its line fits the
+  /// height: a frame fixed for the phone's fonts that ours draw taller cuts no glyph.
+  bool shrinksToFitHeight() const { return fitsHeight_; }
+  void setShrinksToFitHeight(bool s) { fitsHeight_ = s; }
   Color shadowColor() const { return shadowColor_; }
   void setShadowColor(const Color& c) { shadowColor_ = c; }
   Size shadowOffset() const { return shadowOffset_; }
@@ -64,6 +68,7 @@ class Label : public View {
   bool highlighted_ = false;
   bool enabled_ = true;
   bool adjustsFont_ = false;
+  bool fitsHeight_ = false;
 };
 
 /// Draws a laid-out text into `box` (vertically centred when the box is taller), for views
