@@ -44,7 +44,7 @@ Font Label::effectiveFont() const {
   }
   // The line height grows with the size, so one step finds the size that fits.
   if (fitsHeight_ && bounds().height() > 0 && f.lineHeight() > bounds().height())
-    f = font_.withSize(std::max(minSize, f.pointSize() * bounds().height() / f.lineHeight()));
+    f = font_.withSize(std::max(font_.pointSize() / 2, f.pointSize() * bounds().height() / f.lineHeight()));
   return f;
 }
 

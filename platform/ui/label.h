@@ -36,8 +36,9 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
   double minimumScaleFactor() const { return minScale_; }
   void setMinimumScaleFactor(double s) { minScale_ = s; }
-  /// A single line also shrinks (down to minimumScaleFactor × size) until its line fits the
-  /// height: a frame fixed for the phone's fonts that ours draw taller cuts no glyph.
+  /// A single line also shrinks until its line fits the height (never below half its size;
+  /// minimumScaleFactor bounds the width's shrinking only): a frame fixed for the phone's
+  /// fonts, which ours draw taller, cuts no glyph.
   bool shrinksToFitHeight() const { return fitsHeight_; }
   void setShrinksToFitHeight(bool s) { fitsHeight_ = s; }
   Color shadowColor() const { return shadowColor_; }

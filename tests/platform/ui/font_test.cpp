@@ -145,7 +145,7 @@ TEST_F(FontTest, LabelSizeToFitMatchesMeasuring) {
 }
 
 // A frame fixed for the phone's fonts: a label asked to shrink keeps its whole line inside,
-// narrower and shorter, never below its minimum; one not asked draws at its own size.
+// narrower and shorter, never below half its size; one not asked draws at its own size.
 TEST_F(FontTest, ALabelShrinksItsLineIntoItsFrame) {
   struct Case {
     const char* name;
@@ -159,7 +159,7 @@ TEST_F(FontTest, ALabelShrinksItsLineIntoItsFrame) {
       {"too low, shrink to the height", Rect(0, 0, 200, 15), false, true, 15 * 16 / bold.lineHeight(), 12.8},
       {"too low and narrow", Rect(0, 0, 70, 15), true, true, 15 * 16 / bold.lineHeight(), 12.8},
       {"too low, not asked", Rect(0, 0, 200, 15), true, false, 16, 16},
-      {"the minimum holds", Rect(0, 0, 200, 5), false, true, 12, 12},
+      {"never below half", Rect(0, 0, 200, 5), false, true, 8, 8},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +172,7 @@ TEST_F(FontTest, ALabelShrinksItsLineIntoItsFrame) {
     const Font f = label->effectiveFont();
     EXPECT_LE(f.pointSize(), c.expectAtMost + 1e-9);
     EXPECT_GE(f.pointSize(), c.expectAtLeast - 1e-9);
-    if (c.height && f.pointSize() > 12) {
+    if (c.height && f.pointSize() > 8) {
       EXPECT_LE(f.lineHeight(), c.frame.height() + 1e-9);
       EXPECT_FALSE(label->layoutForBounds().truncated);
     }
