@@ -11,6 +11,12 @@
 #include "tools/demo/democolleague.h"
 #include "tools/prosody/prosody.h"
 
+// gloox's GnuTLS client never frees its certificate credentials and trust list; sanitizer
+// builds should not fail the demo on that library leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n";
+}
+
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;

@@ -19,6 +19,12 @@
 
 extern char** environ;
 
+// gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
+// connection attempt); that leak is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n";
+}
+
 namespace {
 
 constexpr int kGreetings = 3;
