@@ -638,22 +638,28 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the page and its neighbours drawn
     Shot first;
     ASSERT_TRUE(TakeShot(&first));
+    // A turn shows in the shots taken after it (a busy machine draws late), then settles.
+    auto turnsFrom = [&](const std::string& before, Shot* after) {
+      bool changed = false;
+      for (auto end = Clock::now() + std::chrono::seconds(10); !changed && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!TakeShot(after)) return false;
+        changed = !ComparePng(before, after->png, 0).ok();
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return changed && TakeShot(after);
+    };
     Click(310, 300);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     Shot turned;
-    ASSERT_TRUE(TakeShot(&turned));
+    EXPECT_TRUE(turnsFrom(first.png, &turned)) << "a click on the right edge turns";
     EXPECT_GT(InkInPage(first.png), 2000) << first.png;
     EXPECT_GT(InkInPage(turned.png), 2000) << turned.png;
-    EXPECT_FALSE(ComparePng(first.png, turned.png, 0).ok()) << "a click on the right edge turns";
     // The page keys turn too.
-    std::string before = turned.png;
     for (const char* key : {"Right", "Next"}) {
       SCOPED_TRACE(key);
+      const std::string before = turned.png;
       Key(key);
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      ASSERT_TRUE(TakeShot(&turned));
-      EXPECT_FALSE(ComparePng(before, turned.png, 0).ok()) << key << " turns the page";
-      before = turned.png;
+      EXPECT_TRUE(turnsFrom(before, &turned)) << key << " turns the page";
     }
     // A long press on the text selects it and shows the edit menu, whose search item opens
     // the in-book search.
