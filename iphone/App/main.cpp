@@ -8,9 +8,11 @@
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
 //           frame, its drawer menu, the IM and "我的" tabs, then a course from the home tab on
 //           both of its tabs and its video playing, the training classes and the library tab
-//           with a book downloaded and its detail, a Japanese book downloaded too, and both
-//           read from the local bookshelf (first page, one page turned; "reading FAILED" in
-//           the log when a page shows no text); the account is kept with auto log-in on.
+//           with a book downloaded and its detail, the other books (EPUB, plain text, PDF and
+//           KTVF) downloaded too, and each read from the local bookshelf (first page, one page
+//           turned, its catalogue and a chapter chosen there, the in-book search from a long
+//           press; "reading FAILED" in the log when one of these fails); the account is kept
+//           with auto log-in on.
 //   --library names the e-book platform ("http://host:port"); its content-management
 //   endpoint answers on the same host at --cms-port.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
@@ -46,7 +48,10 @@
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/Catalog/ReadingCatalogViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalBookStoreViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
@@ -423,31 +428,27 @@ class Run {
       nav->popViewController(false);
       UITestDriver::advance(1);
     }
-    // The Japanese book too, then both read from the local bookshelf.
-    auto rowTitled = [list](const std::string& title) -> bookItemCell* {
-      TableView* table = list->innerTableView();
-      for (int i = 0; i < table->numberOfRowsInSection(0); ++i) {
-        table->scrollToRowAtIndexPath(IndexPath::forRow(i, 0), TableViewScrollPosition::None, false);
-        auto* row = dynamic_cast<bookItemCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(i, 0)));
-        if (row && row->title() == title) return row;
-      }
-      return nullptr;
-    };
-    if (bookItemCell* row = rowTitled(kJapaneseBook)) {
+    // The other books too (one of each kind the reader opens), then all read from the local
+    // bookshelf.
+    TableView* table = list->innerTableView();
+    for (int i = 1; i < table->numberOfRowsInSection(0); ++i) {
+      table->scrollToRowAtIndexPath(IndexPath::forRow(i, 0), TableViewScrollPosition::None, false);
+      auto rowAt = [&] { return dynamic_cast<bookItemCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(i, 0))); };
+      bookItemCell* row = rowAt();
+      if (!row) continue;
+      const std::string title = row->title();
       list->cellStartDownload(*row);
-      WaitTop("the Japanese book downloaded", [&] {
-        bookItemCell* r = rowTitled(kJapaneseBook);
-        return r && r->getCellStatus() == bookItemCell::kDownloaded;
-      }, 30);
-    } else {
-      Note("reading FAILED: no \"" + std::string(kJapaneseBook) + "\" in the new books");
+      if (!WaitTop(("\"" + title + "\" downloaded").c_str(), [&] {
+            table->scrollToRowAtIndexPath(IndexPath::forRow(i, 0), TableViewScrollPosition::None, false);
+            bookItemCell* r = rowAt();
+            return r && r->getCellStatus() == bookItemCell::kDownloaded;
+          }, 30))
+        Note("reading FAILED: \"" + title + "\" did not download");
     }
     ReadFromShelf(root, nav);
     if (before) tabs->setSelectedViewController(before);
     UITestDriver::advance(0.5);
   }
-
-  static constexpr const char* kJapaneseBook = "春の海";
 
   static std::string Bytes(const std::string& path) {
     std::string bytes;
@@ -470,12 +471,14 @@ class Run {
   }
 
   // The local bookshelf from the library's first segment; each downloaded book opened in the
-  // reading screen: its first page, then one page turned by a tap on the right edge.
+  // reading screen: its first page, one page turned by a tap on the right edge, its catalogue
+  // and the chapter one of its entries jumps to, and the in-book search of a word selected by
+  // a long press. "reading: <title> (<kind>)" names each book read.
   void ReadFromShelf(KVNuvraMainViewController* root, NavigationController* nav) {
     UITestDriver::tapAt(root->segment(), Point(64 * KVNuvraMainViewController::kShelf + 32, 17));
     auto shelfOf = [nav] { return dynamic_cast<KVLocalBookStoreViewController*>(nav->topViewController()); };
-    if (!WaitTop("the local bookshelf", [&] { return shelfOf() && shelfOf()->items().size() >= 2; }, 10)) {
-      Note("reading FAILED: the bookshelf does not hold both books");
+    if (!WaitTop("the local bookshelf", [&] { return shelfOf() && shelfOf()->items().size() >= 4; }, 10)) {
+      Note("reading FAILED: the bookshelf does not hold the books");
       return;
     }
     UITestDriver::advance(1);
@@ -484,6 +487,8 @@ class Run {
     const std::vector<BookDbDictionary> books = shelf->items();
     for (size_t i = 0; i < books.size(); ++i) {
       const std::string title = ZezizeBookDatabase::stringValue(books[i], "title");
+      const std::string file = ZezizeBookDatabase::stringValue(books[i], "filePath");
+      const std::string kind = file.substr(file.rfind('.') + 1);
       CollectionView* cv = shelf->innerCollectionView();
       cv->scrollToItemAtIndexPath(IndexPath(0, static_cast<int>(i)), false);
       cv->layoutIfNeeded();
@@ -503,7 +508,7 @@ class Run {
         continue;
       }
       ReadingViewController* reader = readerOf();
-      const std::string name = "reading-" + std::to_string(i + 1);
+      const std::string name = "reading-" + std::to_string(i + 1) + "-" + kind;
       UITestDriver::advance(2);
       Shot(name);
       const std::string first = LastShot();
@@ -513,15 +518,90 @@ class Run {
       Shot(name + "-turned");
       const std::string turned = LastShot();
       const int inkFirst = InkInPage(first), inkTurned = InkInPage(turned);
-      Note("reading: " + title + " ink " + std::to_string(inkFirst) + " then " + std::to_string(inkTurned));
+      Note("reading: " + title + " (" + kind + ") ink " + std::to_string(inkFirst) + " then " +
+           std::to_string(inkTurned));
       if (inkFirst < 500 || inkTurned < 500)
         Note("reading FAILED: " + title + " shows no text in its page");
       else if (Bytes(first) == Bytes(turned))
         Note("reading FAILED: " + title + " did not turn its page");
+      ShowCatalogue(reader, name, title);
+      ShowSearch(reader, name, title);
       reader->baseBackButton();
       UITestDriver::advance(1.5);
     }
     nav->popToRootViewController(false);
+    UITestDriver::advance(1);
+  }
+
+  // The bars, the catalogue from their contents button (a plain-text book builds its own
+  // first), then its second entry chosen: the page and the panel under the bars follow.
+  void ShowCatalogue(ReadingViewController* reader, const std::string& name, const std::string& title) {
+    const Rect bounds = reader->view()->bounds();
+    reader->singleTap(Point(bounds.width() / 2, bounds.height() / 2));
+    UITestDriver::tap(reader->catalogButton());
+    UITestDriver::advance(1);
+    auto* contents = dynamic_cast<ReadingContentsViewController*>(reader->readingContentsViewController());
+    NavigationController* levels = contents ? contents->catalogViewController() : nullptr;
+    auto* catalogue = levels ? dynamic_cast<ReadingCatalogViewController*>(levels->topViewController()) : nullptr;
+    if (!catalogue) {
+      Note("reading FAILED: " + title + " shows no catalogue");
+      return;
+    }
+    if (!catalogue->hasOutline() && !catalogue->generationButton()->isHidden()) {
+      UITestDriver::tap(catalogue->generationButton());
+      WaitTop("the catalogue built", [catalogue] { return catalogue->hasOutline(); }, 30);
+    }
+    UITestDriver::advance(1);
+    Shot(name + "-catalogue");
+    const int entries = catalogue->hasOutline() ? catalogue->tableView()->numberOfRowsInSection(0) : 0;
+    if (entries < 2) {
+      Note("reading FAILED: " + title + " has " + std::to_string(entries) + " catalogue entries");
+      contents->dismissViewController(false);
+      return;
+    }
+    catalogue->tableView()->layoutIfNeeded();
+    UITestDriver::tap(catalogue->tableView()->cellForRowAtIndexPath(IndexPath::forRow(1, 0)));
+    UITestDriver::advance(2);
+    Shot(name + "-chapter");
+    Note("catalogue: " + title + " " + std::to_string(entries) + " entries, at \"" +
+         reader->getCurrentCatalogTitle() + "\"");
+    reader->singleTap(Point(bounds.width() / 2, bounds.height() / 2));  // the bars go
+    UITestDriver::advance(0.5);
+  }
+
+  // A long press on the page's text selects a word and shows the edit menu; its search item
+  // lists the word's places in the book.
+  void ShowSearch(ReadingViewController* reader, const std::string& name, const std::string& title) {
+    // Pressed around the middle of the page until a press lands on a word, not between lines.
+    const Rect bounds = reader->view()->bounds();
+    View* search = nullptr;
+    for (double dy : {0.0, -12.0, 12.0, -24.0, 24.0}) {
+      UITestDriver::drag(reader->view(), Point(bounds.width() / 2, bounds.height() / 2 + dy), 0, 0, 0.05, 0.8);
+      UITestDriver::advance(0.5);
+      if ((search = UITestDriver::find("Button", "Search"))) break;
+    }
+    if (!search) {
+      Note("reading FAILED: " + title + ": a long press shows no search item");
+      return;
+    }
+    Shot(name + "-menu");
+    UITestDriver::tap(search);
+    // Presented over the whole window, from the window's root.
+    ViewController* host = reader->view()->window() ? reader->view()->window()->rootViewController() : nullptr;
+    auto listOf = [host] {
+      auto* shown = host ? dynamic_cast<NavigationController*>(host->presentedViewController()) : nullptr;
+      return shown ? dynamic_cast<SearchTableViewController*>(shown->topViewController()) : nullptr;
+    };
+    if (!WaitTop("the in-book search", [&] { return listOf() != nullptr; }, 10)) {
+      Note("reading FAILED: " + title + ": the search item opens no search");
+      return;
+    }
+    UITestDriver::advance(1.5);
+    const int hits = listOf()->tableView()->numberOfRowsInSection(0);
+    Shot(name + "-search");
+    Note("search: " + title + " " + std::to_string(hits) + " hits");
+    if (hits < 1) Note("reading FAILED: " + title + ": the search found nothing");
+    host->dismissViewController(false);
     UITestDriver::advance(1);
   }
 

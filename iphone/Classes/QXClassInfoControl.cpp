@@ -102,6 +102,10 @@ std::shared_ptr<Label> QXClassInfoControl::GetLabel(const std::string& text, con
   label->setFont(Font::systemFont(fontsize));
   label->setTextColor(color);
   label->setText(text);
+  // The counters' frames were made for the phone's fonts, in which a line is lower than in
+  // ours: the tab strip just below would cut the figures.
+  label->setShrinksToFitHeight(true);
+  label->setMinimumScaleFactor(0.75);
   return label;
 }
 

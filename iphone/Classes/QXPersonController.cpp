@@ -190,7 +190,15 @@ std::shared_ptr<Label> QXPersonController::GetLabel(const std::string& text, con
   label->setFont(Font::boldSystemFont(fontsize));
   label->setTextColor(textcolor);
   label->setText(text);
+  FitIntoFrame(*label);
   return label;
+}
+
+void QXPersonController::FitIntoFrame(Label& label) {
+  // The frames were made for the phone's fonts, in which a line is lower than in ours.
+  label.setShrinksToFitHeight(true);
+  label.setAdjustsFontSizeToFitWidth(true);
+  if (label.minimumScaleFactor() <= 0) label.setMinimumScaleFactor(0.75);
 }
 
 void QXPersonController::showPhoto() {
@@ -243,6 +251,7 @@ void QXPersonController::updateView() {
   caption("rank", 172);
   value = GetLabel(info->GetTitle(), white, 13);
   value->setFrame(Rect(110, 172, 35, 13));
+  value->setMinimumScaleFactor(0.6);  // a title of four characters still fits before the level
   value->setLineBreakMode(LineBreakMode::TruncateTail);
   headview->addSubview(value);
   levelImageView = View::make<View>(Rect(150, 168, 125, 21));
@@ -330,6 +339,7 @@ std::shared_ptr<Button> QXPersonController::GetButton(const Rect& frame, int tag
   title->setFont(Font::boldSystemFont(16));
   title->setTextColor(Color::rgb255(0x33, 0x33, 0x33));
   title->setText(qx::LocalizedString(entry.title));
+  FitIntoFrame(*title);
   button->addSubview(title);
   button->addTarget(this, TouchUpInside, [this](Control& sender) { Enter(sender.tag()); });
   return button;

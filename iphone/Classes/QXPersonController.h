@@ -54,6 +54,8 @@ class QXPersonController : public QXViewController, public qx::ui::ActionSheetDe
 
   static std::shared_ptr<qx::ui::Label> GetLabel(const std::string& text,
                                                  const qx::ui::Color& textcolor, int fontsize);
+  /// Shrinks the label's text into its frame rather than cutting it (at most by a quarter).
+  static void FitIntoFrame(qx::ui::Label& label);
   std::shared_ptr<qx::ui::Button> GetButton(const qx::ui::Rect& frame, int tag);
   void Enter(int tag);
   void gotoTitleInfo();

@@ -73,8 +73,9 @@ def menu():
         c.paint(rrect(0, 0, 320, 50, 0), (0, 0, 0), alpha=alpha)
         c.paint(rrect(0, 0, 4, 50, 0), RED)
         save(name, c)
+    # Every row carries it, so it reads as the way in (a chevron), not as a notice's dot.
     c = Canvas(8, 8)
-    c.paint(circle(4, 4, 3.5), RED)
+    c.paint(polyline([(2.5, 1), (5.5, 4), (2.5, 7)], 1.3), GREY)
     save("left_point", c)
     c = Canvas(110, 110)
     c.paint(ring(circle(55, 55, 53), 3), WHITE, alpha=0.7)

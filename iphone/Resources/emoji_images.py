@@ -155,13 +155,15 @@ def bubbles():
             ("myMessageBtn_sel", (135, 195, 90), (100, 160, 65), True),
             ("messageBtn_nor", (255, 255, 255), (200, 200, 200), False),
             ("messageBtn_sel", (225, 225, 225), (185, 185, 185), False)):
+        # The text sits 5 points in from the bubble's ends and 10 from its tail side (the
+        # caps), so the body reaches to within 5 points of the tail side: the tail stays short.
         c = Canvas(40, 35)
         if tail_right:
-            body = rrect(1, 1, 31, 33, 5)
-            tail = triangle((31, 12), (39, 16), (31, 20))
+            body = rrect(0.5, 0.5, 34.5, 34, 5)
+            tail = triangle((34, 12), (39.5, 16), (34, 20))
         else:
-            body = rrect(8, 1, 31, 33, 5)
-            tail = triangle((9, 12), (1, 16), (9, 20))
+            body = rrect(5, 0.5, 34.5, 34, 5)
+            tail = triangle((6, 12), (0.5, 16), (6, 20))
         shape = lambda px, py, b=body, t=tail: min(b(px, py), t(px, py))
         c.paint(shape, edge)
         c.paint(lambda px, py, f=shape: f(px, py) + 1, fill)

@@ -50,9 +50,10 @@ def bar_buttons():
     c = Canvas(30, 30)
     c.paint(polyline([(18, 7), (10, 15), (18, 23)], 3), RED)
     save_theme("pre_button_back", c)
+    # A pencil: its body up to the right, its point down at the line it writes on.
     c = Canvas(30, 30)
-    c.paint(segment(9, 21, 20, 10, 2.5), RED)
-    c.paint(triangle((20.5, 6.5), (24, 10), (22, 8)), RED)
+    c.paint(segment(12, 18, 21, 9, 3.2), RED)
+    c.paint(triangle((9.7, 16.9), (13.1, 20.3), (8, 22)), RED)
     c.paint(segment(7, 24, 23, 24, 1.5), RED)
     save_theme("pre_button_edit", c)
     c = Canvas(30, 30)

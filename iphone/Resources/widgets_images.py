@@ -102,17 +102,19 @@ def polyline(points, width):
 
 
 def triangle(a, b, c):
+    """Filled whichever way round its corners are given."""
     pts = [a, b, c]
 
     def f(px, py):
-        inside = True
         d = float("inf")
+        sides = set()
         for i in range(3):
             (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % 3]
             d = min(d, segment(x0, y0, x1, y1, 0)(px, py))
-            if (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0) < 0:
-                inside = False
-        return -d if inside else d
+            cross = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0)
+            if cross != 0:
+                sides.add(cross > 0)
+        return -d if len(sides) <= 1 else d
     return f
 
 

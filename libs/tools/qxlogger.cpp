@@ -197,6 +197,12 @@ void IPHLogColor(const char* text, _LOG_LVL level) {
     case LOG_LVL_T: fg = "181,181,181"; break;
     default: return;
   }
+  // The codes are for a console a person watches; a console sent to a file (a run's log)
+  // keeps plain text.
+  if (!isatty(QXLogger::GetLogger()->ConsoleFd())) {
+    IPHLog("%s", text);
+    return;
+  }
   IPHLog("\033[fg%s;%s\033[;", fg, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/ui/controllers/pagecontrol.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
@@ -12,7 +13,8 @@
 namespace qx::ui {
 
 namespace {
-constexpr double kDot = 7, kDotGap = 9, kDotsBottom = 30;
+constexpr double kIndicatorHeight = 20, kIndicatorBottom = 37;
+const Color kTitleRed = Color::rgb255(200, 20, 46);
 }
 
 IntroView::IntroView(const Rect& frame, std::vector<IntroPage> pages)
@@ -38,7 +40,7 @@ IntroView::IntroView(const Rect& frame, std::vector<IntroPage> pages)
       label->setNumberOfLines(0);
       label->setTextAlignment(TextAlignment::Center);
       label->setFont(Font::boldSystemFont(24));
-      label->setTextColor(Color::rgb255(200, 20, 46));
+      label->setTextColor(kTitleRed);
       page->addSubview(label);
     }
     page->setContentMode(ContentMode::ScaleAspectFill);
@@ -53,15 +55,21 @@ IntroView::IntroView(const Rect& frame, std::vector<IntroPage> pages)
     scroll_->addSubview(page);
   }
   addSubview(scroll_);
-  const double total = pages_.size() * kDot + (pages_.empty() ? 0 : (pages_.size() - 1) * kDotGap);
-  for (size_t i = 0; i < pages_.size(); ++i) {
-    auto dot = View::make<View>(
-        Rect((w - total) / 2 + i * (kDot + kDotGap), h - kDotsBottom, kDot, kDot));
-    dot->setCornerRadius(kDot / 2);
-    dot->setUserInteractionEnabled(false);
-    dots_.push_back(dot);
-    addSubview(dot);
-  }
+  // The page indicator: dots grey and the current one in the titles' red, seen on white
+  // pages and on pictures alike; a tap beside the current dot steps a page.
+  // As wide as its dots and a margin, so the rest of the last page's bottom still finishes.
+  const double dotsWidth = 16.0 * pages_.size();
+  pageControl_ = View::make<PageControl>(
+      Rect((w - dotsWidth) / 2 - kIndicatorHeight, h - kIndicatorBottom, dotsWidth + 2 * kIndicatorHeight,
+           kIndicatorHeight));
+  pageControl_->setNumberOfPages(static_cast<int>(pages_.size()));
+  pageControl_->setPageIndicatorTintColor(Color::rgba(0.72, 0.72, 0.72));
+  pageControl_->setCurrentPageIndicatorTintColor(kTitleRed);
+  pageControl_->addTarget(this, ValueChanged, [this](Control& c) {
+    const double pw = bounds().size.width;
+    scroll_->setContentOffset(Point(pw * static_cast<PageControl&>(c).currentPage(), 0), true);
+  });
+  addSubview(pageControl_);
   scrollViewDidScroll(*scroll_);
 }
 
@@ -102,10 +110,7 @@ void IntroView::scrollViewDidScroll(ScrollView& sv) {
   // Over the last swipe the intro fades out with the page that leaves.
   const double beyond = x - (n - 1) * w;
   if (n > 0 && beyond > 0) setAlpha(std::max(0.0, 1 - beyond / w));
-  const int current = currentPage();
-  for (int i = 0; i < static_cast<int>(dots_.size()); ++i)
-    dots_[i]->setBackgroundColor(i == current ? Color::whiteColor()
-                                              : Color::rgba(1, 1, 1, 0.4));
+  if (pageControl_) pageControl_->setCurrentPage(currentPage());
 }
 
 void IntroView::scrollViewDidEndDecelerating(ScrollView& sv) {

@@ -1,6 +1,7 @@
 // IntroView: the introduction shown after an install or update: full-view pages, each with a
-// title image, swiped through horizontally; swiping on past the last page, or tapping it,
-// finishes the intro, which fades out, removes itself and tells its delegate.
+// title image, swiped through horizontally under a page indicator; swiping on past the last
+// page, or tapping it, finishes the intro, which fades out, removes itself and tells its
+// delegate.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 namespace qx::ui {
 
 class IntroView;
+class PageControl;
 
 /// Every call optional; the delegate is borrowed and must outlive the shown intro.
 class IntroViewDelegate {
@@ -39,6 +41,8 @@ class IntroView : public View, private ScrollViewDelegate {
 
   int pageCount() const { return static_cast<int>(pages_.size()); }
   int currentPage() const;
+  /// The dots under the pages; a tap beside the current one steps a page.
+  PageControl* pageControl() const { return pageControl_.get(); }
   const std::vector<IntroPage>& pages() const { return pages_; }
   bool isFinished() const { return finished_; }
 
@@ -50,7 +54,7 @@ class IntroView : public View, private ScrollViewDelegate {
 
   std::vector<IntroPage> pages_;
   std::shared_ptr<ScrollView> scroll_;
-  std::vector<ViewPtr> dots_;
+  std::shared_ptr<PageControl> pageControl_;
   IntroViewDelegate* delegate_ = nullptr;
   bool finished_ = false;
 };

@@ -1,7 +1,10 @@
 // EditMenu: the one shared edit menu (copy, select all, colour ...) shown over a target
 // rectangle with its arrow up or down. Items carry an action name that goes to the menu's
-// first responder when chosen. Showing a menu replaces whatever menu was visible. Main thread.
+// first responder when chosen. Showing a menu replaces whatever menu was visible. While it is
+// visible it is drawn in the target view's window (else the key window): a dark strip of the
+// items the responder allows, which a tap chooses. Main thread.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,11 +66,17 @@ class EditMenu {
 
   /// The items the first responder can perform now: what a person sees.
   std::vector<MenuItem> visibleItems() const;
+  /// The strip drawn while the menu is visible (it lives in a window, which owns it); null
+  /// when hidden or when no item is allowed.
+  View* menuView() const { return view_.lock().get(); }
   /// Chooses the visible item titled `title` as a tap would: the menu hides and the action goes
   /// to the first responder. False when no such item is shown.
   bool chooseItem(const std::string& title);
 
  private:
+  void showView();
+  void removeView();
+
   std::vector<MenuItem> items_;
   Rect target_;
   View* targetView_ = nullptr;
@@ -75,6 +84,7 @@ class EditMenu {
   MenuArrow arrow_ = MenuArrow::Default;
   bool visible_ = false;
   int showCount_ = 0;
+  std::weak_ptr<View> view_;
 };
 
 }  // namespace qx::ui

@@ -605,13 +605,19 @@ ImagePtr Image::named(const std::string& name) {
   std::vector<std::pair<std::string, double>> tries;
   size_t slash = name.rfind('/');
   bool hasExt = name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  // A picture drawn only at double size serves a scale-1 screen too, at half its pixels, as
+  // the phone's loader does; most of the bundle has no single-size file.
+  const bool doubleFirst = Screen::scale() >= 2;
   if (hasExt) {
     size_t dot = name.rfind('.');
-    if (Screen::scale() >= 2) tries.emplace_back(name.substr(0, dot) + "@2x" + name.substr(dot), 2);
+    std::string twice = name.substr(0, dot) + "@2x" + name.substr(dot);
+    if (doubleFirst) tries.emplace_back(twice, 2);
     tries.emplace_back(name, 0);
+    if (!doubleFirst) tries.emplace_back(twice, 2);
   } else {
-    if (Screen::scale() >= 2) tries.emplace_back(name + "@2x.png", 2);
+    if (doubleFirst) tries.emplace_back(name + "@2x.png", 2);
     for (const char* ext : {".png", ".jpg", ".jpeg", ".gif"}) tries.emplace_back(name + ext, 0);
+    if (!doubleFirst) tries.emplace_back(name + "@2x.png", 2);
   }
   ImagePtr img;
   for (auto& [file, scale] : tries) {

@@ -17,8 +17,9 @@ using ImagePtr = std::shared_ptr<const Image>;
 class Image {
  public:
   /// From the bundle (qx::BundleDir()): "name" or "name.ext"; without an extension tries
-  /// name@2x.png (scale 2, on a scale-2 screen), name.png, name.jpg, name.gif. Sub-folders are
-  /// allowed, ".." and absolute names are not. Null when missing or undecodable. Cached.
+  /// name@2x.png (scale 2, on a scale-2 screen), name.png, name.jpg, name.gif, then on a
+  /// scale-1 screen name@2x.png (scale 2: drawn at half its pixels). Sub-folders are allowed,
+  /// ".." and absolute names are not. Null when missing or undecodable. Cached.
   static ImagePtr named(const std::string& name);
   /// Reads and decodes a file. scale 0 means: 2 when the file name ends in "@2x.<ext>", else 1.
   static ImagePtr fromFile(const std::string& path, double scale = 0);

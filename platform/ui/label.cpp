@@ -33,13 +33,18 @@ int Label::maxLinesFor(double height) const {
 }
 
 Font Label::effectiveFont() const {
-  if (!adjustsFont_ || lines_ != 1 || text_.empty() || bounds().width() <= 0) return font_;
-  double w = font_.widthOf(text_);
-  if (w <= bounds().width()) return font_;
-  double minSize = font_.pointSize() * (minScale_ > 0 ? minScale_ : 0.5);
-  double size = std::max(minSize, font_.pointSize() * bounds().width() / w);
-  Font f = font_.withSize(size);
-  while (size > minSize && f.widthOf(text_) > bounds().width()) f = font_.withSize(size -= 0.5);
+  if (lines_ != 1 || text_.empty()) return font_;
+  const double minSize = font_.pointSize() * (minScale_ > 0 ? minScale_ : 0.5);
+  Font f = font_;
+  const double w = f.widthOf(text_);
+  if (adjustsFont_ && bounds().width() > 0 && w > bounds().width()) {
+    double size = std::max(minSize, font_.pointSize() * bounds().width() / w);
+    f = font_.withSize(size);
+    while (size > minSize && f.widthOf(text_) > bounds().width()) f = font_.withSize(size -= 0.5);
+  }
+  // The line height grows with the size, so one step finds the size that fits.
+  if (fitsHeight_ && bounds().height() > 0 && f.lineHeight() > bounds().height())
+    f = font_.withSize(std::max(font_.pointSize() / 2, f.pointSize() * bounds().height() / f.lineHeight()));
   return f;
 }
 

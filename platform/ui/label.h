@@ -36,6 +36,11 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool a) { adjustsFont_ = a; }
   double minimumScaleFactor() const { return minScale_; }
   void setMinimumScaleFactor(double s) { minScale_ = s; }
+  /// A single line also shrinks until its line fits the height (never below half its size;
+  /// minimumScaleFactor bounds the width's shrinking only): a frame fixed for the phone's
+  /// fonts, which ours draw taller, cuts no glyph.
+  bool shrinksToFitHeight() const { return fitsHeight_; }
+  void setShrinksToFitHeight(bool s) { fitsHeight_ = s; }
   Color shadowColor() const { return shadowColor_; }
   void setShadowColor(const Color& c) { shadowColor_ = c; }
   Size shadowOffset() const { return shadowOffset_; }
@@ -64,6 +69,7 @@ class Label : public View {
   bool highlighted_ = false;
   bool enabled_ = true;
   bool adjustsFont_ = false;
+  bool fitsHeight_ = false;
 };
 
 /// Draws a laid-out text into `box` (vertically centred when the box is taller), for views

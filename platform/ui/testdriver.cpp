@@ -197,6 +197,18 @@ View* Responder() {
 }
 }  // namespace
 
+bool UITestDriver::pressKey(Key k) {
+  settle();
+  for (Window* w : SearchOrder()) {
+    if (w->isHidden()) continue;
+    if (w->sendKey(k)) {
+      RunLoop::Main().RunPending();
+      return true;
+    }
+  }
+  return false;
+}
+
 bool UITestDriver::type(const std::string& utf8) {
   View* r = Responder();
   if (!r) return false;

@@ -12,6 +12,7 @@ namespace qx::ui {
 
 class View;
 class Window;
+enum class Key;
 
 class UITestDriver {
  public:
@@ -58,6 +59,9 @@ class UITestDriver {
   static bool type(const std::string& utf8);
   static bool backspace(int times = 1);
   static bool pressReturn();
+  /// A key that types no text, as a desktop keyboard sends it: offered to the visible
+  /// windows from the key window down (Window::sendKey). False when none used it.
+  static bool pressKey(Key k);
 
   // ---- Time.
   /// Runs the main loop for `seconds` of Clock time (instant with virtual time).

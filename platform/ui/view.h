@@ -39,6 +39,9 @@ enum Autoresizing : unsigned {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
+/// Keys of a desktop keyboard that type no text.
+enum class Key { Left, Right, Up, Down, PageUp, PageDown };
+
 /// One finger. Locations are in window coordinates; View::locationIn converts.
 struct Touch {
   TouchPhase phase = TouchPhase::Began;
@@ -200,6 +203,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual void deleteBackward() {}
   /// The return key.
   virtual void returnKey() {}
+  /// Keys that type no text (Window::sendKey says who is asked); the handler answers whether
+  /// it used the key.
+  void setKeyHandler(std::function<bool(Key)> handler) { keyHandler_ = std::move(handler); }
+  bool handleKey(Key k) const { return keyHandler_ && keyHandler_(k); }
 
   // ---- Tree notifications, for subclasses.
   virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
@@ -244,6 +251,7 @@ class View : public std::enable_shared_from_this<View> {
   View* superview_ = nullptr;
   std::vector<ViewPtr> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+  std::function<bool(Key)> keyHandler_;
   Color backgroundColor_;
   Color borderColor_ = Color::black();
   Color tintColor_;

@@ -44,6 +44,14 @@ void Window::setHidden(bool h) {
   }
 }
 
+View* Window::sendKey(Key k) {
+  std::shared_ptr<View> keepSelf = weak_from_this().lock();  // a handler may drop the window
+  View* start = firstResponder_ ? firstResponder_ : hitTest(bounds().center());
+  for (View* v = start; v; v = v->superview())
+    if (v->handleKey(k)) return v;
+  return nullptr;
+}
+
 View* Window::sendTouch(TouchPhase phase, Point location, int touchCount, Point other) {
   std::shared_ptr<View> keepSelf = weak_from_this().lock();  // an action may drop the window
   double now = Clock::Now();

@@ -43,6 +43,10 @@ class Window : public View {
   /// With `touchCount` 2 the event carries a second finger at `other` (window coordinates).
   View* sendTouch(TouchPhase phase, Point location, int touchCount = 1, Point other = Point());
   bool hasActiveTouch() const { return touchActive_; }
+  /// Offers a key that types no text to the first responder and its superviews, or, with no
+  /// first responder, to the view at the window's centre (what the screen shows) and its
+  /// superviews. Answers the view that used it, or null.
+  View* sendKey(Key k);
 
  private:
   friend class View;

@@ -1,24 +1,26 @@
 // The demo's XMPP side for scripts/run: prosody on loopback with the accounts the demo log-in
-// reply names (the user "demo", the system account "admin") and a colleague, "lin", who
-// writes to the demo user every few seconds until the script ends this program. Prints
-// "<host:port> <CA file>" first, so the script can point the log-in reply and the application
-// at it.
+// reply names (the user "demo", the system account "admin") and a colleague, "lin", who greets
+// the demo user and answers what the user writes her, until the script ends this program.
+// Prints "<host:port> <CA file>" first, so the script can point the log-in reply and the
+// application at it.
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "platform/foundation/runloop.h"
-#include "platform/xmpp/stanza.h"
+#include "tools/demo/democolleague.h"
 #include "tools/prosody/prosody.h"
-#include "tools/prosody/xmpppeer.h"
+
+// gloox's GnuTLS client never frees its certificate credentials and trust list; sanitizer
+// builds should not fail the demo on that library leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n";
+}
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void Stop(int) { g_stop = 1; }
-
-constexpr double kEvery = 3;     // seconds between two messages
-constexpr int kMessages = 200;   // then it falls silent
 
 }  // namespace
 
@@ -33,7 +35,7 @@ int main() {
     return 1;
   }
   if (!server->AddUser("demo", "xmpp-demo") || !server->AddUser("admin", "admin-pw") ||
-      !server->AddUser("lin", "lin-pw")) {
+      !server->AddUser(qx::demo::DemoColleague::kUser, qx::demo::DemoColleague::kPassword)) {
     std::fprintf(stderr, "demo_xmpp: could not make the demo accounts\n");
     return 1;
   }
@@ -41,25 +43,10 @@ int main() {
   std::printf("localhost:%d %s\n", server->port(), server->caFile().c_str());
   std::fflush(stdout);
 
-  qx::test::XmppPeer lin(*server, "lin", "lin-pw");
-  if (!lin.Connect()) {
+  qx::demo::DemoColleague lin(*server, std::string("demo@") + qx::test::Prosody::kDomain);
+  if (!lin.Start()) {
     std::fprintf(stderr, "demo_xmpp: the colleague could not sign in\n");
     return 1;
-  }
-  for (int i = 1; i <= kMessages && !g_stop; ++i) {
-    qx::xmpp::Message m;
-    m.type = "chat";
-    m.to = "demo@localhost";
-    m.id = "demo-lin-" + std::to_string(i);
-    m.body = i == 1 ? "你好，欢迎加入学习群！" : "第 " + std::to_string(i) + " 条消息：今天的课程记得完成哦。";
-    m.hasBody = true;
-    qx::xmpp::Element info;
-    info.name = "userinfo";
-    info.xmlns = "xmpp:tolvane";
-    info.attributes = {{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "林老师"}, {"icon", ""}};
-    m.children.push_back(info);
-    lin.client().SendMessage(m);
-    qx::RunLoop::Main().RunUntil([] { return g_stop != 0; }, kEvery);
   }
   while (!g_stop) qx::RunLoop::Main().RunUntil([] { return g_stop != 0; }, 1);
   lin.Disconnect();

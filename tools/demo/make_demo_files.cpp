@@ -1,13 +1,12 @@
 // demo_files: draws the demo enterprise's pictures (the advert, the home banner's and the
 // courses' pictures, the trainings' pictures, a colleague's photo) and makes the demo course's
-// coursewares (a 3mv video, a web page and its package) and the library's books (covers and
-// small EPUB files, Chinese and one Japanese with ruby) into a folder, so the demo data set carries no binary files.
+// coursewares (a 3mv video, a web page and its package) and the library's books with their
+// covers (EPUB, Chinese and Japanese with ruby, plain text, PDF and KTVF) into a folder, so the
+// demo data set carries no binary files.
 // Usage: demo_files DIR
 extern "C" {
 #include <libavutil/log.h>
 }
-#include <zlib.h>
-
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -16,50 +15,12 @@ extern "C" {
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
 #include "platform/ui/ui.h"
+#include "tools/demo/demobooks.h"
 #include "tools/mk3mv/mk3mv.h"
 
 using namespace qx::ui;
 
 namespace {
-
-void Put16(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xff);
-  out += static_cast<char>((v >> 8) & 0xff);
-}
-
-void Put32(std::string& out, unsigned long v) {
-  Put16(out, v & 0xffff);
-  Put16(out, (v >> 16) & 0xffff);
-}
-
-// A zip of stored entries with a fixed date: enough for a courseware package.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  const unsigned kTime = 0x2083, kDate = 0x5022;  // 2020-01-02 04:04:06
-  std::string out, central;
-  for (const auto& [name, data] : entries) {
-    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
-    const unsigned long offset = out.size();
-    Put32(out, 0x04034b50);
-    Put16(out, 10); Put16(out, 0); Put16(out, 0); Put16(out, kTime); Put16(out, kDate);
-    Put32(out, crc); Put32(out, data.size()); Put32(out, data.size());
-    Put16(out, name.size()); Put16(out, 0);
-    out += name;
-    out += data;
-    Put32(central, 0x02014b50);
-    Put16(central, 20); Put16(central, 10); Put16(central, 0); Put16(central, 0);
-    Put16(central, kTime); Put16(central, kDate);
-    Put32(central, crc); Put32(central, data.size()); Put32(central, data.size());
-    Put16(central, name.size()); Put16(central, 0); Put16(central, 0); Put16(central, 0);
-    Put16(central, 0); Put32(central, 0100644UL << 16); Put32(central, offset);
-    central += name;
-  }
-  const unsigned long at = out.size();
-  out += central;
-  Put32(out, 0x06054b50);
-  Put16(out, 0); Put16(out, 0); Put16(out, entries.size()); Put16(out, entries.size());
-  Put32(out, central.size()); Put32(out, at); Put16(out, 0);
-  return out;
-}
 
 bool Coursewares(const std::string& dir) {
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are no news here
@@ -80,7 +41,7 @@ bool Coursewares(const std::string& dir) {
       "title=\"start\"/></manifest>";
   const std::pair<std::string, std::string> files[] = {
       {dir + "/demo_page.html", page},
-      {dir + "/demo_web.zip", StoredZip({{"web/index.html", page}, {"scorm.xml", manifest}})},
+      {dir + "/demo_web.zip", qx::demo::StoredZip({{"web/index.html", page}, {"scorm.xml", manifest}})},
   };
   for (const auto& [path, bytes] : files) {
     if (!qx::WriteFileAtomically(path, bytes, 0644)) {
@@ -92,122 +53,37 @@ bool Coursewares(const std::string& dir) {
   return true;
 }
 
-struct DemoBook {
-  const char* id;
-  const char* title;
-  const char* author;
-  Color colour;
-  const char* language = "zh";
-  // The chapters' paragraphs (XHTML inside <p>); empty: a line naming the book.
-  std::vector<std::string> first = {}, second = {};
-};
-
-// A two-chapter EPUB: the mimetype first and stored, as readers expect.
-std::string Epub(const DemoBook& b) {
-  const std::string t = b.title, a = b.author, lang = b.language;
-  auto chapter = [&](int n, const std::vector<std::string>& paragraphs) {
-    std::string body;
-    for (const std::string& p : paragraphs) body += "<p>" + p + "</p>";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\""
-           " xml:lang=\"" + lang + "\"><head><title>第" + std::to_string(n) + "章</title></head><body><h1>第" +
-           std::to_string(n) + "章</h1>" + body + "</body></html>";
-  };
-  const std::vector<std::string> first =
-      b.first.empty() ? std::vector<std::string>{t + "的第一章：目标、计划与回顾。"} : b.first;
-  const std::vector<std::string> second =
-      b.second.empty() ? std::vector<std::string>{"每天进步一点点。"} : b.second;
-  const std::string opf =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
-      "version=\"2.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-      "<dc:title>" + t + "</dc:title><dc:creator>" + a + "</dc:creator><dc:language>" + lang + "</dc:language>"
-      "<dc:identifier id=\"id\">" + b.id + "</dc:identifier></metadata><manifest>"
-      "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-      "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-      "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-      "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
-  const std::string ncx =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-      "version=\"2005-1\"><head><meta name=\"dtb:uid\" content=\"" + std::string(b.id) +
-      "\"/></head><docTitle><text>" + t + "</text></docTitle><navMap>"
-      "<navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>第1章</text></navLabel><content src=\"c1.xhtml\"/></navPoint>"
-      "<navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>第2章</text></navLabel><content src=\"c2.xhtml\"/></navPoint>"
-      "</navMap></ncx>";
-  return StoredZip({
-      {"mimetype", "application/epub+zip"},
-      {"META-INF/container.xml",
-       "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-       "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-       "</rootfiles></container>"},
-      {"OEBPS/content.opf", opf},
-      {"OEBPS/toc.ncx", ncx},
-      {"OEBPS/c1.xhtml", chapter(1, first)},
-      {"OEBPS/c2.xhtml", chapter(2, second)},
-  });
-}
-
-// Japanese set in horizontal lines, every kanji with its reading above it.
-std::string Ruby(const std::vector<std::pair<const char*, const char*>>& pieces) {
-  std::string out;
-  for (const auto& [base, reading] : pieces)
-    out += *reading ? std::string("<ruby>") + base + "<rt>" + reading + "</rt></ruby>" : base;
-  return out;
-}
-
-// A cover: the book's colour, its title and author in white.
-bool Cover(const DemoBook& b, const std::string& path) {
-  auto cover = View::make<View>(Rect(0, 0, 60, 80));
-  cover->setBackgroundColor(b.colour);
-  auto title = View::make<Label>(Rect(4, 16, 52, 40));
-  title->setText(b.title);
-  title->setNumberOfLines(2);
-  title->setFont(Font::boldSystemFont(11));
-  title->setTextColor(Color::whiteColor());
-  title->setTextAlignment(TextAlignment::Center);
-  cover->addSubview(title);
-  auto author = View::make<Label>(Rect(4, 60, 52, 14));
-  author->setText(b.author);
-  author->setFont(Font::systemFont(8));
-  author->setTextColor(Color::whiteColor());
-  author->setTextAlignment(TextAlignment::Center);
-  cover->addSubview(author);
-  std::string error;
-  if (!RenderViewToPng(*cover, path, 2, &error)) {
-    std::fprintf(stderr, "demo_files: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
-
-// The library's books as its demo lists name them: book<i>.epub and cover<i>.png.
+// The library's books as its demo lists name them: book<i>.<kind> and cover<i>.png, one of
+// each kind the reader opens, long enough to page through.
 bool LibraryBooks(const std::string& dir) {
-  const DemoBook books[] = {
-      {"D0001", "高效能团队", "李明", Color::rgb255(41, 98, 160)},
-      {"D0002", "沟通的艺术", "王芳", Color::rgb255(200, 20, 46)},
-      {"D0003", "项目管理实务", "陈刚", Color::rgb255(46, 140, 84)},
-      {"D0004", "春の海", "山田花子", Color::rgb255(142, 68, 173), "ja",
-       {Ruby({{"春", "はる"}, {"の", ""}, {"海", "うみ"}, {"は", ""}, {"静", "しず"}, {"かに", ""},
-              {"光", "ひか"}, {"り、", ""}, {"小", "ちい"}, {"さな", ""}, {"舟", "ふね"}, {"が", ""},
-              {"遠", "とお"}, {"くへ", ""}, {"進", "すす"}, {"む。", ""}}),
-        Ruby({{"朝", "あさ"}, {"の", ""}, {"光", "ひかり"}, {"が", ""}, {"波", "なみ"}, {"を", ""},
-              {"照", "て"}, {"らし、", ""}, {"人々", "ひとびと"}, {"は", ""}, {"港", "みなと"}, {"で", ""},
-              {"仕事", "しごと"}, {"を", ""}, {"始", "はじ"}, {"める。", ""}})},
-       {Ruby({{"夜", "よる"}, {"の", ""}, {"空", "そら"}, {"に", ""}, {"星", "ほし"}, {"が", ""},
-              {"輝", "かがや"}, {"く。", ""}})}},
+  using qx::demo::Book;
+  using qx::demo::Write;
+  const Book books[] = {
+      {"D0001", "高效能团队", "李明", Color::rgb255(41, 98, 160), "zh", Write(qx::demo::TeamTopic(), 24, 1)},
+      {"D0002", "沟通的艺术", "王芳", Color::rgb255(200, 20, 46), "zh", Write(qx::demo::CommunicationTopic(), 28, 2)},
+      {"D0003", "项目管理实务", "陈刚", Color::rgb255(46, 140, 84), "zh", Write(qx::demo::ProjectTopic(), 20, 3)},
+      {"D0004", "春の海", "山田花子", Color::rgb255(142, 68, 173), "ja", Write(qx::demo::JapaneseTopic(), 14, 4)},
+      {"D0005", "学习型组织", "赵敏", Color::rgb255(211, 84, 0), "zh", Write(qx::demo::LearningTopic(), 32, 5)},
   };
+  const char* const kKinds[] = {"epub", "txt", "pdf", "epub", "ktvf"};
   int n = 0;
-  for (const DemoBook& b : books) {
-    const std::string stem = dir + "/", i = std::to_string(++n);
-    if (!Cover(b, stem + "cover" + i + ".png")) return false;
-    const std::string path = stem + "book" + i + ".epub";
-    if (!qx::WriteFileAtomically(path, Epub(b), 0644)) {
-      std::fprintf(stderr, "demo_files: cannot write %s\n", path.c_str());
+  for (const Book& b : books) {
+    const std::string stem = dir + "/", kind = kKinds[n], i = std::to_string(++n);
+    const std::string path = stem + "book" + i + "." + kind;
+    std::string error;
+    bool written = qx::demo::WriteCover(b, stem + "cover" + i + ".png", &error);
+    if (written && kind == "epub") written = qx::WriteFileAtomically(path, qx::demo::Epub(b), 0644);
+    if (written && kind == "txt") written = qx::WriteFileAtomically(path, qx::demo::PlainText(b), 0644);
+    if (written && kind == "pdf") written = qx::demo::WritePdf(b, path, &error);
+    if (written && kind == "ktvf") written = qx::demo::WriteKtvf(b, path, &error);
+    if (!written) {
+      std::fprintf(stderr, "demo_files: cannot write %s %s\n", path.c_str(), error.c_str());
       return false;
     }
     std::printf("%s\n", path.c_str());
   }
   return true;
 }
-
 
 bool Render(View& view, const std::string& path) {
   std::string error;

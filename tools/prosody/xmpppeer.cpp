@@ -27,12 +27,16 @@ qx::xmpp::Element Field(const std::string& var, const std::string& value) {
 }  // namespace
 
 XmppPeer::XmppPeer(const Prosody& server, const std::string& user, const std::string& password)
+    : XmppPeer(server.port(), server.caFile(), user, password) {}
+
+XmppPeer::XmppPeer(int port, const std::string& caFile, const std::string& user,
+                   const std::string& password)
     : client_(this), user_(user) {
   settings_.host = "127.0.0.1";
-  settings_.port = server.port();
+  settings_.port = port;
   settings_.jid = user + "@" + Prosody::kDomain;
   settings_.password = password;
-  settings_.caFile = server.caFile();
+  settings_.caFile = caFile;
   settings_.reconnect = false;
   if (std::getenv("QX_XMPP_TRACE"))  // a failing test's wire, on demand
     settings_.log = [](const std::string& line) { std::fprintf(stderr, "peer: %s\n", line.c_str()); };

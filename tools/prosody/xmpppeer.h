@@ -17,6 +17,8 @@ class XmppPeer : public qx::xmpp::Listener {
  public:
   /// `user` must exist on the server (Prosody::AddUser).
   XmppPeer(const Prosody& server, const std::string& user, const std::string& password);
+  /// A server another process runs on 127.0.0.1:`port` (the demo's), its CA in `caFile`.
+  XmppPeer(int port, const std::string& caFile, const std::string& user, const std::string& password);
   ~XmppPeer() override;
 
   /// The resource asked for at the next Connect; empty (the default): the server's choice.

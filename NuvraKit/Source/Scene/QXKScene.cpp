@@ -123,6 +123,7 @@ bool QXKScene::buildScene() {
     view_->addGestureRecognizer(longPress);
     view_->addGestureRecognizer(doubleTap);
     view_->addGestureRecognizer(singleTap);
+    view_->setKeyHandler([this](qx::ui::Key k) { return keyPressed(k); });
   }
   docView_ = fixedView_ ? static_cast<QXKReadingDocView*>(fixedView_.get()) : reflowView_.get();
   return docEngine_ != nullptr;
@@ -330,6 +331,29 @@ void QXKScene::singleTapped(qx::ui::Point p) {
   }
   if (sceneToPublicDelegate_) sceneToPublicDelegate_->singleTap(p);
   if (docController_) docController_->pausePlayVideo();
+}
+
+bool QXKScene::keyPressed(qx::ui::Key k) {
+  if (!docView_) return false;
+  // A desktop keyboard turns as a tap on that edge of the page does: the arrows by where they
+  // point, the page keys (and Up and Down across a horizontal book) by reading order, which in
+  // a book paged from the left means the left edge turns on.
+  QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
+  const bool horizontal = setting->bEnableHorizontalPage || !setting->bEnableVerticalPage;
+  const bool fromLeft = horizontal && setting->bEnablePageLelf;
+  int area;
+  switch (k) {
+    case qx::ui::Key::Left: area = horizontal ? 0 : 2; break;
+    case qx::ui::Key::Right: area = horizontal ? 1 : 3; break;
+    case qx::ui::Key::Up:
+    case qx::ui::Key::PageUp: area = !horizontal ? 2 : fromLeft ? 1 : 0; break;
+    case qx::ui::Key::Down:
+    case qx::ui::Key::PageDown: area = !horizontal ? 3 : fromLeft ? 0 : 1; break;
+    default: return false;
+  }
+  // A key held down repeats while the page still moves: those are used up, not queued.
+  if (docView_->getOffsestCount() == 0) docView_->scrollViewByArea(area);
+  return true;
 }
 
 void QXKScene::doubleTapped(qx::ui::Point p) {

@@ -65,6 +65,8 @@ class QXKScene : public QXKDocEngineDelegate, public QXKSceneHost {
   void presentSheet(const std::string& text, double y);
 
   void singleTapped(qx::ui::Point p);
+  /// A desktop keyboard's arrow and page keys turn the page; answers whether the key was one.
+  bool keyPressed(qx::ui::Key k);
   void doubleTapped(qx::ui::Point p);
   void longPressed(qx::ui::Point p);
 

@@ -39,13 +39,16 @@ std::string Masked(const std::string& text) {
 
 namespace {
 double g_keyboardHeight = 0;
+bool g_onScreenKeyboard = true;
 }  // namespace
 
 void SetKeyboardHeight(double height) { g_keyboardHeight = height > 0 ? height : 0; }
 
+void SetOnScreenKeyboard(bool shown) { g_onScreenKeyboard = shown; }
+
 Rect KeyboardFrame() {
   Rect s = Screen::bounds();
-  double h = g_keyboardHeight > 0 ? g_keyboardHeight : Device::isPad() ? 264 : 216;
+  double h = !g_onScreenKeyboard ? 0 : g_keyboardHeight > 0 ? g_keyboardHeight : Device::isPad() ? 264 : 216;
   return Rect(0, s.size.height - h, s.size.width, h);
 }
 

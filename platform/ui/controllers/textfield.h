@@ -32,10 +32,15 @@ inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHide
 inline constexpr const char* kKeyboardFrameEndKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* kKeyboardHeightKey = "height";
 /// Where the keyboard rests when shown: along the bottom of the main screen, 216 points high on
-/// a phone and 264 on a tablet (portrait), unless SetKeyboardHeight chose another height.
+/// a phone and 264 on a tablet (portrait), unless SetKeyboardHeight chose another height or
+/// SetOnScreenKeyboard(false) none.
 Rect KeyboardFrame();
 /// The height later notices carry (another keyboard, a test); 0 goes back to the default.
 void SetKeyboardHeight(double height);
+/// A desktop window is typed into with a real keyboard: with false, the notices carry an empty
+/// frame along the bottom of the screen (height 0), so screens keep their layout. True again
+/// goes back to the phone's keyboard.
+void SetOnScreenKeyboard(bool shown);
 /// The end frame a keyboard notice carries; an empty rect when it carries none.
 Rect KeyboardEndFrame(const std::map<std::string, std::string>& userInfo);
 

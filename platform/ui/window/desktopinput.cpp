@@ -226,9 +226,23 @@ bool DesktopInput::key(const SDL_KeyboardEvent& k) {
     case SDLK_F12:
       if (!k.repeat && onScreenshot_) onScreenshot_();
       return false;
+    case SDLK_LEFT: return sendKey(Key::Left);
+    case SDLK_RIGHT: return sendKey(Key::Right);
+    case SDLK_UP: return sendKey(Key::Up);
+    case SDLK_DOWN: return sendKey(Key::Down);
+    case SDLK_PAGEUP: return sendKey(Key::PageUp);
+    case SDLK_PAGEDOWN: return sendKey(Key::PageDown);
     default:
       return false;
   }
+}
+
+bool DesktopInput::sendKey(Key k) {
+  // A key held down repeats, as on a desktop; a finger still down keeps the screen.
+  if (hasTouch() || Application::shared().isIgnoringInteractionEvents()) return false;
+  for (Window* w : TopDown())
+    if (w->sendKey(k)) return true;
+  return false;
 }
 
 }  // namespace qx::ui

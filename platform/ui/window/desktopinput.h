@@ -1,7 +1,8 @@
 // DesktopInput: a mouse and a keyboard standing in for the phone's finger and keyboard. A left
 // button press, drag and release is one touch through the windows' hit testing and gesture
 // recognizers; the wheel scrolls the scroll view under the pointer; typed text, Backspace and
-// Return go to the first responder; Escape presses the back button of the top navigation bar.
+// Return go to the first responder; the arrow and page keys go where Window::sendKey sends
+// them; Escape presses the back button of the top navigation bar.
 // Needs no display: it reads SDL events, whoever made them. Main thread only.
 #pragma once
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/view.h"
 
 namespace qx::ui {
 
@@ -51,6 +53,7 @@ class DesktopInput {
   bool mouseUp(Point p);
   bool wheel(Point at, double dx, double dy);
   bool key(const SDL_KeyboardEvent& k);
+  bool sendKey(Key k);
 
   double scale_;
   std::function<void()> onScreenshot_;

@@ -20,6 +20,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controllers/textfield.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/window.h"
@@ -110,6 +111,8 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
     else std::fprintf(stderr, "screenshot: %s\n", path.c_str());
   });
   SDL_StartTextInput();
+  // Typing comes from the desktop's keyboard: no stand-in rises over the screen.
+  SetOnScreenKeyboard(false);
   // What the reader copies reaches the desktop too.
   Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   gCloseAsked = false;
@@ -119,6 +122,7 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
 DesktopScreen::~DesktopScreen() {
   RunLoop::Main().SetPostObserver(nullptr);
   Pasteboard::general().setMirror(nullptr);
+  SetOnScreenKeyboard(true);
   gWakeEvent = 0;
   input_.reset();
   SDL_StopTextInput();

@@ -11,6 +11,7 @@
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/ui/imageview.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -84,6 +85,30 @@ TEST_F(DrawerMenuTest, RowsUpToTheFirstDividerPlusLogOut) {
       EXPECT_FALSE(menu->rows()[static_cast<size_t>(i)].key.empty()) << "row " << i << " is empty";
     }
   }
+}
+
+// Every row carries the same mark at its right, log-out included: it must not look like the
+// red dot of a notice, which only the badges may.
+TEST_F(DrawerMenuTest, TheRowMarkIsNoRedDot) {
+  LoadTree(App(Child("61", "down", "下载")));
+  auto menu = ViewController::make<QXApplicationControl>();
+  menu->setParentid(2);
+  menu->view();
+  auto cell = menu->cellForRowAtIndexPath(*menu->tableView(), IndexPath(0, 0));
+  auto* mark = dynamic_cast<ImageView*>(cell->viewWithTag(22));
+  ASSERT_NE(nullptr, mark);
+  ASSERT_NE(nullptr, mark->image());
+  const Image& img = *mark->image();
+  int red = 0, ink = 0;
+  for (int y = 0; y < img.pixelHeight(); ++y)
+    for (int x = 0; x < img.pixelWidth(); ++x) {
+      const Color c = img.pixelAt(x, y);
+      if (c.a() < 0.5) continue;
+      ++ink;
+      red += c.r() > 0.6 && c.g() < 0.35 && c.b() < 0.35;
+    }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(0, red) << "of " << ink << " drawn pixels";
 }
 
 TEST_F(DrawerMenuTest, SurveyBadgeFollowsTheNotices) {

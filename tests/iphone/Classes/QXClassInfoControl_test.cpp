@@ -62,6 +62,25 @@ TEST_F(ClassInfoTest, AReplyFillsTheHeaderTabsAndRows) {
   }
 }
 
+// The counters' frames are lower than a line of our font: their figures shrink into them
+// rather than run under the tab strip just below.
+TEST_F(ClassInfoTest, TheCountersFitTheirFrames) {
+  server_.SetReply("215", Course("id=\"k1\" title=\"领导力\" vc=\"128\" pv=\"16\" credit=\"2\"", Wares(1)));
+  auto s = Open();
+  QXClassInfoControl* v = s->curview.get();
+  ASSERT_NE(nullptr, v);
+  for (qx::ui::Label* l : {v->lblviewtl.get(), v->lblview.get(), v->lblcredittl.get(), v->lblcredit.get(),
+                           v->lbllike.get()}) {
+    SCOPED_TRACE(l->text());
+    EXPECT_LE(l->effectiveFont().lineHeight(), l->bounds().height() + 1e-9);
+    EXPECT_FALSE(l->layoutForBounds().truncated);
+  }
+  EXPECT_LE(v->lbllike->frame().y() + v->lbllike->effectiveFont().lineHeight(), v->lblsep->frame().y() + 3)
+      << "the like count's line ends at the strip";
+  nav_->popViewController(false);
+  Settle();
+}
+
 TEST_F(ClassInfoTest, BeforeTheReplyTheViewShowsAnEmptyRecord) {
   server_.FailCommand("215", qx::test::Fault::Silence());
   TClassItem course;

@@ -4,6 +4,7 @@
 #include "iphone/Classes/QXPersonController.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "iphone/Classes/GlobalAlertCenter.h"
@@ -143,6 +144,32 @@ TEST_F(PersonTest, HeaderFromTheProfile) {
   for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ("bikeHig", p->levelImage(slot)) << slot;
   ASSERT_TRUE(Refresh(p, Profile(7, 12, 0, 0, "")));
   EXPECT_EQ(qx::LocalizedString("none") + "(R&D)", p->jobnumber->text());
+}
+
+// The header's and the grid's labels have frames made for the phone's fonts: each shows its
+// whole text, shrunk where needed, with a line no taller than its frame.
+TEST_F(PersonTest, EveryLabelFitsItsFrame) {
+  QXPersonController* p = Show();
+  ASSERT_NE(nullptr, p);
+  ASSERT_TRUE(Refresh(p, Profile(7, 12, 150, 3)));
+  std::vector<Label*> labels;
+  std::function<void(View*)> collect = [&](View* v) {
+    if (auto* l = dynamic_cast<Label*>(v); l && !l->text().empty() && !l->isHidden() && l->numberOfLines() == 1)
+      labels.push_back(l);
+    for (const ViewPtr& s : v->subviews()) collect(s.get());
+  };
+  collect(p->scrollView.get());
+  ASSERT_GE(labels.size(), 10u);
+  for (Label* l : labels) {
+    SCOPED_TRACE(l->text());
+    EXPECT_LE(l->effectiveFont().lineHeight(), l->bounds().height() + 1e-9);
+  }
+  for (const char* key : {"train", "learnrecord", "positioncourse", "myquesanswer"}) {
+    const std::string title = qx::LocalizedString(key);
+    View* shown = UITestDriver::findText(title);
+    ASSERT_NE(nullptr, shown) << title;
+    EXPECT_FALSE(static_cast<Label*>(shown)->layoutForBounds().truncated) << title;
+  }
 }
 
 TEST_F(PersonTest, RefreshButtonUnderFaults) {

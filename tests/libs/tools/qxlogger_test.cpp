@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,15 +122,35 @@ TEST_F(QXLoggerTest, CallSitesFollowLevelAndModuleMask) {
 }
 
 TEST_F(QXLoggerTest, ConsoleColoursFollowTheEnvironment) {
-  CaptureConsole();
+  // The console is a terminal here: the far end of a pseudo-terminal, raw so bytes pass as is.
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  logger_->SetType(LOG_TYPE_CONSOLE);
+  logger_->SetConsoleFd(terminal);
   setenv("XcodeColors", "YES", 1);
   logger_->Log(LOG_LVL_E, 1, "f", "red");
   logger_->Log(LOG_LVL_D, 2, "f", "blue");
   logger_->Log(static_cast<_LOG_LVL>(6), 3, "f", "none");
   setenv("XcodeColors", "NO", 1);
   logger_->Log(LOG_LVL_E, 4, "f", "plain");
-  std::string out = Console();
-  EXPECT_NE(out.find("\033[fg255,51,0;LE:"), std::string::npos);
+  std::string out;
+  char buf[4096];
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 200) > 0;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(terminal);
+  close(master);
+  EXPECT_NE(out.find("\033[fg255,51,0;LE:"), std::string::npos) << out;
   EXPECT_NE(out.find(":::red\n\033[;"), std::string::npos);
   EXPECT_NE(out.find("\033[fg25,25,255;LD:"), std::string::npos);
   EXPECT_EQ(out.find("none"), std::string::npos);
@@ -136,6 +159,19 @@ TEST_F(QXLoggerTest, ConsoleColoursFollowTheEnvironment) {
   ASSERT_NE(plain, std::string::npos);
   EXPECT_EQ(out.find('\033', plain), std::string::npos);  // the plain line has no escapes
   EXPECT_EQ(out.substr(out.size() - 7), ":plain\n");
+}
+
+// A console sent to a file (scripts/run's log of the application) holds plain lines.
+TEST_F(QXLoggerTest, AConsoleThatIsAFileGetsNoColourCodes) {
+  CaptureConsole();
+  setenv("XcodeColors", "YES", 1);
+  logger_->Log(LOG_LVL_E, 1, "f", "red");
+  logger_->Log(LOG_LVL_D, 2, "f", "blue");
+  logger_->Log(static_cast<_LOG_LVL>(6), 3, "f", "none");
+  std::string out = Console();
+  EXPECT_EQ(out.find('\033'), std::string::npos) << out;
+  EXPECT_NE(out.find(":::red\nLD:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("none"), std::string::npos);
   close(console_fd_);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/intro/introview.h"
 
 #include "platform/foundation/clock.h"
+#include "platform/ui/controllers/pagecontrol.h"
+#include "platform/ui/renderer.h"
 #include "platform/ui/ui.h"
 #include "tests/support/testenv.h"
 
@@ -63,6 +65,35 @@ TEST_F(IntroTest, FinishesOnceWhenTheUserSwipesPastTheLastPageOrTapsIt) {
     UITestDriver::advance(1);
     EXPECT_EQ(1, fin.count);
   }
+}
+
+// Pages without their pictures are white: the dots must still show, and say which page is up.
+TEST_F(IntroTest, TheIndicatorShowsWhereOneIsAndATapBesideItSteps) {
+  auto intro = View::make<IntroView>(window_->bounds(), kPages);
+  intro->showInView(window_.get(), 0);
+  PageControl* dots = intro->pageControl();
+  ASSERT_NE(nullptr, dots);
+  EXPECT_EQ(3, dots->numberOfPages());
+  auto inkOfDots = [&] {
+    ImagePtr shot = RenderScreen(1);
+    const Rect band = dots->convertRectTo(dots->bounds(), nullptr);
+    int ink = 0;
+    for (int y = static_cast<int>(band.minY()); y < band.maxY(); ++y)
+      for (int x = static_cast<int>(band.minX()); x < band.maxX(); ++x) {
+        const Color c = shot->pixelAt(x, y);
+        ink += c.r() + c.g() + c.b() < 2.7;
+      }
+    return ink;
+  };
+  EXPECT_GT(inkOfDots(), 3 * 20) << "three dots seen on white";
+  UITestDriver::swipe(intro.get(), SwipeLeft);
+  UITestDriver::advance(2);
+  EXPECT_EQ(1, intro->currentPage());
+  EXPECT_EQ(1, dots->currentPage());
+  UITestDriver::tapAt(dots, Point(dots->bounds().width() - 4, dots->bounds().midY()));
+  UITestDriver::advance(2);
+  EXPECT_EQ(2, intro->currentPage()) << "a tap right of the dots steps on";
+  EXPECT_FALSE(intro->isFinished());
 }
 
 TEST_F(IntroTest, ShownAtOnceWithZeroDuration) {

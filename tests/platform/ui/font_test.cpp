@@ -144,5 +144,40 @@ TEST_F(FontTest, LabelSizeToFitMatchesMeasuring) {
   EXPECT_EQ(label->frame().height(), std::ceil(Font::systemFont(15).lineHeight()));
 }
 
+// A frame fixed for the phone's fonts: a label asked to shrink keeps its whole line inside,
+// narrower and shorter, never below half its size; one not asked draws at its own size.
+TEST_F(FontTest, ALabelShrinksItsLineIntoItsFrame) {
+  struct Case {
+    const char* name;
+    Rect frame;
+    bool width, height;
+    double expectAtMost, expectAtLeast;
+  };
+  const Font bold = Font::boldSystemFont(16);
+  const Case kCases[] = {
+      {"fits: its own size", Rect(0, 0, 200, 40), true, true, 16, 16},
+      {"too low, shrink to the height", Rect(0, 0, 200, 15), false, true, 15 * 16 / bold.lineHeight(), 12.8},
+      {"too low and narrow", Rect(0, 0, 70, 15), true, true, 15 * 16 / bold.lineHeight(), 12.8},
+      {"too low, not asked", Rect(0, 0, 200, 15), true, false, 16, 16},
+      {"never below half", Rect(0, 0, 200, 5), false, true, 8, 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto label = View::make<Label>(c.frame);
+    label->setFont(bold);
+    label->setText("我的培训班");
+    label->setAdjustsFontSizeToFitWidth(c.width);
+    label->setShrinksToFitHeight(c.height);
+    label->setMinimumScaleFactor(0.75);
+    const Font f = label->effectiveFont();
+    EXPECT_LE(f.pointSize(), c.expectAtMost + 1e-9);
+    EXPECT_GE(f.pointSize(), c.expectAtLeast - 1e-9);
+    if (c.height && f.pointSize() > 8) {
+      EXPECT_LE(f.lineHeight(), c.frame.height() + 1e-9);
+      EXPECT_FALSE(label->layoutForBounds().truncated);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test

@@ -142,6 +142,36 @@ TEST_F(ImageTest, NamedLooksInTheBundleOnly) {
   Image::clearCache();
 }
 
+// Most of the bundle is drawn at double size only: a scale-1 screen shows those pictures at
+// half their pixels rather than not at all.
+TEST_F(ImageTest, NamedFallsBackToTheDoubleSizeFileOnAScaleOneScreen) {
+  qx::SetBundleDir(dir.path());
+  Image::clearCache();
+  Image::withColor(Color::blue(), Size(40, 20))->writePng(dir / "only@2x.png");
+  Image::withColor(Color::blue(), Size(40, 20))->writePng(dir / "both@2x.png");
+  Image::withColor(Color::red(), Size(10, 10))->writePng(dir / "both.png");
+  struct Case {
+    const char* name;
+    double screenScale;
+    Size points;
+    double scale;
+  };
+  const Case kCases[] = {
+      {"only", 1, Size(20, 10), 2},      {"only.png", 1, Size(20, 10), 2},
+      {"only", 2, Size(20, 10), 2},      {"both", 1, Size(10, 10), 1},
+      {"both.png", 1, Size(10, 10), 1},  {"both", 2, Size(20, 10), 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(c.screenScale));
+    Screen::usePhone(true, c.screenScale);
+    ImagePtr img = Image::named(c.name);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->size(), c.points);
+    EXPECT_EQ(img->scale(), c.scale);
+  }
+  Image::clearCache();
+}
+
 TEST_F(ImageTest, SubImageAndScaling) {
   auto img = Image::withColor(Color::red(), Size(10, 10));
   auto part = img->subImage(Rect(8, 8, 5, 5));  // clipped to the bitmap

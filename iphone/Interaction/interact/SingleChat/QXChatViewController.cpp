@@ -201,11 +201,12 @@ void QXChatViewController::registerNotices() {
   observing_ = true;
   auto& nc = qx::NotificationCenter::Default();
   nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) {
-    Rect end = KeyboardEndFrame(n.userInfo);
-    double h = end.height();
-    if (h <= 0) {
-      auto it = n.userInfo.find(kKeyboardHeightKey);
-      if (it != n.userInfo.end()) h = std::atof(it->second.c_str());
+    // A frame of height 0 is a keyboard that covers nothing (a desktop's), not a missing one.
+    double h = -1;
+    if (n.userInfo.count(kKeyboardFrameEndKey)) {
+      h = KeyboardEndFrame(n.userInfo).height();
+    } else if (auto it = n.userInfo.find(kKeyboardHeightKey); it != n.userInfo.end()) {
+      h = std::atof(it->second.c_str());
     }
     keyboardWillShow(h);
   });

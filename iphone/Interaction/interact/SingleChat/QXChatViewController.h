@@ -127,6 +127,8 @@ class QXChatViewController : public QXViewController,
   void createInputView();
   /// Keyboard, panels and bar back to rest.
   void tapPressed();
+  /// height: the keyboard's end frame height (0 for one that covers nothing); below 0 when the
+  /// notice told none, which keeps the last one.
   void keyboardWillShow(double height);
   void dismissKeyboard() {}
   bool keyBoardHide() const;

@@ -175,7 +175,7 @@ bool QXChatViewController::isOnTop() const {
 void QXChatViewController::keyboardWillShow(double height) {
   if (!isOnTop()) return;
   if (currItem && shareAlertHide) return;
-  if (height > 0) keyBoardHieght = static_cast<float>(height);
+  if (height >= 0) keyBoardHieght = static_cast<float>(height);
   const double H = LayoutHeight();
   iskeyBoardShow = true;
   moveViewToYIn(0.25, H - kChrome - inputView->frame().height() - keyBoardHieght, inputView.get());

@@ -452,6 +452,8 @@ void ReadingViewController::editingBookMarkOldTitle(const std::string& title, in
 void ReadingViewController::didSelectPage(const QXKDictionary& position) {
   if (scene_) scene_->gotoPosition(position);
   dismissReadingContents();
+  // The panel under the bars names the chapter and page jumped to, not the ones left.
+  setInfoView();
 }
 
 // ---- In-book search.

@@ -197,6 +197,46 @@ TEST_F(SceneTest, TapsByArea) {
   }
 }
 
+// A desktop keyboard's arrow and page keys reach the scene's view and turn as a tap on
+// that edge would.
+TEST_F(SceneTest, KeysTurnAsATapOnThatEdge) {
+  using qx::ui::Key;
+  struct Case {
+    const char* name;
+    bool vertical, fromLeft;
+    Key key;
+    int area;
+  };
+  const Case kCases[] = {
+      {"right turns on", false, false, Key::Right, 1},
+      {"left turns back", false, false, Key::Left, 0},
+      {"page down turns on", false, false, Key::PageDown, 1},
+      {"page up turns back", false, false, Key::PageUp, 0},
+      {"down turns on", false, false, Key::Down, 1},
+      {"up turns back", false, false, Key::Up, 0},
+      {"page down in a book paged from the left", false, true, Key::PageDown, 0},
+      {"left in a book paged from the left", false, true, Key::Left, 0},
+      {"page down paging vertically", true, false, Key::PageDown, 3},
+      {"right paging vertically", true, false, Key::Right, 3},
+      {"up paging vertically", true, false, Key::Up, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKSettingData::change([&](QXKSettingValues& v) {
+      v.bEnableHorizontalPage = !c.vertical;
+      v.bEnableVerticalPage = c.vertical;
+      v.bEnablePageLelf = c.fromLeft;
+    });
+    Delegate delegate;
+    QXKScene scene(book("a.pdf"), QXKDocPDF);
+    scene.setPublicDelegate(&delegate);
+    ASSERT_EQ(QXKOpenOK, scene.open());
+    EXPECT_TRUE(scene.getView()->handleKey(c.key));
+    EXPECT_EQ(std::vector<int>{c.area}, scene.getActiveDocView()->areasAsked);
+    EXPECT_EQ(0, delegate.taps) << "no bars";
+  }
+}
+
 TEST_F(SceneTest, BrightnessVeil) {
   struct Case {
     const char* name;

@@ -147,6 +147,25 @@ TEST_F(TextTest, FirstResponderPostsKeyboardNotices) {
   EXPECT_EQ(KeyboardEndFrame({}), Rect()) << "a notice without a frame reads as empty";
 }
 
+TEST_F(TextTest, ADesktopKeyboardCoversNothing) {
+  std::vector<Rect> frames;
+  qx::NotificationCenter::Default().AddObserver(
+      this, kKeyboardWillShowNotification,
+      [&](const qx::Notification& n) { frames.push_back(KeyboardEndFrame(n.userInfo)); });
+  auto tf = std::make_shared<TextField>(Rect(10, 100, 300, 30));
+  window->addSubview(tf);
+  SetOnScreenKeyboard(false);
+  UITestDriver::tap(tf.get());
+  tf->resignFirstResponder();
+  SetOnScreenKeyboard(true);
+  UITestDriver::tap(tf.get());
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  Rect s = Screen::bounds();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], Rect(0, s.height(), s.width(), 0));
+  EXPECT_EQ(frames[1], Rect(0, s.height() - 216, s.width(), 216)) << "the phone's again";
+}
+
 TEST_F(TextTest, EditorTakenOutOfItsWindowStopsEditing) {
   struct Case { const char* name; bool field; bool removeParent; };
   const Case kCases[] = {{"text view", false, false}, {"text field", true, false},

@@ -318,6 +318,42 @@ TEST_F(DesktopInputTest, KeyboardGoesToTheFirstResponder) {
   EXPECT_EQ(field->log, "demo你好<bs><ret><ret>");
 }
 
+// The arrow and page keys type nothing: they go to what the screen shows (the view at its
+// centre and up), or, while a field is being typed into, to the field's chain only.
+TEST_F(DesktopInputTest, ArrowAndPageKeysGoToTheViewTheScreenShows) {
+  std::string heard;
+  auto page = View::make<View>(window->bounds());
+  page->setKeyHandler([&](ui::Key k) {
+    heard += std::to_string(static_cast<int>(k));
+    return k != ui::Key::Up;
+  });
+  window->addSubview(page);
+  page->addSubview(View::make<View>(Rect(100, 200, 120, 200)));  // the centre's view, no handler
+  auto field = View::make<Field>(Rect(10, 20, 300, 30));
+  window->addSubview(field);
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    bool used;
+    const char* heard;
+  };
+  const Case kCases[] = {
+      {"left", SDLK_LEFT, true, "0"},          {"right", SDLK_RIGHT, true, "01"},
+      {"up, refused", SDLK_UP, false, "012"},  {"down", SDLK_DOWN, true, "0123"},
+      {"page up", SDLK_PAGEUP, true, "01234"}, {"page down", SDLK_PAGEDOWN, true, "012345"},
+      {"a letter", SDLK_a, false, "012345"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.used, input->handle(Key(c.key)));
+    EXPECT_EQ(c.heard, heard);
+  }
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_FALSE(input->handle(Key(SDLK_PAGEDOWN))) << "the field's chain has no use for it";
+  EXPECT_EQ("012345", heard);
+  field->resignFirstResponder();
+}
+
 TEST_F(DesktopInputTest, EscapeIsTheBackButtonOfTheTopNavigationBar) {
   auto nav = std::make_shared<NavigationController>(Make("root"));
   window->setRootViewController(nav);

@@ -1,11 +1,14 @@
 // The application in its desktop window on a virtual X display (Xvfb), driven from outside
-// the way a person drives it: xdotool moves the mouse, clicks and types through the intro and
-// the log-in to the main frame, pulls its list to refresh, opens its drawer menu; the window's
-// pixels (captured with xwd) must be the renderer's picture of the same state; it downloads a
+// the way a person drives it: xdotool moves the mouse, clicks and types through the intro (its
+// page indicator shown) and the log-in to the main frame, pulls its list to refresh, opens its
+// drawer menu; the window's pixels (captured with xwd) must be the renderer's picture of the
+// same state; it writes to the demo colleague, whose chat keeps its layout; it downloads a
 // Chinese and a Japanese book in the library and reads each from the local bookshelf (the
-// first page, and the one a click on its right edge turns to, show text); an idle window must
-// not use the CPU; and closing it must leave the defaults and settings written. One process
-// start for all of it.
+// first page, and the ones a click on its right edge and the page keys turn to, show text; a
+// long press brings the edit menu, whose search item opens the in-book search); an idle window
+// must not use the CPU; closing it must leave the defaults and settings written and a log of
+// plain text. Then a second start at scale 1 must show the log-in screen's pictures as the
+// first did at scale 2.
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -237,11 +240,22 @@ class DesktopWindowTest : public ::testing::Test {
   int X(const std::string& args, std::string* out = nullptr) {
     return qx::test::RunCommand("DISPLAY=" + display_ + " " + args, out);
   }
+  // Window pixels of a point.
+  std::string Px(double points) const { return std::to_string(int(points * scale_)); }
   void Click(double px, double py) {
-    char cmd[160];
-    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", window_,
-                  int(px * 2), int(py * 2));
-    ASSERT_EQ(X(cmd), 0);
+    ASSERT_EQ(X("xdotool mousemove --window " + std::to_string(window_) + " " + Px(px) + " " + Px(py) +
+                " click 1"),
+              0);
+  }
+  // Held down a second in place: a long press.
+  void LongPress(double px, double py) {
+    std::string w = std::to_string(window_);
+    ASSERT_EQ(X("xdotool mousemove --window " + w + " " + Px(px) + " " + Px(py) +
+                " mousedown 1 sleep 1.2 mouseup 1"),
+              0);
+  }
+  void Key(const std::string& name) {
+    ASSERT_EQ(X("xdotool key --window " + std::to_string(window_) + " " + name), 0);
   }
   void Click(const Node* n) {
     ASSERT_NE(n, nullptr);
@@ -253,8 +267,8 @@ class DesktopWindowTest : public ::testing::Test {
   // A quick leftward flick across the middle of the screen.
   void SwipeLeft() {
     std::string w = std::to_string(window_);
-    std::string cmd = "xdotool mousemove --window " + w + " 520 600 mousedown 1";
-    for (int x = 460; x >= 220; x -= 60) cmd += " sleep 0.02 mousemove --window " + w + " " + std::to_string(x) + " 600";
+    std::string cmd = "xdotool mousemove --window " + w + " " + Px(260) + " " + Px(300) + " mousedown 1";
+    for (int x = 230; x >= 110; x -= 30) cmd += " sleep 0.02 mousemove --window " + w + " " + Px(x) + " " + Px(300);
     cmd += " mouseup 1";
     ASSERT_EQ(X(cmd), 0);
   }
@@ -262,11 +276,9 @@ class DesktopWindowTest : public ::testing::Test {
   // A slow vertical drag of `dy` points from (x, y), held a moment before the release.
   void Drag(double x, double y, double dy) {
     std::string w = std::to_string(window_);
-    std::string cmd = "xdotool mousemove --window " + w + " " + std::to_string(int(x * 2)) + " " +
-                      std::to_string(int(y * 2)) + " mousedown 1";
+    std::string cmd = "xdotool mousemove --window " + w + " " + Px(x) + " " + Px(y) + " mousedown 1";
     for (int i = 1; i <= 15; ++i)
-      cmd += " sleep 0.03 mousemove --window " + w + " " + std::to_string(int(x * 2)) + " " +
-             std::to_string(int((y + dy * i / 15) * 2));
+      cmd += " sleep 0.03 mousemove --window " + w + " " + Px(x) + " " + Px(y + dy * i / 15);
     cmd += " sleep 0.2 mouseup 1";
     ASSERT_EQ(X(cmd), 0);
   }
@@ -314,12 +326,74 @@ class DesktopWindowTest : public ::testing::Test {
     return false;
   }
 
+  // The program in its window at `scale` over the servers, its screenshots into `shots`.
+  void StartApp(const std::string& data, const std::string& shots, double scale,
+                const std::vector<std::string>& env) {
+    shotDir_ = shots;
+    shots_ = 0;
+    scale_ = scale;
+    std::vector<std::string> e = {"DISPLAY=" + display_, "LC_ALL=C.UTF-8",
+                                  "QX_KIT_RESOURCE_DIR=" + BinaryDir() + "/NuvraKitResources.bundle"};
+    e.insert(e.end(), env.begin(), env.end());
+    char s[16];
+    std::snprintf(s, sizeof s, "%g", scale);
+    ASSERT_TRUE(app_.Start({BinaryDir() + "/iphone/App/quorbel", "--window", "--scale", s, "--center",
+                            center_, "--data-root", data, "--screenshot-dir", shots, "--library",
+                            library_, "--cms-port", std::to_string(cmsPort_)},
+                           e, appLog_ = data + ".log"));
+    std::string id;
+    ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | tail -n 1", &id), 0)
+        << qx::test::ReadFile(appLog_);
+    window_ = std::strtoul(id.c_str(), nullptr, 10);
+    ASSERT_NE(window_, 0u);
+  }
+
+  // The intro, with its page indicator, flicked to its last page and clicked away.
+  void PassTheIntro(Shot* shot) {
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "IntroView") != nullptr; },
+                        30, shot))
+        << shot->dump;
+    EXPECT_NE(FindNode(shot->tree, "PageControl"), nullptr) << "where one is in the intro";
+    auto onLastPage = [](const std::vector<Node>& t) {
+      const Node* last = FindNode(t, "Label", "问卷调查");
+      return last && last->x >= 0 && last->x < 320;
+    };
+    for (int i = 0; i < 10 && !onLastPage(shot->tree); ++i) {
+      SwipeLeft();
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      ASSERT_TRUE(TakeShot(shot));
+    }
+    ASSERT_TRUE(onLastPage(shot->tree)) << shot->dump;
+    Click(160, 400);
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "IntroView"); }, 10, shot))
+        << shot->dump;
+  }
+
   qx::test::TempDir dir_;
-  std::string display_, shotDir_;
+  std::string display_, shotDir_, center_, library_, appLog_;
+  int cmsPort_ = 0;
   unsigned long window_ = 0;
   int shots_ = 0;
+  double scale_ = 2;
   Child xvfb_, app_;
 };
+
+// A picture averaged over squares of `block` pixels: text drawn at one scale or the other
+// evens out, a picture present in one and missing in the other does not.
+std::vector<double> Blocks(const Image& img, int block) {
+  std::vector<double> out;
+  for (int by = 0; by + block <= img.pixelHeight(); by += block)
+    for (int bx = 0; bx + block <= img.pixelWidth(); bx += block) {
+      double sum = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          const Color c = img.pixelAt(x, y);
+          sum += (c.r() + c.g() + c.b()) / 3;
+        }
+      out.push_back(sum / (block * block));
+    }
+  return out;
+}
 
 TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPaints) {
   std::string why;
@@ -327,50 +401,44 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     GTEST_SKIP() << "no virtual X display, so the desktop window is not tried: " << why
                  << " (scripts/setup installs xvfb)";
   // The demo's data set, its books and covers made as scripts/run makes them; the library's
-  // content-management endpoint is a second server beside the platform's.
+  // content-management endpoint is a second server beside the platform's; its XMPP server
+  // and colleague as scripts/run starts them, named in a copy of the log-in reply.
   const std::string files = dir_ / "files";
   ASSERT_EQ(qx::test::RunCommand(BinaryDir() + "/tools/demo/demo_files " + files + " >/dev/null",
                                  nullptr),
             0);
-  qx::test::TestServer server(qx::test::SourceDir() + "/tools/demo/fixtures");
+  Child xmpp;
+  ASSERT_TRUE(xmpp.Start({BinaryDir() + "/tools/demo/demo_xmpp"}, {}, dir_ / "demo_xmpp.out"));
+  std::string xmppHost, xmppCa;
+  for (int i = 0; i < 600 && xmppCa.empty(); ++i) {
+    std::istringstream first(qx::test::ReadFile(dir_ / "demo_xmpp.out"));
+    first >> xmppHost >> xmppCa;
+    if (xmppCa.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(xmppCa.empty()) << qx::test::ReadFile(dir_ / "demo_xmpp.out");
+  const std::string fixtures = dir_ / "fixtures";
+  ASSERT_EQ(qx::test::RunCommand("cp -r " + qx::test::SourceDir() + "/tools/demo/fixtures " + fixtures +
+                                     " && sed -i 's|@XMPP_HOST@|" + xmppHost + "|' " + fixtures + "/100.xml",
+                                 nullptr),
+            0);
+  qx::test::TestServer server(fixtures);
   server.SetFilesDir(files);
   ASSERT_TRUE(server.Start()) << server.LastError();
-  qx::test::TestServer cms(qx::test::SourceDir() + "/tools/demo/fixtures");
+  qx::test::TestServer cms(fixtures);
   cms.SetFilesDir(files);
   ASSERT_TRUE(cms.Start()) << cms.LastError();
+  center_ = server.Url("/center/api");
+  library_ = server.BaseUrl();
+  cmsPort_ = cms.Port();
+  const std::vector<std::string> env = {"QX_XMPP_CA_FILE=" + xmppCa};
   std::string data = dir_ / "data-root";
-  shotDir_ = dir_ / "shots";
-  ASSERT_TRUE(app_.Start({BinaryDir() + "/iphone/App/quorbel", "--window", "--center",
-                          server.Url("/center/api"), "--data-root", data, "--screenshot-dir",
-                          shotDir_, "--library", server.BaseUrl(), "--cms-port",
-                          std::to_string(cms.Port())},
-                         {"DISPLAY=" + display_, "LC_ALL=C.UTF-8",
-                          "QX_KIT_RESOURCE_DIR=" + BinaryDir() + "/NuvraKitResources.bundle"},
-                         dir_ / "quorbel.log"));
-  std::string id;
-  ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | head -n 1", &id), 0)
-      << qx::test::ReadFile(dir_ / "quorbel.log");
-  window_ = std::strtoul(id.c_str(), nullptr, 10);
-  ASSERT_NE(window_, 0u);
+  StartApp(data, dir_ / "shots", 2, env);
+  if (HasFatalFailure()) return;
 
   // The intro: flick to its last page, then tap it away.
   Shot shot;
-  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "IntroView") != nullptr; },
-                      30, &shot))
-      << shot.dump;
-  auto onLastPage = [](const std::vector<Node>& t) {
-    const Node* last = FindNode(t, "Label", "问卷调查");
-    return last && last->x >= 0 && last->x < 320;
-  };
-  for (int i = 0; i < 10 && !onLastPage(shot.tree); ++i) {
-    SwipeLeft();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_TRUE(TakeShot(&shot));
-  }
-  ASSERT_TRUE(onLastPage(shot.tree)) << shot.dump;
-  Click(160, 400);
-  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "IntroView"); }, 10, &shot))
-      << shot.dump;
+  PassTheIntro(&shot);
+  if (HasFatalFailure()) return;
 
   // The log-in screen at rest: nothing moves, so the window must sleep.
   double cpu0 = CpuSeconds(app_.pid());
@@ -382,6 +450,7 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   EXPECT_LT(cpu / wall, 0.02) << cpu << " s of CPU in " << wall << " s idle";
 
   ASSERT_TRUE(TakeShot(&shot));
+  const std::string loginAtTwo = shot.png;  // against the same screen at scale 1, below
   Click(FindNode(shot.tree, "UICusTextField", "", 0));
   Type("demo");
   Click(FindNode(shot.tree, "UICusTextField", "", 1));
@@ -402,7 +471,7 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     for (const Node& n : t) barInPlace = barInPlace || atRest(n);
     return barInPlace && FindNode(t, "TabBar") && FindNode(t, "Label", "首页");
   };
-  ASSERT_TRUE(WaitFor(mainFrame, 60, &shot)) << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+  ASSERT_TRUE(WaitFor(mainFrame, 60, &shot)) << shot.dump << qx::test::ReadFile(appLog_);
 
   // Pulling the home list down past the threshold and letting go reloads it from the server.
   std::this_thread::sleep_for(std::chrono::seconds(1));  // its first load settles
@@ -428,7 +497,7 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     opened = WaitFor(drawerOpen, 4, &shot);
   }
   ASSERT_TRUE(opened) << "clicked (" << menuButton.cx() << "," << menuButton.cy() << ")\n" << shot.dump
-                      << qx::test::ReadFile(dir_ / "quorbel.log");
+                      << qx::test::ReadFile(appLog_);
   std::this_thread::sleep_for(std::chrono::seconds(1));  // the drawer's slide ends
 
   // The window's pixels against the renderer's picture. The home tab's banner turns now and
@@ -463,6 +532,54 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   }
   ASSERT_TRUE(mainFrame(shot.tree)) << shot.dump;
   std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // The colleague's chat: typing into it with the desktop's keyboard keeps the bar at the
+  // bottom and the list where it was, through a send and the colleague's answer.
+  ASSERT_TRUE(TakeShot(&shot));
+  Click(FindNode(shot.tree, "TabBarButton", "互动"));
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "Label", "林老师") != nullptr; }, 60,
+                      &shot))
+      << shot.dump << qx::test::ReadFile(dir_ / "demo_xmpp.out");
+  Click(FindNode(shot.tree, "Label", "林老师"));
+  auto inChat = [](const std::vector<Node>& t) { return FindNode(t, "FLXFluidTextView") != nullptr; };
+  ASSERT_TRUE(WaitFor(inChat, 10, &shot)) << shot.dump;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(TakeShot(&shot));
+  // The chat's list: the table that ends where the bar begins.
+  auto listOf = [](const std::vector<Node>& t) -> const Node* {
+    const Node* field = FindNode(t, "FLXFluidTextView");
+    const Node* best = nullptr;
+    for (const Node& n : t)
+      if (field && n.cls == "TableView" && n.y + n.h <= field->y + 1 && (!best || n.y + n.h > best->y + best->h))
+        best = &n;
+    return best;
+  };
+  const Node input = *FindNode(shot.tree, "FLXFluidTextView");
+  ASSERT_NE(listOf(shot.tree), nullptr) << shot.dump;
+  const Node list = *listOf(shot.tree);
+  Click(&input);
+  Type("hello");
+  auto keepsItsLayout = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Shot now;
+    ASSERT_TRUE(TakeShot(&now));
+    const Node* field = FindNode(now.tree, "FLXFluidTextView");
+    const Node* table = listOf(now.tree);
+    ASSERT_TRUE(field && table) << now.dump;
+    EXPECT_NEAR(field->y, input.y, 1) << "the bar stays at the bottom";
+    EXPECT_NEAR(table->y, list.y, 1) << "the list stays under the bar";
+  };
+  keepsItsLayout("typing");
+  Click(FindNode(shot.tree, "Button", "发送"));
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "MessageView", "收到") != nullptr; }, 30,
+                      &shot))
+      << shot.dump;
+  keepsItsLayout("sent and answered");
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) { return !inChat(t) && FindNode(t, "TabBar"); }, 10, &shot))
+      << shot.dump;
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the pop's slide ends
+
   ASSERT_TRUE(TakeShot(&shot));
   Click(FindNode(shot.tree, "TabBarButton", "图书馆"));
   // The library's five segments: bookshelf, textbooks, recommended, store, notices.
@@ -495,7 +612,7 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) {
       return FindNode(t, "Label", title) && !downloadOf(t, title);
     }, 30, &shot))
-        << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+        << shot.dump << qx::test::ReadFile(appLog_);
   }
   for (const char* title : kBooks) {
     SCOPED_TRACE(title);
@@ -517,17 +634,61 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     }
     Click(cell);
     auto reading = [](const std::vector<Node>& t) { return FindNode(t, "QXKDocPageView") != nullptr; };
-    ASSERT_TRUE(WaitFor(reading, 30, &shot)) << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+    ASSERT_TRUE(WaitFor(reading, 30, &shot)) << shot.dump << qx::test::ReadFile(appLog_);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the page and its neighbours drawn
     Shot first;
     ASSERT_TRUE(TakeShot(&first));
+    // A turn shows in the shots taken after it (a busy machine draws late), then settles.
+    auto turnsFrom = [&](const std::string& before, Shot* after) {
+      bool changed = false;
+      for (auto end = Clock::now() + std::chrono::seconds(10); !changed && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!TakeShot(after)) return false;
+        changed = !ComparePng(before, after->png, 0).ok();
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return changed && TakeShot(after);
+    };
     Click(310, 300);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     Shot turned;
-    ASSERT_TRUE(TakeShot(&turned));
+    EXPECT_TRUE(turnsFrom(first.png, &turned)) << "a click on the right edge turns";
     EXPECT_GT(InkInPage(first.png), 2000) << first.png;
     EXPECT_GT(InkInPage(turned.png), 2000) << turned.png;
-    EXPECT_FALSE(ComparePng(first.png, turned.png, 0).ok()) << "a click on the right edge turns";
+    // The page keys turn too.
+    for (const char* key : {"Right", "Next"}) {
+      SCOPED_TRACE(key);
+      const std::string before = turned.png;
+      Key(key);
+      EXPECT_TRUE(turnsFrom(before, &turned)) << key << " turns the page";
+    }
+    // A long press on the text selects it and shows the edit menu, whose search item opens
+    // the in-book search.
+    LongPress(160, 250);
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "EditMenuView") != nullptr; }, 10,
+                        &shot))
+        << shot.dump;
+    Click(FindNode(shot.tree, "Button", "Search"));
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "SearchResultLabel") != nullptr; },
+                        30, &shot))
+        << shot.dump;
+    // Closed by the left button of its bar, the last bar drawn, once it has slid in.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(TakeShot(&shot));
+    const Node* bar = nullptr;
+    for (const Node& n : shot.tree)
+      if (n.cls == "NavigationBar") bar = &n;
+    ASSERT_NE(bar, nullptr) << shot.dump;
+    const Node* close = nullptr;
+    for (const Node& n : shot.tree)
+      if (n.cls.find("Button") != std::string::npos && n.cy() > bar->y && n.cy() < bar->y + bar->h &&
+          n.cx() < bar->x + bar->w / 2 && (!close || n.x < close->x))
+        close = &n;
+    Click(close);
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "SearchResultLabel"); }, 10,
+                        &shot))
+        << shot.dump;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(TakeShot(&turned));
     // Back to the shelf by the reading screen's back button, the leftmost of its bar.
     const Node* back = nullptr;
     for (const Node& n : turned.tree)
@@ -546,13 +707,35 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   int status = app_.Wait(30);
   ASSERT_NE(status, -1) << "still running after the close";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << status << "\n" << qx::test::ReadFile(dir_ / "quorbel.log");
+      << status << "\n" << qx::test::ReadFile(appLog_);
   std::string defaults = qx::test::ReadFile(defaultsPath);
   EXPECT_NE(defaults.find("PullToRefreshView_LastRefresh"), std::string::npos)
       << "a default set in the session and never synchronised by the application";
   EXPECT_EQ(defaultsBefore.find("PullToRefreshView_LastRefresh"), std::string::npos);
   std::string settings = qx::test::ReadFile(data + "/Documents/rvq/quorbel.cfg");
   EXPECT_NE(settings.find("demo"), std::string::npos) << settings;
+  EXPECT_EQ(qx::test::ReadFile(appLog_).find('\033'), std::string::npos)
+      << "the log file holds plain text";
+
+  // A small display's window at scale 1 shows the same pictures: the log-in screen of a
+  // fresh start against the one above, both in squares of 8 points.
+  StartApp(dir_ / "data-root-1", dir_ / "shots-1", 1, env);
+  if (HasFatalFailure()) return;
+  PassTheIntro(&shot);
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(TakeShot(&shot));
+  ImagePtr one = Image::fromFile(shot.png, 1), two = Image::fromFile(loginAtTwo, 1);
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(one->pixelWidth() * 2, two->pixelWidth());
+  const std::vector<double> a = Blocks(*one, 8), b = Blocks(*two, 16);
+  ASSERT_EQ(a.size(), b.size());
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += std::fabs(a[i] - b[i]) > 0.1;
+  EXPECT_LT(differing, static_cast<int>(a.size() / 200))
+      << differing << " of " << a.size() << " squares differ: " << shot.png << " against " << loginAtTwo;
+  ASSERT_TRUE(AskWindowToClose(display_, window_));
+  EXPECT_NE(app_.Wait(30), -1);
 }
 
 TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {

@@ -484,6 +484,35 @@ TEST_F(ChatScreenTest, AnEmbeddedVisibleChatFollowsTheKeyboard) {
   }
 }
 
+// A desktop window is typed into with its own keyboard: focusing, typing, sending and
+// tapping the list leave the bar at the bottom and the list under the navigation bar.
+TEST_F(ChatScreenTest, ADesktopKeyboardKeepsTheLayout) {
+  SetOnScreenKeyboard(false);
+  SeedBob(20);
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  const Rect bar = chat.inputView->frame();
+  const Rect list = chat.chatTableViewList->frame();
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(bar.maxY(), chat.inputView->frame().maxY());
+    EXPECT_EQ(list.origin.y, chat.chatTableViewList->frame().origin.y);
+  };
+  UITestDriver::tap(chat.inputTextView.get());
+  UITestDriver::settle();
+  ASSERT_TRUE(chat.inputTextView->isFirstResponder());
+  EXPECT_EQ(0, chat.keyBoardHieght);
+  same("focused");
+  UITestDriver::type("hello");
+  UITestDriver::tap(chat.commitBtn.get());
+  UITestDriver::settle();
+  same("sent");
+  UITestDriver::tapAt(chat.chatTableViewList.get(), Point(160, 100));
+  UITestDriver::advance(0.5);
+  same("list tapped");
+  SetOnScreenKeyboard(true);
+}
+
 TEST_F(ChatScreenTest, PanelStatesFromRest) {
   Show(Bob());
   QXChatViewController& chat = *shown.chat;

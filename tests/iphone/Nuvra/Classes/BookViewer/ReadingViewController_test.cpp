@@ -392,6 +392,7 @@ TEST_F(ReaderTest, TheContentsEntryOpensAndAPickedPageClosesIt) {
   r->didSelectPage({{"page", 5}});
   Advance(1);
   EXPECT_EQ(5, CurrentPage());
+  EXPECT_EQ("第 5 / 6 页", r->currentInfoView()->noChapPageNoInfo()->text()) << "the panel follows";
   EXPECT_EQ(0, r->currentPopView());
   EXPECT_EQ(nullptr, r->readingContentsViewController()->presentingViewController());
   EXPECT_EQ("", r->getCurrentCatalogTitle());  // the generated book has no outline

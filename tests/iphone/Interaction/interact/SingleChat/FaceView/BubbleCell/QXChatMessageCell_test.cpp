@@ -266,6 +266,30 @@ TEST_F(ChatCellTest, TimeTextsByAge) {
   }
 }
 
+// The text keeps clear of the bubble's drawn edge on both sides, tail side included: the
+// bubble pictures put their body's edge where the caps leave the text room.
+TEST_F(ChatCellTest, TextKeepsClearOfTheBubblesEdge) {
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own" : "other's");
+    auto cell = Cell(Message({false, own, 0, "hello 你好"}));
+    Button* bubble = cell->messageBtn();
+    const Rect text = cell->messageLbl()->frame();
+    ImagePtr img = RenderView(*bubble, 2);
+    ASSERT_TRUE(img);
+    // The body's left and right edges along a row of the text below the tail, in pixels.
+    const int row = static_cast<int>((text.maxY() - 3) * 2);
+    int left = -1, right = -1;
+    for (int x = 0; x < img->pixelWidth(); ++x)
+      if (img->pixelAt(x, row).a() > 0.5) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    ASSERT_GE(left, 0);
+    EXPECT_GE(text.x() - left / 2.0, 4) << "room on the left";
+    EXPECT_GE((right + 1) / 2.0 - text.maxX(), 4) << "room on the right";
+  }
+}
+
 TEST_F(ChatCellTest, BubblesMatchTheirGoldens) {
   struct Case { const char* file; Spec spec; };
   const Case kCases[] = {
