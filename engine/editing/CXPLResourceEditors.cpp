@@ -650,6 +650,17 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
         // A cluster this save's font download made has no file yet: the download writes it.
         if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) continue;
         break;
+      case XEK_UNIT_COMPOSITEGRAPHICUNIT: {
+        // Its own part goes in the target's form and its pictures with it, edited or not; a
+        // changed one is flushed with the changed units. Its fonts were collected with this
+        // part's.
+        if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) continue;
+        auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj());
+        if (!editor) return DKR_OUTOFMEMORY;
+        if (long rc = editor->FlushData(subset, version, nullptr))
+          return DKSiteCode(rc, XPLR_RSED_DEPS_CGU);
+        continue;
+      }
       default:
         continue;
     }
