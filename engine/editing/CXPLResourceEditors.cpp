@@ -574,6 +574,15 @@ long CXPLSingleResourceFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION ve
   if (!context || !context->SourceContainer() || !context->DestContainer())
     return XPLR_RSED_FLUSH_NOCONTAINER;
   CollectNonEmbeddedFonts(fonts);
+  // What the download does to the part's fonts is for a copy's parts alone: the source keeps
+  // them as they were read, however this flush ends.
+  struct TakeBack {
+    CXPLFontDownloader* fonts;
+    CXPLSingleResource* part;
+    ~TakeBack() {
+      if (fonts) fonts->TakeBack(part);
+    }
+  } takeBack{context->IsSaveAs() ? fonts : nullptr, part};
   const bool force = context->IsForceSave();
   const bool write = m_flags.IsCreated() || m_flags.IsChanged() || IsModified() ||
                      CXPLEditorObject::IsModified() || force;
@@ -688,7 +697,7 @@ void CXPLSingleResourceFullEditor::CollectNonEmbeddedFonts(CXPLFontDownloader* f
       auto* font = static_cast<CXPLFont*>(entry.second);
       if (!font) continue;
       const bool take = fonts->m_bEmbedAll ? !font->IsEmbedded() : font->NeedForceEmbedded();
-      if (!take) continue;
+      if (!take || fonts->HasFont(font->GetID())) continue;
       // Without a cluster nothing of this part can be embedded: its texts are not asked.
       if (cluster == 0 && (cluster = fonts->CreateNewEFC(Part())) == 0) return;
       fonts->RegisterFont(cluster, font);
