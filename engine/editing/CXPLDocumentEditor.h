@@ -21,6 +21,8 @@
 #include "engine/storage/IEosContainer.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CXPLActions;
@@ -322,6 +324,15 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
     /// The source's shared resources when each page copy takes them (one page, or nothing
     /// shared to copy them into); null when they were copied once before the first page.
     CXPLResourceCollection* perPageResources = nullptr;
+    /// What a copy that fails takes back: the forms it made, or the forms and control
+    /// styles there were (when it copied forms); the parts the shared resources had; the
+    /// package's entries.
+    bool formsCopied = false;
+    bool formsMade = false;
+    unsigned formCount = 0, styleCount = 0;
+    unsigned sharedCount = 0;
+    bool entriesKnown = false;
+    std::set<std::wstring> entries;
   };
 
   CXPLDocument* Document() const;
@@ -340,8 +351,11 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage> page, CXPLObject*& placed);
   /// Frees a made page that was not placed, with the registry forgetting its parts first.
   void DiscardPage(std::unique_ptr<CXPLPage> page);
-  /// The objects of the registry of changed parts that are page or lie below it.
-  std::vector<CXPLObject*> RegisteredParts(CXPLPage* page) const;
+  /// After a copy failed before any page was placed: the forms, shared resource parts and
+  /// package entries it added go again, so the document is as it was.
+  void UndoCopy(const CopyRun& run);
+  /// The objects of the registry of changed parts that are top or lie below it.
+  std::vector<CXPLObject*> RegisteredParts(CXPLObject* top) const;
   /// The flow of the copied pages into this document's stored structure (with the option).
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 

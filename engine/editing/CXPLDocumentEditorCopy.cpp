@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <new>
 #include <set>
@@ -232,9 +233,23 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   run.param.m_pTargetIDs = ids;
   const bool self = source == doc;
 
+  // What there was, for a copy that fails to take back what it added.
+  if (IEosContainer* package = context->DestContainer()) {
+    std::list<CUnicodeString> locs;
+    run.entriesKnown = package->GetAllFileLocs(L"/", locs) == 0;
+    for (const CUnicodeString& loc : locs) run.entries.emplace(loc.GetBuffer(), loc.Length());
+  }
+  CXPLResourceCollection* ownShared = doc->GetResourceCollection();
+  run.sharedCount = ownShared ? ownShared->GetResourceCount() : 0;
+
   // A page copied within its own document keeps using the document's forms.
   CXPLObject* sourceForms = self ? nullptr : source->GetForms();
   if (m_option.m_bCopyForms && sourceForms) {
+    auto* had = dynamic_cast<CXPLForms*>(doc->GetForms());
+    run.formsCopied = true;
+    run.formsMade = !had;
+    run.formCount = had ? had->GetFormCount() : 0;
+    run.styleCount = had ? had->GetControlStyleCount() : 0;
     CXPLForms* forms = CreateForms();
     auto* editor = forms ? dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj()) : nullptr;
     if (!editor) return XPLR_DED_COPY_FORMS_NOEDITOR;
@@ -248,7 +263,6 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   // The source's shared resources: this document's own for a copy within it; copied once
   // into this document's shared list for several pages; else with the one page.
   CXPLResourceCollection* shared = self ? nullptr : source->GetResourceCollection();
-  CXPLResourceCollection* ownShared = doc->GetResourceCollection();
   if (shared && shared->GetResourceCount() > 0) {
     if (count > 1 && ownShared) {
       auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(ownShared->GetEditorObj());
@@ -326,14 +340,14 @@ long CXPLDocumentEditor::MakePage(unsigned n, unsigned index, XEK_USEPAGEAREA_TY
   return 0;
 }
 
-std::vector<CXPLObject*> CXPLDocumentEditor::RegisteredParts(CXPLPage* page) const {
+std::vector<CXPLObject*> CXPLDocumentEditor::RegisteredParts(CXPLObject* top) const {
   std::vector<CXPLObject*> parts;
   CXPLParserContext* context = Document()->GetParserContext();
-  if (!context || !page) return parts;
+  if (!context || !top) return parts;
   for (CXPLObject* object : context->ChangedLocs()) {
     int depth = 0;
     for (CXPLObject* at = object; at && depth < 256; at = at->GetParent(), ++depth) {
-      if (at == page) {
+      if (at == top) {
         parts.push_back(object);
         break;
       }
@@ -347,6 +361,40 @@ void CXPLDocumentEditor::DiscardPage(std::unique_ptr<CXPLPage> page) {
   CXPLParserContext* context = Document()->GetParserContext();
   if (context)
     for (CXPLObject* part : RegisteredParts(page.get())) context->UnregisterChangedLoc(part);
+}
+
+void CXPLDocumentEditor::UndoCopy(const CopyRun& run) {
+  CXPLDocument* doc = Document();
+  CXPLParserContext* context = doc->GetParserContext();
+  if (!run.source || !context) return;
+  auto forget = [&](CXPLObject* top) {
+    for (CXPLObject* part : RegisteredParts(top)) context->UnregisterChangedLoc(part);
+  };
+  auto* forms = run.formsCopied ? dynamic_cast<CXPLForms*>(doc->GetForms()) : nullptr;
+  if (forms) {
+    auto* editor = dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj());
+    if (run.formsMade) {
+      forget(forms);
+      doc->SetForms(nullptr);
+      doc->m_strFormsLoc.Empty();
+    } else if (editor) {
+      editor->DropCopiesAfter(run.formCount, run.styleCount);
+    }
+  }
+  if (CXPLResourceCollection* shared = doc->GetResourceCollection()) {
+    auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(shared->GetEditorObj());
+    for (unsigned i = shared->GetResourceCount(); editor && i > run.sharedCount; --i) {
+      forget(shared->GetResourceByIndex(i - 1));
+      editor->RemoveResourceByIndex(i - 1);
+    }
+  }
+  // Files the copy wrote: nothing names them any more.
+  IEosContainer* package = context->DestContainer();
+  std::list<CUnicodeString> locs;
+  if (!run.entriesKnown || !package || package->GetAllFileLocs(L"/", locs) != 0) return;
+  for (const CUnicodeString& loc : locs)
+    if (run.entries.count(std::wstring(loc.GetBuffer(), loc.Length())) == 0)
+      package->DeleteFile(loc.GetBuffer());
 }
 
 long CXPLDocumentEditor::CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first,

@@ -309,6 +309,14 @@ long CXPLFormsEditor::CopyControlStyle(CXPLControlStyle* source, XPL_FORMRENAMES
   return 0;
 }
 
+void CXPLFormsEditor::DropCopiesAfter(unsigned formCount, unsigned styleCount) {
+  CXPLForms* forms = Forms();
+  if (!forms) return;
+  if (forms->m_pForms.size() > formCount) forms->m_pForms.resize(formCount);
+  if (forms->m_pStyles.size() > styleCount) forms->m_pStyles.resize(styleCount);
+  forms->IndexNames();
+}
+
 long CXPLFormsEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version) {
   if (subset != 16) return XPLR_ED_NOSUBSET;
   if (version <= 0x100) return XPLR_ED_NOVERSION;

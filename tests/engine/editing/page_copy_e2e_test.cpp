@@ -1,9 +1,10 @@
 // Pages copied between books end to end: three pages of book B (1.2, and 1.0 in a 1.0
 // container) inserted at 5 into the 10-page book A, checked in memory, then saved, reopened
 // and drawn by ktvf-render against B's own pages; B's file is never touched. A copy whose
-// source cannot read one image through the caller's file operations adds nothing, and a page
-// copied from an open book (or within one) leaves its source as it was, also when the source
-// is edited and closed afterwards.
+// source cannot read one image through the caller's file operations adds nothing and takes
+// back the forms, resources and files it brought before, and a page copied from an open book
+// (or within one) leaves its source as it was, also when the source is edited and closed
+// afterwards.
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -335,6 +337,65 @@ TEST_F(PageCopyTest, UnreadableImageAddsNoPage) {
   ASSERT_NE(nullptr, Reopen());
   EXPECT_EQ(11u, doc_->GetPageCount());
   EXPECT_TRUE(FileBytes(b) == bytes);
+}
+
+// Three pages whose second cannot read its image: by then the copy has brought B's forms and
+// its shared resources with their files. The failed copy takes all of it back, in a book with
+// forms of its own and in one without: the forms, the shared resource parts and the package's
+// entries are as they were, and the book saves and reopens as it was.
+TEST_F(PageCopyTest, AFailedCopyTakesBackWhatItBrought) {
+  const std::string b = Books() + "/page_copy_b12.ktvf";
+  const std::string bytes = FileBytes(b);
+  const size_t at = bytes.find("\x89PNG");  // page 2's own image
+  ASSERT_NE(std::string::npos, at);
+  struct Case {
+    const char* name;
+    bool withForms;
+  };
+  for (const Case& c : {Case{"A with its forms", true}, Case{"A without forms", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
+    if (!c.withForms) {
+      ASSERT_EQ(0, Editor()->RemoveForms());
+      ASSERT_EQ(0, Editor()->Save(true));
+      ASSERT_NE(nullptr, Reopen());
+    }
+    auto state = [&] {
+      std::string out;
+      auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+      out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
+             std::to_string(forms ? forms->GetControlStyleCount() : 0);
+      CXPLResourceCollection* shared = doc_->GetResourceCollection();
+      out += " shared " + std::to_string(shared ? shared->GetResourceCount() : 0) + "\n";
+      std::list<CUnicodeString> locs;
+      EXPECT_EQ(0, doc_->GetParserContext()->DestContainer()->GetAllFileLocs(L"/", locs));
+      for (const CUnicodeString& loc : locs) {
+        const std::string path(loc.GetBuffer(), loc.GetBuffer() + loc.Length());
+        if (path.rfind("/__ECSEnv/", 0) != 0) out += path + "\n";  // the schema a save adds
+      }
+      return out;
+    };
+    const std::string before = state();
+    FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
+    __XEKSOURCEPARAM source;
+    source.m_pFileOp = &op;
+    source.m_nFirstPage = 1;
+    __XEKINSERTPAGEPARAM param;
+    param.m_pSource = &source;
+    param.m_nCount = 3;
+    EXPECT_NE(0, Editor()->InsertPage(3, param));
+    EXPECT_EQ(10u, doc_->GetPageCount());
+    EXPECT_EQ(before, state());
+
+    ASSERT_EQ(0, Editor()->Save(true));
+    int status = -1;
+    const std::string verify = edit_test::PkgCheck("verify --strict '" + path_ + "'", &status);
+    EXPECT_EQ(0, status) << verify;
+    ASSERT_NE(nullptr, Reopen());
+    EXPECT_EQ(10u, doc_->GetPageCount());
+    EXPECT_EQ(before, state());
+    Close();
+  }
 }
 
 // A page of an open book copied into another, and within one book: the source page writes
