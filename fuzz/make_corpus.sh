@@ -662,6 +662,8 @@ seed $t cluster "<Text ID='5' Font='2' Size='10'><CGTransform CodePosition='0' C
 seed $t vertical_cjk "<Text ID='6' Font='3' Size='12' ReadDirection='270' CharDirection='270'><TextCode x='20' y='60' CharDistance='4'>\xe6\xb1\x89\xe5\xad\x97</TextCode></Text>"
 seed $t upright_vertical "<Text ID='6' Font='3' Size='12' ReadDirection='90' HScale='1.5' Stroke='true'><TextCode x='20' y='0'>\xe6\x8e\x92\xe7\x89\x88 a</TextCode></Text>"
 seed $t bad_cluster "<Text ID='5' Font='9' Size='-3'><CGTransform CodePosition='7' CodeCount='0' GlyphCount='0'/><TextCode x='0' y='10'>ab</TextCode></Text>"
+# A short run starting where a long one did, its middle inside the long run's box.
+seed $t two_runs_at_one_position "<Text ID='5' Font='2' Size='10'><TextCode x='0' y='10'>abcdefghijklmnopqrstuvwxyz</TextCode><TextCode>a<Kerning>5000</Kerning>b</TextCode></Text>"
 
 # Page text rows and search: runs with their boxes, directions and texts, and a search.
 t=page_text_search_fuzz
