@@ -365,7 +365,6 @@ sqlite3 "$out/$t/view.sqlite" "PRAGMA page_size=512; CREATE VIEW QXUserItem AS S
 sqlite3 "$out/$t/oldschema.sqlite" "PRAGMA page_size=512;
   CREATE TABLE QXDialogueItem(id INTEGER PRIMARY KEY, fromJID TEXT, unread TEXT, extra BLOB);
   INSERT INTO QXDialogueItem VALUES(9223372036854775806, 'a@x', 'x', x'00ff');"
-seed $t empty.sqlite ''
 seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'
 
 # Exam questions and status files: the exam tests' generator.
@@ -517,7 +516,6 @@ for spec in 'right 123456 1000' 'other 654321 1000' 'one_round 123456 1'; do
 done
 head -c 40 "$out/$t/right" >"$out/$t/cut"
 seed $t clear '123456'
-seed $t empty ''
 seed $t huge_count 'pbkdf2-sha256$99999999999$00$00'
 
 # Shelf book paths: the shelf fixture's FilePath values and names that try to leave.
@@ -875,3 +873,6 @@ seed $t image_oversized "\x01[png]:$(form_png 100000 100000)"
 # KTVF books in the reader: the reader fixture books (their expected facts stay behind).
 t=ktvf_reader_fuzz
 python3 -B tests/engine/model/ktvf_fixtures.py "$out/$t" --reader && rm -f "$out/$t"/*.json
+
+# libFuzzer runs the empty input by itself first: an empty seed adds nothing.
+find "$out" -type f -empty -delete
