@@ -91,6 +91,29 @@ class CompositeEditorTest : public EditingTest {
     return out;
   }
 
+  /// A rectangle of box grouped into a new composite unit.
+  CXPLCompositeGraphicUnit* GroupedRect(const __DK_BOX& box) {
+    CXPLGraphicRef* ref = RectRef(box);
+    CXPLGraphicRef* group = ref ? editor_->ComposeCGU(&ref, 1) : nullptr;
+    return group ? dynamic_cast<CXPLCompositeGraphicUnit*>(
+                       static_cast<CXPLBaseUnit*>(group->m_pUnit))
+                 : nullptr;
+  }
+
+  /// A draw parameter of fill colour in the unit's own resource part (made when it has none),
+  /// given to the unit's first grouped reference; null when one step fails.
+  static CXPLDrawParam* FillFromOwnPart(CXPLCompositeGraphicUnit* unit,
+                                        const __DK_ARGBCOLOR& fill) {
+    auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+    auto* own = EditorOf<CXPLSingleResourceFullEditor>(editor ? editor->CreatResource() : nullptr);
+    auto* dp = own ? dynamic_cast<CXPLDrawParam*>(own->AddBaseUnit(XEK_UNIT_DRAWPARAM)) : nullptr;
+    if (!dp || EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(fill) != 0) return nullptr;
+    std::unique_ptr<CXPLGREnumerator> grouped = unit->GetGREnumerator();
+    if (!grouped || !grouped->MoveNext()) return nullptr;
+    return EditorOf<CXPLGraphicRefEditor>(grouped->Current())->SetDrawParam(dp) == 0 ? dp
+                                                                                        : nullptr;
+  }
+
   CXPLCompositeGraphicUnit* NewComposite() {
     auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(
         resources_->AddGraphicUnit(XEK_UNIT_COMPOSITEGRAPHICUNIT));
@@ -217,10 +240,7 @@ TEST_F(CompositeEditorTest, EditedCompositeDrawsItsNewState) {
 // draw parameter kept there colours the grouped rectangle, and after a save and a reopen the
 // unit finds it there again and draws the same pixels.
 TEST_F(CompositeEditorTest, OwnResourceWithADrawParamIsSavedAndDrawsTheSame) {
-  CXPLGraphicRef* ref = RectRef({4, 4, 24, 24});
-  CXPLGraphicRef* group = editor_->ComposeCGU(&ref, 1);
-  ASSERT_NE(nullptr, group);
-  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(group->m_pUnit));
+  CXPLCompositeGraphicUnit* unit = GroupedRect({4, 4, 24, 24});
   ASSERT_NE(nullptr, unit);
   auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
   ASSERT_NE(nullptr, editor);
@@ -234,17 +254,11 @@ TEST_F(CompositeEditorTest, OwnResourceWithADrawParamIsSavedAndDrawsTheSame) {
   EXPECT_NE(std::wstring::npos, location.find(L"CGU_" + std::to_wstring(unit->GetID()) + L"/"))
       << std::string(location.begin(), location.end());
 
-  auto* ownEditor = EditorOf<CXPLSingleResourceFullEditor>(own);
-  ASSERT_NE(nullptr, ownEditor);
-  auto* dp = dynamic_cast<CXPLDrawParam*>(ownEditor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_NE(nullptr, dp);
   __DK_ARGBCOLOR red;
   red.alpha = 255;
   red.red = 220;
-  ASSERT_EQ(0, EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(red));
-  std::unique_ptr<CXPLGREnumerator> grouped = unit->GetGREnumerator();
-  ASSERT_TRUE(grouped && grouped->MoveNext());
-  ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(grouped->Current())->SetDrawParam(dp));
+  CXPLDrawParam* dp = FillFromOwnPart(unit, red);
+  ASSERT_NE(nullptr, dp);
   const long unitId = unit->GetID();
   const long dpId = dp->GetID();
 
@@ -517,25 +531,14 @@ TEST_F(CompositeEditorTest, FailedThumbnailFailsTheFlush) {
 // and mask data with it (the independent checker finds each, byte for byte), and the copy draws
 // the unit as the book does, its mask applied.
 TEST_F(CompositeEditorTest, SaveAsCarriesAnUneditedCompositeInTheTargetsForm) {
-  CXPLGraphicRef* ref = RectRef({4, 4, 24, 24});
-  CXPLGraphicRef* group = editor_->ComposeCGU(&ref, 1);
-  ASSERT_NE(nullptr, group);
-  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(group->m_pUnit));
+  CXPLCompositeGraphicUnit* unit = GroupedRect({4, 4, 24, 24});
   ASSERT_NE(nullptr, unit);
   auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
   ASSERT_NE(nullptr, editor);
-  CXPLSingleResource* own = editor->CreatResource();
-  auto* ownEditor = EditorOf<CXPLSingleResourceFullEditor>(own);
-  ASSERT_NE(nullptr, ownEditor);
-  auto* dp = dynamic_cast<CXPLDrawParam*>(ownEditor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_NE(nullptr, dp);
   __DK_ARGBCOLOR green;
   green.alpha = 255;
   green.green = 200;
-  ASSERT_EQ(0, EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(green));
-  std::unique_ptr<CXPLGREnumerator> grouped = unit->GetGREnumerator();
-  ASSERT_TRUE(grouped && grouped->MoveNext());
-  ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(grouped->Current())->SetDrawParam(dp));
+  ASSERT_NE(nullptr, FillFromOwnPart(unit, green));
   std::string thumbnail = "\x89PNG thumbnail", substitution = "\x89PNG substitution";
   __DKFILEINFO info;
   wcscpy(info.name, L"png");

@@ -23,13 +23,16 @@ using flow_edit_test::FlowEditing;
 using flow_edit_test::Editor;
 using Names = std::vector<std::string>;
 
+// The structure built from the pages of the nesting book, or null.
+CXPLStructureRoot* BuiltRoot(CXPLDocument* doc) {
+  IXEKStructureDoc* built = doc ? doc->GetAutoBuildStructureDoc() : nullptr;
+  auto* root = static_cast<CXPLStructureRoot*>(built);
+  return root && root->GetMode() == DK_STRUCTURE_BUILT ? root : nullptr;
+}
+
 TEST_F(FlowEditing, AStructureBuiltFromThePagesRefusesEveryStoryOperationAndWritesNothing) {
-  CXPLDocument* doc = Open("flow_nesting.ktvf");
-  ASSERT_NE(nullptr, doc);
-  IXEKStructureDoc* built = doc->GetAutoBuildStructureDoc();
-  ASSERT_NE(nullptr, built);
-  CXPLStructureRoot* root = Root(built);
-  ASSERT_EQ(DK_STRUCTURE_BUILT, root->GetMode());
+  CXPLStructureRoot* root = BuiltRoot(Open("flow_nesting.ktvf"));
+  ASSERT_NE(nullptr, root);
   CXPLStructureRootEditor* editor = Editor(root);
   ASSERT_NE(nullptr, editor);
   const size_t stories = root->m_pStories.size();
@@ -51,11 +54,8 @@ TEST_F(FlowEditing, AStructureBuiltFromThePagesRefusesEveryStoryOperationAndWrit
 // to come: removing the table is refused, and what is built after reads styles that are there.
 TEST_F(FlowEditing, AStructureBuiltFromThePagesKeepsItsStyleTable) {
   CXPLDocument* doc = Open("flow_nesting.ktvf");
-  ASSERT_NE(nullptr, doc);
-  IXEKStructureDoc* built = doc->GetAutoBuildStructureDoc();
-  ASSERT_NE(nullptr, built);
-  CXPLStructureRoot* root = Root(built);
-  ASSERT_EQ(DK_STRUCTURE_BUILT, root->GetMode());
+  CXPLStructureRoot* root = BuiltRoot(doc);
+  ASSERT_NE(nullptr, root);
   CXPLStructureRootEditor* editor = Editor(root);
   ASSERT_NE(nullptr, editor);
   CXPLPageProvider pages(doc);

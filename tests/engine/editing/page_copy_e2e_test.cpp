@@ -175,6 +175,16 @@ class PageCopyTest : public EditingTest {
     if (source_) XEK_DestroyKTVFFile(source_);
     source_ = nullptr;
   }
+  /// count pages from first of the book op reads, inserted at index.
+  long InsertThrough(IXEKCBFileOP& op, unsigned first, unsigned count, unsigned index) {
+    __XEKSOURCEPARAM source;
+    source.m_pFileOp = &op;
+    source.m_nFirstPage = first;
+    __XEKINSERTPAGEPARAM param;
+    param.m_pSource = &source;
+    param.m_nCount = count;
+    return Editor()->InsertPage(index, param);
+  }
 
   CXPLPage* Page(CXPLDocument* doc, unsigned n) {
     auto* page = dynamic_cast<CXPLPage*>(doc->GetPage(n, false));
@@ -319,18 +329,11 @@ TEST_F(PageCopyTest, UnreadableImageAddsNoPage) {
   ASSERT_NE(std::string::npos, at);
   ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
   FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
-  __XEKSOURCEPARAM source;
-  source.m_pFileOp = &op;
-  source.m_nFirstPage = 2;
-  __XEKINSERTPAGEPARAM param;
-  param.m_pSource = &source;
-  param.m_nCount = 1;
-  EXPECT_NE(0, Editor()->InsertPage(3, param));
+  EXPECT_NE(0, InsertThrough(op, 2, 1, 3));
   EXPECT_EQ(10u, doc_->GetPageCount());
   // The same copy through file operations that read: the failure was the image's.
   ktvf_test::DiskFileOp reading(b, true);
-  source.m_pFileOp = &reading;
-  EXPECT_EQ(0, Editor()->InsertPage(3, param));
+  EXPECT_EQ(0, InsertThrough(reading, 2, 1, 3));
   EXPECT_EQ(11u, doc_->GetPageCount());
   // Nothing of the failed copy is left for the save to write.
   ASSERT_EQ(0, Editor()->Save(true));
@@ -377,13 +380,7 @@ TEST_F(PageCopyTest, AFailedCopyTakesBackWhatItBrought) {
     };
     const std::string before = state();
     FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
-    __XEKSOURCEPARAM source;
-    source.m_pFileOp = &op;
-    source.m_nFirstPage = 1;
-    __XEKINSERTPAGEPARAM param;
-    param.m_pSource = &source;
-    param.m_nCount = 3;
-    EXPECT_NE(0, Editor()->InsertPage(3, param));
+    EXPECT_NE(0, InsertThrough(op, 1, 3, 3));
     EXPECT_EQ(10u, doc_->GetPageCount());
     EXPECT_EQ(before, state());
 
