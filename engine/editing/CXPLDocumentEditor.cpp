@@ -329,7 +329,7 @@ long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage
   page->ParseTemplatePages();
   CXPLPage* raw = page.get();
   // The table frees a page it refuses: what the registry holds of it goes first.
-  const std::vector<CXPLObject*> parts = RegisteredParts(raw);
+  const std::vector<CXPLObject*> parts = doc->GetParserContext()->ChangedLocsUnder(raw);
   rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
   if (rc != 0) {
     for (CXPLObject* part : parts) doc->GetParserContext()->UnregisterChangedLoc(part);

@@ -311,6 +311,14 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
                           bool& flushed, KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
+  /// The entries a package held before a copy, for a copy that fails to delete the files it
+  /// wrote: nothing names them once what it brought is taken back.
+  struct PackageEntries {
+    bool known = false;
+    std::set<std::wstring> paths;
+    void Take(IEosContainer* package);
+    void DeleteNew(IEosContainer* package) const;
+  };
   /// What one insertion of copied pages carries from its first page to its last; param's
   /// pointers name the run's own members, so a run stays where it was made.
   struct CopyRun {
@@ -331,8 +339,7 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
     bool formsMade = false;
     unsigned formCount = 0, styleCount = 0;
     unsigned sharedCount = 0;
-    bool entriesKnown = false;
-    std::set<std::wstring> entries;
+    PackageEntries entries;
   };
 
   CXPLDocument* Document() const;
@@ -354,8 +361,6 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   /// After a copy failed before any page was placed: the forms, shared resource parts and
   /// package entries it added go again, so the document is as it was.
   void UndoCopy(const CopyRun& run);
-  /// The objects of the registry of changed parts that are top or lie below it.
-  std::vector<CXPLObject*> RegisteredParts(CXPLObject* top) const;
   /// The flow of the copied pages into this document's stored structure (with the option).
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 

@@ -234,11 +234,7 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   const bool self = source == doc;
 
   // What there was, for a copy that fails to take back what it added.
-  if (IEosContainer* package = context->DestContainer()) {
-    std::list<CUnicodeString> locs;
-    run.entriesKnown = package->GetAllFileLocs(L"/", locs) == 0;
-    for (const CUnicodeString& loc : locs) run.entries.emplace(loc.GetBuffer(), loc.Length());
-  }
+  run.entries.Take(context->DestContainer());
   CXPLResourceCollection* ownShared = doc->GetResourceCollection();
   run.sharedCount = ownShared ? ownShared->GetResourceCount() : 0;
 
@@ -340,41 +336,37 @@ long CXPLDocumentEditor::MakePage(unsigned n, unsigned index, XEK_USEPAGEAREA_TY
   return 0;
 }
 
-std::vector<CXPLObject*> CXPLDocumentEditor::RegisteredParts(CXPLObject* top) const {
-  std::vector<CXPLObject*> parts;
-  CXPLParserContext* context = Document()->GetParserContext();
-  if (!context || !top) return parts;
-  for (CXPLObject* object : context->ChangedLocs()) {
-    int depth = 0;
-    for (CXPLObject* at = object; at && depth < 256; at = at->GetParent(), ++depth) {
-      if (at == top) {
-        parts.push_back(object);
-        break;
-      }
-    }
-  }
-  return parts;
-}
-
 void CXPLDocumentEditor::DiscardPage(std::unique_ptr<CXPLPage> page) {
   if (!page) return;
   CXPLParserContext* context = Document()->GetParserContext();
   if (context)
-    for (CXPLObject* part : RegisteredParts(page.get())) context->UnregisterChangedLoc(part);
+    context->UnregisterChangedLocsUnder(page.get());
+}
+
+void CXPLDocumentEditor::PackageEntries::Take(IEosContainer* package) {
+  std::list<CUnicodeString> locs;
+  paths.clear();
+  known = package && package->GetAllFileLocs(L"/", locs) == 0;
+  for (const CUnicodeString& loc : locs) paths.emplace(loc.GetBuffer(), loc.Length());
+}
+
+void CXPLDocumentEditor::PackageEntries::DeleteNew(IEosContainer* package) const {
+  std::list<CUnicodeString> locs;
+  if (!known || !package || package->GetAllFileLocs(L"/", locs) != 0) return;
+  for (const CUnicodeString& loc : locs)
+    if (paths.count(std::wstring(loc.GetBuffer(), loc.Length())) == 0)
+      package->DeleteFile(loc.GetBuffer());
 }
 
 void CXPLDocumentEditor::UndoCopy(const CopyRun& run) {
   CXPLDocument* doc = Document();
   CXPLParserContext* context = doc->GetParserContext();
   if (!run.source || !context) return;
-  auto forget = [&](CXPLObject* top) {
-    for (CXPLObject* part : RegisteredParts(top)) context->UnregisterChangedLoc(part);
-  };
   auto* forms = run.formsCopied ? dynamic_cast<CXPLForms*>(doc->GetForms()) : nullptr;
   if (forms) {
     auto* editor = dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj());
     if (run.formsMade) {
-      forget(forms);
+      context->UnregisterChangedLocsUnder(forms);
       doc->SetForms(nullptr);
       doc->m_strFormsLoc.Empty();
     } else if (editor) {
@@ -382,19 +374,11 @@ void CXPLDocumentEditor::UndoCopy(const CopyRun& run) {
     }
   }
   if (CXPLResourceCollection* shared = doc->GetResourceCollection()) {
-    auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(shared->GetEditorObj());
-    for (unsigned i = shared->GetResourceCount(); editor && i > run.sharedCount; --i) {
-      forget(shared->GetResourceByIndex(i - 1));
-      editor->RemoveResourceByIndex(i - 1);
-    }
+    if (auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(shared->GetEditorObj()))
+      editor->DropPartsAfter(run.sharedCount);
   }
   // Files the copy wrote: nothing names them any more.
-  IEosContainer* package = context->DestContainer();
-  std::list<CUnicodeString> locs;
-  if (!run.entriesKnown || !package || package->GetAllFileLocs(L"/", locs) != 0) return;
-  for (const CUnicodeString& loc : locs)
-    if (run.entries.count(std::wstring(loc.GetBuffer(), loc.Length())) == 0)
-      package->DeleteFile(loc.GetBuffer());
+  run.entries.DeleteNew(context->DestContainer());
 }
 
 long CXPLDocumentEditor::CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first,
@@ -522,11 +506,16 @@ long CXPLDocumentEditor::DoCombinePage(unsigned first, unsigned count, CXPLPage*
     __DK_MATRIX matrix;
     if ((rc = CalcPageTransformMatrix(target.page, sourcePage, zoom, matrix)) != 0)
       return DKSiteCode(rc, XPLR_DED_COMBINE_MATRIX);
-    rc = editor->Copy(sourcePage, param, matrix, type, shared);
-    // What was copied is the page's even when the copy stopped partway: the save writes it.
+    // A page whose copy fails stays as it was, without the files the copy wrote; the pages
+    // laid over before it keep what they got.
+    PackageEntries entries;
+    entries.Take(context->DestContainer());
+    if ((rc = editor->Copy(sourcePage, param, matrix, type, shared)) != 0) {
+      entries.DeleteNew(context->DestContainer());
+      return DKSiteCode(rc, XPLR_DED_COMBINE_COPY);
+    }
     editor->CreatResourceCollection();
     doc->SetPageChanged(n, true);
-    if (rc != 0) return DKSiteCode(rc, XPLR_DED_COMBINE_COPY);
   }
   OnChange();
   return 0;

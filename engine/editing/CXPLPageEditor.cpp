@@ -640,6 +640,78 @@ long CXPLPageEditor::Copy(CXPLPage* source, const __XPLPAGEMOVEPARAM& param,
                           const __DK_MATRIX& m, DK_PAGE_COMBINE_TYPE combine,
                           CXPLResourceCollection* sourceDocResources) {
   CXPLPage* page = Page();
+  Held held;
+  held.resources = page->m_pResources;
+  held.ownList = page->m_pOwnResources != nullptr;
+  held.parts = held.ownList ? page->m_pOwnResources->GetResourceCount() : 0;
+  held.content = page->m_pContent != nullptr;
+  held.layers = held.content ? page->m_pContent->m_pLayers.size() : 0;
+  held.actions = page->m_pActions != nullptr;
+  held.actionCount = held.actions ? page->m_pActions->m_pActions.size() : 0;
+  held.timeLine = page->m_pTimeLine != nullptr;
+  held.animations = held.timeLine ? page->m_pTimeLine->m_pAnimations.size() : 0;
+  const long rc = CopyOnto(source, param, m, combine, sourceDocResources);
+  if (rc != 0) TakeBack(held, combine);
+  return rc;
+}
+
+void CXPLPageEditor::TakeBack(const Held& held, DK_PAGE_COMBINE_TYPE combine) {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  auto forget = [context](const CXPLObject* top) {
+    if (context && top) context->UnregisterChangedLocsUnder(top);
+  };
+  if (CXPLTimeLine* line = page->m_pTimeLine.get()) {
+    auto& animations = line->m_pAnimations;
+    if (!held.timeLine) {
+      forget(line);
+      page->m_pTimeLine.reset();
+    } else if (animations.size() > held.animations) {
+      for (size_t i = held.animations; i < animations.size(); ++i) forget(animations[i].get());
+      animations.resize(held.animations);
+      line->SetDirty();
+    }
+  }
+  if (CXPLActions* actions = page->m_pActions.get()) {
+    if (!held.actions) {
+      forget(actions);
+      page->m_pActions.reset();
+    } else if (actions->m_pActions.size() > held.actionCount) {
+      for (size_t i = held.actionCount; i < actions->m_pActions.size(); ++i)
+        forget(actions->m_pActions[i].get());
+      actions->m_pActions.resize(held.actionCount);
+    }
+  }
+  if (CXPLContent* content = page->m_pContent.get()) {
+    auto& layers = content->m_pLayers;
+    if (!held.content) {
+      forget(content);
+      page->m_pContent.reset();
+    } else if (layers.size() > held.layers) {
+      // The copies went in front of the page's layers or after them.
+      const size_t count = layers.size() - held.layers;
+      const size_t at = combine == 1 ? 0 : held.layers;
+      for (size_t i = at; i < at + count; ++i) forget(layers[i].get());
+      layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(at),
+                   layers.begin() + static_cast<std::ptrdiff_t>(at + count));
+    }
+  }
+  if (CXPLResourceCollection* own = page->m_pOwnResources.get()) {
+    if (!held.ownList) {
+      forget(own);
+      page->m_pOwnResources.reset();
+      page->m_pResources = held.resources;
+    } else if (auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(own->GetEditorObj())) {
+      editor->DropPartsAfter(static_cast<unsigned>(held.parts));
+    }
+  }
+  page->ClearCachedGRefIDMap();
+}
+
+long CXPLPageEditor::CopyOnto(CXPLPage* source, const __XPLPAGEMOVEPARAM& param,
+                              const __DK_MATRIX& m, DK_PAGE_COMBINE_TYPE combine,
+                              CXPLResourceCollection* sourceDocResources) {
+  CXPLPage* page = Page();
   CXPLParserContext* context = page->GetParserContext();
   if (!context || !context->DestContainer()) return XPLR_PED_COPY_NOCONTEXT;
   if (page->GetParseLevel() == 0) return XPLR_PED_COPY_UNPARSED;

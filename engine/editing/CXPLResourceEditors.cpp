@@ -954,6 +954,15 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
   return rc;
 }
 
+void CXPLResourceCollectionFullEditor::DropPartsAfter(unsigned count) {
+  CXPLResourceCollection* list = List();
+  CXPLParserContext* context = Context();
+  for (unsigned i = list->GetResourceCount(); i > count; --i) {
+    if (context) context->UnregisterChangedLocsUnder(list->GetResourceByIndex(i - 1));
+    TakeResource(list, i - 1);
+  }
+}
+
 std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc) {
   rc = 0;
   CXPLSingleResourceFullEditor* editor = PartEditor(part);

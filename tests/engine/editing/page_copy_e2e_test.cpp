@@ -193,6 +193,40 @@ class PageCopyTest : public EditingTest {
     EXPECT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
     return page;
   }
+  /// The part page n of the test's document writes.
+  std::string PageText(unsigned n) {
+    CXPLPage* page = Page(doc_, n);
+    auto* editor = page ? dynamic_cast<CXPLPageEditor*>(page->GetEditorObj()) : nullptr;
+    if (!editor) return "no page";
+    auto* stream = new CEosDynamicMemoryStream();
+    EXPECT_EQ(0, editor->SaveToXML(stream, 16, 0x102));
+    std::string text = edit_test::StreamText(stream);
+    stream->Destroy();
+    return text;
+  }
+  /// What a failed copy leaves as it was: the counts of forms, control styles and shared
+  /// resource parts, and the package's entries (but the schema a save adds).
+  std::string CopyState() {
+    std::string out;
+    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+    out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
+           std::to_string(forms ? forms->GetControlStyleCount() : 0);
+    CXPLResourceCollection* shared = doc_->GetResourceCollection();
+    out += " shared " + std::to_string(shared ? shared->GetResourceCount() : 0) + "\n";
+    std::list<CUnicodeString> locs;
+    EXPECT_EQ(0, doc_->GetParserContext()->DestContainer()->GetAllFileLocs(L"/", locs));
+    for (const CUnicodeString& loc : locs) {
+      const std::string path(loc.GetBuffer(), loc.GetBuffer() + loc.Length());
+      if (path.rfind("/__ECSEnv/", 0) != 0) out += path + "\n";
+    }
+    return out;
+  }
+  /// The saved test's document passes the package checker.
+  void ExpectSoundPackage() {
+    int status = -1;
+    const std::string verify = edit_test::PkgCheck("verify --strict '" + path_ + "'", &status);
+    EXPECT_EQ(0, status) << verify;
+  }
 
   /// Page n of a package drawn small by ktvf-render into the working folder.
   std::string Render(const std::string& package, unsigned n, const std::string& name) {
@@ -363,36 +397,45 @@ TEST_F(PageCopyTest, AFailedCopyTakesBackWhatItBrought) {
       ASSERT_EQ(0, Editor()->Save(true));
       ASSERT_NE(nullptr, Reopen());
     }
-    auto state = [&] {
-      std::string out;
-      auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
-      out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
-             std::to_string(forms ? forms->GetControlStyleCount() : 0);
-      CXPLResourceCollection* shared = doc_->GetResourceCollection();
-      out += " shared " + std::to_string(shared ? shared->GetResourceCount() : 0) + "\n";
-      std::list<CUnicodeString> locs;
-      EXPECT_EQ(0, doc_->GetParserContext()->DestContainer()->GetAllFileLocs(L"/", locs));
-      for (const CUnicodeString& loc : locs) {
-        const std::string path(loc.GetBuffer(), loc.GetBuffer() + loc.Length());
-        if (path.rfind("/__ECSEnv/", 0) != 0) out += path + "\n";  // the schema a save adds
-      }
-      return out;
-    };
-    const std::string before = state();
+    const std::string before = CopyState();
     FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
     EXPECT_NE(0, InsertThrough(op, 1, 3, 3));
     EXPECT_EQ(10u, doc_->GetPageCount());
-    EXPECT_EQ(before, state());
+    EXPECT_EQ(before, CopyState());
 
     ASSERT_EQ(0, Editor()->Save(true));
-    int status = -1;
-    const std::string verify = edit_test::PkgCheck("verify --strict '" + path_ + "'", &status);
-    EXPECT_EQ(0, status) << verify;
+    ExpectSoundPackage();
     ASSERT_NE(nullptr, Reopen());
     EXPECT_EQ(10u, doc_->GetPageCount());
-    EXPECT_EQ(before, state());
+    EXPECT_EQ(before, CopyState());
     Close();
   }
+}
+
+// Page 2 of B laid over pages 3 and 4 cannot read its own image, after B's shared resources
+// and their files came to page 3: page 3 writes the part it wrote before, the package holds
+// none of the copy's files, and the book saves (it could not while the half copy stayed),
+// checks and reopens as it was.
+TEST_F(PageCopyTest, AFailedCombineLeavesThePageAsItWas) {
+  const std::string b = Books() + "/page_copy_b12.ktvf";
+  const std::string bytes = FileBytes(b);
+  const size_t at = bytes.find("\x89PNG");
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
+  const std::string before = CopyState(), page = PageText(3);
+  FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
+  __XEKCOMBINEPAGEPARAM param;
+  param.m_pFileOp = &op;
+  param.m_nSourcePage = 2;
+  EXPECT_NE(0, Editor()->CombinePage(3, 2, param));
+  EXPECT_EQ(before, CopyState());
+  EXPECT_EQ(page, PageText(3));
+
+  ASSERT_EQ(0, Editor()->Save(true));
+  ExpectSoundPackage();
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(before, CopyState());
+  EXPECT_EQ(page, PageText(3));
 }
 
 // A page of an open book copied into another, and within one book: the source page writes
