@@ -661,45 +661,40 @@ void CXPLPageEditor::TakeBack(const Held& held, DK_PAGE_COMBINE_TYPE combine) {
   auto forget = [context](const CXPLObject* top) {
     if (context && top) context->UnregisterChangedLocsUnder(top);
   };
-  if (CXPLTimeLine* line = page->m_pTimeLine.get()) {
-    auto& animations = line->m_pAnimations;
-    if (!held.timeLine) {
-      forget(line);
-      page->m_pTimeLine.reset();
-    } else if (animations.size() > held.animations) {
-      for (size_t i = held.animations; i < animations.size(); ++i) forget(animations[i].get());
-      animations.resize(held.animations);
-      line->SetDirty();
-    }
+  auto dropMade = [&forget](auto& owner) {
+    forget(owner.get());
+    owner.reset();
+  };
+  // What the copy added to a list went in front of what it had, or after it.
+  auto dropAdded = [&forget](auto& items, size_t had, bool inFront) {
+    if (items.size() <= had) return false;
+    const size_t count = items.size() - had, at = inFront ? 0 : had;
+    for (size_t i = at; i < at + count; ++i) forget(items[i].get());
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at),
+                items.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return true;
+  };
+  if (page->m_pTimeLine) {
+    if (!held.timeLine)
+      dropMade(page->m_pTimeLine);
+    else if (dropAdded(page->m_pTimeLine->m_pAnimations, held.animations, false))
+      page->m_pTimeLine->SetDirty();
   }
-  if (CXPLActions* actions = page->m_pActions.get()) {
-    if (!held.actions) {
-      forget(actions);
-      page->m_pActions.reset();
-    } else if (actions->m_pActions.size() > held.actionCount) {
-      for (size_t i = held.actionCount; i < actions->m_pActions.size(); ++i)
-        forget(actions->m_pActions[i].get());
-      actions->m_pActions.resize(held.actionCount);
-    }
+  if (page->m_pActions) {
+    if (!held.actions)
+      dropMade(page->m_pActions);
+    else
+      dropAdded(page->m_pActions->m_pActions, held.actionCount, false);
   }
-  if (CXPLContent* content = page->m_pContent.get()) {
-    auto& layers = content->m_pLayers;
-    if (!held.content) {
-      forget(content);
-      page->m_pContent.reset();
-    } else if (layers.size() > held.layers) {
-      // The copies went in front of the page's layers or after them.
-      const size_t count = layers.size() - held.layers;
-      const size_t at = combine == 1 ? 0 : held.layers;
-      for (size_t i = at; i < at + count; ++i) forget(layers[i].get());
-      layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(at),
-                   layers.begin() + static_cast<std::ptrdiff_t>(at + count));
-    }
+  if (page->m_pContent) {
+    if (!held.content)
+      dropMade(page->m_pContent);
+    else
+      dropAdded(page->m_pContent->m_pLayers, held.layers, combine == 1);
   }
   if (CXPLResourceCollection* own = page->m_pOwnResources.get()) {
     if (!held.ownList) {
-      forget(own);
-      page->m_pOwnResources.reset();
+      dropMade(page->m_pOwnResources);
       page->m_pResources = held.resources;
     } else if (auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(own->GetEditorObj())) {
       editor->DropPartsAfter(static_cast<unsigned>(held.parts));
