@@ -365,7 +365,6 @@ sqlite3 "$out/$t/view.sqlite" "PRAGMA page_size=512; CREATE VIEW QXUserItem AS S
 sqlite3 "$out/$t/oldschema.sqlite" "PRAGMA page_size=512;
   CREATE TABLE QXDialogueItem(id INTEGER PRIMARY KEY, fromJID TEXT, unread TEXT, extra BLOB);
   INSERT INTO QXDialogueItem VALUES(9223372036854775806, 'a@x', 'x', x'00ff');"
-seed $t empty.sqlite ''
 seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'
 
 # Exam questions and status files: the exam tests' generator.
@@ -518,7 +517,6 @@ for spec in 'right 123456 1000' 'other 654321 1000' 'one_round 123456 1'; do
 done
 head -c 40 "$out/$t/right" >"$out/$t/cut"
 seed $t clear '123456'
-seed $t empty ''
 seed $t huge_count 'pbkdf2-sha256$99999999999$00$00'
 
 # Shelf book paths: the shelf fixture's FilePath values and names that try to leave.
@@ -663,6 +661,8 @@ seed $t cluster "<Text ID='5' Font='2' Size='10'><CGTransform CodePosition='0' C
 seed $t vertical_cjk "<Text ID='6' Font='3' Size='12' ReadDirection='270' CharDirection='270'><TextCode x='20' y='60' CharDistance='4'>\xe6\xb1\x89\xe5\xad\x97</TextCode></Text>"
 seed $t upright_vertical "<Text ID='6' Font='3' Size='12' ReadDirection='90' HScale='1.5' Stroke='true'><TextCode x='20' y='0'>\xe6\x8e\x92\xe7\x89\x88 a</TextCode></Text>"
 seed $t bad_cluster "<Text ID='5' Font='9' Size='-3'><CGTransform CodePosition='7' CodeCount='0' GlyphCount='0'/><TextCode x='0' y='10'>ab</TextCode></Text>"
+# A short run starting where a long one did, its middle inside the long run's box.
+seed $t two_runs_at_one_position "<Text ID='5' Font='2' Size='10'><TextCode x='0' y='10'>abcdefghijklmnopqrstuvwxyz</TextCode><TextCode>a<Kerning>5000</Kerning>b</TextCode></Text>"
 
 # Page text rows and search: runs with their boxes, directions and texts, and a search.
 t=page_text_search_fuzz
@@ -874,3 +874,6 @@ seed $t image_oversized "\x01[png]:$(form_png 100000 100000)"
 # KTVF books in the reader: the reader fixture books (their expected facts stay behind).
 t=ktvf_reader_fuzz
 python3 -B tests/engine/model/ktvf_fixtures.py "$out/$t" --reader && rm -f "$out/$t"/*.json
+
+# libFuzzer runs the empty input by itself first: an empty seed adds nothing.
+find "$out" -type f -empty -delete

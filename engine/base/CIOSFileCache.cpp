@@ -23,7 +23,10 @@ FILE* CIOSFileCache::OpenCacheFile(const CUnicodeString& path, DK_STREAM_OPENMOD
     item.idle.pop_back();
   } else {
     FILE* f = DKOpenFile(path.GetBuffer(), mode, skipLocking);
-    if (!f) return nullptr;
+    if (!f) {
+      if (item.inUse.empty() && item.idle.empty()) m_mItems.erase(path);
+      return nullptr;
+    }
     status = {f, skipLocking, mode};
   }
   item.inUse[status.file] = status;
@@ -48,6 +51,11 @@ void CIOSFileCache::CloseCachedFile(const CUnicodeString& path, FILE* file) {
   }
   if (item.inUse.empty()) {
     for (const DKIOSFILESTATUS& s : item.idle) DKCloseFile(s.file, s.skipLocking);
-    item.idle.clear();
+    m_mItems.erase(it);
   }
+}
+
+size_t CIOSFileCache::PathCount() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return lock.Failed() ? 0 : m_mItems.size();
 }

@@ -31,6 +31,9 @@ class CIOSFileCache {
   /// the cache could not make its lock.
   FILE* OpenCacheFile(const CUnicodeString& path, DK_STREAM_OPENMODE_TYPE mode, bool skipLocking);
   void CloseCachedFile(const CUnicodeString& path, FILE* file);
+  /// Paths holding a handle, in use or idle: a path whose last handle went is forgotten, so
+  /// a process that opens ever new files keeps no record of each.
+  size_t PathCount();
 
   static constexpr size_t kMaxIdlePerPath = 3;
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <new>
 #include <utility>
 
@@ -256,13 +257,15 @@ long CXPLCompositeGraphicUnitEditor::SaveDependices() {
       {unit->m_pThumbnail.get(), XPLR_CGED_DEPS_THUMBNAIL},
       {unit->m_pSubstitution.get(), XPLR_CGED_DEPS_SUBSTITUTION},
   };
+  CXPLParserContext* context = unit->GetParserContext();
+  // A save into another package copies the pictures of a unit read and never edited too.
+  const bool force = context && context->IsForceSave();
   for (const Entry& e : entries) {
-    if (!e.file || !e.file->HasEditor()) continue;
+    if (!e.file || (!force && !e.file->HasEditor())) continue;
     auto* editor = EditorOf<CXPLContainerFileEditor>(e.file);
     if (!editor) continue;
     if (long rc = editor->FlushData()) return DKSiteCode(rc, e.site);
   }
-  CXPLParserContext* context = unit->GetParserContext();
   if (!context || context->IsSaveAs()) return 0;  // the other package never held them
   IEosContainer* package = context->SourceContainer();
   while (package && !m_staleLocs.empty()) {
@@ -415,7 +418,16 @@ long CXPLCompositeGraphicUnitEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subs
         return XPLR_CGED_WRITE_ALPHA_BITS;
       if (alpha->m_file.GetLocation().IsEmpty()) return XPLR_CGED_BADMASK;
       CUnicodeString rel = alpha->m_file.GetLocation();
-      w->AbsToRelLoc(rel);
+      // A unit with a resource part of its own has its mask data read against that part's
+      // base folder, not the one this writer names.
+      if (const CXPLSingleResource* own = unit->GetResource()) {
+        const CUnicodeString base = XPLResBaseLoc(*own);
+        if (rel.Length() > base.Length() &&
+            std::wcsncmp(rel.GetBuffer(), base.GetBuffer(), base.Length()) == 0)
+          rel = CUnicodeString(rel.GetBuffer() + base.Length());
+      } else {
+        w->AbsToRelLoc(rel);
+      }
       if (xpl_write::TextAttribute(w, L"Data", rel.GetBuffer())) return XPLR_CGED_WRITE_ALPHA_DATA;
       if (long rc = w->WriteEndElement(L"AlphaArray"))
         return DKSiteCode(rc, XPLR_CGED_WRITE_ALPHA_END);

@@ -230,8 +230,9 @@ long CXPLDocumentEditor::SetPageEditOption(const __XEK_PAGEEDITOROPTION& option)
 // An insertion runs in three steps so that copying from this very document reads it as it
 // was: every new page is made first (blank, or a copy, while no page number has moved), then
 // the go-tos of the document follow the pages that will move, then the made pages go into
-// the page tree and table. A refused or failed insertion below changes no page; what a copy
-// brings before its first page (forms, shared resources) stays.
+// the page tree and table. A refused or failed insertion below changes no page, and a copy
+// that fails before its first page is placed takes back what it brought (forms, shared
+// resources, the files it wrote into the package).
 
 long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsigned first,
                                       unsigned count, XEK_USEPAGEAREA_TYPE areaMode,
@@ -255,7 +256,10 @@ long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsi
 
   CopyRun run;
   long rc = source ? BeginCopy(source, index, first, count, run) : 0;
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    UndoCopy(run);
+    return rc;
+  }
 
   // Every page is made before one is placed; a failure frees the ones made.
   std::vector<std::unique_ptr<CXPLPage>> made;
@@ -271,6 +275,7 @@ long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsi
   }
   if (rc != 0) {
     for (auto& page : made) DiscardPage(std::move(page));
+    UndoCopy(run);
     return rc;
   }
 
@@ -283,6 +288,7 @@ long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsi
                     XPLR_DED_GOTO_INSERT_OUTLINES);
     if (rc != 0) {
       for (auto& page : made) DiscardPage(std::move(page));
+      UndoCopy(run);
       return rc;
     }
   }
@@ -291,11 +297,12 @@ long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsi
     rc = PlacePage(index + k, ids[k], std::move(made[k]), placed);
     if (rc != 0) {
       for (unsigned j = k + 1; j < count; ++j) DiscardPage(std::move(made[j]));
-      // Pages placed before the failure stay; go-tos past them take back the shift of the
-      // pages that did not come.
+      // Pages placed before the failure stay, with what they use; go-tos past them take back
+      // the shift of the pages that did not come.
       if (shift)
         ShiftGotos(doc, outlines, index + count, -static_cast<int>(count - k), index, index + k,
                    XPLR_DED_GOTO_INSERT_OUTLINES);
+      if (k == 0) UndoCopy(run);
       return rc;
     }
     if (out && count == 1) *out = placed;
@@ -322,7 +329,7 @@ long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage
   page->ParseTemplatePages();
   CXPLPage* raw = page.get();
   // The table frees a page it refuses: what the registry holds of it goes first.
-  const std::vector<CXPLObject*> parts = RegisteredParts(raw);
+  const std::vector<CXPLObject*> parts = doc->GetParserContext()->ChangedLocsUnder(raw);
   rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
   if (rc != 0) {
     for (CXPLObject* part : parts) doc->GetParserContext()->UnregisterChangedLoc(part);

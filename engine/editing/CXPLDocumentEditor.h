@@ -21,6 +21,8 @@
 #include "engine/storage/IEosContainer.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CXPLActions;
@@ -309,6 +311,14 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
                           bool& flushed, KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
+  /// The entries a package held before a copy, for a copy that fails to delete the files it
+  /// wrote: nothing names them once what it brought is taken back.
+  struct PackageEntries {
+    bool known = false;
+    std::set<std::wstring> paths;
+    void Take(IEosContainer* package);
+    void DeleteNew(IEosContainer* package) const;
+  };
   /// What one insertion of copied pages carries from its first page to its last; param's
   /// pointers name the run's own members, so a run stays where it was made.
   struct CopyRun {
@@ -322,6 +332,14 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
     /// The source's shared resources when each page copy takes them (one page, or nothing
     /// shared to copy them into); null when they were copied once before the first page.
     CXPLResourceCollection* perPageResources = nullptr;
+    /// What a copy that fails takes back: the forms it made, or the forms and control
+    /// styles there were (when it copied forms); the parts the shared resources had; the
+    /// package's entries.
+    bool formsCopied = false;
+    bool formsMade = false;
+    unsigned formCount = 0, styleCount = 0;
+    unsigned sharedCount = 0;
+    PackageEntries entries;
   };
 
   CXPLDocument* Document() const;
@@ -340,8 +358,9 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage> page, CXPLObject*& placed);
   /// Frees a made page that was not placed, with the registry forgetting its parts first.
   void DiscardPage(std::unique_ptr<CXPLPage> page);
-  /// The objects of the registry of changed parts that are page or lie below it.
-  std::vector<CXPLObject*> RegisteredParts(CXPLPage* page) const;
+  /// After a copy failed before any page was placed: the forms, shared resource parts and
+  /// package entries it added go again, so the document is as it was.
+  void UndoCopy(const CopyRun& run);
   /// The flow of the copied pages into this document's stored structure (with the option).
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 

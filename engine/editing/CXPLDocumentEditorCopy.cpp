@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <new>
 #include <set>
@@ -232,9 +233,19 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   run.param.m_pTargetIDs = ids;
   const bool self = source == doc;
 
+  // What there was, for a copy that fails to take back what it added.
+  run.entries.Take(context->DestContainer());
+  CXPLResourceCollection* ownShared = doc->GetResourceCollection();
+  run.sharedCount = ownShared ? ownShared->GetResourceCount() : 0;
+
   // A page copied within its own document keeps using the document's forms.
   CXPLObject* sourceForms = self ? nullptr : source->GetForms();
   if (m_option.m_bCopyForms && sourceForms) {
+    auto* had = dynamic_cast<CXPLForms*>(doc->GetForms());
+    run.formsCopied = true;
+    run.formsMade = !had;
+    run.formCount = had ? had->GetFormCount() : 0;
+    run.styleCount = had ? had->GetControlStyleCount() : 0;
     CXPLForms* forms = CreateForms();
     auto* editor = forms ? dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj()) : nullptr;
     if (!editor) return XPLR_DED_COPY_FORMS_NOEDITOR;
@@ -248,7 +259,6 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   // The source's shared resources: this document's own for a copy within it; copied once
   // into this document's shared list for several pages; else with the one page.
   CXPLResourceCollection* shared = self ? nullptr : source->GetResourceCollection();
-  CXPLResourceCollection* ownShared = doc->GetResourceCollection();
   if (shared && shared->GetResourceCount() > 0) {
     if (count > 1 && ownShared) {
       auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(ownShared->GetEditorObj());
@@ -326,27 +336,49 @@ long CXPLDocumentEditor::MakePage(unsigned n, unsigned index, XEK_USEPAGEAREA_TY
   return 0;
 }
 
-std::vector<CXPLObject*> CXPLDocumentEditor::RegisteredParts(CXPLPage* page) const {
-  std::vector<CXPLObject*> parts;
-  CXPLParserContext* context = Document()->GetParserContext();
-  if (!context || !page) return parts;
-  for (CXPLObject* object : context->ChangedLocs()) {
-    int depth = 0;
-    for (CXPLObject* at = object; at && depth < 256; at = at->GetParent(), ++depth) {
-      if (at == page) {
-        parts.push_back(object);
-        break;
-      }
-    }
-  }
-  return parts;
-}
-
 void CXPLDocumentEditor::DiscardPage(std::unique_ptr<CXPLPage> page) {
   if (!page) return;
   CXPLParserContext* context = Document()->GetParserContext();
   if (context)
-    for (CXPLObject* part : RegisteredParts(page.get())) context->UnregisterChangedLoc(part);
+    context->UnregisterChangedLocsUnder(page.get());
+}
+
+void CXPLDocumentEditor::PackageEntries::Take(IEosContainer* package) {
+  std::list<CUnicodeString> locs;
+  paths.clear();
+  known = package && package->GetAllFileLocs(L"/", locs) == 0;
+  for (const CUnicodeString& loc : locs) paths.emplace(loc.GetBuffer(), loc.Length());
+}
+
+void CXPLDocumentEditor::PackageEntries::DeleteNew(IEosContainer* package) const {
+  std::list<CUnicodeString> locs;
+  if (!known || !package || package->GetAllFileLocs(L"/", locs) != 0) return;
+  for (const CUnicodeString& loc : locs)
+    if (paths.count(std::wstring(loc.GetBuffer(), loc.Length())) == 0)
+      package->DeleteFile(loc.GetBuffer());
+}
+
+void CXPLDocumentEditor::UndoCopy(const CopyRun& run) {
+  CXPLDocument* doc = Document();
+  CXPLParserContext* context = doc->GetParserContext();
+  if (!run.source || !context) return;
+  auto* forms = run.formsCopied ? dynamic_cast<CXPLForms*>(doc->GetForms()) : nullptr;
+  if (forms) {
+    auto* editor = dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj());
+    if (run.formsMade) {
+      context->UnregisterChangedLocsUnder(forms);
+      doc->SetForms(nullptr);
+      doc->m_strFormsLoc.Empty();
+    } else if (editor) {
+      editor->DropCopiesAfter(run.formCount, run.styleCount);
+    }
+  }
+  if (CXPLResourceCollection* shared = doc->GetResourceCollection()) {
+    if (auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(shared->GetEditorObj()))
+      editor->DropPartsAfter(run.sharedCount);
+  }
+  // Files the copy wrote: nothing names them any more.
+  run.entries.DeleteNew(context->DestContainer());
 }
 
 long CXPLDocumentEditor::CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first,
@@ -474,11 +506,16 @@ long CXPLDocumentEditor::DoCombinePage(unsigned first, unsigned count, CXPLPage*
     __DK_MATRIX matrix;
     if ((rc = CalcPageTransformMatrix(target.page, sourcePage, zoom, matrix)) != 0)
       return DKSiteCode(rc, XPLR_DED_COMBINE_MATRIX);
-    rc = editor->Copy(sourcePage, param, matrix, type, shared);
-    // What was copied is the page's even when the copy stopped partway: the save writes it.
+    // A page whose copy fails stays as it was, without the files the copy wrote; the pages
+    // laid over before it keep what they got.
+    PackageEntries entries;
+    entries.Take(context->DestContainer());
+    if ((rc = editor->Copy(sourcePage, param, matrix, type, shared)) != 0) {
+      entries.DeleteNew(context->DestContainer());
+      return DKSiteCode(rc, XPLR_DED_COMBINE_COPY);
+    }
     editor->CreatResourceCollection();
     doc->SetPageChanged(n, true);
-    if (rc != 0) return DKSiteCode(rc, XPLR_DED_COMBINE_COPY);
   }
   OnChange();
   return 0;

@@ -309,6 +309,14 @@ long CXPLFormsEditor::CopyControlStyle(CXPLControlStyle* source, XPL_FORMRENAMES
   return 0;
 }
 
+void CXPLFormsEditor::DropCopiesAfter(unsigned formCount, unsigned styleCount) {
+  CXPLForms* forms = Forms();
+  if (!forms) return;
+  if (forms->m_pForms.size() > formCount) forms->m_pForms.resize(formCount);
+  if (forms->m_pStyles.size() > styleCount) forms->m_pStyles.resize(styleCount);
+  forms->IndexNames();
+}
+
 long CXPLFormsEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version) {
   if (subset != 16) return XPLR_ED_NOSUBSET;
   if (version <= 0x100) return XPLR_ED_NOVERSION;
@@ -465,16 +473,27 @@ long CXPLFormEditor::PermanentDeleteData() {
 
 long CXPLFormEditor::CopyForm(CXPLForm* source) {
   if (!source || !Form()) return DKR_INVALIDARG;
-  __DKFILEINFO info;
-  if (source->GetFormData(info) == 0) {
-    long rc = SetFormData(info.data, info.length);
-    source->FreeFormData(info);
+  // The source's data as it stands in memory: values set since it was saved, or data never
+  // saved at all, are not in its package. A holder without a document has only its part.
+  auto read = [source](const CXPLFormData* data, bool isDefault,
+                       std::unique_ptr<unsigned char[]>& bytes, long& length) -> long {
+    if (data && data->Document()) return data->GetFormData(bytes, length);
+    __DKFILEINFO info;
+    long rc = isDefault ? source->GetDefaultFormData(info) : source->GetFormData(info);
+    if (rc != 0) return rc;
+    bytes.reset(info.data);
+    length = info.length;
+    return 0;
+  };
+  std::unique_ptr<unsigned char[]> bytes;
+  long length = 0;
+  if (source->GetFormDataObj() && read(source->GetFormDataObj(), false, bytes, length) == 0) {
+    long rc = SetFormData(bytes.get(), length);
     if (rc != 0) return DKSiteCode(rc, XPLR_FMED_COPY_DATA);
   }
-  long rc = source->GetDefaultFormData(info);
+  long rc = read(source->GetDefaultFormDataObj(), true, bytes, length);
   if (rc != 0) return DKSiteCode(rc, XPLR_FMED_COPY_GETDEFAULT);
-  rc = SetDefaultFormData(info.data, info.length);
-  source->FreeFormData(info);
+  rc = SetDefaultFormData(bytes.get(), length);
   if (rc != 0) return DKSiteCode(rc, XPLR_FMED_COPY_SETDEFAULT);
   OnChange();
   return 0;

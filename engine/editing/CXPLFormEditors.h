@@ -102,6 +102,9 @@ class CXPLFormsEditor : public CXPLPartEditorObject, public IXEKFormsEditor, pub
   long CopyForm(CXPLForm* source, XPL_FORMRENAMES& renames);
   /// Copies the style under a free name; its image and shading stay named by id only.
   long CopyControlStyle(CXPLControlStyle* source, XPL_FORMRENAMES& renames);
+  /// Drops the forms and control styles past the first formCount and styleCount (what a
+  /// copy that failed appended), touching no data part.
+  void DropCopiesAfter(unsigned formCount, unsigned styleCount);
 
   /// The Forms part (deflated) when changed or forced, and the modified data parts of every
   /// form: 0, 23 for a subset but Full, 22 for version 1.0, or the codes above. Nothing is

@@ -640,6 +640,73 @@ long CXPLPageEditor::Copy(CXPLPage* source, const __XPLPAGEMOVEPARAM& param,
                           const __DK_MATRIX& m, DK_PAGE_COMBINE_TYPE combine,
                           CXPLResourceCollection* sourceDocResources) {
   CXPLPage* page = Page();
+  Held held;
+  held.resources = page->m_pResources;
+  held.ownList = page->m_pOwnResources != nullptr;
+  held.parts = held.ownList ? page->m_pOwnResources->GetResourceCount() : 0;
+  held.content = page->m_pContent != nullptr;
+  held.layers = held.content ? page->m_pContent->m_pLayers.size() : 0;
+  held.actions = page->m_pActions != nullptr;
+  held.actionCount = held.actions ? page->m_pActions->m_pActions.size() : 0;
+  held.timeLine = page->m_pTimeLine != nullptr;
+  held.animations = held.timeLine ? page->m_pTimeLine->m_pAnimations.size() : 0;
+  const long rc = CopyOnto(source, param, m, combine, sourceDocResources);
+  if (rc != 0) TakeBack(held, combine);
+  return rc;
+}
+
+void CXPLPageEditor::TakeBack(const Held& held, DK_PAGE_COMBINE_TYPE combine) {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  auto forget = [context](const CXPLObject* top) {
+    if (context && top) context->UnregisterChangedLocsUnder(top);
+  };
+  auto dropMade = [&forget](auto& owner) {
+    forget(owner.get());
+    owner.reset();
+  };
+  // What the copy added to a list went in front of what it had, or after it.
+  auto dropAdded = [&forget](auto& items, size_t had, bool inFront) {
+    if (items.size() <= had) return false;
+    const size_t count = items.size() - had, at = inFront ? 0 : had;
+    for (size_t i = at; i < at + count; ++i) forget(items[i].get());
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at),
+                items.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return true;
+  };
+  if (page->m_pTimeLine) {
+    if (!held.timeLine)
+      dropMade(page->m_pTimeLine);
+    else if (dropAdded(page->m_pTimeLine->m_pAnimations, held.animations, false))
+      page->m_pTimeLine->SetDirty();
+  }
+  if (page->m_pActions) {
+    if (!held.actions)
+      dropMade(page->m_pActions);
+    else
+      dropAdded(page->m_pActions->m_pActions, held.actionCount, false);
+  }
+  if (page->m_pContent) {
+    if (!held.content)
+      dropMade(page->m_pContent);
+    else
+      dropAdded(page->m_pContent->m_pLayers, held.layers, combine == 1);
+  }
+  if (CXPLResourceCollection* own = page->m_pOwnResources.get()) {
+    if (!held.ownList) {
+      dropMade(page->m_pOwnResources);
+      page->m_pResources = held.resources;
+    } else if (auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(own->GetEditorObj())) {
+      editor->DropPartsAfter(static_cast<unsigned>(held.parts));
+    }
+  }
+  page->ClearCachedGRefIDMap();
+}
+
+long CXPLPageEditor::CopyOnto(CXPLPage* source, const __XPLPAGEMOVEPARAM& param,
+                              const __DK_MATRIX& m, DK_PAGE_COMBINE_TYPE combine,
+                              CXPLResourceCollection* sourceDocResources) {
+  CXPLPage* page = Page();
   CXPLParserContext* context = page->GetParserContext();
   if (!context || !context->DestContainer()) return XPLR_PED_COPY_NOCONTEXT;
   if (page->GetParseLevel() == 0) return XPLR_PED_COPY_UNPARSED;

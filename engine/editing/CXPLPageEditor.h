@@ -26,6 +26,7 @@ class CXPLFontDownloader;
 class CXPLFont;
 class CXPLGraphicRef;
 class CXPLPage;
+class CXPLResource;
 class CXPLResourceCollection;
 class CXPLTemplatePage;
 class CXPLTimeLine;
@@ -163,7 +164,9 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// Copies the source page into this page: its resources (and sourceDocResources, the
   /// source document's shared ones, when given) into this page's collection, a copy of its
   /// content placed by combine and transformed by m, its actions and time line; every copied
-  /// object is remapped into this document through param. The source page stays as it was.
+  /// object is remapped into this document through param. The source page stays as it was;
+  /// a copy that fails takes back what it added (the files it wrote are the caller's to
+  /// delete), so this page stays as it was too.
   long Copy(CXPLPage* source, const __XPLPAGEMOVEPARAM& param, const __DK_MATRIX& m,
             DK_PAGE_COMBINE_TYPE combine, CXPLResourceCollection* sourceDocResources);
   /// This page's four boxes become the source page's (inherited ones too) under m.
@@ -180,6 +183,15 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   void UnregisterParts();
 
  private:
+  /// What a page held before a copy onto it.
+  struct Held {
+    CXPLResource* resources = nullptr;  // the page's lookup
+    bool ownList = false, content = false, actions = false, timeLine = false;
+    size_t parts = 0, layers = 0, actionCount = 0, animations = 0;
+  };
+  long CopyOnto(CXPLPage* source, const __XPLPAGEMOVEPARAM& param, const __DK_MATRIX& m,
+                DK_PAGE_COMBINE_TYPE combine, CXPLResourceCollection* sourceDocResources);
+  void TakeBack(const Held& held, DK_PAGE_COMBINE_TYPE combine);
   CXPLPage* Page() const;
   CXPLContentEditor* ContentEditor() const;
   long RotateLocked(double degrees);

@@ -604,6 +604,15 @@ long CXPLSingleResourceFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION ve
   if (!context || !context->SourceContainer() || !context->DestContainer())
     return XPLR_RSED_FLUSH_NOCONTAINER;
   CollectNonEmbeddedFonts(fonts);
+  // What the download does to the part's fonts is for a copy's parts alone: the source keeps
+  // them as they were read, however this flush ends.
+  struct TakeBack {
+    CXPLFontDownloader* fonts;
+    CXPLSingleResource* part;
+    ~TakeBack() {
+      if (fonts) fonts->TakeBack(part);
+    }
+  } takeBack{context->IsSaveAs() ? fonts : nullptr, part};
   const bool force = context->IsForceSave();
   const bool write = m_flags.IsCreated() || m_flags.IsChanged() || IsModified() ||
                      CXPLEditorObject::IsModified() || force;
@@ -680,6 +689,17 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
         // A cluster this save's font download made has no file yet: the download writes it.
         if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) continue;
         break;
+      case XEK_UNIT_COMPOSITEGRAPHICUNIT: {
+        // Its own part goes in the target's form and its pictures with it, edited or not; a
+        // changed one is flushed with the changed units. Its fonts were collected with this
+        // part's.
+        if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) continue;
+        auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj());
+        if (!editor) return DKR_OUTOFMEMORY;
+        if (long rc = editor->FlushData(subset, version, nullptr))
+          return DKSiteCode(rc, XPLR_RSED_DEPS_CGU);
+        continue;
+      }
       default:
         continue;
     }
@@ -707,7 +727,7 @@ void CXPLSingleResourceFullEditor::CollectNonEmbeddedFonts(CXPLFontDownloader* f
       auto* font = static_cast<CXPLFont*>(entry.second);
       if (!font) continue;
       const bool take = fonts->m_bEmbedAll ? !font->IsEmbedded() : font->NeedForceEmbedded();
-      if (!take) continue;
+      if (!take || fonts->HasFont(font->GetID())) continue;
       // Without a cluster nothing of this part can be embedded: its texts are not asked.
       if (cluster == 0 && (cluster = fonts->CreateNewEFC(Part())) == 0) return;
       fonts->RegisterFont(cluster, font);
@@ -962,6 +982,15 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
   }
   if (added) OnChange();
   return rc;
+}
+
+void CXPLResourceCollectionFullEditor::DropPartsAfter(unsigned count) {
+  CXPLResourceCollection* list = List();
+  CXPLParserContext* context = Context();
+  for (unsigned i = list->GetResourceCount(); i > count; --i) {
+    if (context) context->UnregisterChangedLocsUnder(list->GetResourceByIndex(i - 1));
+    TakeResource(list, i - 1);
+  }
 }
 
 std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc) {

@@ -212,6 +212,9 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
   /// whose copy fails ends the copy with its code; the copies made before it stay. The list
   /// itself as source answers 0 (its pages already see it).
   long Copy(CXPLResourceCollection* source, const __XPLPAGEMOVEPARAM& param);
+  /// Frees the parts past the first count (what a copy that failed added), with what the
+  /// registry of changed parts holds of them; the list is not marked changed.
+  void DropPartsAfter(unsigned count);
 
  protected:
   CXPLParserContext* Context() const override;

@@ -80,7 +80,8 @@ IXEKStyleTable* CXPLStructureRootEditor::CreateStyleTable() {
 void CXPLStructureRootEditor::RemoveStyleTable() {
   CXPLStructureRoot* root = Root();
   CXPLStyleTable* table = root->GetStyleTableObj();
-  if (!table) return;
+  // The builder of a structure made from the pages keeps its styles in this table.
+  if (!table || root->GetMode() == DK_STRUCTURE_BUILT) return;
   // A changed table leaves the registry of parts to write before it goes.
   if (table->HasEditor()) table->GetEditorObj()->OnDelete();
   // Built pieces point at the table's styles.

@@ -28,6 +28,7 @@ class IXEKStructureRootEditor {
   /// The root's style table, made at the road map's location when there is none; null when
   /// none exists and none can be made.
   virtual IXEKStyleTable* CreateStyleTable() = 0;
+  /// Does nothing for a structure built from the pages: its builder keeps using the table.
   virtual void RemoveStyleTable() = 0;
   /// A new empty story before index (appended past the end).
   virtual long AddStory(unsigned index, IXEKStory*& story) = 0;

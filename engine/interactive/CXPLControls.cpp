@@ -117,7 +117,11 @@ void CXPLControl::UpdateResource(CXPLResource* resource) {
   if (!resource || refs.empty()) return;
   for (std::unique_ptr<CXPLGraphicRef>& ref : refs) {
     if (!ref) continue;
-    ref->UpdateData(resource, 0, nullptr);
+    // Only a text unit is bound: binding a control would bind its captions in turn, and a
+    // caption naming its own control (or a control whose caption names this one) would never
+    // end.
+    CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, ref->m_nRefID, XEK_UNIT_ANY);
+    if (unit && unit->GetUnitType() == XEK_UNIT_TEXT) ref->UpdateData(resource, 0, nullptr);
     if (ref->m_pUnit && ref->m_pUnit->GetUnitType() == XEK_UNIT_TEXT) {
       ref->m_pAnchorName.reset();
       ref->m_pClips.clear();

@@ -86,6 +86,22 @@ long CXPLFormData::SaveFormData(CXPLParserContext* context, const CUnicodeString
   return DKSiteCode(rc, XPLR_FORMDATA_SAVE_EMPTY);
 }
 
+long CXPLFormData::GetFormData(std::unique_ptr<unsigned char[]>& bytes, long& length) const {
+  bytes.reset();
+  length = 0;
+  if (!m_pDocument) return DKR_FAILED;
+  unsigned char* buffer = nullptr;
+  long size = 0;
+  const bool saved = m_pDocument->SaveXML(0, buffer, size);
+  if (saved && size > 0) bytes.reset(new (std::nothrow) unsigned char[size]);
+  if (bytes) std::memcpy(bytes.get(), buffer, static_cast<size_t>(size));
+  CXMLDOMDocument::ReleaseBuffer(buffer);
+  if (!saved || size <= 0) return DKR_FAILED;
+  if (!bytes) return DKR_OUTOFMEMORY;
+  length = size;
+  return 0;
+}
+
 long CXPLFormData::GetTextOfXPath(const CUnicodeString& path, CUnicodeString& text) const {
   if (path.IsEmpty() || !m_pDocument) return XPLR_FORMDATA_NOPATH;
   text.Empty();

@@ -105,6 +105,9 @@ class CXPLFormData {
   long SetFormData(CXPLParserContext* context, const unsigned char* data, long length);
   /// Writes the document (or the bare declaration) to location, zlib-stored; modified stays.
   long SaveFormData(CXPLParserContext* context, const CUnicodeString& location) const;
+  /// The document's bytes as SaveFormData stores them, in a buffer of the caller's; DKR_FAILED
+  /// without a document, DKR_OUTOFMEMORY.
+  long GetFormData(std::unique_ptr<unsigned char[]>& bytes, long& length) const;
   /// 0 with the text; 1 when no element is at path; XPLR_FORMDATA_NOPATH for an empty path
   /// or no document.
   long GetTextOfXPath(const CUnicodeString& path, CUnicodeString& text) const;

@@ -9,7 +9,8 @@ bool CXPLIDBase::InitIDMapping() {
 }
 
 long CXPLIDBase::CollectID(long oldID) {
-  if (!m_pMapping) return oldID;
+  // 0 is "no unit": a new id for it would turn every empty reference of the copy into one.
+  if (!m_pMapping || oldID == 0) return oldID;
   auto it = m_pMapping->find(oldID);
   if (it != m_pMapping->end()) return it->second;
   long id = ++m_nMaxID;

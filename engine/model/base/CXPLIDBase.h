@@ -14,8 +14,8 @@ class CXPLIDBase {
   /// Starts a fresh mapping (false when memory runs out; there is then no mapping).
   bool InitIDMapping();
   /// The new id of a copied unit: a new id on its first call, the same id on every later
-  /// call for that old id, so a unit and the references to it agree. Without a mapping the
-  /// old id is kept.
+  /// call for that old id, so a unit and the references to it agree. Without a mapping, and
+  /// for 0 (no unit), the old id is kept.
   long CollectID(long oldID);
   /// The id mapped for the old one, else the old id itself.
   long GetNewID(long oldID) const;

@@ -105,6 +105,7 @@ long CXPLFontDownloader::CreateNewEFC(CXPLSingleResource* resource) {
   cluster->m_bRead = true;  // its file does not exist until the flush
   if (editor->AddBaseUnit(cluster, 0, nullptr) != 0) return 0;  // the editor freed it
   EFCInfo& info = m_clusters.emplace(id, EFCInfo(cluster)).first->second;
+  info.part = resource;
   info.clusterId = id;
   info.location = location;
   return id;
@@ -130,6 +131,11 @@ void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
     if (engine->IsMissing(font->GetID())) return;  // a default face's glyphs are not its own
     if (engine->GetFontFilePath(dk, record.fontFile, record.faceIndex) != 0) return;
   }
+  try {
+    m_taken.push_back({font, clusterId, font->m_strFontName, font->m_nWeight, font->m_nItalic});
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   // The face file provides part of the style itself: the font is renamed after it.
   const int changed = before ^ dk.m_nStyle;
   if (changed & (DK_FONT_STYLE_BOLD | DK_FONT_STYLE_HEAVY | DK_FONT_STYLE_ITALIC)) {
@@ -143,7 +149,11 @@ void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
     }
   }
   std::unique_ptr<__XPL_EMBEDDEDFONTINFO> info(new (std::nothrow) __XPL_EMBEDDEDFONTINFO());
-  if (!info) return;
+  if (!info) {
+    Restore(m_taken.back());
+    m_taken.pop_back();
+    return;
+  }
   EFCFontInfo& stored = m_fonts.emplace(font->GetID(), record).first->second;
   cluster->second.fonts.push_back(&stored);
   info->m_base.m_strFontName = font->m_strFontName;
@@ -157,6 +167,38 @@ void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
   font->m_pEmbeddedFont = std::move(info);
   // The engine keeps the system face under this id until the document closes; the cluster
   // font takes over when the document is opened again.
+}
+
+void CXPLFontDownloader::Restore(const TakenFont& taken) {
+  taken.font->m_strFontName = taken.name;
+  taken.font->m_nWeight = taken.weight;
+  taken.font->m_nItalic = taken.italic;
+  taken.font->m_pEmbeddedFont.reset();
+}
+
+void CXPLFontDownloader::TakeBack(CXPLSingleResource* part) {
+  if (!part) return;
+  auto below = [part](const CXPLObject* at) {
+    // A composite unit's own part hangs below the unit, and the unit below its part.
+    for (int depth = 0; at && depth < 256; at = at->GetParent(), ++depth)
+      if (at == part) return true;
+    return false;
+  };
+  for (auto& entry : m_clusters) {
+    EFCInfo& info = entry.second;
+    if (!info.cluster || !below(info.part)) continue;
+    for (auto it = m_taken.begin(); it != m_taken.end();) {
+      if (it->clusterId != info.clusterId) {
+        ++it;
+        continue;
+      }
+      Restore(*it);
+      it = m_taken.erase(it);
+    }
+    if (auto* editor = dynamic_cast<CXPLSingleResourceEditor*>(info.part->GetEditorObj()))
+      editor->RemoveBaseUnit(info.cluster);
+    info.cluster = nullptr;
+  }
 }
 
 void CXPLFontDownloader::DownloadChar(long fontId, unsigned long code) {

@@ -33,7 +33,8 @@ class CXPLFontDownloader : public CXPLObject {
   struct EFCInfo {
     explicit EFCInfo(CXPLEmbeddedFontCluster* c = nullptr) : cluster(c) {}
     static bool EFCInfoComp(const EFCInfo* a, const EFCInfo* b) { return a->clusterId < b->clusterId; }
-    CXPLEmbeddedFontCluster* cluster;  // the resource owns it
+    CXPLEmbeddedFontCluster* cluster;  // the resource owns it; null once taken back
+    CXPLSingleResource* part = nullptr;  // the part it was made in
     long clusterId = 0;
     CUnicodeString location;
     std::vector<EFCFontInfo*> fonts;  // position k holds index k + 1
@@ -50,6 +51,11 @@ class CXPLFontDownloader : public CXPLObject {
   bool HasFont(long fontId) const { return m_fonts.count(fontId) != 0; }
   void DownloadChar(long fontId, unsigned long code);
   void DownloadGlyph(long fontId, unsigned long glyph);
+  /// For a save into another package, once part is written: what the download did to part
+  /// and to the parts of composite units below it is taken back (the clusters made there
+  /// leave them, their fonts are as they were read), so the source names no cluster that only
+  /// the copy holds. FlushData still writes the clusters' files.
+  void TakeBack(CXPLSingleResource* part);
   /// Writes every cluster (ascending id); the first error stops it.
   long FlushData();
   long FlushEFC(EFCInfo* info);
@@ -66,7 +72,18 @@ class CXPLFontDownloader : public CXPLObject {
   long GenerateWholeFontData(const EFCFontInfo* info, unsigned char*& data, long long& size,
                              std::vector<DK_EFCGLYPHPAIR>& pairs);
 
+  /// A registered font as it was before registration changed it.
+  struct TakenFont {
+    CXPLFont* font;  // borrowed from its part
+    long clusterId;
+    CUnicodeString name;
+    int weight;
+    int italic;
+  };
+  static void Restore(const TakenFont& taken);
+
   CXPLParserContext* m_pContext;  // borrowed
   std::map<long, EFCInfo> m_clusters;
   std::map<long, EFCFontInfo> m_fonts;
+  std::vector<TakenFont> m_taken;
 };

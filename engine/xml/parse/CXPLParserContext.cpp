@@ -327,6 +327,25 @@ long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
 
 // ---- Ids
 
+std::vector<CXPLObject*> CXPLParserContext::ChangedLocsUnder(const CXPLObject* top) const {
+  std::vector<CXPLObject*> under;
+  if (!top) return under;
+  for (CXPLObject* object : m_setChangedLocs) {
+    int depth = 0;
+    for (const CXPLObject* at = object; at && depth < 256; at = at->GetParent(), ++depth) {
+      if (at == top) {
+        under.push_back(object);
+        break;
+      }
+    }
+  }
+  return under;
+}
+
+void CXPLParserContext::UnregisterChangedLocsUnder(const CXPLObject* top) {
+  for (CXPLObject* object : ChangedLocsUnder(top)) m_setChangedLocs.erase(object);
+}
+
 CXPLIDBase* CXPLParserContext::InitBase(long maximum) {
   if (m_pIDBase)
     m_pIDBase->m_nMaxID = static_cast<int32_t>(maximum);

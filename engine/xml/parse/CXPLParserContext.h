@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 class CEosXMLParser;
 class CXMLDOMDocument;
@@ -120,6 +121,10 @@ class CXPLParserContext {
   void RegisterChangedLoc(CXPLObject* object) { m_setChangedLocs.insert(object); }
   void UnregisterChangedLoc(CXPLObject* object) { m_setChangedLocs.erase(object); }
   const std::set<CXPLObject*>& ChangedLocs() const { return m_setChangedLocs; }
+  /// The registered objects that are top or lie below it.
+  std::vector<CXPLObject*> ChangedLocsUnder(const CXPLObject* top) const;
+  /// Forgets them: top is about to be freed.
+  void UnregisterChangedLocsUnder(const CXPLObject* top);
 
   KTVF_VERSION Version() const { return m_nVersion; }
   KTVF_SUBSET Subset() const { return m_nSubset; }

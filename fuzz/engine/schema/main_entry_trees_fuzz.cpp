@@ -2,7 +2,8 @@
 // table part read from outside bytes through the schema trees of one format version: whatever
 // the input, nothing leaks or is freed twice, every document body kept has its information
 // record and belongs to the entry, the related lists stay whole, a page's graphic references
-// belong to their blocks, radio buttons to their group and sections to their parents.
+// belong to their blocks, radio buttons to their group and sections to their parents, and a
+// control's captions bind text units alone.
 #include <cstdint>
 
 #include "engine/interactive/CXPLActions.h"
@@ -105,6 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto* group = dynamic_cast<CXPLRadioGroup*>(coll->GetUnitByIndex(i)))
           for (size_t r = 0; r < group->GetRadioCount(); ++r)
             if (group->m_pRadios[r]->GetParent() != group) __builtin_trap();
+    // A caption binds text units alone (a control would bind its own captions in turn).
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& coll : resource.m_pCollections)
+      for (size_t i = 0; i < coll->GetUnitCount(); ++i)
+        if (auto* control = dynamic_cast<CXPLControl*>(coll->GetUnitByIndex(i)))
+          for (size_t c = 0; c < control->GetCaptionCount(); ++c) {
+            const CXPLBaseUnit* bound = control->GetCaption(c)->m_pUnit;
+            if (bound && bound->GetUnitType() != XEK_UNIT_TEXT) __builtin_trap();
+          }
   }
   for (const auto& form : forms.m_pForms)
     if (form->GetParent() != &forms) __builtin_trap();

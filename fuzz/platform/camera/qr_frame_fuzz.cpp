@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       frame.grey.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height))
     __builtin_trap();
   if (static_cast<size_t>(frame.width) * frame.height > 4u << 20) return 0;  // keep inputs fast
-  static qx::camera::QRDecoder decoder;
+  // A scanner of its own per input: one kept across inputs grows its buffers with the largest
+  // frame seen, which libFuzzer cannot tell from a leak and stops looking for leaks.
+  qx::camera::QRDecoder decoder;
   for (const std::string& text : decoder.Decode(frame)) (void)text.size();
   return 0;
 }

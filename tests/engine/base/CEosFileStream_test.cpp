@@ -1,6 +1,8 @@
 // The file stream over real files: the window buffer, overwrites in place, truncation and
-// growth, the shared handle cache (seen through /proc/self/fd) and the whole-file locks.
+// growth, the shared handle cache (seen through /proc/self/fd, and forgetting the paths no
+// handle holds) and the whole-file locks.
 #include "engine/base/CEosFileStream.h"
+#include "engine/base/CIOSFileCache.h"
 #include "engine/base/DKFile.h"
 
 #include "tests/support/testenv.h"
@@ -201,6 +203,27 @@ TEST_F(FileStreamTest, HandleCacheKeepsIdleReadersOnlyWhileTheFileIsInUse) {
   again.reset();
   keeper.Close();  // the last handle in use: every idle one closes with it
   EXPECT_EQ(0, OpenDescriptors(path));
+}
+
+// A path whose last handle went leaves nothing behind in the cache, nor does one that never
+// opened: a process reading ever new files keeps no record of each.
+TEST_F(FileStreamTest, HandleCacheForgetsPathsNoHandleHolds) {
+  CIOSFileCache& cache = CIOSFileCache::Instance();
+  const size_t before = cache.PathCount();
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "many" + std::to_string(i);
+    ASSERT_TRUE(qx::test::WriteFile(dir_ / name, Pattern(10, i)));
+    CEosFileStream first(Path(name.c_str()).c_str(), true);
+    ASSERT_EQ(0, first.Open(1));
+    std::unique_ptr<IEosStream> second(first.CreateCopy());
+    ASSERT_EQ(0, second->Open(1));
+    EXPECT_EQ(before + 1, cache.PathCount());
+    second.reset();  // goes idle while the first is in use
+    first.Close();
+    CEosFileStream missing(Path(("gone" + std::to_string(i)).c_str()).c_str(), true);
+    EXPECT_NE(0, missing.Open(1));
+  }
+  EXPECT_EQ(before, cache.PathCount());
 }
 
 TEST_F(FileStreamTest, ReusedIdleHandleSeesLaterWrites) {

@@ -1,7 +1,8 @@
 // Composite units on pages of a real package: grouping references and taking the group apart
 // again, an output array shorter than the group, the compacted size, the drawn state after an
 // edit, picture files stored, replaced with their guarded removal, a picture that cannot be
-// stored failing the flush, and a resource part of the unit's own saved and read back.
+// stored failing the flush, a resource part of the unit's own saved and read back, and a save
+// as carrying a unit it never edited, with its part, pictures and mask, in the target's form.
 #include "engine/editing/CXPLCompositeUnitEditor.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
@@ -88,6 +89,29 @@ class CompositeEditorTest : public EditingTest {
     std::unique_ptr<CXPLGREnumerator> refs = content ? content->GetGREnumerator() : nullptr;
     while (refs && refs->MoveNext()) out.push_back(*refs->Current()->GetBoundary());
     return out;
+  }
+
+  /// A rectangle of box grouped into a new composite unit.
+  CXPLCompositeGraphicUnit* GroupedRect(const __DK_BOX& box) {
+    CXPLGraphicRef* ref = RectRef(box);
+    CXPLGraphicRef* group = ref ? editor_->ComposeCGU(&ref, 1) : nullptr;
+    return group ? dynamic_cast<CXPLCompositeGraphicUnit*>(
+                       static_cast<CXPLBaseUnit*>(group->m_pUnit))
+                 : nullptr;
+  }
+
+  /// A draw parameter of fill colour in the unit's own resource part (made when it has none),
+  /// given to the unit's first grouped reference; null when one step fails.
+  static CXPLDrawParam* FillFromOwnPart(CXPLCompositeGraphicUnit* unit,
+                                        const __DK_ARGBCOLOR& fill) {
+    auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+    auto* own = EditorOf<CXPLSingleResourceFullEditor>(editor ? editor->CreatResource() : nullptr);
+    auto* dp = own ? dynamic_cast<CXPLDrawParam*>(own->AddBaseUnit(XEK_UNIT_DRAWPARAM)) : nullptr;
+    if (!dp || EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(fill) != 0) return nullptr;
+    std::unique_ptr<CXPLGREnumerator> grouped = unit->GetGREnumerator();
+    if (!grouped || !grouped->MoveNext()) return nullptr;
+    return EditorOf<CXPLGraphicRefEditor>(grouped->Current())->SetDrawParam(dp) == 0 ? dp
+                                                                                        : nullptr;
   }
 
   CXPLCompositeGraphicUnit* NewComposite() {
@@ -216,10 +240,7 @@ TEST_F(CompositeEditorTest, EditedCompositeDrawsItsNewState) {
 // draw parameter kept there colours the grouped rectangle, and after a save and a reopen the
 // unit finds it there again and draws the same pixels.
 TEST_F(CompositeEditorTest, OwnResourceWithADrawParamIsSavedAndDrawsTheSame) {
-  CXPLGraphicRef* ref = RectRef({4, 4, 24, 24});
-  CXPLGraphicRef* group = editor_->ComposeCGU(&ref, 1);
-  ASSERT_NE(nullptr, group);
-  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(group->m_pUnit));
+  CXPLCompositeGraphicUnit* unit = GroupedRect({4, 4, 24, 24});
   ASSERT_NE(nullptr, unit);
   auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
   ASSERT_NE(nullptr, editor);
@@ -233,17 +254,11 @@ TEST_F(CompositeEditorTest, OwnResourceWithADrawParamIsSavedAndDrawsTheSame) {
   EXPECT_NE(std::wstring::npos, location.find(L"CGU_" + std::to_wstring(unit->GetID()) + L"/"))
       << std::string(location.begin(), location.end());
 
-  auto* ownEditor = EditorOf<CXPLSingleResourceFullEditor>(own);
-  ASSERT_NE(nullptr, ownEditor);
-  auto* dp = dynamic_cast<CXPLDrawParam*>(ownEditor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_NE(nullptr, dp);
   __DK_ARGBCOLOR red;
   red.alpha = 255;
   red.red = 220;
-  ASSERT_EQ(0, EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(red));
-  std::unique_ptr<CXPLGREnumerator> grouped = unit->GetGREnumerator();
-  ASSERT_TRUE(grouped && grouped->MoveNext());
-  ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(grouped->Current())->SetDrawParam(dp));
+  CXPLDrawParam* dp = FillFromOwnPart(unit, red);
+  ASSERT_NE(nullptr, dp);
   const long unitId = unit->GetID();
   const long dpId = dp->GetID();
 
@@ -527,6 +542,109 @@ TEST_F(CompositeEditorTest, FailedThumbnailFailsTheFlush) {
   EXPECT_EQ(DKR_STREAM_OPENFILEFAILED, editor->FlushData(16, 0x102, nullptr));
   __DKFILEINFO empty;
   EXPECT_EQ(XPLR_CGED_THUMBNAIL_EMPTY, editor->SetThumbnail(empty));
+}
+
+// A save as of a book whose composite was read and never edited: its resource part goes into
+// the copy in the target's form (binary XML, or deflate in the archival subset), its pictures
+// and mask data with it (the independent checker finds each, byte for byte), and the copy draws
+// the unit as the book does, its mask applied.
+TEST_F(CompositeEditorTest, SaveAsCarriesAnUneditedCompositeInTheTargetsForm) {
+  CXPLCompositeGraphicUnit* unit = GroupedRect({4, 4, 24, 24});
+  ASSERT_NE(nullptr, unit);
+  auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+  ASSERT_NE(nullptr, editor);
+  __DK_ARGBCOLOR green;
+  green.alpha = 255;
+  green.green = 200;
+  ASSERT_NE(nullptr, FillFromOwnPart(unit, green));
+  std::string thumbnail = "\x89PNG thumbnail", substitution = "\x89PNG substitution";
+  __DKFILEINFO info;
+  wcscpy(info.name, L"png");
+  info.data = reinterpret_cast<unsigned char*>(&thumbnail[0]);
+  info.length = static_cast<int32_t>(thumbnail.size());
+  ASSERT_EQ(0, editor->SetThumbnail(info));
+  info.data = reinterpret_cast<unsigned char*>(&substitution[0]);
+  info.length = static_cast<int32_t>(substitution.size());
+  ASSERT_EQ(0, editor->SetSubstitution(info));
+  // A mask of alpha values beside the pictures: the left column shown, the right one not.
+  std::wstring alphaLoc = unit->m_pThumbnail->GetLocation().GetBuffer();
+  alphaLoc = alphaLoc.substr(0, alphaLoc.rfind(L'/') + 1) + L"Alpha.bin";
+  Put(CUnicodeString(alphaLoc.c_str()), std::string("\xff\x00\xff\x00", 4));
+  unit->m_pMask.reset(new __XPL_CGUMASK());
+  unit->m_pMask->m_pAlphaArray.reset(new __XPL_ALPHAARRAY());
+  unit->m_pMask->m_pAlphaArray->m_nWidth = 2;
+  unit->m_pMask->m_pAlphaArray->m_nHeight = 2;
+  unit->m_pMask->m_pAlphaArray->m_nBitsPerChannel = 8;
+  unit->m_pMask->m_pAlphaArray->m_file = alphaLoc.c_str();
+  unit->m_pMask->m_pAlphaArray->m_file.SetParent(unit);
+  editor->OnChange();
+  const long unitId = unit->GetID();
+  const unsigned pageNumber = doc_->GetPageCount();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  const std::string source = path_;
+
+  auto find = [&]() -> CXPLCompositeGraphicUnit* {
+    if (!doc_->GetPage(pageNumber)) return nullptr;
+    CXPLResourceCollection* read = doc_->GetPageResources(pageNumber);
+    return read ? dynamic_cast<CXPLCompositeGraphicUnit*>(
+                      XPLLookUpBaseUnit(read, unitId, XEK_UNIT_COMPOSITEGRAPHICUNIT))
+                : nullptr;
+  };
+  auto draw = [](CXPLCompositeGraphicUnit* drawn) {
+    image_test::Canvas canvas(32);
+    {
+      image_test::CountingDevice device(canvas);
+      drawn->Draw(&device, __DK_MATRIX(), nullptr);
+    }
+    return canvas;
+  };
+  struct Case {
+    const char* name;
+    KTVF_SUBSET subset;
+    const char* code;  // of the unit's resource part in the copy
+  };
+  const Case kCases[] = {{"1.2 full", 16, "1"}, {"1.2 archival", 1, "2"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    path_ = source;
+    ASSERT_NE(nullptr, Reopen());
+    CXPLCompositeGraphicUnit* stored = find();
+    ASSERT_NE(nullptr, stored);
+    std::vector<CUnicodeString> locs;
+    stored->GetReferendedLocs(locs);
+    ASSERT_EQ(4u, locs.size());  // its resource part, the two pictures, the mask's data
+    const image_test::Canvas drawn = draw(stored);
+    ASSERT_EQ(0xFF00C800u, drawn.At(6, 10));
+    ASSERT_NE(drawn.At(6, 10), drawn.At(18, 10));
+    std::vector<std::string> bytes;
+    for (const CUnicodeString& loc : locs) bytes.push_back(Entry(loc));
+    const std::string target = work_ / (std::string("saved_as_") + c.code + ".ktvf");
+    ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), 0x102, c.subset));
+
+    int status = -1;
+    const std::string verify = edit_test::PkgCheck("verify --strict '" + target + "'", &status);
+    EXPECT_EQ(0, status) << verify;
+    const std::string listing = edit_test::PkgCheck("ls '" + target + "'");
+    for (size_t k = 0; k < locs.size(); ++k) {
+      const std::string path(locs[k].GetBuffer(), locs[k].GetBuffer() + locs[k].Length());
+      SCOPED_TRACE(path);
+      const size_t line = listing.find(path + "\t");
+      ASSERT_NE(std::string::npos, line) << listing;
+      if (k == 0) {
+        const size_t codes = listing.find("codes=", line);
+        EXPECT_EQ(c.code, listing.substr(codes + 6, listing.find('\t', codes) - codes - 6));
+        EXPECT_NE(std::string::npos,
+                  edit_test::PartText(target, path, work_.path()).find("<DrawParam "));
+      } else {
+        EXPECT_EQ(bytes[k], edit_test::PartText(target, path, work_.path()));
+      }
+    }
+    path_ = target;
+    ASSERT_NE(nullptr, Reopen());
+    CXPLCompositeGraphicUnit* copy = find();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(drawn.pixels, draw(copy).pixels);
+  }
 }
 
 }  // namespace

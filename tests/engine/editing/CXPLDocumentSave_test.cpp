@@ -5,7 +5,12 @@
 // page must look as it did. The package is checked by the independent package checker.
 #include "engine/editing/CXPLDocumentEditor.h"
 
+#include "engine/editing/CXPLResourceEditors.h"
+#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/XPLFontStartHook.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/text/XPLTextStartHook.h"
 #include "tests/engine/editing/editing_testutil.h"
 #include "tests/engine/page/units/imagefixtures.h"
@@ -148,6 +153,63 @@ TEST_F(StoredPageSaveTest, UnloadedPagesAreWrittenInTheTargetsForm) {
     for (unsigned n = 0; n < kPages; ++n)
       EXPECT_EQ(0, Differing(before[n], after[n])) << "page " << n + 1;
   }
+}
+
+// An archival copy embeds the pages' fonts in clusters of the copy. A page loaded through it
+// keeps its fonts as they were (not renamed, not embedded, no cluster the source lacks), so a
+// later save of the source to its own package names nothing it does not hold and draws as
+// before.
+TEST_F(StoredPageSaveTest, AnArchivalCopyLeavesTheSourcesFontsAsTheyWere) {
+  // The book at 1.2 first, which carries its schema and saves in place.
+  ASSERT_NE(nullptr, Open("v11_pageres.ktvf"));
+  const std::string source = work_ / "book.ktvf";
+  ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(source).c_str(), 0x102, 16));
+  path_ = source;
+  const std::vector<image_test::Canvas> before = Draw(source);
+  ASSERT_EQ(kPages, before.size());
+  ASSERT_NE(nullptr, Reopen());
+  CXPLObject* loaded = doc_->GetPage(1);
+  CXPLPage::BindToDocument(doc_, 1, loaded);
+  auto* page = dynamic_cast<CXPLPage*>(loaded);
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+  CXPLResourceCollection* resources = doc_->GetPageResources(1);
+  ASSERT_NE(nullptr, resources);
+  ASSERT_EQ(1u, resources->GetResourceCount());
+  CXPLSingleResource* part = resources->GetResourceByIndex(0);
+  auto* font = dynamic_cast<CXPLFont*>(XPLLocalLookUpBaseUnit(part, 101, XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  const std::wstring name = font->m_strFontName.GetBuffer();
+  const size_t units = part->GetUnitRegistry()->AllUnits().size();
+  ASSERT_FALSE(font->IsEmbedded());
+
+  // The page's part changes, so the copy writes the page from its object in memory.
+  auto* editor = dynamic_cast<CXPLSingleResourceFullEditor*>(part->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_NE(nullptr, editor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+  const std::string target = work_ / "archival.ktvf";
+  ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), 0x102, 1));
+  EXPECT_EQ(name, std::wstring(font->m_strFontName.GetBuffer()));
+  EXPECT_FALSE(font->IsEmbedded());
+  EXPECT_EQ(units + 1, part->GetUnitRegistry()->AllUnits().size());
+  int status = -1;
+  std::string verify = edit_test::PkgCheck("verify --strict '" + target + "'", &status);
+  EXPECT_EQ(0, status) << verify;
+  const std::string copied = edit_test::PartText(target, "/Doc_1/Pages/Res_1.xml", work_.path());
+  EXPECT_NE(std::string::npos, copied.find("<FontFileEx")) << copied;
+
+  // Then the source is saved into its own package.
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  Close();
+  verify = edit_test::PkgCheck("verify --strict '" + source + "'", &status);
+  EXPECT_EQ(0, status) << verify;
+  const std::string res = edit_test::PartText(source, "/Doc_1/Pages/Res_1.xml", work_.path());
+  EXPECT_EQ(std::string::npos, res.find("FontFileEx")) << res;
+  EXPECT_EQ(std::string::npos, res.find("EmbeddedFontCluster")) << res;
+  const std::vector<image_test::Canvas> after = Draw(source);
+  ASSERT_EQ(kPages, after.size());
+  for (unsigned n = 0; n < kPages; ++n)
+    EXPECT_EQ(0, Differing(before[n], after[n])) << "page " << n + 1;
 }
 
 }  // namespace

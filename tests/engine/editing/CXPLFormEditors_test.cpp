@@ -1,7 +1,7 @@
 // The forms and form editors on fixture packages: a value set through its binding is saved
 // into three deflated parts that independent tools read, found again after reopening and
 // changed in place by the document toolkit; names, paths, removals and copies between
-// documents, row by row.
+// documents, row by row, and copies that take the source's data as it stands in memory.
 #include "engine/editing/CXPLFormEditors.h"
 
 #include "engine/editing/CXPLContentEditor.h"
@@ -310,6 +310,36 @@ TEST_F(FormsEditorTest, CopiedFormTakesAFreeNameAndBindingsFollow) {
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
   EXPECT_EQ("copied", Value(doc_, L"N-2:/d/v"));
+}
+
+// Forms are copied as the source holds them in memory: data set and never saved, and a value
+// changed since the last save.
+TEST_F(FormsEditorTest, CopiedFormsTakeTheSourcesDataAsItStandsInMemory) {
+  CXPLDocument* source = OpenSource("v12_full.ktvf");
+  ASSERT_NE(nullptr, source);
+  CXPLFormsEditor* from = FormsEditor(source);
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, from->CreateFormByName(L"M"));
+  ASSERT_EQ(0, from->SetBindingValue(L"M:/d/v", L"never saved"));
+  ASSERT_NE(nullptr, Open("v12_full.ktvf"));
+  CXPLFormsEditor* editor = FormsEditor(doc_);
+  ASSERT_NE(nullptr, editor);
+  XPL_FORMSCOPYRENAMES renames;
+  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetForms()), renames));
+  EXPECT_EQ("never saved", Value(doc_, L"M:/d/v"));
+
+  ASSERT_EQ(0, DocEditor(source)->Save(true));
+  ASSERT_EQ(0, from->SetBindingValue(L"M:/d/v", L"changed since"));
+  XPL_FORMSCOPYRENAMES again;
+  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetForms()), again));
+  EXPECT_EQ("changed since", Value(doc_, L"M-1:/d/v"));
+
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  int status = 0;
+  EXPECT_EQ(0, (PkgCheck("verify --strict '" + path_ + "'", &status), status));
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ("never saved", Value(doc_, L"M:/d/v"));
+  EXPECT_EQ("changed since", Value(doc_, L"M-1:/d/v"));
 }
 
 // The bound value drawn by a text field on a page, as the reader's renderer draws it.

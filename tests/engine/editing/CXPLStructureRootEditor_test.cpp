@@ -11,6 +11,7 @@
 #include "engine/model/base/CXPLIDBase.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CParagraphMRUList.h"
+#include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLPieceStyle.h"
 
 #include <chrono>
@@ -24,13 +25,16 @@ using flow_edit_test::FlowEditing;
 using flow_edit_test::Editor;
 using Names = std::vector<std::string>;
 
+// The structure built from the pages of the nesting book, or null.
+CXPLStructureRoot* BuiltRoot(CXPLDocument* doc) {
+  IXEKStructureDoc* built = doc ? doc->GetAutoBuildStructureDoc() : nullptr;
+  auto* root = static_cast<CXPLStructureRoot*>(built);
+  return root && root->GetMode() == DK_STRUCTURE_BUILT ? root : nullptr;
+}
+
 TEST_F(FlowEditing, AStructureBuiltFromThePagesRefusesEveryStoryOperationAndWritesNothing) {
-  CXPLDocument* doc = Open("flow_nesting.ktvf");
-  ASSERT_NE(nullptr, doc);
-  IXEKStructureDoc* built = doc->GetAutoBuildStructureDoc();
-  ASSERT_NE(nullptr, built);
-  CXPLStructureRoot* root = Root(built);
-  ASSERT_EQ(DK_STRUCTURE_BUILT, root->GetMode());
+  CXPLStructureRoot* root = BuiltRoot(Open("flow_nesting.ktvf"));
+  ASSERT_NE(nullptr, root);
   CXPLStructureRootEditor* editor = Editor(root);
   ASSERT_NE(nullptr, editor);
   const size_t stories = root->m_pStories.size();
@@ -54,6 +58,43 @@ TEST_F(FlowEditing, AStructureBuiltFromThePagesRefusesEveryStoryOperationAndWrit
   long rc = -1;
   EXPECT_EQ("", Produced([&](IEosStream* s) { return editor->SaveToXML(s, 16, 0x102); }, &rc));
   EXPECT_EQ(0, rc);
+  EXPECT_FALSE(editor->IsModified());
+}
+
+// The builder of a structure made from the pages keeps the table's styles for the pages still
+// to come: removing the table is refused, and what is built after reads styles that are there.
+TEST_F(FlowEditing, AStructureBuiltFromThePagesKeepsItsStyleTable) {
+  CXPLDocument* doc = Open("flow_nesting.ktvf");
+  CXPLStructureRoot* root = BuiltRoot(doc);
+  ASSERT_NE(nullptr, root);
+  CXPLStructureRootEditor* editor = Editor(root);
+  ASSERT_NE(nullptr, editor);
+  CXPLPageProvider pages(doc);
+  ASSERT_EQ(0, root->GetParagraphSource()->ParseToParagraph(0, &pages));
+  ASSERT_NE(nullptr, root->GetFullParsedParagraph(&pages, 0));
+  CXPLStyleTable* table = root->GetStyleTableObj();
+  ASSERT_NE(nullptr, table);
+  const unsigned styles = table->GetStyleCount();
+  ASSERT_GT(styles, 0u);
+
+  editor->RemoveStyleTable();
+  ASSERT_EQ(0, root->ParseToEnd());
+  const unsigned count = root->GetParagraphSource()->GetParaCount();
+  ASSERT_GT(count, 1u);
+  unsigned styled = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    IXPLParagraph* paragraph = root->GetFullParsedParagraph(&pages, i);
+    ASSERT_NE(nullptr, paragraph) << i;
+    const XPLDispPieceList* pieces = paragraph->GetDispPieceList();
+    for (size_t n = 0; pieces && n < pieces->size(); ++n)
+      if (const CXPLPieceStyle* style = (*pieces)[n]->GetStyle()) {
+        EXPECT_NE(0, style->GetID());
+        ++styled;
+      }
+  }
+  EXPECT_GT(styled, 0u);
+  EXPECT_EQ(table, root->GetStyleTableObj());
+  EXPECT_LE(styles, root->GetStyleTableObj() ? root->GetStyleTableObj()->GetStyleCount() : 0);
   EXPECT_FALSE(editor->IsModified());
 }
 

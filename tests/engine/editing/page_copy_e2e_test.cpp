@@ -1,9 +1,10 @@
 // Pages copied between books end to end: three pages of book B (1.2, and 1.0 in a 1.0
 // container) inserted at 5 into the 10-page book A, checked in memory, then saved, reopened
 // and drawn by ktvf-render against B's own pages; B's file is never touched. A copy whose
-// source cannot read one image through the caller's file operations adds nothing, and a page
-// copied from an open book (or within one) leaves its source as it was, also when the source
-// is edited and closed afterwards.
+// source cannot read one image through the caller's file operations adds nothing and takes
+// back the forms, resources and files it brought before, and a page copied from an open book
+// (or within one) leaves its source as it was, also when the source is edited and closed
+// afterwards.
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -173,6 +175,16 @@ class PageCopyTest : public EditingTest {
     if (source_) XEK_DestroyKTVFFile(source_);
     source_ = nullptr;
   }
+  /// count pages from first of the book op reads, inserted at index.
+  long InsertThrough(IXEKCBFileOP& op, unsigned first, unsigned count, unsigned index) {
+    __XEKSOURCEPARAM source;
+    source.m_pFileOp = &op;
+    source.m_nFirstPage = first;
+    __XEKINSERTPAGEPARAM param;
+    param.m_pSource = &source;
+    param.m_nCount = count;
+    return Editor()->InsertPage(index, param);
+  }
 
   CXPLPage* Page(CXPLDocument* doc, unsigned n) {
     auto* page = dynamic_cast<CXPLPage*>(doc->GetPage(n, false));
@@ -180,6 +192,40 @@ class PageCopyTest : public EditingTest {
     CXPLPage::BindToDocument(doc, n, page);
     EXPECT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
     return page;
+  }
+  /// The part page n of the test's document writes.
+  std::string PageText(unsigned n) {
+    CXPLPage* page = Page(doc_, n);
+    auto* editor = page ? dynamic_cast<CXPLPageEditor*>(page->GetEditorObj()) : nullptr;
+    if (!editor) return "no page";
+    auto* stream = new CEosDynamicMemoryStream();
+    EXPECT_EQ(0, editor->SaveToXML(stream, 16, 0x102));
+    std::string text = edit_test::StreamText(stream);
+    stream->Destroy();
+    return text;
+  }
+  /// What a failed copy leaves as it was: the counts of forms, control styles and shared
+  /// resource parts, and the package's entries (but the schema a save adds).
+  std::string CopyState() {
+    std::string out;
+    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+    out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
+           std::to_string(forms ? forms->GetControlStyleCount() : 0);
+    CXPLResourceCollection* shared = doc_->GetResourceCollection();
+    out += " shared " + std::to_string(shared ? shared->GetResourceCount() : 0) + "\n";
+    std::list<CUnicodeString> locs;
+    EXPECT_EQ(0, doc_->GetParserContext()->DestContainer()->GetAllFileLocs(L"/", locs));
+    for (const CUnicodeString& loc : locs) {
+      const std::string path(loc.GetBuffer(), loc.GetBuffer() + loc.Length());
+      if (path.rfind("/__ECSEnv/", 0) != 0) out += path + "\n";
+    }
+    return out;
+  }
+  /// The saved test's document passes the package checker.
+  void ExpectSoundPackage() {
+    int status = -1;
+    const std::string verify = edit_test::PkgCheck("verify --strict '" + path_ + "'", &status);
+    EXPECT_EQ(0, status) << verify;
   }
 
   /// Page n of a package drawn small by ktvf-render into the working folder.
@@ -317,24 +363,79 @@ TEST_F(PageCopyTest, UnreadableImageAddsNoPage) {
   ASSERT_NE(std::string::npos, at);
   ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
   FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
-  __XEKSOURCEPARAM source;
-  source.m_pFileOp = &op;
-  source.m_nFirstPage = 2;
-  __XEKINSERTPAGEPARAM param;
-  param.m_pSource = &source;
-  param.m_nCount = 1;
-  EXPECT_NE(0, Editor()->InsertPage(3, param));
+  EXPECT_NE(0, InsertThrough(op, 2, 1, 3));
   EXPECT_EQ(10u, doc_->GetPageCount());
   // The same copy through file operations that read: the failure was the image's.
   ktvf_test::DiskFileOp reading(b, true);
-  source.m_pFileOp = &reading;
-  EXPECT_EQ(0, Editor()->InsertPage(3, param));
+  EXPECT_EQ(0, InsertThrough(reading, 2, 1, 3));
   EXPECT_EQ(11u, doc_->GetPageCount());
   // Nothing of the failed copy is left for the save to write.
   ASSERT_EQ(0, Editor()->Save(true));
   ASSERT_NE(nullptr, Reopen());
   EXPECT_EQ(11u, doc_->GetPageCount());
   EXPECT_TRUE(FileBytes(b) == bytes);
+}
+
+// Three pages whose second cannot read its image: by then the copy has brought B's forms and
+// its shared resources with their files. The failed copy takes all of it back, in a book with
+// forms of its own and in one without: the forms, the shared resource parts and the package's
+// entries are as they were, and the book saves and reopens as it was.
+TEST_F(PageCopyTest, AFailedCopyTakesBackWhatItBrought) {
+  const std::string b = Books() + "/page_copy_b12.ktvf";
+  const std::string bytes = FileBytes(b);
+  const size_t at = bytes.find("\x89PNG");  // page 2's own image
+  ASSERT_NE(std::string::npos, at);
+  struct Case {
+    const char* name;
+    bool withForms;
+  };
+  for (const Case& c : {Case{"A with its forms", true}, Case{"A without forms", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
+    if (!c.withForms) {
+      ASSERT_EQ(0, Editor()->RemoveForms());
+      ASSERT_EQ(0, Editor()->Save(true));
+      ASSERT_NE(nullptr, Reopen());
+    }
+    const std::string before = CopyState();
+    FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
+    EXPECT_NE(0, InsertThrough(op, 1, 3, 3));
+    EXPECT_EQ(10u, doc_->GetPageCount());
+    EXPECT_EQ(before, CopyState());
+
+    ASSERT_EQ(0, Editor()->Save(true));
+    ExpectSoundPackage();
+    ASSERT_NE(nullptr, Reopen());
+    EXPECT_EQ(10u, doc_->GetPageCount());
+    EXPECT_EQ(before, CopyState());
+    Close();
+  }
+}
+
+// Page 2 of B laid over pages 3 and 4 cannot read its own image, after B's shared resources
+// and their files came to page 3: page 3 writes the part it wrote before, the package holds
+// none of the copy's files, and the book saves (it could not while the half copy stayed),
+// checks and reopens as it was.
+TEST_F(PageCopyTest, AFailedCombineLeavesThePageAsItWas) {
+  const std::string b = Books() + "/page_copy_b12.ktvf";
+  const std::string bytes = FileBytes(b);
+  const size_t at = bytes.find("\x89PNG");
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_NE(nullptr, OpenBook("page_copy_a.ktvf"));
+  const std::string before = CopyState(), page = PageText(3);
+  FailingFileOp op(b, static_cast<long long>(at), static_cast<long long>(at + 16));
+  __XEKCOMBINEPAGEPARAM param;
+  param.m_pFileOp = &op;
+  param.m_nSourcePage = 2;
+  EXPECT_NE(0, Editor()->CombinePage(3, 2, param));
+  EXPECT_EQ(before, CopyState());
+  EXPECT_EQ(page, PageText(3));
+
+  ASSERT_EQ(0, Editor()->Save(true));
+  ExpectSoundPackage();
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(before, CopyState());
+  EXPECT_EQ(page, PageText(3));
 }
 
 // A page of an open book copied into another, and within one book: the source page writes

@@ -310,7 +310,7 @@ TEST_F(PageCopyTest, RefusedInsertionLeavesFormsUnchanged) {
   CXPLForms* forms = DocEditor(b)->CreateForms();
   ASSERT_NE(nullptr, EditorOf<CXPLFormsEditor>(forms));
   ASSERT_NE(nullptr, EditorOf<CXPLFormsEditor>(forms)->CreateFormByName(L"f"));
-  ASSERT_EQ(0, DocEditor(b)->Save(false));  // the forms' data parts are read from the package
+  ASSERT_EQ(0, DocEditor(b)->Save(false));
   const std::wstring path = SaveCopy(b_.get(), "b.ktvf");
   CXPLObject* out = nullptr;
   struct Case {

@@ -86,6 +86,9 @@ TEST(CXPLControlParse, ChecksAfterTheEndTag) {
       {"a caption naming an image unit or nothing loses that reference",
        "<Button ID='5' Width='5' Height='5'>" + Caption({30, 40, 31, 99}) + "</Button>",
        {XPLR_CTRL_BADCAPTION, XPLR_CTRL_BADCAPTION}, 2, {30, 31}},
+      {"a caption naming its own control loses that reference",
+       "<Button ID='5' Width='5' Height='5'>" + Caption({5, 30}) + "</Button>",
+       {XPLR_CTRL_BADCAPTION}, 1, {30}},
   };
   CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(KTVF_VERSION_12, KTVF_SUBSET_FULL);
   ASSERT_NE(nullptr, trees);

@@ -72,10 +72,14 @@ void Use(CXPLText* text) {
     text->GetTextBoundary(run, 0, n - 1, true);
     text->GetTextBoundary(run, n / 2, n + 3, true);
     text->GetTextBoundary(run, -1, 1, false);
+    // The hit is answered in the first run whose box holds the point, which need not be this
+    // one (a run without coordinates starts where the one before it did): the index is the
+    // named run's.
     XPLTextRun* hit = nullptr;
     const __DK_POS mid{(run->box.x0 + run->box.x1) / 2, (run->box.y0 + run->box.y1) / 2};
     const long at = text->HitTestInText(mid, __DK_MATRIX(), hit, true, true);
-    if (at > n) __builtin_trap();
+    if (at != -1 && (!hit || at < 0 || at > static_cast<long>(hit->GetTextLength())))
+      __builtin_trap();
   }
 }
 

@@ -35,7 +35,7 @@ TEST(CXPLIDBase, AFreshMappingForgetsTheLastCopy) {
 TEST(CXPLIDBase, NegativeAndHugeOldIdsAreKeysNotIndexes) {
   CXPLIDBase ids(0);
   ASSERT_TRUE(ids.InitIDMapping());
-  const long kOld[] = {-1, -2147483647L - 1, 2147483647L, 0};
+  const long kOld[] = {-1, -2147483647L - 1, 2147483647L};
   long expect = 1;
   for (long old : kOld) {
     SCOPED_TRACE(old);
@@ -43,4 +43,17 @@ TEST(CXPLIDBase, NegativeAndHugeOldIdsAreKeysNotIndexes) {
     EXPECT_EQ(expect, ids.GetNewID(old));
     ++expect;
   }
+}
+
+// 0 names no unit: it keeps 0, takes no id and records nothing, so a reference of 0 read
+// after it still names nothing.
+TEST(CXPLIDBase, ZeroIsNoUnitAndIsNotCollected) {
+  CXPLIDBase ids(100);
+  ASSERT_TRUE(ids.InitIDMapping());
+  EXPECT_EQ(0, ids.CollectID(0));
+  EXPECT_EQ(100, ids.m_nMaxID);
+  EXPECT_EQ(0, ids.GetNewID(0));
+  EXPECT_EQ(101, ids.CollectID(7));
+  EXPECT_EQ(0, ids.CollectID(0));
+  EXPECT_EQ(101, ids.m_nMaxID);
 }
