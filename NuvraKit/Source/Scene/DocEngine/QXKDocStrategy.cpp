@@ -20,7 +20,7 @@ std::unique_ptr<QXKPageTextObject> QXKDocStrategy::mergeTextInfo(
 }
 
 bool QXKDocFixed::scaleFor(const qx::ui::Rect& view, int page, double* m, qx::ui::Rect* pageRect) {
-  *pageRect = getPageRectByPageNumber(cropsInfo_.eCropsType, page);
+  *pageRect = getPageRectByPageNumber(cropsInfo().eCropsType, page);
   if (view.size.width <= 0 || view.size.height <= 0 || pageRect->size.width <= 0 ||
       pageRect->size.height <= 0)
     return false;
@@ -58,6 +58,16 @@ qx::ui::Rect QXKDocFixed::deviceToLogicalRect(const qx::ui::Rect& rc, const qx::
   if (!scaleFor(view, page, &m, &r)) return {};
   return {r.origin.x + rc.origin.x * m, r.origin.y + rc.origin.y * m, rc.size.width * m,
           rc.size.height * m};
+}
+
+void QXKDocFixed::setCropsInfo(const NuvraKitCropsInfo& info) {
+  std::lock_guard<std::mutex> hold(cropsLock_);
+  cropsInfo_ = info;
+}
+
+NuvraKitCropsInfo QXKDocFixed::cropsInfo() const {
+  std::lock_guard<std::mutex> hold(cropsLock_);
+  return cropsInfo_;
 }
 
 std::string QXKDocCatalog::getCatalogTextByPercent(float p) const {
