@@ -215,7 +215,7 @@ TEST_F(PlayerTest, PicturesMatchFfmpeg) {
     ASSERT_TRUE(OpenAndPlay(Media(c.file)));
     ASSERT_TRUE(WaitState(kStateEnded, 60));
     std::vector<ShownFrame> shown = obs_.Frames();
-    ASSERT_GT(shown.size(), expect.size() / 2);
+    ASSERT_GE(shown.size(), PicturesShownAtLeast(expect.size() / 2 + 1));
     std::map<std::pair<int, int>, int> sizes;
     for (const ShownFrame& f : shown) {
       size_t i = size_t(std::lround(f.pos / 40.0));
