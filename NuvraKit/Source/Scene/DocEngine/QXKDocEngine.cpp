@@ -104,16 +104,6 @@ void QXKDocEngine::setStrategies(std::unique_ptr<QXKDocFixed> fixed,
   currentStrategy_ = fixed_ ? static_cast<QXKDocStrategy*>(fixed_.get()) : flow_.get();
 }
 
-void QXKDocEngine::setCropsInfo(const NuvraKitCropsInfo& info) {
-  std::lock_guard<std::mutex> hold(cropsLock_);
-  cropsInfo_ = info;
-}
-
-NuvraKitCropsInfo QXKDocEngine::cropsInfo() const {
-  std::lock_guard<std::mutex> hold(cropsLock_);
-  return cropsInfo_;
-}
-
 bool QXKDocEngine::getPositionfromData(const QXKDocPageData* page, QXKDictionary* position) {
   if (nTotalPageNumber_ == 0 || !page || !position) return false;
   int number = page->nPageNumber;

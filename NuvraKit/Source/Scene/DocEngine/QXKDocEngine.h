@@ -18,6 +18,7 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocCatalog.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "platform/ui/image.h"
 
 namespace qx::ui {
@@ -95,8 +96,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   /// current strategy; formats whose pages need no zoom leave it.
   virtual void setDocZoomScale(QXKDocPageData*) {}
   /// Any thread: the loading queue sizes pages with the crops while the main thread sets them.
-  void setCropsInfo(const NuvraKitCropsInfo& info);
-  NuvraKitCropsInfo cropsInfo() const;
+  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_.set(info); }
+  NuvraKitCropsInfo cropsInfo() const { return cropsInfo_.get(); }
   virtual void getDocInfo(QXKDictionary*) {}
   /// The format's own cover picture; null for formats without one.
   virtual qx::ui::ImagePtr getCover() { return nullptr; }
@@ -241,8 +242,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   std::unique_ptr<QXKDocFixed> fixed_;
   mutable std::mutex catalogLock_;
   std::unique_ptr<QXKDocCatalog> catalog_;  // under catalogLock_
-  mutable std::mutex cropsLock_;
-  NuvraKitCropsInfo cropsInfo_;  // under cropsLock_
+  QXKLocked<NuvraKitCropsInfo> cropsInfo_;
   unsigned nTotalPageNumber_ = 0;
   QXKDocFormat docType_ = QXKDocKTVF;
   std::string filePath_;

@@ -60,16 +60,6 @@ qx::ui::Rect QXKDocFixed::deviceToLogicalRect(const qx::ui::Rect& rc, const qx::
           rc.size.height * m};
 }
 
-void QXKDocFixed::setCropsInfo(const NuvraKitCropsInfo& info) {
-  std::lock_guard<std::mutex> hold(cropsLock_);
-  cropsInfo_ = info;
-}
-
-NuvraKitCropsInfo QXKDocFixed::cropsInfo() const {
-  std::lock_guard<std::mutex> hold(cropsLock_);
-  return cropsInfo_;
-}
-
 std::string QXKDocCatalog::getCatalogTextByPercent(float p) const {
   return getCatalogTextByNumber(static_cast<int>(std::floor(p * nTotalPageNumber_)));
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "NuvraKit/Source/Model/QXKPageObject.h"
 #include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Setting/NuvraKitRecords.h"
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 
 class QXKDocEngine;
 class QXKAnnotationObjects;
@@ -92,8 +92,8 @@ class QXKDocFixed : public QXKDocStrategy {
   virtual qx::ui::Rect getPageRectByPageNumber(int /*cropType*/, int /*pageNumber*/) { return {}; }
   /// Any thread: the engine hands its crops over while sizing a cell on the loading queue
   /// and while a page renders on another.
-  void setCropsInfo(const NuvraKitCropsInfo& info);
-  NuvraKitCropsInfo cropsInfo() const;
+  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_.set(info); }
+  NuvraKitCropsInfo cropsInfo() const { return cropsInfo_.get(); }
 
   qx::ui::Point logicalToDevicePoint(qx::ui::Point p, const qx::ui::Rect& view, int page) override;
   qx::ui::Rect logicalToDeviceRect(const qx::ui::Rect& r, const qx::ui::Rect& view,
@@ -105,8 +105,7 @@ class QXKDocFixed : public QXKDocStrategy {
  private:
   /// Page units per view point, and the page rectangle; false when either has no extent.
   bool scaleFor(const qx::ui::Rect& view, int page, double* m, qx::ui::Rect* pageRect);
-  mutable std::mutex cropsLock_;
-  NuvraKitCropsInfo cropsInfo_;  // under cropsLock_
+  QXKLocked<NuvraKitCropsInfo> cropsInfo_;
 };
 
 class QXKDocFlow : public QXKDocStrategy {

@@ -17,7 +17,7 @@ Rect QXKIntegralRect(const Rect& r) {
 }
 
 QXKDocPageGroupView::QXKDocPageGroupView(const Rect& frame) : View(frame) {
-  rcCellOriginal_ = frame;
+  rcCellOriginal_.set(frame);
   setUserInteractionEnabled(true);
 }
 
@@ -182,14 +182,7 @@ void QXKDocPageGroupView::removeSeperatedImageView() {
 }
 
 void QXKDocPageGroupView::setRcCellOriginal(const Rect& r) {
-  const Rect integral = QXKIntegralRect(r);
-  std::lock_guard<std::mutex> hold(rcCellOriginalLock_);
-  rcCellOriginal_ = integral;
-}
-
-Rect QXKDocPageGroupView::rcCellOriginal() const {
-  std::lock_guard<std::mutex> hold(rcCellOriginalLock_);
-  return rcCellOriginal_;
+  rcCellOriginal_.set(QXKIntegralRect(r));
 }
 
 void QXKDocPageGroupView::loadNextPage(bool getData) {

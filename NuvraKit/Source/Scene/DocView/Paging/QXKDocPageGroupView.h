@@ -9,10 +9,10 @@
 // rcCellOriginal change at once, under locks of their own.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "platform/ui/imageview.h"
 
 class QXKDocPageGroupView;
@@ -53,7 +53,7 @@ class QXKDocPageGroupView : public qx::ui::View {
 
   /// Stores the smallest integral rectangle enclosing `r`. Any thread.
   void setRcCellOriginal(const qx::ui::Rect& r);
-  qx::ui::Rect rcCellOriginal() const;
+  qx::ui::Rect rcCellOriginal() const { return rcCellOriginal_.get(); }
   void setRcInitFrame(const qx::ui::Rect& r) { rcInitFrame = r; }
 
   /// Entry points of the loading operations (loading queue).
@@ -84,8 +84,7 @@ class QXKDocPageGroupView : public qx::ui::View {
   std::shared_ptr<qx::ui::ImageView> seperatedImageView_;
   std::shared_ptr<QXKDocPageView> imageViewLeft_;
   std::shared_ptr<QXKDocPageView> imageViewRight_;
-  mutable std::mutex rcCellOriginalLock_;
-  qx::ui::Rect rcCellOriginal_;  // under rcCellOriginalLock_
+  QXKLocked<qx::ui::Rect> rcCellOriginal_;
 };
 
 class ScrollToNextRectObject {
