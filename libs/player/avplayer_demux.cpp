@@ -249,7 +249,11 @@ int OpenStreams(PlayerRecord* rec) {
   int video_ret = -1;
   if (video >= 0) video_ret = StreamComponentOpen(rec, video);
   if (video_ret < 0) rec->audio_display = 2;
-  rec->refresh_thread = std::thread(RefreshThread, rec);
+  // Decided here: the streams close on this thread while the refresh thread may still be
+  // starting.
+  const bool slow = rec->audio_stream >= 0 && rec->audio_display;
+  rec->refresh_thread =
+      std::thread(RefreshThread, rec, std::chrono::microseconds(slow ? 20000 : 5000));
   if (subtitle >= 0) StreamComponentOpen(rec, subtitle);
   if (rec->video_stream < 0 && rec->audio_stream < 0) {
     PlayerLog(LOG_LVL_E, "%s: could not open codecs", rec->name.c_str());
@@ -484,9 +488,7 @@ void DecodeThread(PlayerRecord* rec) {
   SDL_TLSCleanup();
 }
 
-void RefreshThread(PlayerRecord* rec) {
-  // The streams are open before this thread starts and closed after it is told to end.
-  const bool slow = rec->audio_stream >= 0 && rec->audio_display;
+void RefreshThread(PlayerRecord* rec, std::chrono::microseconds period) {
   while (!rec->abort) {
     if (!rec->refresh_pending.exchange(true)) {
       SDL_Event event{};
@@ -494,7 +496,7 @@ void RefreshThread(PlayerRecord* rec) {
       event.user.data1 = rec;
       if (SDL_PushEvent(&event) <= 0) rec->refresh_pending = false;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(slow ? 20000 : 5000));
+    std::this_thread::sleep_for(period);
   }
   SDL_TLSCleanup();
 }

@@ -11,6 +11,7 @@ extern "C" {
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -194,7 +195,8 @@ void StreamTogglePause(PlayerRecord* rec);  // loop thread
 int StreamComponentOpen(PlayerRecord* rec, int stream_index);
 void StreamComponentClose(PlayerRecord* rec, int stream_index);
 void DecodeThread(PlayerRecord* rec);
-void RefreshThread(PlayerRecord* rec);
+/// Asks the loop for a refresh every `period` until the record aborts.
+void RefreshThread(PlayerRecord* rec, std::chrono::microseconds period);
 void VideoRefresh(PlayerRecord* rec);  // loop thread
 double GetAudioClock(PlayerRecord* rec);
 double GetMasterClock(PlayerRecord* rec);

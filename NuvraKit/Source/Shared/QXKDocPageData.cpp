@@ -39,6 +39,10 @@ std::unique_ptr<QXKDocPageData> QXKDocPageData::initWithPageData() const {
   return copy;
 }
 
+std::unique_ptr<QXKDocPageData> QXKDocPageData::clone() const {
+  return std::make_unique<QXKDocPageData>(*this);
+}
+
 void QXKDocPageData::copyDatafrom(const QXKDocPageData& from) {
   if (&from == this) return;
   nPageNumber = from.nPageNumber;
@@ -60,6 +64,10 @@ std::unique_ptr<QXKDocPageData> QXKKTVFDocPageData::initWithPageData() const {
   return copy;
 }
 
+std::unique_ptr<QXKDocPageData> QXKKTVFDocPageData::clone() const {
+  return std::make_unique<QXKKTVFDocPageData>(*this);
+}
+
 void QXKKTVFDocPageData::copyDatafrom(const QXKDocPageData& from) {
   QXKDocPageData::copyDatafrom(from);
   if (auto* k = dynamic_cast<const QXKKTVFDocPageData*>(&from)) {
@@ -75,6 +83,10 @@ std::unique_ptr<QXKDocPageData> QXKTXTDocPageData::initWithPageData() const {
   return copy;
 }
 
+std::unique_ptr<QXKDocPageData> QXKTXTDocPageData::clone() const {
+  return std::make_unique<QXKTXTDocPageData>(*this);
+}
+
 void QXKTXTDocPageData::copyDatafrom(const QXKDocPageData& from) {
   QXKDocPageData::copyDatafrom(from);
   if (auto* t = dynamic_cast<const QXKTXTDocPageData*>(&from)) {
@@ -88,6 +100,10 @@ std::unique_ptr<QXKDocPageData> QXKEPubDocPageData::initWithPageData() const {
   auto copy = std::make_unique<QXKEPubDocPageData>();
   copy->copyDatafrom(*this);
   return copy;
+}
+
+std::unique_ptr<QXKDocPageData> QXKEPubDocPageData::clone() const {
+  return std::make_unique<QXKEPubDocPageData>(*this);
 }
 
 void QXKEPubDocPageData::copyDatafrom(const QXKDocPageData& from) {

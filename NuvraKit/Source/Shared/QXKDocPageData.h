@@ -16,6 +16,8 @@ enum QXKStrategyCode : int { QXKStrategyFixed = 0, QXKStrategyReflow = 1 };
 class QXKDocPageData {
  public:
   QXKDocPageData() = default;
+  QXKDocPageData(const QXKDocPageData&) = default;
+  QXKDocPageData& operator=(const QXKDocPageData&) = default;
   virtual ~QXKDocPageData() = default;
 
   /// A new request of the class for the document type (null for another type) covering
@@ -27,6 +29,9 @@ class QXKDocPageData {
   /// part drawn is not copied (bDrawPart NO, rcPart zero). Subclasses add their position when
   /// `from` is of their class.
   virtual void copyDatafrom(const QXKDocPageData& from);
+  /// A new request of this object's class equal to it in every field, the part and the
+  /// search position included: what replaces a shared request when one of its fields changes.
+  virtual std::unique_ptr<QXKDocPageData> clone() const;
 
   bool bDrawPart = false;
   int nPageNumber = 1;  // 1-based; plain text: start offset; EPUB: the chapter
@@ -46,6 +51,7 @@ class QXKKTVFDocPageData : public QXKDocPageData {
   std::unique_ptr<QXKDocPageData> initWithPageData() const override;
   /// Also the start and end positions and the render result; never searchPos.
   void copyDatafrom(const QXKDocPageData& from) override;
+  std::unique_ptr<QXKDocPageData> clone() const override;
 
   __DK_FLOWPOSITION posStart;
   __DK_FLOWPOSITION posEnd;
@@ -60,6 +66,7 @@ class QXKTXTDocPageData : public QXKDocPageData {
  public:
   std::unique_ptr<QXKDocPageData> initWithPageData() const override;
   void copyDatafrom(const QXKDocPageData& from) override;
+  std::unique_ptr<QXKDocPageData> clone() const override;
 
   int currentOffset = 0;
   int startOffset = 0;
@@ -70,6 +77,7 @@ class QXKEPubDocPageData : public QXKDocPageData {
  public:
   std::unique_ptr<QXKDocPageData> initWithPageData() const override;
   void copyDatafrom(const QXKDocPageData& from) override;
+  std::unique_ptr<QXKDocPageData> clone() const override;
 
   int nPageNumberOfChapter = 1;
   __EKFLOWPOSITION flowPos;

@@ -1,6 +1,7 @@
 // QXKLock: the kit's two process-wide locks. The render lock guards page rendering that uses
 // shared engine state and the release of a scene; the EPUB lock guards the EPUB book. Both are
 // non-recursive; whoever needs both takes the render lock first and releases it last.
+// QXKLocked: a small value read and set whole from any thread, under a lock of its own.
 #pragma once
 #include <mutex>
 
@@ -22,4 +23,23 @@ class QXKLock {
   QXKLock() = default;
   std::mutex renderPageLock_;
   std::mutex ePUBLock_;
+};
+
+template <class T>
+class QXKLocked {
+ public:
+  QXKLocked() = default;
+  explicit QXKLocked(const T& value) : value_(value) {}
+  T get() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return value_;
+  }
+  void set(const T& value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    value_ = value;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  T value_{};
 };

@@ -82,7 +82,7 @@ TEST_F(PlayerHttpTest, LostConnectionIsRetried) {
   bool resumed = false;
   for (const RecordedRequest& r : server_.Requests()) resumed = resumed || r.HasHeader("Range");
   EXPECT_TRUE(resumed);
-  EXPECT_GT(obs_.Frames().size(), 60u);
+  EXPECT_GE(obs_.Frames().size(), PicturesShownAtLeast(61));
 }
 
 TEST_F(PlayerHttpTest, RetriesGiveUpWithOneError) {

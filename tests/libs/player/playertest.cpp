@@ -21,6 +21,20 @@ const std::string& PlayerMediaDir() {
 
 std::string Media(const std::string& name) { return PlayerMediaDir() + "/" + name; }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QX_PLAYER_TEST_TSAN 1
+#endif
+#endif
+
+size_t PicturesShownAtLeast(size_t normally) {
+#if defined(__SANITIZE_THREAD__) || defined(QX_PLAYER_TEST_TSAN)
+  return normally > 0 ? 1 : 0;
+#else
+  return normally;
+#endif
+}
+
 uint64_t Fnv1a(const unsigned char* p, size_t n) {
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;

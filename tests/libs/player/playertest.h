@@ -18,6 +18,10 @@ namespace qx::test {
 const std::string& PlayerMediaDir();
 std::string Media(const std::string& name);
 uint64_t Fnv1a(const unsigned char* p, size_t n);
+/// `normally`: how many pictures played in real time a test counts on being shown; under
+/// ThreadSanitizer, which slows decoding several times over while the player drops late
+/// pictures by design, one (none when `normally` is none).
+size_t PicturesShownAtLeast(size_t normally);
 
 struct ShownFrame {
   int pos;  // milliseconds, as GetPosition answered while the picture was drawn

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 #include <functional>
+#include <thread>
 
 #include "platform/foundation/runloop.h"
 #include "tests/libs/player/playertest.h"
@@ -58,6 +60,17 @@ TEST_F(PlayerTest, OpenWhilePlayingClosesTheOldInputFirst) {
   EXPECT_EQ(expect, obs_.states);
   EXPECT_GT(player_->Duration(), 3500);
   EXPECT_LT(player_->Duration(), 4500) << "the new input's";
+}
+
+// An open closes the input before it wherever that one's opening has got to, the threads it
+// has just started included: each wait below lets the old opening get a little further.
+TEST_F(PlayerTest, OpenWhileTheOldInputIsStillOpeningClosesIt) {
+  for (int ms = 0; ms <= 40; ms += 2) {
+    player_->OpenUrl(Media("tone.aac").c_str(), 2, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  EXPECT_TRUE(RunLoop::Main().RunUntil([&] { return player_->IsPlaying() == 1; }, 30))
+      << "the last input plays";
 }
 
 TEST_F(PlayerTest, InitTwiceReportsOnce) {
@@ -202,7 +215,7 @@ TEST_F(PlayerTest, PicturesMatchFfmpeg) {
     ASSERT_TRUE(OpenAndPlay(Media(c.file)));
     ASSERT_TRUE(WaitState(kStateEnded, 60));
     std::vector<ShownFrame> shown = obs_.Frames();
-    ASSERT_GT(shown.size(), expect.size() / 2);
+    ASSERT_GE(shown.size(), PicturesShownAtLeast(expect.size() / 2 + 1));
     std::map<std::pair<int, int>, int> sizes;
     for (const ShownFrame& f : shown) {
       size_t i = size_t(std::lround(f.pos / 40.0));

@@ -59,7 +59,8 @@ TEST(PlayerProbe, PrintsStatesErrorsAndPictures) {
     ProbeRun run = RunProbe(c.args);
     EXPECT_EQ(c.events, run.events);
     EXPECT_EQ(c.ok, run.status == 0);
-    EXPECT_EQ(c.pictures, run.frames > kFrames / 2) << run.frames;
+    EXPECT_EQ(c.pictures, size_t(run.frames) >= PicturesShownAtLeast(kFrames / 2 + 1))
+        << run.frames;
   }
 }
 

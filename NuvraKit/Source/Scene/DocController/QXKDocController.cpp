@@ -163,11 +163,14 @@ void QXKDocController::drawPageImage() {
   QXKDocPageView* sides[2] = {left, right};
   bool anyRequest = false;
   for (int i = 0; i < 2; ++i) {
-    QXKDocPageData* d = sides[i] ? sides[i]->docPageData() : nullptr;
+    if (!sides[i]) continue;
+    sides[i]->changeDocPageData([&pageRect](QXKDocPageData& d) {
+      d.rcPage = pageRect;
+      d.bDrawPart = false;
+    });
+    std::shared_ptr<const QXKDocPageData> d = sides[i]->docPageData();
     if (!d) continue;
     anyRequest = true;
-    d->rcPage = pageRect;
-    d->bDrawPart = false;
     images[i] = render(*d);
   }
   v->setImageViewImage(images[0], images[1]);
@@ -187,9 +190,9 @@ void QXKDocController::updatePageNumber() {
   setPageData(cell, "Current");
   setPageData(v->getPreviousPageView(), "Previous");
   setPageData(v->getNextPageView(), "Next");
-  QXKDocPageData* L =
+  std::shared_ptr<const QXKDocPageData> L =
       cell && cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
-  QXKDocPageData* R =
+  std::shared_ptr<const QXKDocPageData> R =
       cell && cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
   if (!L && !R) {
     selectionController_.removeAllObject();
@@ -197,15 +200,15 @@ void QXKDocController::updatePageNumber() {
     if (cell && cell->imageViewLeft()) drawPageImage();
     return;
   }
-  QXKDocPageData* counts = L;
+  const QXKDocPageData* counts = L.get();
   if (v->nViewLayout >= 2) {
     if (getDocStrategy() == QXKStrategyFixed) {
-      if (!L || L->nPageNumber < 1 || !canPageNext()) counts = R;
+      if (!L || L->nPageNumber < 1 || !canPageNext()) counts = R.get();
     } else if (!canPageNext() && R) {
-      counts = R;
+      counts = R.get();
     }
   }
-  if (!counts) counts = L ? L : R;
+  if (!counts) counts = L ? L.get() : R.get();
   currentDocPageData_ = counts->initWithPageData();
 }
 
@@ -221,9 +224,12 @@ void QXKDocController::setGroupViewImage(QXKDocPageGroupView* cell) {
   qx::ui::ImagePtr images[2];
   QXKDocPageView* sides[2] = {cell->imageViewLeft(), cell->imageViewRight()};
   for (int i = 0; i < 2; ++i) {
-    QXKDocPageData* d = sides[i] ? sides[i]->docPageData() : nullptr;
+    if (!sides[i]) continue;
+    sides[i]->changeDocPageData([&pageRect](QXKDocPageData& d) {
+      if (d.nPageNumber >= 1) d.rcPage = pageRect;
+    });
+    std::shared_ptr<const QXKDocPageData> d = sides[i]->docPageData();
     if (!d || d->nPageNumber < 1) continue;
-    d->rcPage = pageRect;
     images[i] = render(*d);
   }
   cell->setLayerZeroImage(images[0], images[1]);
@@ -296,24 +302,27 @@ bool QXKDocController::canPagePrevious() {
 bool QXKDocController::canPageNextfrom(QXKDocPageGroupView* cell) {
   QXKDocEngine* e = engine();
   if (!e || !cell) return false;
-  const QXKDocPageData* R =
+  std::shared_ptr<const QXKDocPageData> R =
       cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
-  const QXKDocPageData* L = cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
-  const QXKDocPageData* d = R ? R : L;
+  std::shared_ptr<const QXKDocPageData> L =
+      cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
+  const QXKDocPageData* d = R ? R.get() : L.get();
   return d && e->canPageNext(*d);
 }
 
 bool QXKDocController::canPagePreviousfrom(QXKDocPageGroupView* cell) {
   QXKDocEngine* e = engine();
   if (!e || !cell) return false;
-  const QXKDocPageData* L = cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
+  std::shared_ptr<const QXKDocPageData> L =
+      cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
   return L && e->canPagePrevious(*L);
 }
 
 void QXKDocController::setPageData(QXKDocPageGroupView* cell, const std::string& tag) {
   if (!cell) return;
-  const QXKDocPageData* L = cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
-  const QXKDocPageData* R =
+  std::shared_ptr<const QXKDocPageData> L =
+      cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
+  std::shared_ptr<const QXKDocPageData> R =
       cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
   if (!L && !R) return;
   Entry& entry = docViewPageData_[tag];
@@ -328,9 +337,10 @@ void QXKDocController::setPageCellFrame(QXKDocPageGroupView* cell) {
   const int fit = v->nViewLayout == 1 ? 1 : 0;
   const Rect area = v->getIntialDocPageRect();
   auto sizeOf = [&](QXKDocPageView* page) {
-    QXKDocPageData* d = page ? page->docPageData() : nullptr;
+    if (!page) return Size();
+    page->changeDocPageData([fit](QXKDocPageData& d) { d.nFitType = fit; });
+    std::shared_ptr<const QXKDocPageData> d = page->docPageData();
     if (!d) return Size();
-    d->nFitType = fit;
     return e ? e->getPageSizeToView(d->nPageNumber, area, fit) : Size();
   };
   const Size left = sizeOf(cell->imageViewLeft());
@@ -433,7 +443,7 @@ bool QXKDocController::hitTestDocPageObject(qx::ui::View* page, Point p) {
   QXKReadingDocView* v = view();
   if (!e || !v || e->docType() != QXKDocKTVF) return false;
   auto* imageView = dynamic_cast<QXKDocPageView*>(page);
-  const QXKDocPageData* request = imageView ? imageView->docPageData() : nullptr;
+  std::shared_ptr<const QXKDocPageData> request = imageView ? imageView->docPageData() : nullptr;
   if (!request) return false;
   QXKDictionary object;
   if (!e->hitTestObject(*request, p, &object)) return false;
@@ -570,8 +580,9 @@ void QXKDocController::highlightPosition(QXKDictionary* d) {
   QXKArray pages;
   pages.push_back(QXKDictionary{{"page", currentDocPageData_->nPageNumber}});
   QXKReadingDocView* v = view();
-  if (QXKDocPageView* right = v ? v->getImageViewSecond() : nullptr; right && right->docPageData())
-    pages.push_back(QXKDictionary{{"page", right->docPageData()->nPageNumber}});
+  QXKDocPageView* right = v ? v->getImageViewSecond() : nullptr;
+  if (std::shared_ptr<const QXKDocPageData> d = right ? right->docPageData() : nullptr)
+    pages.push_back(QXKDictionary{{"page", d->nPageNumber}});
   (*d)["PageDatas"] = pages;
   cancelTimer(&highlightTimer_);
   std::weak_ptr<bool> alive = alive_;

@@ -387,9 +387,14 @@ void QXKDocController::showAnnObject(const QXKAnnotationObject* a, QXKDocPageVie
   if (!container) return;
   qx::ui::View* layer = a->nType == QXKAnnHighlight ? v : nullptr;
   float scale = 1.0f;
-  if (getDocStrategy() != QXKStrategyReflow && v->docPageData()) {
-    if (QXKDocEngine* e = engine()) e->setDocZoomScale(v->docPageData());
-    scale = v->docPageData()->dDocZoomScale;
+  std::shared_ptr<const QXKDocPageData> shown = v->docPageData();
+  if (getDocStrategy() != QXKStrategyReflow && shown) {
+    // The engine works on a copy; only the zoom it sets goes back, so a field another thread
+    // changed meanwhile stays.
+    std::unique_ptr<QXKDocPageData> zoomed = shown->clone();
+    if (QXKDocEngine* e = engine()) e->setDocZoomScale(zoomed.get());
+    scale = zoomed->dDocZoomScale;
+    v->changeDocPageData([scale](QXKDocPageData& d) { d.dDocZoomScale = scale; });
   }
   if (!qx::ui::Device::isPad()) scale /= 2;
   const Point origin = v->superview() ? v->superview()->convertPointFrom(Point(0, 0), sceneView())

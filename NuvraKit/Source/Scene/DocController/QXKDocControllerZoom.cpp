@@ -216,7 +216,7 @@ void QXKDocController::delayDrawingFastMoving() {
   std::shared_ptr<QXKDocPageData> parts[2];
   QXKDocPageView* sides[2] = {v->getImageViewFirst(), v->getImageViewSecond()};
   for (int i = 0; i < 2; ++i) {
-    const QXKDocPageData* d = sides[i] ? sides[i]->docPageData() : nullptr;
+    std::shared_ptr<const QXKDocPageData> d = sides[i] ? sides[i]->docPageData() : nullptr;
     if (!d) continue;
     std::shared_ptr<QXKDocPageData> copy = d->initWithPageData();
     copy->bDrawPart = true;

@@ -1,6 +1,8 @@
 // The engine base: the common open and close, the factory, position and bookmark routing, and
 // the outline thread. The outline thread is joined (never detached) so an engine is never
-// freed under a build that still reports to it.
+// freed under a build that still reports to it. While a build runs, titles answer "": the
+// build fills the catalogue without a lock, and a reader that sees the state built sees all
+// that the build wrote.
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 
 #include <cmath>
@@ -84,6 +86,9 @@ QXKOpenResult QXKDocEngine::openBookfromPath(const std::string& path, const void
 }
 
 bool QXKDocEngine::closeBook() {
+  if (QXKDocCatalog* catalog = getDocCatalog(); catalog && eGenerateOutLine_ == QXKOutlineBuilding)
+    catalog->generateCatalogEnd();
+  joinOutlineThread();
   if (annotation_) annotation_->saveAnnotation();
   annotation_.reset();
   filePath_.clear();
@@ -206,39 +211,58 @@ void QXKDocEngine::joinOutlineThread() {
 
 void QXKDocEngine::performOutlineInBackground() {
   joinOutlineThread();
+  // Before the thread starts: no title is read from here on until the build has ended.
+  eGenerateOutLine_ = QXKOutlineBuilding;
   outlineThread_ = std::thread([this] { getOutlineInBackground(); });
 }
 
 void QXKDocEngine::getOutlineInBackground() {
-  if (catalog_) catalog_->generateCatalogBegin();
+  if (QXKDocCatalog* catalog = getDocCatalog()) catalog->generateCatalogBegin();
   eGenerateOutLine_ = QXKOutlineBuilding;
   createDocCatalog();
-  if (catalog_) {
-    catalog_->setDelegate(this);
-    catalog_->getOutline();
+  QXKDocCatalog* catalog = getDocCatalog();
+  if (catalog) {
+    catalog->setDelegate(this);
+    catalog->getOutline();
   }
   if (QXKDocEngineDelegate* d = delegate_.load()) d->completedCatalog();
-  if (catalog_) catalog_->generateCatalogEnd();
+  if (catalog) catalog->generateCatalogEnd();
   eGenerateOutLine_ = QXKOutlineBuilt;
+}
+
+QXKDocCatalog* QXKDocEngine::getDocCatalog() const {
+  std::lock_guard<std::mutex> hold(catalogLock_);
+  return catalog_.get();
+}
+
+void QXKDocEngine::setDocCatalog(std::unique_ptr<QXKDocCatalog> catalog) {
+  {
+    std::lock_guard<std::mutex> hold(catalogLock_);
+    catalog_.swap(catalog);
+  }
 }
 
 const QXKArray* QXKDocEngine::getOutline() {
   if (docType_ == QXKDocTXT) {
-    if (!catalog_) createDocCatalog();
-    if (!catalog_) return nullptr;
-    if (catalog_->didGeneratingCatalog()) {
+    if (!getDocCatalog()) createDocCatalog();
+    QXKDocCatalog* catalog = getDocCatalog();
+    if (!catalog) return nullptr;
+    if (catalog->didGeneratingCatalog()) {
       eGenerateOutLine_ = QXKOutlineBuilt;
-      catalog_->setDelegate(this);
-      catalog_->getOutline();
+      catalog->setDelegate(this);
+      catalog->getOutline();
     } else {
-      catalog_->arrayOfCatalog().clear();
+      catalog->arrayOfCatalog().clear();
     }
   }
-  return catalog_ ? &catalog_->arrayOfCatalog() : nullptr;
+  QXKDocCatalog* catalog = getDocCatalog();
+  return catalog ? &catalog->arrayOfCatalog() : nullptr;
 }
 
 std::string QXKDocEngine::getCatalogTextByPercent(float p) const {
-  return catalog_ ? catalog_->getCatalogTextByPercent(p) : std::string();
+  if (eGenerateOutLine_ == QXKOutlineBuilding) return "";
+  QXKDocCatalog* catalog = getDocCatalog();
+  return catalog ? catalog->getCatalogTextByPercent(p) : std::string();
 }
 
 std::string QXKDocEngine::getBookMarkContentfromPage(const QXKDocPageData& page) {
@@ -247,7 +271,9 @@ std::string QXKDocEngine::getBookMarkContentfromPage(const QXKDocPageData& page)
 }
 
 std::string QXKDocEngine::getCatalogTextByNumber(int pageNumber) {
-  return catalog_ ? catalog_->getCatalogTextByNumber(pageNumber) : std::string();
+  if (eGenerateOutLine_ == QXKOutlineBuilding) return "";
+  QXKDocCatalog* catalog = getDocCatalog();
+  return catalog ? catalog->getCatalogTextByNumber(pageNumber) : std::string();
 }
 
 void QXKDocEngine::generatingProcess(float progress) {

@@ -5,11 +5,12 @@
 // so callers never ask which format they hold.
 //
 // Threads: main thread, except the outline build (its own thread per
-// performOutlineInBackground, joined before the engine goes) and page work in queue operations.
+// performOutlineInBackground, ended by closeBook) and page work in queue operations.
 #pragma once
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocCatalog.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "platform/ui/image.h"
 
 namespace qx::ui {
@@ -51,7 +53,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   using Maker = std::function<std::unique_ptr<QXKDocEngine>()>;
 
   QXKDocEngine();
-  /// Waits for an outline build still running.
+  /// Waits for an outline build still running. The build calls the format's methods, so an
+  /// engine that derives from this one ends it first, in its closeBook or its destructor.
   ~QXKDocEngine() override;
   QXKDocEngine(const QXKDocEngine&) = delete;
   QXKDocEngine& operator=(const QXKDocEngine&) = delete;
@@ -76,7 +79,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   /// passwords ignore it. The common open steps; formats call it last in their own open.
   /// Answers QXKOpenOK.
   virtual QXKOpenResult openBookfromPath(const std::string& path, const void* code);
-  /// Saves and drops the holder; formats call it from their own close.
+  /// Stops an outline build and waits for it, then saves and drops the holder; formats call
+  /// it from their own close.
   virtual bool closeBook();
 
   // Pages.
@@ -91,8 +95,9 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   /// Sets the request's dDocZoomScale (view points per page unit at its fit) through the
   /// current strategy; formats whose pages need no zoom leave it.
   virtual void setDocZoomScale(QXKDocPageData*) {}
-  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_ = info; }
-  const NuvraKitCropsInfo& cropsInfo() const { return cropsInfo_; }
+  /// Any thread: the loading queue sizes pages with the crops while the main thread sets them.
+  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_.set(info); }
+  NuvraKitCropsInfo cropsInfo() const { return cropsInfo_.get(); }
   virtual void getDocInfo(QXKDictionary*) {}
   /// The format's own cover picture; null for formats without one.
   virtual qx::ui::ImagePtr getCover() { return nullptr; }
@@ -182,13 +187,16 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
 
   // Outline.
   /// Starts one outline build on a thread of its own; a build still running is waited for.
+  /// Until it has ended, catalogue titles answer "": the build fills (or replaces) the
+  /// catalogue meanwhile.
   void performOutlineInBackground();
   void getOutlineInBackground();
   /// Blocks until a build started by performOutlineInBackground has ended.
   void waitForOutline() { joinOutlineThread(); }
   const QXKArray* getOutline();
   virtual void createDocCatalog() {}
-  QXKDocCatalog* getDocCatalog() const { return catalog_.get(); }
+  /// Borrowed; any thread. The outline thread may make it.
+  QXKDocCatalog* getDocCatalog() const;
   virtual void deleteCatalog() {}
   virtual void cancelGenerateOutline() {}
   virtual void cancelProcessPagesBreak() {}
@@ -222,7 +230,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
  protected:
   /// Format engines make their strategies and catalogue with these.
   void setStrategies(std::unique_ptr<QXKDocFixed> fixed, std::unique_ptr<QXKDocFlow> flow);
-  void setDocCatalog(std::unique_ptr<QXKDocCatalog> catalog) { catalog_ = std::move(catalog); }
+  void setDocCatalog(std::unique_ptr<QXKDocCatalog> catalog);
   void setEGenerateOutLine(int state) { eGenerateOutLine_ = state; }
   void setAnnotation(std::unique_ptr<QXKDocAnnotation> holder) { annotation_ = std::move(holder); }
 
@@ -232,8 +240,9 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   QXKDocStrategy* currentStrategy_ = nullptr;
   std::unique_ptr<QXKDocFlow> flow_;
   std::unique_ptr<QXKDocFixed> fixed_;
-  std::unique_ptr<QXKDocCatalog> catalog_;
-  NuvraKitCropsInfo cropsInfo_;
+  mutable std::mutex catalogLock_;
+  std::unique_ptr<QXKDocCatalog> catalog_;  // under catalogLock_
+  QXKLocked<NuvraKitCropsInfo> cropsInfo_;
   unsigned nTotalPageNumber_ = 0;
   QXKDocFormat docType_ = QXKDocKTVF;
   std::string filePath_;

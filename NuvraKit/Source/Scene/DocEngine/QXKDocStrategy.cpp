@@ -20,7 +20,7 @@ std::unique_ptr<QXKPageTextObject> QXKDocStrategy::mergeTextInfo(
 }
 
 bool QXKDocFixed::scaleFor(const qx::ui::Rect& view, int page, double* m, qx::ui::Rect* pageRect) {
-  *pageRect = getPageRectByPageNumber(cropsInfo_.eCropsType, page);
+  *pageRect = getPageRectByPageNumber(cropsInfo().eCropsType, page);
   if (view.size.width <= 0 || view.size.height <= 0 || pageRect->size.width <= 0 ||
       pageRect->size.height <= 0)
     return false;

@@ -3,6 +3,7 @@
 // screen, so its coordinates are view coordinates already. Format strategies derive from these
 // and replace what their format can do; the base answers nil, NO or zero.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Setting/NuvraKitRecords.h"
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 
 class QXKDocEngine;
 class QXKAnnotationObjects;
@@ -83,7 +85,7 @@ class QXKDocStrategy {
   }
 
  private:
-  float dScale_ = 1.0f;
+  std::atomic<float> dScale_{1.0f};  // a render may set it while the main thread reads it
   QXKDocEngine* docEngine_ = nullptr;         // the owner
   int nTotalNumber_ = 0;
   QXKDocStrategyDelegate* delegate_ = nullptr;  // the engine
@@ -93,8 +95,10 @@ class QXKDocFixed : public QXKDocStrategy {
  public:
   /// The page's rectangle in page units for that crop type; the format strategies know it.
   virtual qx::ui::Rect getPageRectByPageNumber(int /*cropType*/, int /*pageNumber*/) { return {}; }
-  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_ = info; }
-  const NuvraKitCropsInfo& cropsInfo() const { return cropsInfo_; }
+  /// Any thread: the engine hands its crops over while sizing a cell on the loading queue
+  /// and while a page renders on another.
+  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_.set(info); }
+  NuvraKitCropsInfo cropsInfo() const { return cropsInfo_.get(); }
 
   qx::ui::Point logicalToDevicePoint(qx::ui::Point p, const qx::ui::Rect& view, int page) override;
   qx::ui::Rect logicalToDeviceRect(const qx::ui::Rect& r, const qx::ui::Rect& view,
@@ -106,7 +110,7 @@ class QXKDocFixed : public QXKDocStrategy {
  private:
   /// Page units per view point, and the page rectangle; false when either has no extent.
   bool scaleFor(const qx::ui::Rect& view, int page, double* m, qx::ui::Rect* pageRect);
-  NuvraKitCropsInfo cropsInfo_;
+  QXKLocked<NuvraKitCropsInfo> cropsInfo_;
 };
 
 class QXKDocFlow : public QXKDocStrategy {

@@ -30,10 +30,10 @@ void QXKTXTEngine::getPagesBreak(QXKDocPageData* first) {
     ++passesRunning_;
   }
   runPagesBreak(dynamic_cast<QXKTXTDocPageData*>(first));
-  {
-    std::lock_guard<std::mutex> hold(passLock_);
-    --passesRunning_;
-  }
+  // Told under the lock: the closing thread frees the engine, condition variable and all, as
+  // soon as it sees the count drop.
+  std::lock_guard<std::mutex> hold(passLock_);
+  --passesRunning_;
   passEnded_.notify_all();
 }
 

@@ -17,7 +17,7 @@ Rect QXKIntegralRect(const Rect& r) {
 }
 
 QXKDocPageGroupView::QXKDocPageGroupView(const Rect& frame) : View(frame) {
-  rcCellOriginal_ = frame;
+  rcCellOriginal_.set(frame);
   setUserInteractionEnabled(true);
 }
 
@@ -54,28 +54,28 @@ void QXKDocPageGroupView::setLayout(int layout) {
     Rect left(0, 0, W / 2, H), right(W / 2, 0, W / 2, H);
     if (!imageViewLeft_) imageViewLeft_ = makePageView(left);
     imageViewLeft_->setFrame(left);
-    if (QXKDocPageData* d = imageViewLeft_->docPageData()) d->rcPart = imageViewLeft_->frame();
+    const Rect leftPart = imageViewLeft_->frame();
+    imageViewLeft_->changeDocPageData([&](QXKDocPageData& d) { d.rcPart = leftPart; });
     if (!imageViewRight_) imageViewRight_ = makePageView(right);
     imageViewRight_->setFrame(right);
-    if (QXKDocPageData* d = imageViewRight_->docPageData()) {
-      d->rcPart = Rect(0, 0, imageViewRight_->frame().width(), imageViewRight_->frame().height());
-    }
+    const Rect rightPart(0, 0, imageViewRight_->frame().width(), imageViewRight_->frame().height());
+    imageViewRight_->changeDocPageData([&](QXKDocPageData& d) { d.rcPart = rightPart; });
   } else if (layout == 0 || layout == 1) {
     Rect whole(0, 0, W, H);
     if (imageViewLeft_) {
       imageViewLeft_->setFrame(whole);
-      if (QXKDocPageData* d = imageViewLeft_->docPageData()) d->rcPart = rcInitFrame;
+      imageViewLeft_->changeDocPageData([this](QXKDocPageData& d) { d.rcPart = rcInitFrame; });
     } else {
       imageViewLeft_ = makePageView(whole);
-      if (QXKDocPageData* d = imageViewLeft_->docPageData()) d->rcPart = imageViewLeft_->frame();
     }
     if (imageViewRight_) {
       imageViewRight_->removeFromSuperview();
       imageViewRight_.reset();
     }
   }
+  const int fit = layout == 1 ? 1 : 0;
   for (QXKDocPageView* page : {imageViewLeft(), imageViewRight()}) {
-    if (page && page->docPageData()) page->docPageData()->nFitType = layout == 1 ? 1 : 0;
+    if (page) page->changeDocPageData([fit](QXKDocPageData& d) { d.nFitType = fit; });
   }
 }
 
@@ -90,7 +90,7 @@ void QXKDocPageGroupView::setBaseRectfromSize(Size left, Size right) {
   auto place = [this](const std::shared_ptr<QXKDocPageView>& page, const Rect& r) {
     if (!page) return;
     placeView(page, r);
-    if (QXKDocPageData* d = page->docPageData()) d->rcViewMinimumPage = r;
+    page->changeDocPageData([&r](QXKDocPageData& d) { d.rcViewMinimumPage = r; });
   };
   if (nViewLayout == 2 || nViewLayout == 3) {
     const bool onePage = left.width == 0 || left.height == 0 || right.width == 0 || right.height == 0;
@@ -117,15 +117,19 @@ void QXKDocPageGroupView::setBaseRectfromSize(Size left, Size right) {
 }
 
 void QXKDocPageGroupView::zoomToFitScale(double s) {
-  placeBounds(Rect(0, 0, rcCellOriginal_.width() * s, rcCellOriginal_.height() * s));
+  const Rect original = rcCellOriginal();
+  placeBounds(Rect(0, 0, original.width() * s, original.height() * s));
   for (const auto& page : {imageViewLeft_, imageViewRight_}) {
     if (!page) continue;
-    QXKDocPageData* d = page->docPageData();
-    if (!d) continue;
-    const Rect& m = d->rcViewMinimumPage;
-    Rect r = QXKIntegralRect(Rect(m.x() * s, m.y() * s, m.width() * s, m.height() * s));
-    placeView(page, r);
-    d->rcPage = r;
+    Rect r;
+    bool placed = false;
+    page->changeDocPageData([&](QXKDocPageData& d) {
+      const Rect& m = d.rcViewMinimumPage;
+      r = QXKIntegralRect(Rect(m.x() * s, m.y() * s, m.width() * s, m.height() * s));
+      d.rcPage = r;
+      placed = true;
+    });
+    if (placed) placeView(page, r);
   }
 }
 
@@ -145,7 +149,7 @@ void QXKDocPageGroupView::setLayerZeroImage(qx::ui::ImagePtr left, qx::ui::Image
 
 void QXKDocPageGroupView::setIsDrawPart(bool part) {
   for (QXKDocPageView* page : {imageViewLeft(), imageViewRight()}) {
-    if (page && page->docPageData()) page->docPageData()->bDrawPart = part;
+    if (page) page->changeDocPageData([part](QXKDocPageData& d) { d.bDrawPart = part; });
   }
 }
 
@@ -177,7 +181,9 @@ void QXKDocPageGroupView::removeSeperatedImageView() {
   seperatedImageView_.reset();
 }
 
-void QXKDocPageGroupView::setRcCellOriginal(const Rect& r) { rcCellOriginal_ = QXKIntegralRect(r); }
+void QXKDocPageGroupView::setRcCellOriginal(const Rect& r) {
+  rcCellOriginal_.set(QXKIntegralRect(r));
+}
 
 void QXKDocPageGroupView::loadNextPage(bool getData) {
   if (cellViewDelegate) cellViewDelegate->loadNextPage(this, getData);

@@ -5,12 +5,14 @@
 //
 // Cells are built on the main thread; the loading queue may then size and fill one that is
 // in no window. Frame, bounds and image changes made off the main thread take effect there,
-// in the order the calls arrive; the page data changes at once.
+// in the order the calls arrive; the page data (each page view's record, replaced whole) and
+// rcCellOriginal change at once, under locks of their own.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "platform/ui/imageview.h"
 
 class QXKDocPageGroupView;
@@ -49,9 +51,9 @@ class QXKDocPageGroupView : public qx::ui::View {
   void removeSeperatedImageView();
   qx::ui::ImageView* seperatedImageView() const { return seperatedImageView_.get(); }
 
-  /// Stores the smallest integral rectangle enclosing `r`.
+  /// Stores the smallest integral rectangle enclosing `r`. Any thread.
   void setRcCellOriginal(const qx::ui::Rect& r);
-  qx::ui::Rect rcCellOriginal() const { return rcCellOriginal_; }
+  qx::ui::Rect rcCellOriginal() const { return rcCellOriginal_.get(); }
   void setRcInitFrame(const qx::ui::Rect& r) { rcInitFrame = r; }
 
   /// Entry points of the loading operations (loading queue).
@@ -82,7 +84,7 @@ class QXKDocPageGroupView : public qx::ui::View {
   std::shared_ptr<qx::ui::ImageView> seperatedImageView_;
   std::shared_ptr<QXKDocPageView> imageViewLeft_;
   std::shared_ptr<QXKDocPageView> imageViewRight_;
-  qx::ui::Rect rcCellOriginal_;
+  QXKLocked<qx::ui::Rect> rcCellOriginal_;
 };
 
 class ScrollToNextRectObject {

@@ -24,6 +24,31 @@ QXKDocPageView::~QXKDocPageView() {
   if (viewVisible_) viewVisible_->removeFromSuperview();
 }
 
+std::shared_ptr<const QXKDocPageData> QXKDocPageView::docPageData() const {
+  std::lock_guard<std::mutex> hold(docPageDataLock_);
+  return docPageData_;
+}
+
+void QXKDocPageView::setDocPageData(std::unique_ptr<QXKDocPageData> data) {
+  std::shared_ptr<const QXKDocPageData> replaced(std::move(data));
+  {
+    std::lock_guard<std::mutex> hold(docPageDataLock_);
+    docPageData_.swap(replaced);
+  }
+}
+
+void QXKDocPageView::changeDocPageData(const std::function<void(QXKDocPageData&)>& change) {
+  std::shared_ptr<const QXKDocPageData> replaced;
+  {
+    std::lock_guard<std::mutex> hold(docPageDataLock_);
+    if (!docPageData_) return;
+    std::unique_ptr<QXKDocPageData> changed = docPageData_->clone();
+    change(*changed);
+    replaced = std::move(docPageData_);
+    docPageData_ = std::move(changed);
+  }
+}
+
 void QXKDocPageView::setFrame(const qx::ui::Rect& f) {
   double x0 = std::floor(f.minX()), y0 = std::floor(f.minY());
   double x1 = std::ceil(f.maxX()), y1 = std::ceil(f.maxY());

@@ -277,17 +277,18 @@ void QXKDocView::setDrawPartRect() {
   if (!cell) return;
   QXKDocPageView* left = cell->imageViewLeft();
   QXKDocPageView* right = cell->imageViewRight();
-  QXKDocPageData* L = left ? left->docPageData() : nullptr;
-  QXKDocPageData* R = right ? right->docPageData() : nullptr;
+  auto setPart = [](QXKDocPageView* page, const Rect& part) {
+    if (page) page->changeDocPageData([&part](QXKDocPageData& d) { d.rcPart = part; });
+  };
   const Rect view = frame();
   const Rect c = cell->frame();
-  if (L) L->rcPart = view;
+  setPart(left, view);
   const double x = std::min(ptOffset.x, c.width());
   const double y = std::min(ptOffset.y, c.height());
   const Rect visible(x, y, view.width(), view.height());
   if (c.width() <= view.width() || c.height() <= view.height()) {
-    if (L) L->rcPart = c;
-    if (R) R->rcPart = c;
+    setPart(left, c);
+    setPart(right, c);
     bDrawPart = false;
     setIsDrawPart();
     return;
@@ -295,22 +296,22 @@ void QXKDocView::setDrawPartRect() {
   bDrawPart = true;
   setIsDrawPart();
   if (nViewLayout == 0 || nViewLayout == 1) {
-    if (L && left) L->rcPart = cell->convertRectTo(visible, left);
+    if (left) setPart(left, cell->convertRectTo(visible, left));
   } else if (twoPages(nViewLayout) && nViewLayout <= 3 && left) {
     const Rect lf = left->frame();
     if (visible.intersects(lf)) {
       if (Encloses(lf, visible)) {
-        if (L) L->rcPart = visible;
-        if (R) R->rcPart = Rect();
+        setPart(left, visible);
+        setPart(right, Rect());
       } else {
         // Across the spine: the left part ends at the left page's edge, the right one
         // starts at the right page's origin.
-        if (L) L->rcPart = Rect(x, y, lf.width() - x, view.height());
-        if (R) R->rcPart = Rect(0, y, x + view.width() - lf.width(), view.height());
+        setPart(left, Rect(x, y, lf.width() - x, view.height()));
+        setPart(right, Rect(0, y, x + view.width() - lf.width(), view.height()));
       }
     } else if (right && Encloses(right->frame(), visible)) {
-      if (L) L->rcPart = Rect();
-      if (R) R->rcPart = Rect(x - lf.width(), y, view.width(), view.height());
+      setPart(left, Rect());
+      setPart(right, Rect(x - lf.width(), y, view.width(), view.height()));
     }
   }
 }

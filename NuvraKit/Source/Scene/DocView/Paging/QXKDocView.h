@@ -5,6 +5,7 @@
 // views render neighbour cells. The concrete views supply turning, loading and drawing.
 // Main thread, except where a cell's loading operation calls in from the queue.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,7 +195,7 @@ class QXKDocView : public qx::ui::ScrollView {
 
   // ---- Fields (the controller and the concrete views read and set them)
   int nDisOfTwoPage = 0;
-  double dScale = 1.0;
+  std::atomic<double> dScale{1.0};  // also read by the loading queue
   qx::ui::Point ptGestureStart;
   float fNewLightDegree = 0;
   bool bDrawPart = false;

@@ -60,9 +60,12 @@ int QXKReadingFixedDocView::setPageCustomLayoutPageNumber(int page, const Rect&)
   QXKDocPageView* views[2] = {getImageViewFirst(), getImageViewSecond()};
   const int numbers[2] = {left, right};
   for (int i = 0; i < 2; ++i) {
-    if (!views[i] || !views[i]->docPageData()) continue;
-    views[i]->docPageData()->nPageNumber = numbers[i];
-    views[i]->docPageData()->rcPage = views[i]->frame();
+    if (!views[i]) continue;
+    const Rect page = views[i]->frame();
+    views[i]->changeDocPageData([&](QXKDocPageData& d) {
+      d.nPageNumber = numbers[i];
+      d.rcPage = page;
+    });
   }
   return result;
 }
@@ -96,7 +99,8 @@ void QXKReadingFixedDocView::setViewScale(float s) {
     const Rect f = page->frame();
     page->setFrame(Rect(f.x() * s, f.y() * s, f.width() * s, f.height() * s));
     page->setBounds(Rect(0, 0, page->frame().width(), page->frame().height()));
-    if (page->docPageData()) page->docPageData()->rcPage = page->frame();
+    const Rect shown = page->frame();
+    page->changeDocPageData([&shown](QXKDocPageData& d) { d.rcPage = shown; });
   }
   // The frame of a zoomed cell already carries the pinch's scale; its unzoomed size is that
   // over the scroll view's zoom.
@@ -124,18 +128,24 @@ void QXKReadingFixedDocView::setImageViewImage(qx::ui::ImagePtr left, qx::ui::Im
   if (!cell) return;
   cell->setLayerZeroImage(std::move(left), std::move(right));
   for (QXKDocPageView* page : {cell->imageViewLeft(), cell->imageViewRight()}) {
-    if (page && page->docPageData()) page->docPageData()->rcPage = page->frame();
+    if (!page) continue;
+    const Rect shown = page->frame();
+    page->changeDocPageData([&shown](QXKDocPageData& d) { d.rcPage = shown; });
   }
 }
 
 void QXKReadingFixedDocView::setPartViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) {
   QXKDocPageView* l = getImageViewFirst();
   QXKDocPageView* r = getImageViewSecond();
+  auto draw = [](QXKDocPageView* page, qx::ui::ImagePtr image) {
+    std::shared_ptr<const QXKDocPageData> d = page ? page->docPageData() : nullptr;
+    if (d) page->drawTitledLayerImage(std::move(image), d->rcPart);
+  };
   if (nViewLayout == 2 || nViewLayout == 3) {
-    if (l && l->docPageData()) l->drawTitledLayerImage(std::move(left), l->docPageData()->rcPart);
-    if (r && r->docPageData()) r->drawTitledLayerImage(std::move(right), r->docPageData()->rcPart);
+    draw(l, std::move(left));
+    draw(r, std::move(right));
   } else if (nViewLayout == 0 || nViewLayout == 1) {
-    if (l && l->docPageData()) l->drawTitledLayerImage(std::move(left), l->docPageData()->rcPart);
+    draw(l, std::move(left));
   }
 }
 
@@ -170,10 +180,12 @@ QXKReadingFixedDocView::nextPageData() {
   QXKDocPageGroupView* current = getCurrentReadingPageView();
   if (!current || !readingDocDelegate || !current->imageViewLeft()) return {};
   if (nViewLayout == 0 || nViewLayout == 1) {
-    return {readingDocDelegate->getNextPageDatafrom(current->imageViewLeft()->docPageData()), nullptr};
+    return {readingDocDelegate->getNextPageDatafrom(current->imageViewLeft()->docPageData().get()),
+            nullptr};
   }
   QXKDocPageView* last = current->imageViewRight() ? current->imageViewRight() : current->imageViewLeft();
-  std::unique_ptr<QXKDocPageData> left = readingDocDelegate->getNextPageDatafrom(last->docPageData());
+  std::unique_ptr<QXKDocPageData> left =
+      readingDocDelegate->getNextPageDatafrom(last->docPageData().get());
   std::unique_ptr<QXKDocPageData> right =
       left ? readingDocDelegate->getNextPageDatafrom(left.get()) : nullptr;
   return {std::move(left), std::move(right)};
@@ -184,7 +196,7 @@ QXKReadingFixedDocView::previousPageData() {
   QXKDocPageGroupView* current = getCurrentReadingPageView();
   if (!current || !readingDocDelegate || !current->imageViewLeft()) return {};
   std::unique_ptr<QXKDocPageData> before =
-      readingDocDelegate->getPreviousPageDatafrom(current->imageViewLeft()->docPageData());
+      readingDocDelegate->getPreviousPageDatafrom(current->imageViewLeft()->docPageData().get());
   if (!before) return {};
   if (nViewLayout == 0 || nViewLayout == 1) return {std::move(before), nullptr};
   std::unique_ptr<QXKDocPageData> left = readingDocDelegate->getPreviousPageDatafrom(before.get());
@@ -250,7 +262,7 @@ void QXKReadingFixedDocView::layoutNextPage(QXKDocPageGroupView* cell) {
                      ? getIntialDocPageRect()
                      : getKeepZoomedDocPageRect();
   for (QXKDocPageView* page : {cell->imageViewLeft(), cell->imageViewRight()}) {
-    if (page && page->docPageData()) page->docPageData()->rcPage = r;
+    if (page) page->changeDocPageData([&r](QXKDocPageData& d) { d.rcPage = r; });
   }
 }
 

@@ -103,11 +103,11 @@ std::shared_ptr<QXKDocPageGroupView> QXKReadingReflowDocView::createNeighbour(bo
 std::shared_ptr<const QXKDocPageData> QXKReadingReflowDocView::edgePageData(bool next) const {
   QXKDocPageGroupView* current = getCurrentReadingPageView();
   if (!current) return nullptr;
-  const QXKDocPageData* left =
+  std::shared_ptr<const QXKDocPageData> left =
       current->imageViewLeft() ? current->imageViewLeft()->docPageData() : nullptr;
-  const QXKDocPageData* right =
+  std::shared_ptr<const QXKDocPageData> right =
       current->imageViewRight() ? current->imageViewRight()->docPageData() : nullptr;
-  const QXKDocPageData* edge = next && nViewLayout >= 2 && right ? right : left;
+  const QXKDocPageData* edge = next && nViewLayout >= 2 && right ? right.get() : left.get();
   if (!edge) return nullptr;
   return edge->initWithPageData();
 }
@@ -139,9 +139,11 @@ void QXKReadingReflowDocView::loadNeighbour(QXKDocPageGroupView* cell, const QXK
 int QXKReadingReflowDocView::setPageCustomLayoutPageNumber(int page, const Rect&) {
   const Rect r = getIntialDocPageRect();
   for (QXKDocPageView* view : {getImageViewFirst(), getImageViewSecond()}) {
-    if (!view || !view->docPageData()) continue;
-    view->docPageData()->nPageNumber = page;
-    view->docPageData()->rcPage = r;
+    if (!view) continue;
+    view->changeDocPageData([&](QXKDocPageData& d) {
+      d.nPageNumber = page;
+      d.rcPage = r;
+    });
   }
   return page;
 }

@@ -18,7 +18,7 @@ TEST_F(DocControllerTest, ZoomEndDrawsTheVisiblePartOnceAtTheZoomedScale) {
   ASSERT_NE(nullptr, PartView());
   qx::ui::ImagePtr part = PartView()->image();
   ASSERT_NE(nullptr, part);
-  const QXKDocPageData* d = fixed()->getImageViewFirst()->docPageData();
+  std::shared_ptr<const QXKDocPageData> d = fixed()->getImageViewFirst()->docPageData();
   ASSERT_NE(nullptr, d);
   EXPECT_DOUBLE_EQ(768, d->rcPart.width()) << "half the zoomed page is in view";
   // Rendered for the zoomed page, two pixels a point: twice the detail of the page image.

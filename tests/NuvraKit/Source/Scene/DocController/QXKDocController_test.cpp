@@ -157,7 +157,7 @@ TEST_F(DocControllerTest, CropsShapeThePagesButNotAWholePagePicture) {
   scene_->updateView();
   Settle();
   EXPECT_EQ(Rect(0, 396, 306, 396), controller()->getPageRect(1, 2));
-  const QXKDocPageData* shown = fixed()->getImageViewFirst()->docPageData();
+  std::shared_ptr<const QXKDocPageData> shown = fixed()->getImageViewFirst()->docPageData();
   ASSERT_NE(nullptr, shown);
   EXPECT_NEAR(306.0 / 396, shown->rcViewMinimumPage.width() / shown->rcViewMinimumPage.height(),
               0.005)

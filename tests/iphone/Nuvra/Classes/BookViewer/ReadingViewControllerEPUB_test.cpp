@@ -80,7 +80,8 @@ class EPUBReaderScreen : public ReaderTest {
     auto* view = scene() ? dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView())
                          : nullptr;
     QXKDocPageView* page = view ? view->getImageViewFirst() : nullptr;
-    auto* data = page ? dynamic_cast<const QXKEPubDocPageData*>(page->docPageData()) : nullptr;
+    std::shared_ptr<const QXKEPubDocPageData> data =
+        page ? std::dynamic_pointer_cast<const QXKEPubDocPageData>(page->docPageData()) : nullptr;
     if (!engine || !data) return {0, 0};
     return {data->nPageNumber, data->nPageNumberOfChapter};
   }

@@ -181,7 +181,7 @@ TEST_F(KTVFReflowScene, APageShowsTheMarksOfTheNextFixedPageItHolds) {
   ASSERT_NO_FATAL_FAILURE(OpenReflowed({768, 1004}));
   QXKDocPageView* page = Page();
   ASSERT_EQ(page->docPageData()->nPageNumber, 1);
-  auto* shown = dynamic_cast<const QXKKTVFDocPageData*>(page->docPageData());
+  auto shown = std::dynamic_pointer_cast<const QXKKTVFDocPageData>(page->docPageData());
   ASSERT_NE(nullptr, shown);
   // Paragraph 5 is "paper north quiet" of fixed page 2.
   ASSERT_GT(shown->posEnd.nParaIndex, 5u);

@@ -101,7 +101,7 @@ TEST_F(KTVFScene, ZoomedPartMatchesTheWholePageAtTheZoom) {
   ASSERT_NE(nullptr, PartView());
   qx::ui::ImagePtr part = PartView()->image();
   ASSERT_NE(nullptr, part);
-  const QXKDocPageData* d = fixed()->getImageViewFirst()->docPageData();
+  std::shared_ptr<const QXKDocPageData> d = fixed()->getImageViewFirst()->docPageData();
   ASSERT_NE(nullptr, d);
   EXPECT_EQ(static_cast<int>(d->rcPart.width() * 2), part->pixelWidth());
   auto* engine = static_cast<QXKKTVFEngine*>(scene()->getDocEngine());

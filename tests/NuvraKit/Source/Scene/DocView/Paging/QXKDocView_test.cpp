@@ -15,6 +15,7 @@ class DocViewTest : public PagingTest {};
 
 TEST_F(DocViewTest, ZoomedFramesCentreWhileSmallerThanThePageArea) {
   Open(5, 0, 1);
+  FinishLoads();  // the neighbours Open queued read the scale and the layout set below
   struct Case {
     const char* name;
     double scale;

@@ -70,6 +70,7 @@ TEST_F(FixedDocViewTest, ZoomLimitsFollowThePageSize) {
       qx::ui::Screen::usePhone(true, 2);
     }
     Open(5, c.layout, 1, area);
+    FinishLoads();  // the neighbours Open queued read the page size
     controller->pageSize = c.page;
     controller->show(1);
     view->dScale = c.dScale;

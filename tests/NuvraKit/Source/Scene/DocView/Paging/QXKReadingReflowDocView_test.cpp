@@ -121,7 +121,10 @@ TEST_F(ReflowDocViewTest, NeighboursPageOnFromTheCurrentPageAsQueued) {
     SCOPED_TRACE(c.name);
     OpenReflow(9, c.layout, 4);
     QXKDocPageGroupView* current = view->getCurrentReadingPageView();
-    if (c.layout >= 2) current->imageViewRight()->docPageData()->nPageNumber = 5;
+    auto setPage = [](QXKDocPageView* half, int page) {
+      half->changeDocPageData([page](QXKDocPageData& d) { d.nPageNumber = page; });
+    };
+    if (c.layout >= 2) setPage(current->imageViewRight(), 5);
     // A few rounds, so that some swaps land before the load starts and some while it runs.
     for (int round = 0; round < 20; ++round) {
       std::shared_ptr<QXKDocPageGroupView> cell =
@@ -137,8 +140,8 @@ TEST_F(ReflowDocViewTest, NeighboursPageOnFromTheCurrentPageAsQueued) {
       if (c.layout >= 2) {
         EXPECT_EQ(c.right, PageOf(cell->imageViewRight()));
       }
-      current->imageViewLeft()->docPageData()->nPageNumber = 4;
-      if (c.layout >= 2) current->imageViewRight()->docPageData()->nPageNumber = 5;
+      setPage(current->imageViewLeft(), 4);
+      if (c.layout >= 2) setPage(current->imageViewRight(), 5);
     }
   }
 }

@@ -114,7 +114,8 @@ class TestController : public QXKReadingDocDelegate, public qx::ui::ScrollViewDe
       double k = view->nViewLayout == 1 ? area.width() / pageSize.width
                                         : std::min(area.width() / pageSize.width,
                                                    area.height() / pageSize.height);
-      p->docPageData()->nFitType = view->nViewLayout == 1 ? 1 : 0;
+      const int fitType = view->nViewLayout == 1 ? 1 : 0;
+      p->changeDocPageData([fitType](QXKDocPageData& d) { d.nFitType = fitType; });
       return Size(pageSize.width * k, pageSize.height * k);
     };
     cell->setBaseRectfromSize(fit(cell->imageViewLeft()), fit(cell->imageViewRight()));
