@@ -126,7 +126,7 @@ const wchar_t* EPKWorkingFolderW() {
 void EPKAddEngineStartHooks() {
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
+  XEKAddStartHook(XPLTextStartHook());
   XEKAddStartHook(XPLFontStartHook());
   XEKAddStartHook(XPLStructureStartHook());
   XEKAddStartHook(XEKEPubHelperStartHook());
