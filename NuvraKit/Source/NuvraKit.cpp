@@ -1,7 +1,9 @@
 // Start-up order: document engine, PDF engine, EPUB kit; fonts follow. fontconfig stands where
-// the phone read its system font cache list: every face it lists is registered by PostScript
-// name with the document and PDF engines, and one face per family by its display name with
-// the document engine.
+// the phone read its system font cache list: every face it lists is known by PostScript name
+// to the document and PDF engines, and one face per family by its display name to the
+// document engine. The system's faces are registered when a book first names a face an engine
+// does not hold, not at start: the list comes from fontconfig's cache then, and only the
+// display names open face files. A start that draws a PDF page touches none of it.
 #include "NuvraKit/Source/NuvraKit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -9,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
@@ -18,6 +21,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/font/IFontManager.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/structure/CXEKEPubHelper.h"
 #include "libs/tools/qxlogger.h"
@@ -86,16 +90,92 @@ std::vector<FontEntry> ListFonts() {
   return fonts;
 }
 
-void RegisterSystemFonts() {
-  std::vector<FontEntry> fonts = ListFonts();
-  if (fonts.empty()) return;
+// One face per family, the regular one where the family has it, under its display name.
+void RegisterDisplayNames(const std::vector<FontEntry>& fonts) {
+  std::map<std::string, const FontEntry*> families;
   for (const FontEntry& f : fonts) {
-    if (f.postScript.empty() || f.file.empty()) continue;
-    std::wstring face = Wide(f.postScript), path = Wide(f.file);
-    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
-    g_entries.dpkRegisterFontFaceName(face.c_str(), path.c_str());
+    if (f.family.empty()) continue;
+    const FontEntry*& chosen = families[f.family];
+    bool regular = f.style == "Regular" || f.style == "Book";
+    if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
   }
-  NuvraKit::registerUIFonts();
+  for (const auto& [family, f] : families) {
+    if (f->postScript.empty() || f->file.empty()) continue;
+    std::unique_ptr<ZFont> font = ZFont::fontWithURL(f->file, "", f->postScript, 12.0f, f->index);
+    std::string name = f->postScript;
+    if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
+      name = font->displayName();
+    std::wstring face = Wide(name), path = Wide(f->file);
+    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+  }
+}
+
+// The system's faces, listed once from fontconfig's cache when an engine first asks for a face
+// it does not hold; what the document engine has been given so far. Registering happens under
+// the lock, so a second asking thread finds the faces in place when it gets the lock.
+struct SystemFaces {
+  std::mutex lock;
+  bool listed = false;
+  std::vector<FontEntry> fonts;
+  std::map<std::string, std::string> files;  // PostScript name -> file (the last one listed)
+  int documentSteps = 0;  // 1: PostScript names registered, 2: display names too
+};
+
+SystemFaces& Faces() {
+  static SystemFaces* faces = new SystemFaces();  // outlives render threads at exit
+  return *faces;
+}
+
+void ListOnce(SystemFaces& faces) {
+  if (faces.listed) return;
+  faces.listed = true;
+  faces.fonts = ListFonts();
+  for (const FontEntry& f : faces.fonts)
+    if (!f.postScript.empty() && !f.file.empty()) faces.files[f.postScript] = f.file;
+}
+
+// The document engine's supplier: the PostScript names first, then the display names, which
+// open one face of every family; nothing once both are in.
+bool SupplyDocumentFaces(const wchar_t*) {
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  ListOnce(faces);
+  switch (faces.documentSteps) {
+    case 0:
+      faces.documentSteps = 1;
+      for (const auto& [postScript, file] : faces.files) {
+        std::wstring face = Wide(postScript), path = Wide(file);
+        g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+      }
+      return !faces.files.empty();
+    case 1:
+      faces.documentSteps = 2;
+      RegisterDisplayNames(faces.fonts);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The PDF engine's supplier: the file of the face of that PostScript name.
+std::string SupplyPdfFace(const std::string& name) {
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  ListOnce(faces);
+  auto it = faces.files.find(name);
+  return it == faces.files.end() ? std::string() : it->second;
+}
+
+// Before the engines stop: a later start begins with empty tables and fontconfig read anew.
+void ForgetSystemFaces() {
+  IFontManager::SetFaceSupplier(nullptr);
+  DPKSetFaceSupplier(nullptr);
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  faces.listed = false;
+  faces.fonts.clear();
+  faces.files.clear();
+  faces.documentSteps = 0;
 }
 
 }  // namespace
@@ -173,35 +253,18 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   QXKPDFEngine::registerMaker();
   QXKTXTEngine::registerMaker();
   QXKEPubEngine::registerMaker();
-  RegisterSystemFonts();
+  IFontManager::SetFaceSupplier(SupplyDocumentFaces);
+  DPKSetFaceSupplier(SupplyPdfFace);
   g_started = true;
   return true;
 }
 
-void NuvraKit::registerUIFonts() {
-  std::vector<FontEntry> fonts = ListFonts();
-  // One face per family, the regular one where the family has it.
-  std::map<std::string, const FontEntry*> families;
-  for (const FontEntry& f : fonts) {
-    if (f.family.empty()) continue;
-    const FontEntry*& chosen = families[f.family];
-    bool regular = f.style == "Regular" || f.style == "Book";
-    if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
-  }
-  for (const auto& [family, f] : families) {
-    if (f->postScript.empty() || f->file.empty()) continue;
-    std::unique_ptr<ZFont> font = ZFont::fontWithURL(f->file, "", f->postScript, 12.0f, f->index);
-    std::string name = f->postScript;
-    if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
-      name = font->displayName();
-    std::wstring face = Wide(name), path = Wide(f->file);
-    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
-  }
-}
+void NuvraKit::registerUIFonts() { RegisterDisplayNames(ListFonts()); }
 
 void NuvraKit::destroyXEK() {
   if (!g_started) return;
   g_started = false;
+  ForgetSystemFaces();
   g_entries.xekDestroy();
   g_entries.epkDestroy();
   g_entries.dpkDestroy();

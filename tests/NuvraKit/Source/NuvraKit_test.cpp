@@ -1,6 +1,7 @@
 // Reader kit start-up over the real engines: each engine starts once however often the kit is
 // started, a failing PDF start is undone and retried, and the fonts of a test fontconfig setup
-// are registered under the names the kit's rules give.
+// are registered under the names the kit's rules give, not at start but when a book first
+// names a face the engines do not hold.
 #include "NuvraKit/Source/NuvraKit.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/font/IFontManager.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
@@ -140,6 +142,15 @@ TEST_F(NuvraKitStart, FailingPdfStartIsUndoneAndRetried) {
 
 TEST_F(NuvraKitStart, RegistersFontsByTheirNames) {
   ASSERT_TRUE(NuvraKit::initialize());
+  // The start registers the settings' two defaults and opens no system face.
+  EXPECT_EQ(2u, Registered().size());
+  EXPECT_EQ(1u, Registered().count("DefaultAnsiFontName"));
+  // A book naming a face nobody registered: the catalogue asks until nothing more comes (the
+  // recorder keeps what it is given, so the name stays unknown to the catalogue).
+  CUnicodeString file;
+  ASSERT_NE(nullptr, g_pXEKSystemFontManager);
+  EXPECT_EQ(0, g_pXEKSystemFontManager->GetFontFileNameByFaceName(L"Quorbel Unheard", file,
+                                                                  nullptr));
   struct Case {
     const char* name;
     const char* face;
