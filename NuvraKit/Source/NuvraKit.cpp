@@ -2,8 +2,9 @@
 // the phone read its system font cache list: every face it lists is known by PostScript name
 // to the document and PDF engines, and one face per family by its display name to the
 // document engine. The system's faces are registered when a book first names a face an engine
-// does not hold, not at start: the list comes from fontconfig's cache then, and only the
-// display names open face files. A start that draws a PDF page touches none of it.
+// does not hold, not at start: the list comes from fontconfig's cache then, and a display name
+// (which opens a face file) only for a family whose names could answer what was asked. A start
+// that draws a PDF page touches none of it.
 #include "NuvraKit/Source/NuvraKit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -57,6 +58,7 @@ bool FileExists(const std::string& path) {
 struct FontEntry {
   std::string family, postScript, file, style;
   int index = 0;
+  std::vector<std::string> names;  // every family and full name fontconfig read, any language
 };
 
 // Every face fontconfig lists under the current configuration (FONTCONFIG_FILE is honoured).
@@ -65,8 +67,8 @@ std::vector<FontEntry> ListFonts() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return fonts;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_STYLE, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE,
+                                          FC_INDEX, FC_STYLE, nullptr);
   FcFontSet* set = FcFontList(config, pattern, objects);
   for (int i = 0; set && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
@@ -81,6 +83,9 @@ std::vector<FontEntry> ListFonts() {
     if (FcPatternGetString(font, FC_STYLE, 0, &value) == FcResultMatch)
       entry.style = reinterpret_cast<char*>(value);
     FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
+    for (const char* object : {FC_FAMILY, FC_FULLNAME})
+      for (int n = 0; FcPatternGetString(font, object, n, &value) == FcResultMatch; ++n)
+        entry.names.emplace_back(reinterpret_cast<char*>(value));
     fonts.push_back(std::move(entry));
   }
   if (set) FcFontSetDestroy(set);
@@ -90,8 +95,8 @@ std::vector<FontEntry> ListFonts() {
   return fonts;
 }
 
-// One face per family, the regular one where the family has it, under its display name.
-void RegisterDisplayNames(const std::vector<FontEntry>& fonts) {
+// One face per family, the regular one where the family has it.
+std::map<std::string, const FontEntry*> FamilyFaces(const std::vector<FontEntry>& fonts) {
   std::map<std::string, const FontEntry*> families;
   for (const FontEntry& f : fonts) {
     if (f.family.empty()) continue;
@@ -99,26 +104,53 @@ void RegisterDisplayNames(const std::vector<FontEntry>& fonts) {
     bool regular = f.style == "Regular" || f.style == "Book";
     if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
   }
-  for (const auto& [family, f] : families) {
-    if (f->postScript.empty() || f->file.empty()) continue;
-    std::unique_ptr<ZFont> font = ZFont::fontWithURL(f->file, "", f->postScript, 12.0f, f->index);
-    std::string name = f->postScript;
-    if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
-      name = font->displayName();
-    std::wstring face = Wide(name), path = Wide(f->file);
-    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+  return families;
+}
+
+// The family's face under its display name (its PostScript name for a symbol font or one
+// without a Chinese or English name).
+void RegisterDisplayName(const FontEntry& f) {
+  if (f.postScript.empty() || f.file.empty()) return;
+  std::unique_ptr<ZFont> font = ZFont::fontWithURL(f.file, "", f.postScript, 12.0f, f.index);
+  std::string name = f.postScript;
+  if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
+    name = font->displayName();
+  std::wstring face = Wide(name), path = Wide(f.file);
+  g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+}
+
+// ASCII letters folded, spaces dropped: the catalogue's exact match ignores both, and its
+// likeness looks for a known name inside the one asked for.
+std::wstring Loose(const std::wstring& name) {
+  std::wstring out;
+  for (wchar_t c : name)
+    if (c != L' ') out += c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c;
+  return out;
+}
+
+// Whether a family's display name could answer a request for `asked`: one of the names
+// fontconfig read from the face, which the display name is chosen among, equals the request
+// or occurs inside it (case and spaces aside).
+bool MayAnswer(const FontEntry& f, const std::wstring& asked) {
+  std::vector<std::string> names = f.names;
+  names.push_back(f.postScript);
+  for (const std::string& name : names) {
+    const std::wstring known = Loose(Wide(name));
+    if (!known.empty() && asked.find(known) != std::wstring::npos) return true;
   }
+  return false;
 }
 
 // The system's faces, listed once from fontconfig's cache when an engine first asks for a face
-// it does not hold; what the document engine has been given so far. Registering happens under
-// the lock, so a second asking thread finds the faces in place when it gets the lock.
+// it does not hold, and what the document engine has been given so far. Registering happens
+// under the lock, so a second asking thread finds the faces in place when it gets the lock.
 struct SystemFaces {
   std::mutex lock;
   bool listed = false;
   std::vector<FontEntry> fonts;
   std::map<std::string, std::string> files;  // PostScript name -> file (the last one listed)
-  int documentSteps = 0;  // 1: PostScript names registered, 2: display names too
+  bool postScriptNames = false;  // every face registered under its PostScript name
+  std::map<std::string, const FontEntry*> families;  // those whose display name is not yet
 };
 
 SystemFaces& Faces() {
@@ -132,29 +164,36 @@ void ListOnce(SystemFaces& faces) {
   faces.fonts = ListFonts();
   for (const FontEntry& f : faces.fonts)
     if (!f.postScript.empty() && !f.file.empty()) faces.files[f.postScript] = f.file;
+  faces.families = FamilyFaces(faces.fonts);
 }
 
-// The document engine's supplier: the PostScript names first, then the display names, which
-// open one face of every family; nothing once both are in.
-bool SupplyDocumentFaces(const wchar_t*) {
+// The document engine's supplier: every PostScript name first (no face file is opened for
+// them); then the display names of the families whose names could answer the request, each
+// family once, which opens one face of each.
+bool SupplyDocumentFaces(const wchar_t* asked) {
   SystemFaces& faces = Faces();
   std::lock_guard<std::mutex> hold(faces.lock);
   ListOnce(faces);
-  switch (faces.documentSteps) {
-    case 0:
-      faces.documentSteps = 1;
-      for (const auto& [postScript, file] : faces.files) {
-        std::wstring face = Wide(postScript), path = Wide(file);
-        g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
-      }
-      return !faces.files.empty();
-    case 1:
-      faces.documentSteps = 2;
-      RegisterDisplayNames(faces.fonts);
-      return true;
-    default:
-      return false;
+  if (!faces.postScriptNames) {
+    faces.postScriptNames = true;
+    for (const auto& [postScript, file] : faces.files) {
+      std::wstring face = Wide(postScript), path = Wide(file);
+      g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+    }
+    if (!faces.files.empty()) return true;
   }
+  const std::wstring loose = Loose(asked ? asked : L"");
+  bool registered = false;
+  for (auto it = faces.families.begin(); it != faces.families.end();) {
+    if (loose.empty() || !MayAnswer(*it->second, loose)) {
+      ++it;
+      continue;
+    }
+    RegisterDisplayName(*it->second);
+    registered = true;
+    it = faces.families.erase(it);
+  }
+  return registered;
 }
 
 // The PDF engine's supplier: the file of the face of that PostScript name.
@@ -173,9 +212,10 @@ void ForgetSystemFaces() {
   SystemFaces& faces = Faces();
   std::lock_guard<std::mutex> hold(faces.lock);
   faces.listed = false;
+  faces.families.clear();
   faces.fonts.clear();
   faces.files.clear();
-  faces.documentSteps = 0;
+  faces.postScriptNames = false;
 }
 
 }  // namespace
@@ -259,7 +299,10 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   return true;
 }
 
-void NuvraKit::registerUIFonts() { RegisterDisplayNames(ListFonts()); }
+void NuvraKit::registerUIFonts() {
+  const std::vector<FontEntry> fonts = ListFonts();
+  for (const auto& [family, f] : FamilyFaces(fonts)) RegisterDisplayName(*f);
+}
 
 void NuvraKit::destroyXEK() {
   if (!g_started) return;

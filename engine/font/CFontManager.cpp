@@ -238,12 +238,12 @@ long CFontManager::GetFontFileNameByFaceName(const wchar_t* face, int& style,
 
 long CFontManager::GetFontFileNameByFaceName(const wchar_t* face, int& style,
                                              CUnicodeString& file, CUnicodeString* matched) {
-  for (bool supplied = true;; supplied = Supply(face)) {
+  // The name is resolved once per look; a look is repeated only after the supplier added.
+  for (bool last = !face || !*face;; last = !Supply(face)) {
     CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
     std::wstring resolved;
-    const bool known = face && *face && Resolve(face, resolved);
-    if (known || !supplied || !face || !*face)
-      return FileByName(face, known, resolved, style, file, matched);
+    const bool known = !last && Resolve(face, resolved);
+    if (known || last) return FileByName(face, known, resolved, style, file, matched);
   }
 }
 

@@ -42,6 +42,13 @@ std::string Narrow(const wchar_t* w) {
   return out;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out;
+  const CUnicodeString text(utf8.c_str(), 1);  // from UTF-8
+  for (const wchar_t* w = text.GetBuffer(); w && *w; ++w) out += *w;
+  return out;
+}
+
 bool RecordFace(const wchar_t* face, const wchar_t* path) {
   Registered()[Narrow(face)] = Narrow(path);
   return true;
@@ -145,29 +152,41 @@ TEST_F(NuvraKitStart, RegistersFontsByTheirNames) {
   // The start registers the settings' two defaults and opens no system face.
   EXPECT_EQ(2u, Registered().size());
   EXPECT_EQ(1u, Registered().count("DefaultAnsiFontName"));
-  // A book naming a face nobody registered: the catalogue asks until nothing more comes (the
-  // recorder keeps what it is given, so the name stays unknown to the catalogue).
+  // A book naming a face nobody has: the catalogue asks until nothing more comes (the recorder
+  // keeps what it is given, so no name becomes known to the catalogue). Every PostScript name
+  // comes in; no display name answers this one, so no face file was opened for one.
   CUnicodeString file;
   ASSERT_NE(nullptr, g_pXEKSystemFontManager);
   EXPECT_EQ(0, g_pXEKSystemFontManager->GetFontFileNameByFaceName(L"Quorbel Unheard", file,
                                                                   nullptr));
+  EXPECT_EQ(1u, Registered().count("DejaVuSans"));
+  EXPECT_EQ(0u, Registered().count("DejaVu Sans"));
+  // Each name as a book asks for it; "DejaVu Sans" itself is one of the engine's own faces,
+  // which answers it without asking, so a book naming a style of the family stands in.
   struct Case {
     const char* name;
+    const char* asked;
     const char* face;
     const char* fileEnds;
     bool pdf;
   };
   const Case kCases[] = {
-      {"default Latin face", "DefaultAnsiFontName", "DroidSerif-Regular.ttf", true},
-      {"default Chinese face", "DefaultGBKFontName", "DroidSansFallback.ttf", true},
-      {"PostScript name of every face", "DejaVuSans", "DejaVuSans.ttf", true},
-      {"PostScript name of the symbol font", "CraftedSymbol", "symbol.ttf", true},
-      {"family by its English full name", "DejaVu Sans", "DejaVuSans.ttf", false},
-      {"family by its Chinese full name", "文泉驿正黑", "wqy-zenhei.ttc", false},
-      {"Japanese and English names: English", "IPAGothic", "ipag.ttf", true},
+      {"default Latin face", "DefaultAnsiFontName", "DefaultAnsiFontName", "DroidSerif-Regular.ttf",
+       true},
+      {"default Chinese face", "DefaultGBKFontName", "DefaultGBKFontName", "DroidSansFallback.ttf",
+       true},
+      {"PostScript name of every face", "DejaVuSans", "DejaVuSans", "DejaVuSans.ttf", true},
+      {"PostScript name of the symbol font", "CraftedSymbol", "CraftedSymbol", "symbol.ttf", true},
+      {"family by its English full name", "DejaVu Sans Book", "DejaVu Sans", "DejaVuSans.ttf",
+       false},
+      {"family by its Chinese full name", "文泉驿正黑", "文泉驿正黑", "wqy-zenhei.ttc", false},
+      {"Japanese and English names: English", "IPAGothic", "IPAGothic", "ipag.ttf", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // A book naming the face brings in the display names of the families that could answer.
+    const std::wstring asked = Wide(c.asked);
+    g_pXEKSystemFontManager->GetFontFileNameByFaceName(asked.c_str(), file, nullptr);
     auto it = Registered().find(c.face);
     ASSERT_NE(Registered().end(), it);
     const std::string& path = it->second;
