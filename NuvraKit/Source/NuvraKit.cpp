@@ -176,8 +176,9 @@ bool SupplyDocumentFaces(const wchar_t* asked) {
   ListOnce(faces);
   if (!faces.postScriptNames) {
     faces.postScriptNames = true;
-    for (const auto& [postScript, file] : faces.files) {
-      std::wstring face = Wide(postScript), path = Wide(file);
+    for (const FontEntry& f : faces.fonts) {
+      if (f.postScript.empty() || f.file.empty()) continue;
+      std::wstring face = Wide(f.postScript), path = Wide(f.file);
       g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
     }
     if (!faces.files.empty()) return true;
