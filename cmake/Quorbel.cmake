@@ -303,10 +303,14 @@ function(qx_bench target)
 endfunction()
 
 # qx_program(<target> SOURCES ... [DEPS ...] [PKG ...]): a command-line program (tools, the app).
+# A program needs only the shared libraries its code calls: the static libraries it links name
+# every library of theirs, and each one named costs the loader at every start (a reader drawing
+# one PDF page would map the media player's two hundred).
 function(qx_program target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
   qx_target_sources(${target} ${A_SOURCES})
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})

@@ -1,7 +1,10 @@
 // Start-up order: document engine, PDF engine, EPUB kit; fonts follow. fontconfig stands where
-// the phone read its system font cache list: every face it lists is registered by PostScript
-// name with the document and PDF engines, and one face per family by its display name with
-// the document engine.
+// the phone read its system font cache list: every face it lists is known by PostScript name
+// to the document and PDF engines, and one face per family by its display name to the
+// document engine. The system's faces are registered when a book first names a face an engine
+// does not hold, not at start: the list comes from fontconfig's cache then, and a display name
+// (which opens a face file) only for a family whose names could answer what was asked. A start
+// that draws a PDF page touches none of it.
 #include "NuvraKit/Source/NuvraKit.h"
 
 #include <fontconfig/fontconfig.h>
@@ -9,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
@@ -18,6 +22,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/font/IFontManager.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/structure/CXEKEPubHelper.h"
 #include "libs/tools/qxlogger.h"
@@ -53,6 +58,7 @@ bool FileExists(const std::string& path) {
 struct FontEntry {
   std::string family, postScript, file, style;
   int index = 0;
+  std::vector<std::string> names;  // every family and full name fontconfig read, any language
 };
 
 // Every face fontconfig lists under the current configuration (FONTCONFIG_FILE is honoured).
@@ -61,8 +67,8 @@ std::vector<FontEntry> ListFonts() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return fonts;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_STYLE, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE,
+                                          FC_INDEX, FC_STYLE, nullptr);
   FcFontSet* set = FcFontList(config, pattern, objects);
   for (int i = 0; set && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
@@ -77,6 +83,9 @@ std::vector<FontEntry> ListFonts() {
     if (FcPatternGetString(font, FC_STYLE, 0, &value) == FcResultMatch)
       entry.style = reinterpret_cast<char*>(value);
     FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
+    for (const char* object : {FC_FAMILY, FC_FULLNAME})
+      for (int n = 0; FcPatternGetString(font, object, n, &value) == FcResultMatch; ++n)
+        entry.names.emplace_back(reinterpret_cast<char*>(value));
     fonts.push_back(std::move(entry));
   }
   if (set) FcFontSetDestroy(set);
@@ -86,16 +95,128 @@ std::vector<FontEntry> ListFonts() {
   return fonts;
 }
 
-void RegisterSystemFonts() {
-  std::vector<FontEntry> fonts = ListFonts();
-  if (fonts.empty()) return;
+// One face per family, the regular one where the family has it.
+std::map<std::string, const FontEntry*> FamilyFaces(const std::vector<FontEntry>& fonts) {
+  std::map<std::string, const FontEntry*> families;
   for (const FontEntry& f : fonts) {
-    if (f.postScript.empty() || f.file.empty()) continue;
-    std::wstring face = Wide(f.postScript), path = Wide(f.file);
-    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
-    g_entries.dpkRegisterFontFaceName(face.c_str(), path.c_str());
+    if (f.family.empty()) continue;
+    const FontEntry*& chosen = families[f.family];
+    bool regular = f.style == "Regular" || f.style == "Book";
+    if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
   }
-  NuvraKit::registerUIFonts();
+  return families;
+}
+
+// The family's face under its display name (its PostScript name for a symbol font or one
+// without a Chinese or English name).
+void RegisterDisplayName(const FontEntry& f) {
+  if (f.postScript.empty() || f.file.empty()) return;
+  std::unique_ptr<ZFont> font = ZFont::fontWithURL(f.file, "", f.postScript, 12.0f, f.index);
+  std::string name = f.postScript;
+  if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
+    name = font->displayName();
+  std::wstring face = Wide(name), path = Wide(f.file);
+  g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+}
+
+// ASCII letters folded, spaces dropped: the catalogue's exact match ignores both, and its
+// likeness looks for a known name inside the one asked for.
+std::wstring Loose(const std::wstring& name) {
+  std::wstring out;
+  for (wchar_t c : name)
+    if (c != L' ') out += c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c;
+  return out;
+}
+
+// Whether a family's display name could answer a request for `asked`: one of the names
+// fontconfig read from the face, which the display name is chosen among, equals the request
+// or occurs inside it (case and spaces aside).
+bool MayAnswer(const FontEntry& f, const std::wstring& asked) {
+  std::vector<std::string> names = f.names;
+  names.push_back(f.postScript);
+  for (const std::string& name : names) {
+    const std::wstring known = Loose(Wide(name));
+    if (!known.empty() && asked.find(known) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// The system's faces, listed once from fontconfig's cache when an engine first asks for a face
+// it does not hold, and what the document engine has been given so far. Registering happens
+// under the lock, so a second asking thread finds the faces in place when it gets the lock.
+struct SystemFaces {
+  std::mutex lock;
+  bool listed = false;
+  std::vector<FontEntry> fonts;
+  std::map<std::string, std::string> files;  // PostScript name -> file (the last one listed)
+  bool postScriptNames = false;  // every face registered under its PostScript name
+  std::map<std::string, const FontEntry*> families;  // those whose display name is not yet
+};
+
+SystemFaces& Faces() {
+  static SystemFaces* faces = new SystemFaces();  // outlives render threads at exit
+  return *faces;
+}
+
+void ListOnce(SystemFaces& faces) {
+  if (faces.listed) return;
+  faces.listed = true;
+  faces.fonts = ListFonts();
+  for (const FontEntry& f : faces.fonts)
+    if (!f.postScript.empty() && !f.file.empty()) faces.files[f.postScript] = f.file;
+  faces.families = FamilyFaces(faces.fonts);
+}
+
+// The document engine's supplier: every PostScript name first (no face file is opened for
+// them); then the display names of the families whose names could answer the request, each
+// family once, which opens one face of each.
+bool SupplyDocumentFaces(const wchar_t* asked) {
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  ListOnce(faces);
+  if (!faces.postScriptNames) {
+    faces.postScriptNames = true;
+    for (const FontEntry& f : faces.fonts) {
+      if (f.postScript.empty() || f.file.empty()) continue;
+      std::wstring face = Wide(f.postScript), path = Wide(f.file);
+      g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+    }
+    if (!faces.files.empty()) return true;
+  }
+  const std::wstring loose = Loose(asked ? asked : L"");
+  bool registered = false;
+  for (auto it = faces.families.begin(); it != faces.families.end();) {
+    if (loose.empty() || !MayAnswer(*it->second, loose)) {
+      ++it;
+      continue;
+    }
+    RegisterDisplayName(*it->second);
+    registered = true;
+    it = faces.families.erase(it);
+  }
+  return registered;
+}
+
+// The PDF engine's supplier: the file of the face of that PostScript name.
+std::string SupplyPdfFace(const std::string& name) {
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  ListOnce(faces);
+  auto it = faces.files.find(name);
+  return it == faces.files.end() ? std::string() : it->second;
+}
+
+// Before the engines stop: a later start begins with empty tables and fontconfig read anew.
+void ForgetSystemFaces() {
+  IFontManager::SetFaceSupplier(nullptr);
+  DPKSetFaceSupplier(nullptr);
+  SystemFaces& faces = Faces();
+  std::lock_guard<std::mutex> hold(faces.lock);
+  faces.listed = false;
+  faces.families.clear();
+  faces.fonts.clear();
+  faces.files.clear();
+  faces.postScriptNames = false;
 }
 
 }  // namespace
@@ -173,35 +294,21 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   QXKPDFEngine::registerMaker();
   QXKTXTEngine::registerMaker();
   QXKEPubEngine::registerMaker();
-  RegisterSystemFonts();
+  IFontManager::SetFaceSupplier(SupplyDocumentFaces);
+  DPKSetFaceSupplier(SupplyPdfFace);
   g_started = true;
   return true;
 }
 
 void NuvraKit::registerUIFonts() {
-  std::vector<FontEntry> fonts = ListFonts();
-  // One face per family, the regular one where the family has it.
-  std::map<std::string, const FontEntry*> families;
-  for (const FontEntry& f : fonts) {
-    if (f.family.empty()) continue;
-    const FontEntry*& chosen = families[f.family];
-    bool regular = f.style == "Regular" || f.style == "Book";
-    if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
-  }
-  for (const auto& [family, f] : families) {
-    if (f->postScript.empty() || f->file.empty()) continue;
-    std::unique_ptr<ZFont> font = ZFont::fontWithURL(f->file, "", f->postScript, 12.0f, f->index);
-    std::string name = f->postScript;
-    if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
-      name = font->displayName();
-    std::wstring face = Wide(name), path = Wide(f->file);
-    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
-  }
+  const std::vector<FontEntry> fonts = ListFonts();
+  for (const auto& [family, f] : FamilyFaces(fonts)) RegisterDisplayName(*f);
 }
 
 void NuvraKit::destroyXEK() {
   if (!g_started) return;
   g_started = false;
+  ForgetSystemFaces();
   g_entries.xekDestroy();
   g_entries.epkDestroy();
   g_entries.dpkDestroy();

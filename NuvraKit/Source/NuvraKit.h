@@ -1,6 +1,7 @@
 // NuvraKit: the reader kit's entry point. initialize() starts the kit's three engines once per
-// process (the document engine, the PDF engine, the EPUB kit) and registers with them the
-// default fonts of the settings and every font fontconfig knows; destroy() stops them again.
+// process (the document engine, the PDF engine, the EPUB kit), registers with them the default
+// fonts of the settings, and lets them find every font fontconfig knows when a book first names
+// a face they do not hold; destroy() stops them again.
 #pragma once
 #include <string>
 

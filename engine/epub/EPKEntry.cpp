@@ -126,7 +126,7 @@ std::wstring EPKWorkingFolderW() {
 void EPKAddEngineStartHooks() {
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
+  XEKAddStartHook(XPLTextStartHook());
   XEKAddStartHook(XPLFontStartHook());
   XEKAddStartHook(XPLStructureStartHook());
   XEKAddStartHook(XEKEPubHelperStartHook());

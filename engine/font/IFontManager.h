@@ -1,7 +1,8 @@
 // IFontManager: the process's catalogue of system font faces: which file holds a face name,
-// which faces form a family and what style each provides. Filled at start-up (a face name
-// per registration; the default face names are keys the application maps to installed files)
-// and read by every document's font engine, from any thread.
+// which faces form a family and what style each provides. Filled at start-up with the
+// resource folder's faces and the application's defaults, later with the system's faces,
+// which a supplier the application installs registers when a lookup first needs them; read
+// by every document's font engine, from any thread.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
@@ -21,8 +22,17 @@ struct DK_FONTFACEREC {
 class IFontManager {
  public:
   virtual ~IFontManager() = default;
-  /// Type 0 is the only catalogue; null for another type or without memory.
+  /// A new CFontManager (the argument is not looked at); null without memory.
   static IFontManager* CreateFontManager(int type);
+
+  /// Registers faces the catalogue does not hold yet (through XEK_RegisterFontFaceName) and
+  /// answers whether it registered any. Called on any thread, with no lock of the catalogue
+  /// held, by a lookup whose name the catalogue does not know, before it answers or falls back
+  /// to likeness; the lookup then looks again, until the supplier answers false.
+  using FaceSupplier = bool (*)(const wchar_t* face);
+  /// Installs the process's supplier (null: none); the application sets it once the engine
+  /// has started and clears it before the engine stops.
+  static void SetFaceSupplier(FaceSupplier supplier);
 
   /// False, recording nothing, for a null or empty face name or path, or a file FreeType
   /// cannot open. The face also joins the family its file names (its styles are read there).

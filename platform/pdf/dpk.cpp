@@ -2,7 +2,8 @@
 // stop, with MuPDF's lock callbacks so every thread can work on a clone of its own (a context
 // must never be used by two threads at once). The face table is ours: MuPDF has no registry of
 // named faces, so its system-font hooks ask the table when a document names a font it does not
-// embed, and the charset defaults stand in for faces the table does not know.
+// embed, the table asks the application's supplier for a name it does not hold, and the
+// charset defaults stand in for faces neither knows.
 #include "platform/pdf/dpk.h"
 #include "platform/foundation/utf8.h"
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,6 +31,7 @@ std::string g_resourceFolder;
 std::mutex g_facesLock;  // the table is read by render threads inside MuPDF's font hooks
 std::map<std::string, std::string> g_faces;
 std::map<int, std::string> g_defaults;  // charset -> face name
+std::atomic<DPKFaceSupplier> g_supplier{nullptr};
 
 std::mutex g_mupdfLocks[FZ_LOCK_MAX];
 void LockMuPDF(void*, int lock) { g_mupdfLocks[lock].lock(); }
@@ -63,7 +66,7 @@ std::string Utf8(const wchar_t* w) {
 // Kept apart from any C++ object: fz_try is setjmp, and a longjmp must not skip destructors.
 // The file is mapped, not read: a kit start checks every system face, CJK collections run to
 // tens of megabytes, and FreeType touches only the tables it parses.
-__attribute__((noinline)) bool LoadsAsFont(const char* name, const char* path) {
+__attribute__((noinline)) bool LoadsAsFont(fz_context* ctx, const char* name, const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -79,30 +82,42 @@ __attribute__((noinline)) bool LoadsAsFont(const char* name, const char* path) {
   fz_var(bytes);
   fz_var(font);
   fz_var(ok);
-  fz_try(g_ctx) {
-    bytes = fz_new_buffer_from_shared_data(g_ctx, static_cast<const unsigned char*>(data), size);
-    font = fz_new_font_from_buffer(g_ctx, name, bytes, 0, 0);
+  fz_try(ctx) {
+    bytes = fz_new_buffer_from_shared_data(ctx, static_cast<const unsigned char*>(data), size);
+    font = fz_new_font_from_buffer(ctx, name, bytes, 0, 0);
   }
-  fz_catch(g_ctx) { ok = 0; }
-  fz_drop_font(g_ctx, font);
-  fz_drop_buffer(g_ctx, bytes);
+  fz_catch(ctx) { ok = 0; }
+  fz_drop_font(ctx, font);
+  fz_drop_buffer(ctx, bytes);
   munmap(data, size);
   return ok != 0;
 }
 
-// The file registered under a face name; a subset prefix ("ABCDEF+") and a style suffix after
-// a comma are not part of the name a document means.
-std::string FaceFile(const char* name) {
+// The file kept under exactly this name, else the supplier's when MuPDF loads it (then kept).
+std::string Known(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> hold(g_facesLock);
+    auto it = g_faces.find(name);
+    if (it != g_faces.end()) return it->second;
+  }
+  DPKFaceSupplier supplier = g_supplier.load();
+  const std::string file = supplier && !name.empty() ? supplier(name) : std::string();
+  fz_context* ctx = file.empty() ? nullptr : DPKThreadContext();
+  if (!ctx || !LoadsAsFont(ctx, name.c_str(), file.c_str())) return std::string();
   std::lock_guard<std::mutex> hold(g_facesLock);
+  return g_faces.emplace(name, file).first->second;
+}
+
+// The file of a face name; a subset prefix ("ABCDEF+") and a style suffix after a comma are
+// not part of the name a document means.
+std::string FaceFile(const char* name) {
   if (!name) return std::string();
   std::string n = name;
   if (n.size() > 7 && n[6] == '+') n = n.substr(7);
-  auto it = g_faces.find(n);
-  if (it == g_faces.end()) {
-    size_t comma = n.find(',');
-    if (comma != std::string::npos) it = g_faces.find(n.substr(0, comma));
-  }
-  return it == g_faces.end() ? std::string() : it->second;
+  std::string file = Known(n);
+  const size_t comma = n.find(',');
+  if (file.empty() && comma != std::string::npos) file = Known(n.substr(0, comma));
+  return file;
 }
 
 std::string DefaultFaceFile(int charset) {
@@ -217,7 +232,7 @@ extern "C" long DPK_RegisterFontFaceName(const wchar_t* faceName, const wchar_t*
   if (g_starts < 1) return DPKR_NOT_STARTED;
   if (!faceName || !*faceName || !fontPath || !*fontPath) return DPKR_BAD_ARGUMENT;
   std::string name = Utf8(faceName), path = Utf8(fontPath);
-  if (!LoadsAsFont(name.c_str(), path.c_str())) return DPKR_FACE_REFUSED;
+  if (!LoadsAsFont(g_ctx, name.c_str(), path.c_str())) return DPKR_FACE_REFUSED;
   std::lock_guard<std::mutex> hold(g_facesLock);
   g_faces[name] = path;
   return 0;
@@ -238,11 +253,9 @@ fz_context* DPKThreadContext() {
   return clone;
 }
 
-std::string DPKLookupFontFace(const std::string& faceName) {
-  std::lock_guard<std::mutex> hold(g_facesLock);
-  auto it = g_faces.find(faceName);
-  return it == g_faces.end() ? std::string() : it->second;
-}
+std::string DPKLookupFontFace(const std::string& faceName) { return Known(faceName); }
+
+void DPKSetFaceSupplier(DPKFaceSupplier supplier) { g_supplier.store(supplier); }
 
 void DPKSetDefaultFace(int charset, const std::string& faceName) {
   std::lock_guard<std::mutex> hold(g_facesLock);

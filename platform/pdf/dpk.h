@@ -48,7 +48,15 @@ void DPKSetDefaultFace(int charset, const std::string& faceName);
 std::string DPKDefaultFaceFile(int charset);
 /// A zero-terminated UTF-32 string as UTF-8 (invalid code points become U+FFFD).
 std::string DPKUtf8(const wchar_t* text);
-/// The font file registered under `faceName` (UTF-8), or "" when none.
+/// The font file registered under `faceName` (UTF-8), or "" when none (the supplier is asked
+/// first, as when a document names the face).
 std::string DPKLookupFontFace(const std::string& faceName);
+/// Answers, on any thread and with no lock of the engine held, the file of the system's face
+/// called `faceName` (UTF-8), or "": asked when a document names a face the table does not
+/// hold. A file MuPDF loads is then kept under the name as DPK_RegisterFontFaceName keeps it.
+using DPKFaceSupplier = std::string (*)(const std::string& faceName);
+/// Installs the process's supplier (null: none); the application sets it once the engine has
+/// started and clears it before the engine stops.
+void DPKSetFaceSupplier(DPKFaceSupplier supplier);
 std::string DPKResourceFolder();
 int DPKStartCount();

@@ -140,9 +140,10 @@ __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m,
   fz_var(dev);
   fz_var(ok);
   fz_try(ctx) {
-    // Alpha on, over the caller's opaque white: the fourth byte stays 255 and the colour bytes
-    // are blue, green, red.
-    pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, h, nullptr, 1, stride, data);
+    // Alpha on, over the caller's opaque pixels, in red-green-blue order: a page's
+    // transparency group is drawn in that order, and a group of another order is converted
+    // through a second page-sized pixmap when it ends. The caller swaps the order around it.
+    pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 1, stride, data);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     if (!hideKitAnnots) {
       fz_run_page(ctx, &page->super, dev, m, nullptr);
@@ -426,21 +427,28 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
                                         static_cast<float>(-info.x0 * info.dZoomX),
                                         static_cast<float>(info.y1 * info.dZoomY));
     const __DK_BITMAPINFO& b = *info.pBitmap;
-    if (!Draw(ctx, page_, fz_concat(fromMuPDF_, toDevice), b.lWidth, b.lHeight, b.lStride,
-              b.pbyData, hideKitAnnots))
-      return false;
+    SwapRedBlue(b, false);
+    const bool drawn = Draw(ctx, page_, fz_concat(fromMuPDF_, toDevice), b.lWidth, b.lHeight,
+                            b.lStride, b.pbyData, hideKitAnnots);
     // Blending edges over opaque white rounds the alpha byte down to 254 here and there; the
     // kit's format has no alpha, so the fourth byte is set back.
+    SwapRedBlue(b, drawn);
+    return drawn;
+  }
+
+  // The kit's blue-green-red pixels to MuPDF's red-green-blue and back; with opaque set,
+  // the fourth byte becomes 255.
+  static void SwapRedBlue(const __DK_BITMAPINFO& b, bool opaque) {
+    const uint32_t alpha = opaque ? 0xFF000000u : 0;
     for (int y = 0; y < b.lHeight; ++y) {
       uint8_t* row = b.pbyData + static_cast<size_t>(y) * static_cast<size_t>(b.lStride);
       for (int x = 0; x < b.lWidth; ++x) {
-        uint32_t pixel;
+        uint32_t pixel;  // little-endian: first byte lowest
         std::memcpy(&pixel, row + x * 4, 4);
-        pixel |= 0xFF000000u;  // little-endian: the fourth byte
+        pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu) | alpha;
         std::memcpy(row + x * 4, &pixel, 4);
       }
     }
-    return true;
   }
 
   IDPKAnnotList* GetAnnotList() override { return Annots(false); }

@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
   int status = 0;
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
+  XEKAddStartHook(XPLTextStartHook());
   XEKAddStartHook(XPLFontStartHook());
   if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvfdump: the engine did not start\n");

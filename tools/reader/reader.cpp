@@ -36,7 +36,7 @@
 //
 // The kit's bundle is QX_KIT_RESOURCE_DIR when set, else the NuvraKitResources.bundle the
 // build assembles in a folder above this program.
-#include <cairo.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,12 +84,39 @@ std::string Get(const Options& opts, const char* key) {
   return it == opts.end() ? std::string() : it->second;
 }
 
+// Only trivial objects live in this frame: libpng's errors longjmp out of it.
+bool WritePngRows(FILE* f, uint8_t* bgrx, int w, int h) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // One filter for every row: trying all five a row costs more than it saves on a page.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  // The kit's pixels are blue, green, red and an unused byte.
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < h; ++y) png_write_row(png, bgrx + static_cast<size_t>(y) * w * 4);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 bool WritePng(const std::string& path, uint8_t* bgrx, int w, int h) {
-  // Little-endian RGB24 is the kit's byte order: blue, green, red, unused.
-  cairo_surface_t* s = cairo_image_surface_create_for_data(bgrx, CAIRO_FORMAT_RGB24, w, h, w * 4);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  return ok;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = WritePngRows(f, bgrx, w, h);
+  return std::fclose(f) == 0 && written;
 }
 
 /// Writes the page's pixels, printing their size when `announce`; the exit status.

@@ -1,5 +1,6 @@
-// Kit start-up with every installed font registered, next to fc-list listing the same fonts
-// (its anchor). Both must see the same set of font files, else the run fails.
+// Kit start-up and every installed font registered, as when a book first names a face nobody
+// registered, next to fc-list listing the same fonts (its anchor). Both must see the same set
+// of font files, else the run fails.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +10,9 @@
 
 #include "NuvraKit/Source/NuvraKit.h"
 #include "bench/support/ratio.h"
+#include "engine/base/CUnicodeString.h"
 #include "engine/base/DKCodeConvert.h"
+#include "engine/font/IFontManager.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "platform/foundation/dataroot.h"
@@ -57,6 +60,10 @@ void BM_KitStartUpAllFonts(benchmark::State& state) {
       g_failed = true;
       return;
     }
+    // The system's faces come in on the first name the catalogue does not know.
+    CUnicodeString file;
+    if (g_pXEKSystemFontManager)
+      g_pXEKSystemFontManager->GetFontFileNameByFaceName(L"No Face Of This Name", file, nullptr);
     NuvraKit::destroy();
   }
   std::set<std::string> listed = FcListFiles();

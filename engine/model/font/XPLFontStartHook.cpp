@@ -1,16 +1,20 @@
 #include "engine/model/font/XPLFontStartHook.h"
 
-#include "engine/font/IFontManager.h"
+#include "engine/font/CFontManager.h"
 #include "engine/model/base/XPLResult.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 
 namespace {
 
-long Start(const wchar_t*) {
+long Start(const wchar_t* resourceFolder) {
   XPLRegisterFontEngine();
-  if (!g_pXEKSystemFontManager) g_pXEKSystemFontManager = IFontManager::CreateFontManager(0);
-  if (g_pXEKSystemFontManager) return 0;
-  return DKR_OUTOFMEMORY;
+  if (!g_pXEKSystemFontManager) {
+    auto* catalogue = static_cast<CFontManager*>(IFontManager::CreateFontManager(0));
+    if (!catalogue) return DKR_OUTOFMEMORY;
+    catalogue->InitTrueTypeFontInfo(resourceFolder, true);
+    g_pXEKSystemFontManager = catalogue;
+  }
+  return 0;
 }
 
 void Stop() {

@@ -1,8 +1,5 @@
-// The text layer's part in the engine's start and stop: the font catalogue filled from the
-// resource folder's "Resource/Font/", and pages' distillers that select text
-// (XPLMakePageDistiller). Add it before XPLFontStartHook
-// (XEKAddStartHook(XPLTextStartHook()); XEKAddStartHook(XPLFontStartHook())) so that the
-// catalogue the font engine reads, and XEK_RegisterFontFaceName adds to, is this one.
+// The text layer's part in the engine's start: pages' distillers that select text
+// (XPLMakePageDistiller), set once the hook is added (XEKAddStartHook(XPLTextStartHook())).
 #pragma once
 #include "engine/model/base/XEKStartHook.h"
 

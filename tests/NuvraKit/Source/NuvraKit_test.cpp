@@ -1,6 +1,7 @@
 // Reader kit start-up over the real engines: each engine starts once however often the kit is
 // started, a failing PDF start is undone and retried, and the fonts of a test fontconfig setup
-// are registered under the names the kit's rules give.
+// are registered under the names the kit's rules give, not at start but when a book first
+// names a face the engines do not hold.
 #include "NuvraKit/Source/NuvraKit.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/font/IFontManager.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
@@ -37,6 +39,13 @@ std::string Narrow(const wchar_t* w) {
     uint32_t c = static_cast<uint32_t>(*w);
     DKAppendUTF8(out, static_cast<uint32_t>(c));
   }
+  return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out;
+  const CUnicodeString text(utf8.c_str(), 1);  // from UTF-8
+  for (const wchar_t* w = text.GetBuffer(); w && *w; ++w) out += *w;
   return out;
 }
 
@@ -140,23 +149,44 @@ TEST_F(NuvraKitStart, FailingPdfStartIsUndoneAndRetried) {
 
 TEST_F(NuvraKitStart, RegistersFontsByTheirNames) {
   ASSERT_TRUE(NuvraKit::initialize());
+  // The start registers the settings' two defaults and opens no system face.
+  EXPECT_EQ(2u, Registered().size());
+  EXPECT_EQ(1u, Registered().count("DefaultAnsiFontName"));
+  // A book naming a face nobody has: the catalogue asks until nothing more comes (the recorder
+  // keeps what it is given, so no name becomes known to the catalogue). Every PostScript name
+  // comes in; no display name answers this one, so no face file was opened for one.
+  CUnicodeString file;
+  ASSERT_NE(nullptr, g_pXEKSystemFontManager);
+  EXPECT_EQ(0, g_pXEKSystemFontManager->GetFontFileNameByFaceName(L"Quorbel Unheard", file,
+                                                                  nullptr));
+  EXPECT_EQ(1u, Registered().count("DejaVuSans"));
+  EXPECT_EQ(0u, Registered().count("DejaVu Sans"));
+  // Each name as a book asks for it; "DejaVu Sans" itself is one of the engine's own faces,
+  // which answers it without asking, so a book naming a style of the family stands in.
   struct Case {
     const char* name;
+    const char* asked;
     const char* face;
     const char* fileEnds;
     bool pdf;
   };
   const Case kCases[] = {
-      {"default Latin face", "DefaultAnsiFontName", "DroidSerif-Regular.ttf", true},
-      {"default Chinese face", "DefaultGBKFontName", "DroidSansFallback.ttf", true},
-      {"PostScript name of every face", "DejaVuSans", "DejaVuSans.ttf", true},
-      {"PostScript name of the symbol font", "CraftedSymbol", "symbol.ttf", true},
-      {"family by its English full name", "DejaVu Sans", "DejaVuSans.ttf", false},
-      {"family by its Chinese full name", "文泉驿正黑", "wqy-zenhei.ttc", false},
-      {"Japanese and English names: English", "IPAGothic", "ipag.ttf", true},
+      {"default Latin face", "DefaultAnsiFontName", "DefaultAnsiFontName", "DroidSerif-Regular.ttf",
+       true},
+      {"default Chinese face", "DefaultGBKFontName", "DefaultGBKFontName", "DroidSansFallback.ttf",
+       true},
+      {"PostScript name of every face", "DejaVuSans", "DejaVuSans", "DejaVuSans.ttf", true},
+      {"PostScript name of the symbol font", "CraftedSymbol", "CraftedSymbol", "symbol.ttf", true},
+      {"family by its English full name", "DejaVu Sans Book", "DejaVu Sans", "DejaVuSans.ttf",
+       false},
+      {"family by its Chinese full name", "文泉驿正黑", "文泉驿正黑", "wqy-zenhei.ttc", false},
+      {"Japanese and English names: English", "IPAGothic", "IPAGothic", "ipag.ttf", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // A book naming the face brings in the display names of the families that could answer.
+    const std::wstring asked = Wide(c.asked);
+    g_pXEKSystemFontManager->GetFontFileNameByFaceName(asked.c_str(), file, nullptr);
     auto it = Registered().find(c.face);
     ASSERT_NE(Registered().end(), it);
     const std::string& path = it->second;

@@ -159,6 +159,46 @@ TEST_F(DPKDocTest, DarkPixelsOnlyInsideWordBoxes) {
 const char kCornerBlocks[] =
     "1 0 0 rg 0 0 60 30 re f 0 0 1 rg 140 70 60 30 re f 0 0.6 0 rg 10 60 30 30 re f";
 
+// The caller's pixels are blue, green, red and whatever colour they hold shows where the page
+// draws nothing; what the page draws lands in the same order, its fourth byte opaque.
+TEST_F(DPKDocTest, DrawsOverTheCallersColoursInTheirByteOrder) {
+  std::string path = dir_ / "blocks.pdf";
+  ASSERT_TRUE(qx::testpdf::WritePainted(path, 200, 100, kCornerBlocks));
+  ASSERT_EQ(DPKR_OK, Open(path));
+  const uint8_t kBackground[4] = {200, 150, 100, 255};  // a light blue
+  std::vector<uint8_t> px(200 * 100 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = kBackground[i % 4];
+  __DK_BITMAPINFO b;
+  b.lWidth = 200;
+  b.lHeight = 100;
+  b.lStride = 200 * 4;
+  b.pbyData = px.data();
+  __DK_RENDERINFO info;
+  info.nPageNum = 1;
+  info.pBitmap = &b;
+  info.x0 = 0;
+  info.y0 = 0;
+  info.x1 = 200;
+  info.y1 = 100;
+  ASSERT_EQ(DPKR_DRAWN, doc_->RenderPage(info, nullptr));
+  // Rows count from the top; the blocks' boxes are in page space, from the bottom.
+  auto at = [&](int x, int pageY) { return &px[(static_cast<size_t>(99 - pageY) * 200 + x) * 4]; };
+  struct Case { const char* name; int x, y; uint8_t blue, green, red; };
+  const Case kCases[] = {
+      {"red block", 30, 15, 0, 0, 255},
+      {"blue block", 170, 85, 255, 0, 0},
+      {"nothing drawn", 100, 50, kBackground[0], kBackground[1], kBackground[2]},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint8_t* q = at(c.x, c.y);
+    EXPECT_NEAR(c.blue, q[0], 2);
+    EXPECT_NEAR(c.green, q[1], 2);
+    EXPECT_NEAR(c.red, q[2], 2);
+    EXPECT_EQ(255, q[3]);
+  }
+}
+
 TEST_F(DPKDocTest, RotatedPagesDrawAsMutoolDraws) {
   std::string flat = dir_ / "flat.pdf";
   ASSERT_TRUE(qx::testpdf::WritePainted(flat, 200, 100, kCornerBlocks));

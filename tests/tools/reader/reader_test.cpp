@@ -1,8 +1,10 @@
 // tools/reader against generated books: the size it writes for each fit and for parts, dark
-// pixels only inside the generator's word boxes, refused pages and sizes, passwords, and text
-// books drawn with the bundle found beside the build.
+// pixels only inside the generator's word boxes, the colours mutool draws, refused pages and
+// sizes, passwords, and text books drawn with the bundle found beside the build.
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "tests/platform/pdf/testpdf.h"
 #include "tests/support/testenv.h"
@@ -88,6 +90,37 @@ TEST_F(ReaderTool, DarkPixelsOnlyInWordBoxes) {
   cairo_surface_destroy(s);
   EXPECT_EQ(0, outside);
   for (int n : inside) EXPECT_GT(n, 200);
+}
+
+// Every byte of the written picture is the colour mutool draws there: red stays red.
+TEST_F(ReaderTool, WritesTheColoursMutoolDraws) {
+  std::string book = dir_ / "c.pdf", png = dir_ / "c.png", out;
+  ASSERT_TRUE(qx::testpdf::WritePainted(
+      book, 200, 100, "1 0 0 rg 0 0 60 30 re f 0 0 1 rg 140 70 60 30 re f 0 0.6 0 rg 10 60 30 30 re f"));
+  ASSERT_EQ(0, Reader("render " + book + " --page 1 --size 200x100 --scale 1 --png " + png, &out));
+  EXPECT_EQ("200x100\n", out);
+  int w = 0, h = 0;
+  std::vector<uint8_t> expect = qx::testpdf::MutoolPixels(book, 1, 72, &w, &h);
+  ASSERT_EQ(200, w);
+  ASSERT_EQ(100, h);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(s));
+  ASSERT_EQ(200, cairo_image_surface_get_width(s));
+  ASSERT_EQ(100, cairo_image_surface_get_height(s));
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* ours = data + static_cast<size_t>(y) * stride + x * 4;  // blue, green, red
+      const uint8_t* theirs = &expect[(static_cast<size_t>(y) * w + x) * 3];
+      if (std::abs(ours[2] - theirs[0]) > 2 || std::abs(ours[1] - theirs[1]) > 2 ||
+          std::abs(ours[0] - theirs[2]) > 2 || ours[3] != 255)
+        ++differing;
+    }
+  }
+  cairo_surface_destroy(s);
+  EXPECT_EQ(0, differing);
 }
 
 TEST_F(ReaderTool, Passwords) {

@@ -1,7 +1,9 @@
 // What the font-layer tests share: the engine started with the font layer's hook, the
 // default face names mapped to Debian's DejaVu and WenQuanYi, and the generated fonts.
 #pragma once
+#include "engine/font/IFontManager.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontTypes.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "tests/support/testenv.h"
@@ -64,7 +66,14 @@ class FontEngineTest : public ::testing::Test {
     ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
     ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Arial", W(kDejaVu).c_str()));
     ASSERT_EQ(0, XEK_RegisterFontFaceName(L"SimSun", W(kZenHei).c_str()));
-    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"DejaVu Sans Bold", W(kDejaVuBold).c_str()));
+    // The bold face joins its family as the family's bold, as the catalogue records styles.
+    const std::wstring bold = W(kDejaVuBold);
+    DK_FONTFACEREC rec;
+    rec.faceName = L"DejaVu Sans Bold";
+    rec.fontPath = bold.c_str();
+    rec.familyName = L"DejaVu Sans";
+    rec.style = DK_FONT_STYLE_BOLD;
+    ASSERT_TRUE(g_pXEKSystemFontManager->AddFaceInFamily(rec));
     ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Liberation Sans", W(kLiberation).c_str()));
     ASSERT_EQ(0, XEK_RegisterFontFaceName(L"WenQuanYi Zen Hei Mono", W(kZenHei).c_str()));
   }

@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kChunk = 998;
 constexpr size_t kMinLine = 3;
 constexpr size_t kMaxLine = 49;
+// Every encoding here takes one to four bytes for each UTF-16 unit it decodes to, so a line of
+// fewer bytes than the shortest candidate, or more than four times the longest, is none
+// without decoding it.
+constexpr size_t kMaxLineBytes = 4 * kMaxLine;
 constexpr int kProgressEvery = 20;
 
 std::atomic<long long> g_bookReads{0};
@@ -194,11 +198,17 @@ bool QXKTXTCatalog::loadOutline(const std::string& path, int eStringEncoding, in
 bool QXKTXTCatalog::saveOutlineData(const std::string& path, const QXKArray& entries) const {
   const std::string cache = cachePath(path);
   long long size = 0, modified = 0;
-  if (cache.empty() || !Stat(path, &size, &modified)) return false;
+  // A folder that is not there takes no cache: building one for tens of thousands of headings
+  // only to fail the write costs as much as finding them.
+  struct stat folder {};
+  if (cache.empty() || ::stat(directory_.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+      !Stat(path, &size, &modified))
+    return false;
   qx::PlistValue root = qx::PlistValue::Dict();
   root.Set("bookSize", qx::PlistValue::Integer(size));
   root.Set("bookModified", qx::PlistValue::Integer(modified));
   qx::PlistValue list = qx::PlistValue::Array();
+  list.items.reserve(entries.size());
   for (const QXKDictionary& e : entries) {
     qx::PlistValue item = qx::PlistValue::Dict();
     auto title = e.find("title");
@@ -258,43 +268,91 @@ bool QXKTXTCatalog::openFile(const std::string& path) {
     closeFile();
     return false;
   }
+  ahead_.resize(QXKTXTCatalog::kReadAhead);
+  aheadAt_ = aheadEnd_ = 0;
   return true;
 }
 
 void QXKTXTCatalog::closeFile() {
   if (fpReader_) std::fclose(fpReader_);
   fpReader_ = nullptr;
+  aheadAt_ = aheadEnd_ = 0;
+}
+
+bool QXKTXTCatalog::refill() {
+  aheadAt_ = 0;
+  aheadEnd_ = std::fread(ahead_.data(), 1, ahead_.size(), fpReader_);
+  return aheadEnd_ > 0;
 }
 
 bool QXKTXTCatalog::readNextLineData(std::string* line) {
   line->clear();
   startOffset_ = currentOffset_;
   // Straight on from where the last line ended (openFile placed the stream): a seek per line
-  // would throw stdio's buffer away every time.
+  // would throw the read-ahead away every time.
   const bool wide = lineFeedUnit() == 2;
-  const int hi = textCoding_ == 2 ? 0x00 : 0x0A;
-  const int lo = textCoding_ == 2 ? 0x0A : 0x00;
+  const char hi = textCoding_ == 2 ? 0x00 : 0x0A;
+  const char lo = textCoding_ == 2 ? 0x0A : 0x00;
   char head[kChunk];  // the line's first bytes: a line longer than these is no heading
   size_t kept = 0;
   long long lf = -1;  // the line feed's index from the line's start
   long long pos = currentOffset_;
-  while (pos < totalFileLength_) {
-    const int a = getc_unlocked(fpReader_);
-    if (a == EOF) break;
-    // A lone byte at the end of a two-byte text is no line feed.
-    const int b = wide && pos + 1 < totalFileLength_ ? getc_unlocked(fpReader_) : -2;
-    if (wide && b == EOF) break;
-    const bool isFeed = wide ? a == hi && b == lo : a == 0x0A;
-    if (isFeed) {
-      lf = pos - startOffset_;
-      pos += wide ? 2 : 1;
-      break;
+  const auto keep = [&](const char* from, size_t n) {
+    const size_t room = std::min(n, kChunk - kept);
+    std::memcpy(head + kept, from, room);
+    kept += room;
+  };
+  while (pos < totalFileLength_ && lf < 0) {
+    if (aheadAt_ == aheadEnd_ && !refill()) break;
+    const char* from = ahead_.data() + aheadAt_;
+    size_t avail = std::min(aheadEnd_ - aheadAt_, static_cast<size_t>(totalFileLength_ - pos));
+    if (!wide) {
+      const char* feed = static_cast<const char*>(std::memchr(from, 0x0A, avail));
+      const size_t run = feed ? static_cast<size_t>(feed - from) : avail;
+      keep(from, run);
+      pos += static_cast<long long>(run);
+      aheadAt_ += run;
+      if (feed) {
+        lf = pos - startOffset_;
+        ++pos;
+        ++aheadAt_;
+      }
+      continue;
     }
-    ++pos;
-    if (kept < kChunk) head[kept++] = static_cast<char>(a);
-    if (b >= 0) {
+    // Two-byte text goes by pairs from the line's start; a pair split between two blocks
+    // takes its second byte from the next one.
+    if (avail < 2 && pos + 1 < totalFileLength_) {
+      const char a = *from;
+      ++aheadAt_;
+      if (aheadAt_ == aheadEnd_ && !refill()) break;  // a lone byte the file no longer has
+      const char b = ahead_[aheadAt_++];
+      if (a == hi && b == lo) {
+        lf = pos - startOffset_;
+        pos += 2;
+      } else {
+        keep(&a, 1);
+        keep(&b, 1);
+        pos += 2;
+      }
+      continue;
+    }
+    if (pos + 1 >= totalFileLength_) {
+      // A lone byte at the end of a two-byte text is no line feed.
+      keep(from, 1);
       ++pos;
-      if (kept < kChunk) head[kept++] = static_cast<char>(b);
+      ++aheadAt_;
+      continue;
+    }
+    size_t i = 0;
+    while (i + 1 < avail && !(from[i] == hi && from[i + 1] == lo)) i += 2;
+    const bool found = i + 1 < avail;
+    keep(from, i);
+    pos += static_cast<long long>(i);
+    aheadAt_ += i;
+    if (found) {
+      lf = pos - startOffset_;
+      pos += 2;
+      aheadAt_ += 2;
     }
   }
   const long long length = totalFileLength_ - startOffset_;
@@ -311,26 +369,25 @@ bool QXKTXTCatalog::readNextLineData(std::string* line) {
   return !line->empty();
 }
 
-bool QXKTXTCatalog::decode(const std::string& bytes, std::u32string* out) const {
+bool QXKTXTCatalog::decode(const std::string& bytes, std::u32string* out) {
   out->clear();
   if (converter_ == reinterpret_cast<void*>(-1)) return false;
   iconv_t cd = static_cast<iconv_t>(converter_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // each line starts in the initial state
-  std::string in = bytes;
-  std::string buf(bytes.size() * 4 + 8, '\0');
-  char* src = in.data();
-  size_t left = in.size();
-  char* dst = buf.data();
-  size_t room = buf.size();
+  decodeIn_.assign(bytes);
+  if (decodeOut_.size() < bytes.size() * 4 + 8) decodeOut_.resize(bytes.size() * 4 + 8);
+  char* src = decodeIn_.data();
+  size_t left = decodeIn_.size();
+  char* dst = decodeOut_.data();
+  size_t room = decodeOut_.size();
   const bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1) && left == 0;
   if (!ok) return false;  // a run that does not decode counts as nothing
-  const size_t n = (buf.size() - room) / 4;
+  const size_t n = (decodeOut_.size() - room) / 4;
   out->resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(buf.data()) + i * 4;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(decodeOut_.data());
+  for (size_t i = 0; i < n; ++i, p += 4)
     (*out)[i] = static_cast<char32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
                                       (static_cast<uint32_t>(p[3]) << 24));
-  }
   return true;
 }
 
@@ -345,6 +402,7 @@ void QXKTXTCatalog::analyseCatalogFromFile(const std::string& path) {
   std::u32string text, candidate;
   while (currentOffset_ < totalFileLength_ && !shouldStopOutline()) {
     if (!readNextLineData(&bytes)) continue;
+    if (bytes.size() < kMinLine || bytes.size() > kMaxLineBytes) continue;
     if (!decode(bytes, &text)) text.clear();
     if (!formatLineText(text, &candidate)) continue;
     if (++candidates % kProgressEvery == 0 && !shouldStopOutline() && delegate())

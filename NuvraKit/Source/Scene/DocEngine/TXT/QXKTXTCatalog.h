@@ -13,6 +13,9 @@
 
 class QXKTXTCatalog : public QXKDocCatalog {
  public:
+  /// Bytes of the book a pass reads at once.
+  static constexpr size_t kReadAhead = 1 << 18;
+
   /// `textCoding` is the engine's detection result (0 to 5); it selects the decoding, the
   /// line-feed unit and the first offset of text. `directory` is where caches go; "" takes the
   /// settings' catalogue folder, and without one nothing is cached.
@@ -57,7 +60,9 @@ class QXKTXTCatalog : public QXKDocCatalog {
   bool hasOpenedDoc() const { return fpReader_ != nullptr; }
   /// The next line's bytes (line feed excluded); false when the line yields nothing.
   bool readNextLineData(std::string* line);
-  bool decode(const std::string& bytes, std::u32string* out) const;
+  /// Refills the read-ahead from the file; false at its end or on a read error.
+  bool refill();
+  bool decode(const std::string& bytes, std::u32string* out);
   size_t lineFeedUnit() const { return textCoding_ == 2 || textCoding_ == 3 ? 2 : 1; }
 
   std::string filePath_;
@@ -70,4 +75,9 @@ class QXKTXTCatalog : public QXKDocCatalog {
   long long currentOffset_ = 0;
   long long totalFileLength_ = 0;
   void* converter_ = reinterpret_cast<void*>(-1);  // iconv_t during a pass
+  // The pass reads the book in large blocks and finds line feeds in them; a line is cut from
+  // the block, never read byte by byte.
+  std::vector<char> ahead_;
+  size_t aheadAt_ = 0, aheadEnd_ = 0;
+  std::string decodeIn_, decodeOut_;  // kept across lines: a pass decodes millions
 };

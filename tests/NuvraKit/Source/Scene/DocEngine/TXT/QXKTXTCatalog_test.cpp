@@ -1,5 +1,6 @@
 // Chapter headings of plain-text books: the heading rules, one book in every encoding giving
-// the same titles at the right offsets, the chapter of an offset, and the cache (used on
+// the same titles at the right offsets (also where a read of the book ends inside a heading
+// line), the chapter of an offset, and the cache (used on
 // reopen, kept per book even for books of one name, dropped when the book changes or the cache
 // is damaged, written only for a finished build).
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTCatalog.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,44 @@ TEST(QXKTXTCatalogBook, EveryEncodingGivesTheSameHeadingsAtTheirLineStarts) {
         EXPECT_EQ(entry.at("page").integer() % 2, 0);
         EXPECT_GE(entry.at("page").integer(), 2);
       }
+    }
+  }
+}
+
+// The pass reads the book in blocks: a heading whose line feed lies just before, on or just
+// after a block's end is found at its line's start all the same, and so is the next one.
+TEST(QXKTXTCatalogBook, HeadingsAcrossTheEndOfARead) {
+  const std::string heading = "第七章 边界\n", next = "第八章 其后\n";
+  for (const Encoding& e : kEncodings) {
+    const bool wide = e.textCoding == 2 || e.textCoding == 3;
+    const long long unit = wide ? 2 : 1;
+    const long long start = static_cast<long long>(e.mark.size());  // the pass's first byte
+    const long long headingBytes = static_cast<long long>(Convert(heading, e.iconvName).size());
+    for (long long shift = -4; shift <= 4; shift += unit) {
+      SCOPED_TRACE(std::string(e.name) + ", line feed at the read's end " + std::to_string(shift));
+      // Filler lines too long to be headings, sized so the heading's line feed lands there.
+      const long long feedAt = start + static_cast<long long>(QXKTXTCatalog::kReadAhead) + shift;
+      long long chars = (feedAt - start - (headingBytes - unit)) / unit;
+      std::string filler;
+      while (chars > 0) {
+        const long long n = std::min<long long>(chars, 900);
+        filler += std::string(static_cast<size_t>(n - 1), 'a') + "\n";
+        chars -= n;
+      }
+      TempDir dir;
+      const std::string path = dir / "edge.txt";
+      const std::string fillerBytes = Convert(filler, e.iconvName);
+      ASSERT_TRUE(qx::test::WriteFile(path, e.mark + fillerBytes +
+                                                Convert(heading + next, e.iconvName)));
+      const long long headingAt = start + static_cast<long long>(fillerBytes.size());
+      ASSERT_EQ(headingAt + headingBytes - unit, feedAt);
+      QXKTXTCatalog catalog(path, 0, e.textCoding, dir / "none");
+      catalog.analyseCatalogFromFile(path);
+      const QXKArray& entries = catalog.arrayOfCatalog();
+      EXPECT_EQ(Titles(entries), (std::vector<std::string>{"第七章 边界", "第八章 其后"}));
+      ASSERT_EQ(entries.size(), 2u);
+      EXPECT_EQ(entries[0].at("page").integer(), headingAt);
+      EXPECT_EQ(entries[1].at("page").integer(), headingAt + headingBytes);
     }
   }
 }

@@ -1,10 +1,10 @@
 // The font catalogue: name matching, styles, file and likeness lookups, defaults per charset,
-// the built-in rows of a resource folder, the engine start, and registration racing lookups.
-#include "engine/page/text/CFontManager.h"
+// the built-in rows of a resource folder, the engine start, the faces a supplier registers
+// when a name is first asked for, and registration racing lookups.
+#include "engine/font/CFontManager.h"
 
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -214,8 +214,8 @@ TEST(CFontManager, NameCacheIsExactAndBounded) {
   EXPECT_EQ(0, fm.FindFaceNameInCache(L"5", out));
 }
 
+// The font layer alone (as a tool that draws fixed pages starts it) installs this catalogue.
 TEST(CFontManager, EngineStartPointsEveryDefaultIntoTheFontFolder) {
-  XEKAddStartHook(XPLTextStartHook());
   XEKAddStartHook(XPLFontStartHook());
   const std::wstring res = ResourceFolder();
   ASSERT_EQ(0, XEK_Initialize(res.c_str(), L"/tmp/"));
@@ -242,6 +242,58 @@ TEST(CFontManager, EngineStartPointsEveryDefaultIntoTheFontFolder) {
   EXPECT_EQ(1, fm->GetFontFileNameByFaceName(L"quorbel sans", file, nullptr));
   EXPECT_EQ(0, XEK_Destroy());
   EXPECT_EQ(nullptr, g_pXEKSystemFontManager);
+}
+
+// A supplier standing for the system's faces: each call registers the next batch into the
+// catalogue under test and records the name asked for.
+struct Supplier {
+  static CFontManager* catalogue;
+  static std::vector<std::wstring> asked;
+  static int batches;  // left to register
+  static bool Supply(const wchar_t* face) {
+    asked.emplace_back(face);
+    if (batches == 0) return false;
+    if (batches-- == 2) {
+      catalogue->AddFaceName(L"DejaVuSans-Bold", L"/system/DejaVuSans-Bold.ttf");
+    } else {
+      catalogue->AddFaceName(L"Quorbel Serif", L"/system/QuorbelSerif.ttf");
+    }
+    return true;
+  }
+};
+CFontManager* Supplier::catalogue = nullptr;
+std::vector<std::wstring> Supplier::asked;
+int Supplier::batches = 0;
+
+TEST(CFontManager, UnknownNamesAskTheSupplierBeforeAnyLikeness) {
+  CFontManager fm;
+  fm.InitTrueTypeFontInfo(L"/res/", true);
+  Supplier::catalogue = &fm;
+  Supplier::asked.clear();
+  Supplier::batches = 2;
+  IFontManager::SetFaceSupplier(Supplier::Supply);
+  CUnicodeString file, matched, alike;
+  // A built-in face needs nobody.
+  EXPECT_EQ(1, fm.GetFontFileNameByFaceName(L"Helvetica", file, nullptr));
+  EXPECT_TRUE(Supplier::asked.empty());
+  // The system's face of the very name wins over the built-in file its name contains.
+  EXPECT_EQ(1, fm.GetFontFileNameByFaceName(L"DejaVuSans-Bold", file, &matched));
+  EXPECT_EQ(L"/system/DejaVuSans-Bold.ttf", Str(file));
+  EXPECT_EQ(L"DejaVuSans-Bold", Str(matched));
+  ASSERT_EQ(1u, Supplier::asked.size());
+  EXPECT_EQ(L"DejaVuSans-Bold", Supplier::asked[0]);
+  // The next batch, then nothing more: a name nobody has falls back to the files' base names.
+  EXPECT_EQ(1, fm.GetFontFileNameByFaceName(L"XYZ DejaVuSans Light", file, &matched));
+  EXPECT_EQ(L"/res/Resource/Font/DejaVuSans.ttf", Str(file));
+  EXPECT_TRUE(matched.IsEmpty());
+  EXPECT_EQ(3u, Supplier::asked.size());
+  EXPECT_EQ(1, fm.FindFaceName(L"quorbel serif", matched));
+  EXPECT_EQ(L"Quorbel Serif", Str(matched));
+  EXPECT_EQ(0, fm.FindFaceNameAlike(L"No Such Face", alike));
+  EXPECT_EQ(134, fm.GetFontCharset(L"未知字体"));
+  IFontManager::SetFaceSupplier(nullptr);
+  EXPECT_EQ(0, fm.GetFontFileNameByFaceName(L"Unheard Of", file, nullptr));
+  EXPECT_EQ(5u, Supplier::asked.size());  // none asked once the supplier is gone
 }
 
 TEST(CFontManager, OneRegisteringThreadWhileEightLookUp) {

@@ -1,10 +1,13 @@
 // CFontManager: the engine's catalogue of font files: face names with their aliases and styled
 // variants mapped to files, the default face and file per character set, and a small cache of
-// name resolutions. It knows no glyphs; the document font engine asks it for a file.
+// name resolutions. It knows no glyphs; the document font engine asks it for a file. Every
+// program that starts the engine reads this one catalogue.
 //
 // Threads: registration takes the catalogue's lock for writing, every lookup for reading, so
-// the application may register faces while documents on other threads look names up. Strings
-// handed out by pointer stay valid until their entry changes or the catalogue is destroyed.
+// the application may register faces while documents on other threads look names up. A name
+// the catalogue does not know is put to the application's face supplier (IFontManager) with
+// the lock released. Strings handed out by pointer stay valid until their entry changes or the
+// catalogue is destroyed.
 #pragma once
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
@@ -100,11 +103,16 @@ class CFontManager final : public IFontManager {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
   };
 
+  /// The installed supplier's answer for a name nobody registered; false without one.
+  static bool Supply(const wchar_t* name);
+
   // The unlocked steps; callers hold the lock.
   bool Resolve(const wchar_t* name, std::wstring& face) const;
   bool WithStyle(std::wstring& face, int& style) const;
-  long FileByName(const wchar_t* name, int& style, CUnicodeString& file,
-                  CUnicodeString* matched) const;
+  /// known: whether Resolve found name (as resolved); only an unknown name falls back to the
+  /// files' base names.
+  long FileByName(const wchar_t* name, bool known, std::wstring resolved, int& style,
+                  CUnicodeString& file, CUnicodeString* matched) const;
   void Add(const DK_FONTFACEREC& rec, bool keepExisting);
   Default* DefaultOf(int charset);
 
