@@ -321,11 +321,10 @@ long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage
   page->SetTemplatePageVec(doc->GetPageTemplateIDs(n), true);
   page->ParseTemplatePages();
   CXPLPage* raw = page.get();
-  // The table frees a page it refuses: what the registry holds of it goes first.
-  const std::vector<CXPLObject*> parts = RegisteredParts(raw);
-  rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
+  std::unique_ptr<CXPLObject> entry(page.release());
+  rc = doc->InsertPageEntry(n, entry, location, RenumberPage);
   if (rc != 0) {
-    for (CXPLObject* part : parts) doc->GetParserContext()->UnregisterChangedLoc(part);
+    DiscardPage(std::unique_ptr<CXPLPage>(static_cast<CXPLPage*>(entry.release())));
     doc->m_pPages->RemovePage(n);
     return rc;
   }

@@ -608,26 +608,27 @@ void CXPLDocument::RegisterMadePageResources(const CXPLObject* page,
 
 // ---- Page table edits
 
-long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
-                                   PageRenumber renumber) {
-  std::unique_ptr<CXPLObject> owned(page);
+long CXPLDocument::InsertPageEntry(unsigned n, std::unique_ptr<CXPLObject>& page,
+                                   const CUnicodeString& location, PageRenumber renumber) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n == 0 || n > m_nPageCount + 1) return DKR_INVALIDARG;
   if (m_pages.size() != m_nPageCount + 1u) m_pages.resize(m_nPageCount + 1);
   if (m_pageLocs.size() != m_nPageCount + 1u) m_pageLocs.resize(m_nPageCount + 1);
-  PageEntry entry;
-  entry.changed = owned != nullptr;
-  if (owned) entry.state = PageEntry::State::kParsed;
-  entry.page = std::move(owned);
   try {
-    // First, so that nothing below can fail once the table holds the entry.
-    m_insertedPages.reserve(m_insertedPages.size() + 1);
+    // First, so that nothing below can fail once the table holds the entry; doubling, as
+    // room for just one more would copy the whole list at every insert.
+    if (m_insertedPages.size() == m_insertedPages.capacity())
+      m_insertedPages.reserve(2 * m_insertedPages.size() + 16);
     m_pageLocs.insert(m_pageLocs.begin() + n, location);
-    m_pages.insert(m_pages.begin() + n, std::move(entry));
+    m_pages.insert(m_pages.begin() + n, PageEntry());
   } catch (const std::bad_alloc&) {
     if (m_pageLocs.size() > m_pages.size()) m_pageLocs.erase(m_pageLocs.begin() + n);
     return DKR_OUTOFMEMORY;
   }
+  PageEntry& entry = m_pages[n];
+  entry.changed = page != nullptr;
+  if (page) entry.state = PageEntry::State::kParsed;
+  entry.page = std::move(page);
   ++m_nPageCount;
   // A page fetched before keeps answering for its own place, not the one it had.
   if (renumber) {

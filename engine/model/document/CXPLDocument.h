@@ -240,13 +240,14 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Tells a page object its new number (the page units sit above the document); called
   /// under the cache mutex, so it only records the number.
   using PageRenumber = void (*)(CXPLObject* page, unsigned n);
-  /// Makes page (owned from here on; null: read from location on first fetch) page n of
-  /// 1..count + 1: later entries, their cache records and the inserted numbers at or above n
-  /// move up by one, the parsed pages among them told so through renumber, and n is recorded
-  /// as inserted. A page made in memory is kept changed, so trimming never drops what the
-  /// package does not hold. DKR_INVALIDARG out of range, DKR_OUTOFMEMORY.
-  long InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
-                       PageRenumber renumber);
+  /// Makes page (taken on success, left with the caller on a refusal; null: read from
+  /// location on first fetch) page n of 1..count + 1: later entries, their cache records and
+  /// the inserted numbers at or above n move up by one, the parsed pages among them told so
+  /// through renumber, and n is recorded as inserted. A page made in memory is kept changed,
+  /// so trimming never drops what the package does not hold. DKR_INVALIDARG out of range,
+  /// DKR_OUTOFMEMORY.
+  long InsertPageEntry(unsigned n, std::unique_ptr<CXPLObject>& page,
+                       const CUnicodeString& location, PageRenumber renumber);
   /// Takes page n out of the table onto the removed-pages list (with its resources, which it
   /// may still point into) when it is parsed, renumbered 0; later entries move down (their
   /// parsed pages renumbered), inserted numbers above n move down and n's own is dropped.
