@@ -109,6 +109,39 @@ TEST(CEosSXCStream, WriteFlushWriteReadBack) {
   EXPECT_TRUE(Leftovers(dir.path()).empty());
 }
 
+TEST(CEosSXCStream, NeedsNoTemporaryFile) {
+  // A part is coded in memory: a temporary folder that does not exist changes nothing.
+  Registered registered;
+  qx::test::TempDir dir;
+  qx::test::WriteFile(dir / "s.bsg", SchemaBytes());
+  const std::wstring ws = W(dir / "s.bsg"), temp = W(dir / "gone");
+  const std::string xml = MakeDocument(13, 20000, true);
+  auto make = [&](IEosStream*& out) {
+    DK_SXCSTREAM_PARAM p;
+    p.stream = FileStream(dir / "part.sxc");
+    p.schemaPath = ws.c_str();
+    p.tempFolder = temp.c_str();
+    return IEosStream::CreateEosStream(out, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
+  };
+  IEosStream* w = nullptr;
+  ASSERT_EQ(make(w), 0);
+  ASSERT_EQ(w->Open(DK_OPENMODE_WRITE), 0);
+  ASSERT_EQ(w->WriteData(reinterpret_cast<const unsigned char*>(xml.data()),
+                         static_cast<long long>(xml.size())), 0);
+  EXPECT_EQ(w->Close(), 0);
+  delete w;
+  IEosStream* r = nullptr;
+  ASSERT_EQ(make(r), 0);
+  ASSERT_EQ(r->Open(DK_OPENMODE_READ), 0);
+  unsigned char* data = nullptr;
+  long long length = 0;
+  EXPECT_EQ(IEosStream::NewBufferForStreamData(r, data, length), 0);
+  EXPECT_TRUE(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)) == xml);
+  delete[] data;
+  r->Close();
+  delete r;
+}
+
 TEST(CEosSXCStream, PackagePartStoredAsSXC) {
   Registered registered;
   qx::test::TempDir dir;
