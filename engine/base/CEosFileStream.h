@@ -38,6 +38,9 @@ class CEosFileStream : public IEosStream {
   long SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) override;
 
   const CUnicodeString& GetPath() const { return m_strPath; }
+  /// Reads fill the window no further than end while the position is before it: a sub-range
+  /// over this stream never reads past its own end.
+  void LimitReadAhead(long long end) { m_nReadEnd = end; }
   static constexpr long long kBufferSize = 65536;
 
  private:
@@ -59,5 +62,6 @@ class CEosFileStream : public IEosStream {
   long long m_nCursor = 0;     // offset of the position in the buffer
   long long m_nDataEnd = 0;    // valid bytes in the buffer
   long long m_nBufPos = 0;     // stream position of the buffer's first byte
+  long long m_nReadEnd = 0;    // LimitReadAhead's end; 0: none
   bool m_bDirty = false;
 };
