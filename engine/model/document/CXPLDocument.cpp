@@ -29,6 +29,7 @@
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -329,6 +330,8 @@ long CXPLDocument::PostParse() {
   m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, m_pageLocs);
   m_pages.clear();
   m_pages.resize(m_nPageCount + 1);
+  m_recent.clear();  // named pages of the table just dropped
+  m_bTrimBlocked = false;
   if (!m_strFormsLoc.IsEmpty() && !RelToAbsLoc(m_strFormsLoc, m_strBaseLoc)) m_strFormsLoc.Empty();
   if (!m_strStructureLoc.IsEmpty() && !RelToAbsLoc(m_strStructureLoc, m_strBaseLoc))
     m_strStructureLoc.Empty();
@@ -459,21 +462,33 @@ CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
 
 CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
   if (ParsePageLocked(n) != 0) return nullptr;
-  m_pages[n].holders |= client ? kHeldByClient : kHeldInternal;
-  m_recent.remove(n);
+  PageEntry& entry = m_pages[n];
+  entry.holders |= client ? kHeldByClient : kHeldInternal;
+  // A page fetched for the first time is not looked for in the list (a walk over every page
+  // fetched so far, at every fetch of a save).
+  if (entry.recent) {
+    auto listed = std::find(m_recent.begin(), m_recent.end(), n);
+    if (listed != m_recent.end()) m_recent.erase(listed);
+  }
   m_recent.push_front(n);
-  return m_pages[n].page.get();
+  entry.recent = true;
+  return entry.page.get();
 }
 
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
-  m_pages[n].holders &= all ? 0u : ~kHeldInternal;
+  PageEntry& entry = m_pages[n];
+  entry.holders &= all ? 0u : ~kHeldInternal;
+  if (entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
   CheckPageCacheLocked();
 }
 
+// Trimming walks from the oldest page and skips those held or changed. When a walk finds
+// every page so, no other can be dropped until a page is let go or saved: until then each
+// release would walk every page again, and a save releases every page in turn.
 void CXPLDocument::CheckPageCacheLocked() {
   const size_t size = m_recent.size();
-  if (size <= m_nCacheCapacity || m_recent.empty()) return;
+  if (size <= m_nCacheCapacity || m_recent.empty() || m_bTrimBlocked) return;
   size_t toRemove = size - (3 * static_cast<size_t>(m_nCacheCapacity)) / 4;
   auto cursor = m_recent.end();
   while (toRemove > 0 && cursor != m_recent.begin()) {
@@ -484,10 +499,14 @@ void CXPLDocument::CheckPageCacheLocked() {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
-    if (inTable) DropPageLocked(m_pages[m]);
+    if (inTable) {
+      DropPageLocked(m_pages[m]);
+      m_pages[m].recent = false;
+    }
     cursor = m_recent.erase(entry);
     --toRemove;
   }
+  m_bTrimBlocked = toRemove > 0;
 }
 
 CXPLObject* CXPLDocument::GetPage(unsigned n, bool client) {
@@ -531,6 +550,7 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
     m_pages[n].changed = false;
+    m_pages[n].recent = false;
     for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
       if (*it == n) {
         m_recent.erase(it);
@@ -555,6 +575,7 @@ long CXPLDocument::PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) {
 long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   m_nCacheCapacity = capacity ? capacity : 1;
+  m_bTrimBlocked = false;
   CheckPageCacheLocked();
   return 0;
 }
@@ -568,11 +589,13 @@ void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n >= 1 && n < m_pages.size() && m_pages[n].state == PageEntry::State::kParsed)
     m_pages[n].changed = changed;
+  if (!changed) m_bTrimBlocked = false;
 }
 
 void CXPLDocument::SetPageChanged(const CXPLObject* page, unsigned hint, bool changed) {
   if (!page) return;
   std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (!changed) m_bTrimBlocked = false;
   if (hint >= 1 && hint < m_pages.size() && m_pages[hint].page.get() == page) {
     m_pages[hint].changed = changed;
     return;

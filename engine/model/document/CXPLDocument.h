@@ -364,6 +364,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
     CXPLResourceCollection* made = nullptr;  // owned by page: its editor's own list
+    bool recent = false;                     // listed in m_recent
   };
 
   // Callers hold m_cacheLock.
@@ -395,6 +396,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::vector<RemovedPage> m_removedPages;
   std::vector<unsigned> m_insertedPages;
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;
+  bool m_bTrimBlocked = false;  // the last trim found every listed page held or changed
   mutable std::mutex m_cacheLock;
   struct TemplateSlot {
     bool tried = false;
