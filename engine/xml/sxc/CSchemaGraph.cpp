@@ -5,12 +5,11 @@
 // the parser context hands back to reuse it for the next part of the same document.
 #include "engine/xml/sxc/CSchemaGraph.h"
 
+#include "engine/base/DKFile.h"
 #include "engine/storage/DKZPRUtil.h"
 #include "engine/xml/sxc/SXCLibStream.h"
 
 #include <openssl/sha.h>
-#include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,19 +31,8 @@ struct PackageSchema {
 constexpr size_t kMaxPackageSchemas = 256;
 // A resource schema file as last loaded: a part written or read opens the schema again, and a
 // stat that finds the same file unchanged saves opening and reading it.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  timespec modified, changed;
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
 struct LoadedFile {
-  FileIdentity identity;
+  DKFileIdentity identity;
   MD5_VALUE digest;
 };
 constexpr size_t kMaxLoadedFiles = 64;
@@ -55,25 +43,6 @@ struct Cache {
   std::map<std::string, LoadedFile> files;  // by path, resource schemas only
   uint64_t clock = 0;
 };
-
-bool IdentityOf(const std::string& path, FileIdentity& out) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  return true;
-}
-
-// File times come from a clock that ticks every few milliseconds: a file changed in the tick
-// it was loaded in could change again unseen. Only one whose last change is clearly older
-// than now is remembered; any later change then gives it a later change time.
-bool SettledFor(const FileIdentity& identity) {
-  constexpr long long kMarginNs = 50'000'000;
-  timespec now;
-  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
-  auto ns = [](const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
-  const long long limit = ns(now) - kMarginNs;
-  return ns(identity.modified) < limit && ns(identity.changed) < limit;
-}
 
 Cache& TheCache() {
   static Cache* cache = new Cache;  // lives to process exit; graphs may outlive statics
@@ -296,8 +265,8 @@ std::unique_ptr<CSchemaNodeTable> CSchemaNodeTable::Parse(const unsigned char* d
 long CSchemaGraph::OpenBinarySchema(const wchar_t* path, bool shared) {
   if (!path) return 0;
   const std::string name = shared ? XCPathToChar(path) : std::string();
-  FileIdentity identity{};
-  const bool known = shared && IdentityOf(name, identity);
+  DKFileIdentity identity;
+  const bool known = shared && DKGetFileIdentity(name.c_str(), identity);
   if (known) {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> hold(cache.lock);
@@ -314,7 +283,7 @@ long CSchemaGraph::OpenBinarySchema(const wchar_t* path, bool shared) {
   }
   CFileStream stream(path, true);
   const long rc = OpenBinarySchema(&stream, shared);
-  if (rc == 1 && known && SettledFor(identity)) {
+  if (rc == 1 && known && DKFileIdentitySettled(identity)) {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> hold(cache.lock);
     if (cache.files.size() >= kMaxLoadedFiles && !cache.files.count(name)) cache.files.clear();
