@@ -84,7 +84,7 @@ long CEosFileStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   }
   m_nMode = mode;
   m_nQualify = GetDefaultQuallifyMode(mode);
-  if (!m_pBuffer) m_pBuffer = new (std::nothrow) unsigned char[kBufferSize];
+  if (!m_pBuffer) m_pBuffer = DKTakeStreamBlock().release();
   if (!m_pBuffer) {
     Close();
     return DKR_OUTOFMEMORY;
@@ -115,7 +115,7 @@ long CEosFileStream::Close() {
   long rc = 0;
   if (m_nQualify != DK_QUALIFY_READONLY) rc = Flush();
   ReleaseHandle();
-  delete[] m_pBuffer;
+  DKGiveBackStreamBlock(std::unique_ptr<unsigned char[]>(m_pBuffer));
   m_pBuffer = nullptr;
   m_nCursor = m_nDataEnd = m_nBufPos = 0;
   m_bDirty = false;

@@ -2,6 +2,7 @@
 // for reading and writing; its C handles come from the shared CIOSFileCache.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKStreamBlock.h"
 #include "engine/base/IEosStream.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ class CEosFileStream : public IEosStream {
   /// Reads fill the window no further than end while the position is before it: a sub-range
   /// over this stream never reads past its own end.
   void LimitReadAhead(long long end) { m_nReadEnd = end; }
-  static constexpr long long kBufferSize = 65536;
+  static constexpr long long kBufferSize = kDKStreamBlockSize;  // buffers are pooled blocks
 
  private:
   long FlushFile();
