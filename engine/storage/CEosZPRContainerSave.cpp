@@ -152,7 +152,8 @@ long CEosZPRContainer::AddFromFile(const wchar_t* path, const wchar_t* sourceFil
     return DKR_ZPR_SOURCESTREAM;
   rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s);
   delete s;
-  if (rc == 0 && known && DKFileIdentitySettled(identity)) KeepCodedBytes(abs, sourceFile, identity);
+  if (rc == 0 && known && DKFileIdentitySettled(identity))
+    KeepCodedBytes(abs, sourceFile, identity);
   return site ? DKSiteCode(rc, site) : rc;
 }
 
