@@ -8,27 +8,34 @@
 
 using namespace sxctest;
 
+// A stream over ten bytes read past its end and sought beyond both ends.
+template <typename Stream>
+void ExpectReadsTenBytes(Stream& s) {
+  EXPECT_EQ(s.GetLength(), 10);
+  EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
+  unsigned char buf[16];
+  long n = 0;
+  EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
+  EXPECT_EQ(n, 4);
+  unsigned char c;
+  EXPECT_EQ(s.GetChar(c), DKR_FAILED);  // at the end: no made-up byte
+  EXPECT_EQ(s.SkipChar(), DKR_FAILED);
+  EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
+  EXPECT_EQ(s.GetPos(), 10);
+  EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
+  EXPECT_EQ(s.GetPos(), 0);
+  EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
+}
+
 TEST(SXCLibStream, FileStream) {
   qx::test::TempDir dir;
   std::string path = dir / "f.bin";
   qx::test::WriteFile(path, "0123456789");
   {
     CFileStream s(W(path).c_str(), true);
-    EXPECT_EQ(s.GetLength(), 10);
-    EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
-    unsigned char buf[16];
-    long n = 0;
-    EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
-    EXPECT_EQ(n, 4);
-    unsigned char c;
-    EXPECT_EQ(s.GetChar(c), DKR_FAILED);   // at the end: no made-up byte
-    EXPECT_EQ(s.SkipChar(), DKR_FAILED);
-    EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
-    EXPECT_EQ(s.GetPos(), 10);
-    EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
-    EXPECT_EQ(s.GetPos(), 0);
-    EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
-    EXPECT_EQ(s.WriteData(buf, 1), DKR_FAILED);  // read-only
+    ExpectReadsTenBytes(s);
+    unsigned char b = 'x';
+    EXPECT_EQ(s.WriteData(&b, 1), DKR_FAILED);  // read-only
   }
   {
     CFileStream* s = new CFileStream(W(path).c_str(), false);
@@ -54,21 +61,9 @@ TEST(SXCLibStream, MemStreamBlocks) {
 
 TEST(SXCLibStream, MemoryStream) {
   CMemoryStream s(std::vector<unsigned char>{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
-  EXPECT_EQ(s.GetLength(), 10);
-  EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
-  unsigned char buf[16];
-  long n = 0;
-  EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
-  EXPECT_EQ(n, 4);
-  unsigned char c;
-  EXPECT_EQ(s.GetChar(c), DKR_FAILED);
-  EXPECT_EQ(s.SkipChar(), DKR_FAILED);
-  EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
-  EXPECT_EQ(s.GetPos(), 10);
-  EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
-  EXPECT_EQ(s.GetPos(), 0);
-  EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
-  EXPECT_EQ(s.WriteData(buf, 0), DKR_FAILED);
+  ExpectReadsTenBytes(s);
+  unsigned char b = 'x';
+  EXPECT_EQ(s.WriteData(&b, 0), DKR_FAILED);
   // Written over its bytes, and past its end with zeros between.
   EXPECT_EQ(s.SetPos(8, SXCLIB_SEEK_BEGIN), 0);
   EXPECT_EQ(s.WriteData(reinterpret_cast<const unsigned char*>("ab"), 2), 0);
