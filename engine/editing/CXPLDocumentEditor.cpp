@@ -81,10 +81,11 @@ long EachGotoHolder(CXPLDocument* doc, bool outlines, unsigned skipFirst, unsign
       rc = editor ? onActions(editor) : DKR_OUTOFMEMORY;
     }
     // The page's own resources: those its part names (kept by the page table) and those an
-    // editor made for it (what its units bind to then).
+    // editor made for it (what its units bind to then). Binding the page's units to find
+    // them would change neither list.
     CXPLResourceCollection* lists[2] = {
         doc->GetPageResources(n),
-        page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr};
+        page ? dynamic_cast<CXPLResourceCollection*>(page->GetResourceAsRead()) : nullptr};
     for (int i = 0; i < 2 && rc == 0; ++i) {
       CXPLResourceCollection* list = lists[i];
       if (!list || list == doc->GetResourceCollection() || (i == 1 && list == lists[0])) continue;
