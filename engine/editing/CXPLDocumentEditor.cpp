@@ -69,6 +69,8 @@ long EachGotoHolder(CXPLDocument* doc, bool outlines, unsigned skipFirst, unsign
   const unsigned pages = doc->GetPageCount();
   for (unsigned n = 1; n <= pages; ++n) {
     if (n >= skipFirst && n < skipEnd) continue;
+    // A page read only to find it holds none is not made.
+    if (!doc->PageMayHoldGotos(n)) continue;
     CXPLObject* object = doc->GetPage(n, false);
     if (!object) return XPLR_DED_GOTO_PAGE;
     CXPLPage::BindToDocument(doc, n, object);

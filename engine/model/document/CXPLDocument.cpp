@@ -25,12 +25,14 @@
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -578,6 +580,47 @@ long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
   m_bTrimBlocked = false;
   CheckPageCacheLocked();
   return 0;
+}
+
+namespace {
+
+// Sees the root and its children only: every child is refused whole, so the elements after
+// the root that reach it are the root's children, and their names tell whether the page has
+// actions or resource parts of its own.
+class GotoHolderSkim : public CEosXMLSAXContentHandler {
+ public:
+  bool holds = false;
+  long StartElement(const wchar_t* name) override {
+    if (!m_bSawRoot) {
+      m_bSawRoot = true;
+      return 0;
+    }
+    if (std::wcscmp(name, C5XML_DOC_ACTIONS) == 0 || std::wcscmp(name, C5XML_PAGE_PAGERES) == 0)
+      holds = true;
+    return 1;
+  }
+
+ private:
+  bool m_bSawRoot = false;
+};
+
+}  // namespace
+
+bool CXPLDocument::PageMayHoldGotos(unsigned n) {
+  CUnicodeString location;
+  {
+    std::lock_guard<std::mutex> cache(m_cacheLock);
+    if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return true;
+    if (m_pages[n].state != PageEntry::State::kUnparsed) return true;
+    const CUnicodeString* loc = GetPageLoc(n);
+    if (!loc || loc->IsEmpty()) return true;
+    location = *loc;
+  }
+  CXPLParserContext* context = GetParserContext();
+  if (!context) return true;
+  GotoHolderSkim skim;
+  if (context->ParseXMLFile(location, &skim, nullptr) != 0) return true;
+  return skim.holds;
 }
 
 bool CXPLDocument::IsPageParsed(unsigned n) const {

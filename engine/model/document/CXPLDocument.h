@@ -214,6 +214,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePage(unsigned n, bool all);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
+  /// Whether page n may hold go-tos of its own (actions, or resource parts of its own),
+  /// told from its part's top elements without making the page; true when it cannot be told
+  /// so: a page already made, or a part that does not read.
+  bool PageMayHoldGotos(unsigned n);
   bool HasPageTable() const { return !m_pages.empty(); }
   /// Page n's own resources, searched before the document's; null when the page is not parsed
   /// now or names none. Valid while the page stays in the cache.
