@@ -1,16 +1,55 @@
 // File stream. The buffer is one window of the file [bufPos, bufPos + dataEnd); a dirty window
 // is written back as a whole before the window moves, so writing inside existing content first
 // loads that part of the file and a flush always writes consistent bytes.
+//
+// The window is the only buffer: the stream reads and writes the handle's descriptor at
+// explicit offsets (pread, pwrite) and takes sizes with fstat, so that a part read or flushed
+// costs one system call instead of stdio's seeks, read ahead and copy.
 #include "engine/base/CEosFileStream.h"
 
 #include "engine/base/CIOSFileCache.h"
 #include "engine/base/DKFile.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+namespace {
+
+// The file's size, -1 when it cannot be taken.
+long long FileSize(FILE* file) {
+  struct stat st;
+  return fstat(fileno(file), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Up to n bytes at offset; fewer only at the end of the file or on an error.
+size_t ReadAt(FILE* file, unsigned char* to, size_t n, long long offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fileno(file), to + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+bool WriteAt(FILE* file, const unsigned char* from, size_t n, long long offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t put = pwrite(fileno(file), from + done, n - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
 
 CEosFileStream::CEosFileStream(const wchar_t* path, bool skipLocking)
     : m_strPath(path), m_bSkipLock(skipLocking) {
@@ -19,8 +58,9 @@ CEosFileStream::CEosFileStream(const wchar_t* path, bool skipLocking)
 
 CEosFileStream::~CEosFileStream() { Close(); }
 
+// The bytes are not cleared: only [0, data end) is ever read or written back, and clearing
+// 64 KiB for every part opened cost more than reading the part.
 void CEosFileStream::ResetBuffer() {
-  if (m_pBuffer) std::memset(m_pBuffer, 0, kBufferSize);
   m_nCursor = m_nDataEnd = m_nBufPos = 0;
   m_bDirty = false;
 }
@@ -44,24 +84,23 @@ long CEosFileStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   }
   m_nMode = mode;
   m_nQualify = GetDefaultQuallifyMode(mode);
-  if (!m_pBuffer) m_pBuffer = new (std::nothrow) unsigned char[kBufferSize];
+  if (!m_pBuffer) m_pBuffer = DKTakeStreamBlock().release();
   if (!m_pBuffer) {
     Close();
     return DKR_OUTOFMEMORY;
   }
   ResetBuffer();
   m_nPos = m_nBase = 0;
-  if (fseeko(m_pFile, 0, SEEK_END) != 0) {
+  const long long size = FileSize(m_pFile);
+  if (size < 0) {
     Close();
     return DKR_FILE_OPEN_SEEKEND;
   }
-  long long size = ftello(m_pFile);
   if (mode == DK_OPENMODE_APPEND) {
     m_nBase = size;
     m_nLength = 0;
   } else {
     m_nLength = size;
-    fseeko(m_pFile, 0, SEEK_SET);
   }
   long rc = Reset();
   if (rc != 0) {
@@ -76,7 +115,7 @@ long CEosFileStream::Close() {
   long rc = 0;
   if (m_nQualify != DK_QUALIFY_READONLY) rc = Flush();
   ReleaseHandle();
-  delete[] m_pBuffer;
+  DKGiveBackStreamBlock(std::unique_ptr<unsigned char[]>(m_pBuffer));
   m_pBuffer = nullptr;
   m_nCursor = m_nDataEnd = m_nBufPos = 0;
   m_bDirty = false;
@@ -113,15 +152,11 @@ void CEosFileStream::Destroy() {
 long CEosFileStream::FlushFile() {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (!m_bDirty) return 0;
-  if (fseeko(m_pFile, 0, SEEK_END) != 0) return DKR_FILE_FLUSHFILE_SIZE;
-  long long size = ftello(m_pFile) - m_nBase;
-  if (m_nBufPos > size) return DKR_FILE_FLUSHFILE_SIZE;
-  if (fseeko(m_pFile, m_nBase + m_nBufPos, SEEK_SET) != 0) return DKR_FILE_FLUSHFILE_WRITE;
+  const long long end = FileSize(m_pFile);
+  if (end < 0 || m_nBufPos > end - m_nBase) return DKR_FILE_FLUSHFILE_SIZE;
   if (m_nDataEnd > 0 &&
-      std::fwrite(m_pBuffer, 1, static_cast<size_t>(m_nDataEnd), m_pFile) !=
-          static_cast<size_t>(m_nDataEnd))
+      !WriteAt(m_pFile, m_pBuffer, static_cast<size_t>(m_nDataEnd), m_nBase + m_nBufPos))
     return DKR_FILE_FLUSHFILE_WRITE;
-  if (std::fflush(m_pFile) != 0) return DKR_FILE_FLUSHFILE_WRITE;
   m_bDirty = false;
   return 0;
 }
@@ -152,12 +187,11 @@ long CEosFileStream::CheckFillBuffer() {
   if (!m_pFile || m_bDirty || m_nPos > m_nLength) return DKR_FILE_FILL_SEEK;
   long long want = m_nLength - m_nPos;
   if (want > kBufferSize) want = kBufferSize;
+  // A sub-range's own copy reads nothing past the range.
+  if (m_nReadEnd > m_nPos && want > m_nReadEnd - m_nPos) want = m_nReadEnd - m_nPos;
   size_t got = 0;
-  if (want > 0) {
-    if (fseeko(m_pFile, m_nBase + m_nPos, SEEK_SET) != 0) return DKR_FILE_FILL_SEEK;
-    got = std::fread(m_pBuffer, 1, static_cast<size_t>(want), m_pFile);
-    std::clearerr(m_pFile);  // a write-only handle cannot read; the window then starts empty
-  }
+  // A write-only handle cannot read: the window then starts empty.
+  if (want > 0) got = ReadAt(m_pFile, m_pBuffer, static_cast<size_t>(want), m_nBase + m_nPos);
   m_nCursor = 0;
   m_nDataEnd = static_cast<long long>(got);
   m_nBufPos = m_nPos;

@@ -2,6 +2,7 @@
 // for reading and writing; its C handles come from the shared CIOSFileCache.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKStreamBlock.h"
 #include "engine/base/IEosStream.h"
 
 #include <cstdio>
@@ -38,7 +39,10 @@ class CEosFileStream : public IEosStream {
   long SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) override;
 
   const CUnicodeString& GetPath() const { return m_strPath; }
-  static constexpr long long kBufferSize = 65536;
+  /// Reads fill the window no further than end while the position is before it: a sub-range
+  /// over this stream never reads past its own end.
+  void LimitReadAhead(long long end) { m_nReadEnd = end; }
+  static constexpr long long kBufferSize = kDKStreamBlockSize;  // buffers are pooled blocks
 
  private:
   long FlushFile();
@@ -59,5 +63,6 @@ class CEosFileStream : public IEosStream {
   long long m_nCursor = 0;     // offset of the position in the buffer
   long long m_nDataEnd = 0;    // valid bytes in the buffer
   long long m_nBufPos = 0;     // stream position of the buffer's first byte
+  long long m_nReadEnd = 0;    // LimitReadAhead's end; 0: none
   bool m_bDirty = false;
 };

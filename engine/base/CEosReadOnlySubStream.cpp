@@ -2,6 +2,8 @@
 // from outside bytes can never read beyond it.
 #include "engine/base/CEosReadOnlySubStream.h"
 
+#include "engine/base/CEosFileStream.h"
+
 #include <stdexcept>
 
 CEosReadOnlySubStream::CEosReadOnlySubStream(IEosStream*& base, long long start, long long length)
@@ -13,6 +15,7 @@ CEosReadOnlySubStream::CEosReadOnlySubStream(IEosStream*& base, long long start,
     throw std::runtime_error("CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!");
   }
   if (m_pBase->IsOpen()) m_pBase->Close();
+  if (auto* file = dynamic_cast<CEosFileStream*>(m_pBase)) file->LimitReadAhead(end);
 }
 
 CEosReadOnlySubStream::~CEosReadOnlySubStream() {

@@ -17,7 +17,7 @@ CEosStreamDecorator::CEosStreamDecorator(IEosStream*& inner) : m_pInner(inner) {
 }
 
 CEosStreamDecorator::~CEosStreamDecorator() {
-  for (unsigned char* b : m_vBlocks) delete[] b;
+  for (unsigned char* b : m_vBlocks) DKGiveBackStreamBlock(std::unique_ptr<unsigned char[]>(b));
   m_vBlocks.clear();
   if (m_pInner) {
     m_pInner->Close();
@@ -26,7 +26,7 @@ CEosStreamDecorator::~CEosStreamDecorator() {
 }
 
 void CEosStreamDecorator::ClearBuffer() {
-  for (unsigned char* b : m_vBlocks) delete[] b;
+  for (unsigned char* b : m_vBlocks) DKGiveBackStreamBlock(std::unique_ptr<unsigned char[]>(b));
   m_vBlocks.clear();
   m_pStart = nullptr;
   m_nCursor = m_nDataEnd = m_nCapacity = 0;
@@ -191,7 +191,7 @@ long CEosStreamDecorator::CacheWriteBuffer() {
   if (index > m_vBlocks.size()) return DKR_DECO_CACHE_GAP;
   if (index == m_vBlocks.size()) {
     if (m_vBlocks.empty() || m_pStart != m_vBlocks.back()) return DKR_DECO_CACHE_NOTLAST;
-    unsigned char* block = new (std::nothrow) unsigned char[kBlockSize];
+    unsigned char* block = DKTakeStreamBlock().release();
     if (!block) return DKR_OUTOFMEMORY;
     std::memset(block, 0, kBlockSize);
     m_vBlocks.push_back(block);
@@ -217,7 +217,7 @@ long CEosStreamDecorator::WriteData(const unsigned char* data, long long count) 
   if (!m_bUnflushed && m_nTotal != 0 && !AllowWriteAfterFlush()) return DKR_DECO_WRITE_AFTERFLUSH;
   if (!m_pStart) {
     ClearBuffer();
-    unsigned char* block = new (std::nothrow) unsigned char[kBlockSize];
+    unsigned char* block = DKTakeStreamBlock().release();
     if (!block) return DKR_OUTOFMEMORY;
     m_vBlocks.push_back(block);
     m_pStart = block;

@@ -2,6 +2,7 @@
 // decodes the inner stream piece by piece into a buffer; a writer collects bytes in 64 KiB
 // blocks and encodes them into the inner stream. A decorator reads or writes, never both.
 #pragma once
+#include "engine/base/DKStreamBlock.h"
 #include "engine/base/IEosStream.h"
 
 #include <vector>
@@ -46,7 +47,7 @@ class CEosStreamDecorator : public IEosStream {
     return mode == DK_QUALIFY_READONLY || mode == DK_QUALIFY_WRITEONLY;
   }
 
-  static constexpr long long kBlockSize = 65536;
+  static constexpr long long kBlockSize = kDKStreamBlockSize;  // pooled blocks
 
  protected:
   /// Frees every buffer and resets the state (kinds release their own state first).

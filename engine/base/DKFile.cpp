@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -217,6 +218,31 @@ int64_t DKGetFileSize(const wchar_t* path) {
   struct stat st;
   if (!p.ok() || stat(p.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool DKGetFileIdentity(const char* path, DKFileIdentity& out) {
+  struct stat st;
+  if (!path || !*path || stat(path, &st) != 0) return false;
+  auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  out.size = static_cast<int64_t>(st.st_size);
+  out.modifiedNs = ns(st.st_mtim);
+  out.changedNs = ns(st.st_ctim);
+  return true;
+}
+
+bool DKGetFileIdentity(const wchar_t* path, DKFileIdentity& out) {
+  NarrowPath p(path);
+  return p.ok() && DKGetFileIdentity(p.c_str(), out);
+}
+
+bool DKFileIdentitySettled(const DKFileIdentity& identity) {
+  constexpr int64_t kMarginNs = 50000000;  // well past a tick of the file clock
+  timespec now;
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return false;
+  const int64_t limit = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - kMarginNs;
+  return identity.modifiedNs < limit && identity.changedNs < limit;
 }
 
 bool SafeDeleteDirectory(const wchar_t* path) {

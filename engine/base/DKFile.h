@@ -34,6 +34,29 @@ bool DKCreateDirectory(const wchar_t* path);
 bool DKFileExists(const wchar_t* path);
 /// Size in bytes; -1 when missing.
 int64_t DKGetFileSize(const wchar_t* path);
+
+/// What tells a file from its later versions: device, inode, size, and the modification and
+/// change times that every write sets.
+struct DKFileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const DKFileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+  }
+};
+/// The file's identity now; false when it cannot be taken. The narrow form takes the path as
+/// the system does.
+bool DKGetFileIdentity(const wchar_t* path, DKFileIdentity& out);
+bool DKGetFileIdentity(const char* path, DKFileIdentity& out);
+/// Whether the file was last changed clearly before now. File times come from a clock that
+/// ticks every few milliseconds: a file changed in the tick it was looked at could change
+/// again unseen, while a settled one cannot change without getting later times. What is
+/// remembered of a file by its identity is remembered only once it is settled.
+bool DKFileIdentitySettled(const DKFileIdentity& identity);
 /// Deletes a folder and its contents without following symbolic links and without changing
 /// the working folder; true when the folder itself was removed.
 bool SafeDeleteDirectory(const wchar_t* path);

@@ -69,6 +69,8 @@ long EachGotoHolder(CXPLDocument* doc, bool outlines, unsigned skipFirst, unsign
   const unsigned pages = doc->GetPageCount();
   for (unsigned n = 1; n <= pages; ++n) {
     if (n >= skipFirst && n < skipEnd) continue;
+    // A page read only to find it holds none is not made.
+    if (!doc->PageMayHoldGotos(n)) continue;
     CXPLObject* object = doc->GetPage(n, false);
     if (!object) return XPLR_DED_GOTO_PAGE;
     CXPLPage::BindToDocument(doc, n, object);
@@ -81,10 +83,11 @@ long EachGotoHolder(CXPLDocument* doc, bool outlines, unsigned skipFirst, unsign
       rc = editor ? onActions(editor) : DKR_OUTOFMEMORY;
     }
     // The page's own resources: those its part names (kept by the page table) and those an
-    // editor made for it (what its units bind to then).
+    // editor made for it (what its units bind to then). Binding the page's units to find
+    // them would change neither list.
     CXPLResourceCollection* lists[2] = {
         doc->GetPageResources(n),
-        page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr};
+        page ? dynamic_cast<CXPLResourceCollection*>(page->GetResourceAsRead()) : nullptr};
     for (int i = 0; i < 2 && rc == 0; ++i) {
       CXPLResourceCollection* list = lists[i];
       if (!list || list == doc->GetResourceCollection() || (i == 1 && list == lists[0])) continue;
@@ -328,11 +331,11 @@ long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage
   page->SetTemplatePageVec(doc->GetPageTemplateIDs(n), true);
   page->ParseTemplatePages();
   CXPLPage* raw = page.get();
-  // The table frees a page it refuses: what the registry holds of it goes first.
-  const std::vector<CXPLObject*> parts = doc->GetParserContext()->ChangedLocsUnder(raw);
-  rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
+  // The table leaves a page it refuses with us: what the registry holds of it goes with it.
+  std::unique_ptr<CXPLObject> entry(page.release());
+  rc = doc->InsertPageEntry(n, entry, location, RenumberPage);
   if (rc != 0) {
-    for (CXPLObject* part : parts) doc->GetParserContext()->UnregisterChangedLoc(part);
+    DiscardPage(std::unique_ptr<CXPLPage>(static_cast<CXPLPage*>(entry.release())));
     doc->m_pPages->RemovePage(n);
     return rc;
   }

@@ -586,7 +586,7 @@ long CEosEntryBlock::AutoSaveEnd() {
 
 long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
                              std::deque<__ZPR_DECORATEDSTREAM>& temps, IEosStream* source,
-                             const __DKDECORATIONINFO* codes, int codeCount, int op) {
+                             const __DKDECORATIONINFO* codes, int codeCount, int op, bool coded) {
   out = nullptr;
   if (!m_pContainer || !source) return DKR_INVALIDARG;
   if (op > 4 && op != DK_ITEM_OP_END) return DKR_EB_ADD_OPERATION;
@@ -611,7 +611,8 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
   long long sourceLength = source->GetLength();
   bool inMemory = sourceLength >= 0 && sourceLength < kInMemoryLimit;
   __ZPR_DECORATEDSTREAM record;
-  long rc = m_pContainer->CreateDecoratedStreamStruct(record, steps, stepCount + 1, inMemory);
+  long rc = m_pContainer->CreateDecoratedStreamStruct(record, coded ? steps + stepCount : steps,
+                                                      coded ? 1 : stepCount + 1, inMemory);
   if (rc != 0) return DKSiteCode(rc, DKR_EB_ADD_STORE);
   auto dropRecord = [&record]() {
     if (record.stream) record.stream->Destroy();
@@ -631,7 +632,7 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
     dropRecord();
     return DKSiteCode(rc, DKR_EB_ADD_COPY);
   }
-  if (stepCount > 0 && steps[stepCount - 1].code == DK_DECORATION_ZLIB) {
+  if (!coded && stepCount > 0 && steps[stepCount - 1].code == DK_DECORATION_ZLIB) {
     // The zip writer leaves nothing for an empty input; store the zlib stream of nothing so
     // that the data is a complete zlib stream for every reader.
     if (record.baseStream->Open(DK_OPENMODE_READWRITE) == 0) {

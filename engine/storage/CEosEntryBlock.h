@@ -39,10 +39,11 @@ class CEosEntryBlock {
   long AutoSaveEnd();
   /// Makes a data item from source coded by the codes (up to the first 0xFF) and stores its
   /// data (in auto-save mode straight into the package; otherwise in temporary storage whose
-  /// shared file is temps.front()).
+  /// shared file is temps.front()). coded: source already holds what the codes make of the
+  /// data; the codes are recorded, not applied.
   long AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
                std::deque<__ZPR_DECORATEDSTREAM>& temps, IEosStream* source,
-               const __DKDECORATIONINFO* codes, int codeCount, int op);
+               const __DKDECORATIONINFO* codes, int codeCount, int op, bool coded = false);
   long DeleteFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out);
   long ModifyNextField(int64_t position);
   long ModifyDstBSOffset(int64_t position);

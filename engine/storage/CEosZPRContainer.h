@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+struct DKFileIdentity;
+
 class CEosEntryBlock;
 class CEosHeaderBlock;
 class CEosZPRNode;
@@ -137,7 +139,12 @@ class CEosZPRContainer : public IEosContainer {
   long AddFromBytes(const wchar_t* path, const unsigned char* data, long long length, int op,
                     const __DKDECORATIONINFO* steps, int stepCount, bool skippable);
   long DoAddFileFromStream(const CUnicodeString& path, int op, const __DKDECORATIONINFO* steps,
-                           int stepCount, bool skippable, IEosStream* stream);
+                           int stepCount, bool skippable, IEosStream* stream, bool coded = false);
+  class CodedFiles;
+  long AddCodedBytes(const CUnicodeString& abs, const std::vector<unsigned char>& coded, int op,
+                     const __DKDECORATIONINFO* steps, int stepCount, bool skippable);
+  void KeepCodedBytes(const CUnicodeString& abs, const wchar_t* sourceFile,
+                      const DKFileIdentity& identity);
   long InitLastEntryNotSaved();
   void AddItemToMapVec(const CUnicodeString& path, __ZPR_ENTRYITEM* item, int op, bool firstChange,
                        uint32_t pendingIndex, bool skippable);

@@ -26,9 +26,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 struct CEosZPRContainer::HistoryRecord {
   int32_t revision = 0;
@@ -36,6 +39,47 @@ struct CEosZPRContainer::HistoryRecord {
   int32_t sequence = 0;
   uint8_t skippable = 0;
   std::vector<__ZPR_ENTRYITEM*> items;
+};
+
+// Files added zlib-coded whose stored bytes are kept by the file's identity: the package's
+// schema, above all, goes into every package saved, and coding it at level 9 took a fair part
+// of a save. A file unchanged since is stored again without being coded again.
+class CEosZPRContainer::CodedFiles {
+ public:
+  static constexpr int64_t kMaxFileSize = 4 << 20;
+  static CodedFiles& Instance() {
+    static CodedFiles* files = new CodedFiles;  // outlives every container at exit
+    return *files;
+  }
+  bool Find(const wchar_t* file, const DKFileIdentity& identity, std::vector<unsigned char>& out) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto found = m_files.find(file);
+    if (found == m_files.end() || !(found->second.identity == identity)) return false;
+    try {
+      out = found->second.coded;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  void Keep(const wchar_t* file, const DKFileIdentity& identity, std::vector<unsigned char> coded) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    try {
+      if (m_files.size() >= kMaxFiles && !m_files.count(file)) m_files.clear();
+      m_files[file] = Entry{identity, std::move(coded)};
+    } catch (const std::bad_alloc&) {
+      m_files.clear();
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxFiles = 8;
+  struct Entry {
+    DKFileIdentity identity;
+    std::vector<unsigned char> coded;
+  };
+  std::mutex m_lock;
+  std::map<std::wstring, Entry> m_files;
 };
 
 namespace {
@@ -90,6 +134,17 @@ long CEosZPRContainer::AddFromFile(const wchar_t* path, const wchar_t* sourceFil
   if (!sourceFile || !*sourceFile) return DKR_ZPR_BADSOURCE;
   long rc = Resolve(path, abs);
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PATH);
+  // A file zlib-coded before and unchanged since is stored as it was coded then.
+  DKFileIdentity identity;
+  const bool zlibOnly = stepCount >= 1 && steps && steps[0].code == DK_DECORATION_ZLIB &&
+                        (stepCount == 1 || steps[1].code == DK_DECORATION_END);
+  const bool known = zlibOnly && DKGetFileIdentity(sourceFile, identity) &&
+                     identity.size <= CodedFiles::kMaxFileSize;
+  std::vector<unsigned char> coded;
+  if (known && CodedFiles::Instance().Find(sourceFile, identity, coded)) {
+    rc = AddCodedBytes(abs, coded, op, steps, stepCount, skippable);
+    return site ? DKSiteCode(rc, site) : rc;
+  }
   DK_FILESTREAM_PARAM p;
   p.path = sourceFile;
   IEosStream* s = nullptr;
@@ -97,7 +152,48 @@ long CEosZPRContainer::AddFromFile(const wchar_t* path, const wchar_t* sourceFil
     return DKR_ZPR_SOURCESTREAM;
   rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s);
   delete s;
+  if (rc == 0 && known && DKFileIdentitySettled(identity))
+    KeepCodedBytes(abs, sourceFile, identity);
   return site ? DKSiteCode(rc, site) : rc;
+}
+
+long CEosZPRContainer::AddCodedBytes(const CUnicodeString& abs,
+                                     const std::vector<unsigned char>& coded, int op,
+                                     const __DKDECORATIONINFO* steps, int stepCount,
+                                     bool skippable) {
+  DK_MEMSTREAM_PARAM p;
+  p.buffer = const_cast<unsigned char*>(coded.data());  // only read
+  p.capacity = p.length = static_cast<long long>(coded.size());
+  IEosStream* s = nullptr;
+  if (IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &p, DK_OPENMODE_NONE) != 0 || !s)
+    return DKR_ZPR_SOURCESTREAM;
+  const long rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s, true);
+  delete s;
+  return rc;
+}
+
+// The stored bytes of the item just added at abs, kept for the file it came from. Nothing is
+// kept when they cannot be read.
+void CEosZPRContainer::KeepCodedBytes(const CUnicodeString& abs, const wchar_t* sourceFile,
+                                      const DKFileIdentity& identity) {
+  auto found = m_pathMap.find(abs);
+  if (found == m_pathMap.end() || found->second.empty() || !found->second.back()) return;
+  IEosStream* data = found->second.back()->dataStream.get();
+  if (!data || data->Open(DK_OPENMODE_READ) != 0) return;
+  std::vector<unsigned char> coded;
+  const long long length = data->GetLength();
+  long long read = 0;
+  bool whole = false;
+  try {
+    if (length > 0 && length <= CodedFiles::kMaxFileSize) {
+      coded.resize(static_cast<size_t>(length));
+      whole = data->GetData(coded.data(), length, read) == 0 && read == length;
+    }
+  } catch (const std::bad_alloc&) {
+    whole = false;
+  }
+  data->Close();
+  if (whole) CodedFiles::Instance().Keep(sourceFile, identity, std::move(coded));
 }
 
 long CEosZPRContainer::AddFromBytes(const wchar_t* path, const unsigned char* data,
@@ -172,7 +268,7 @@ long CEosZPRContainer::AppendFile(const wchar_t* path, IEosStream* source,
 
 long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
                                            const __DKDECORATIONINFO* steps, int stepCount,
-                                           bool skippable, IEosStream* stream) {
+                                           bool skippable, IEosStream* stream, bool coded) {
   if (stepCount != 0) {
     if (stepCount < 0 || stepCount > 8 || !steps) return DKR_ZPR_ADD_BADSTEPS;
     unsigned first = steps[0].code;
@@ -197,7 +293,7 @@ long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
   if (!stream) return DKR_ZPR_ADD_NOSOURCE;
   if ((rc = stream->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, DKR_ZPR_ADD_SOURCEOPEN);
   __ZPR_ENTRYITEM* item = nullptr;
-  rc = pending->AddFile(path, item, m_pendingTemps, stream, steps, stepCount, effective);
+  rc = pending->AddFile(path, item, m_pendingTemps, stream, steps, stepCount, effective, coded);
   stream->Close();
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_ITEM);
   for (int i = 0; i < stepCount; ++i) {

@@ -1,8 +1,10 @@
 // The EPUB converter's road without the layout: 1,000 blank pages appended to a new in-memory
 // document and the file saved as a package, next to `mutool create` writing a 1,000-page PDF
-// from the same empty page streams. Ours fails when its last 100 pages took more than three
-// times its first 100 (a walk over every page per insert would make them about nineteen times
-// slower), and both sides check the written page count.
+// from the same empty page streams. Ours fails when the median insert of its last 100 pages
+// took more than three times that of its first 100 (a walk over every page per insert would
+// make them about nineteen times slower; a median, unlike a sum over 100 inserts of a few
+// microseconds, is not moved by one preemption on a shared host), and both sides check the
+// written page count.
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
 #include "engine/editing/XPLEditingStartHook.h"
@@ -15,12 +17,14 @@
 #include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,11 @@ constexpr double kMaxGrowth = 3.0;
 struct Fixture {
   std::string dir, error;
 };
+
+double MedianSeconds(std::vector<std::chrono::steady_clock::duration> times) {
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return std::chrono::duration<double>(times[times.size() / 2]).count();
+}
 
 Fixture& Fix() {
   static Fixture fx = [] {
@@ -92,7 +101,7 @@ void BM_InsertPagesSaveAs(benchmark::State& state) {
       return;
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration first{}, last{};
+    std::vector<Clock::duration> first, last;
     const Clock::time_point insertStart = Clock::now();
     for (unsigned n = 1; n <= kPages; ++n) {
       const Clock::time_point start = Clock::now();
@@ -102,8 +111,8 @@ void BM_InsertPagesSaveAs(benchmark::State& state) {
         return;
       }
       const Clock::duration took = Clock::now() - start;
-      if (n <= kWindow) first += took;
-      if (n > kPages - kWindow) last += took;
+      if (n <= kWindow) first.push_back(took);
+      if (n > kPages - kWindow) last.push_back(took);
     }
     insertTime = std::chrono::duration<double, std::milli>(Clock::now() - insertStart).count();
     const Clock::time_point saveStart = Clock::now();
@@ -113,8 +122,7 @@ void BM_InsertPagesSaveAs(benchmark::State& state) {
     }
     saveTime = std::chrono::duration<double, std::milli>(Clock::now() - saveStart).count();
     state.PauseTiming();
-    growth = std::chrono::duration<double>(last).count() /
-             std::chrono::duration<double>(first).count();
+    growth = MedianSeconds(last) / MedianSeconds(first);
     const bool ok = SavedPages(out) == kPages;
     Shell("rm -f '" + out + "'");
     state.ResumeTiming();

@@ -25,11 +25,14 @@
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -329,6 +332,8 @@ long CXPLDocument::PostParse() {
   m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, m_pageLocs);
   m_pages.clear();
   m_pages.resize(m_nPageCount + 1);
+  m_recent.clear();  // named pages of the table just dropped
+  m_bTrimBlocked = false;
   if (!m_strFormsLoc.IsEmpty() && !RelToAbsLoc(m_strFormsLoc, m_strBaseLoc)) m_strFormsLoc.Empty();
   if (!m_strStructureLoc.IsEmpty() && !RelToAbsLoc(m_strStructureLoc, m_strBaseLoc))
     m_strStructureLoc.Empty();
@@ -459,21 +464,33 @@ CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
 
 CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
   if (ParsePageLocked(n) != 0) return nullptr;
-  m_pages[n].holders |= client ? kHeldByClient : kHeldInternal;
-  m_recent.remove(n);
+  PageEntry& entry = m_pages[n];
+  entry.holders |= client ? kHeldByClient : kHeldInternal;
+  // A page fetched for the first time is not looked for in the list (a walk over every page
+  // fetched so far, at every fetch of a save).
+  if (entry.recent) {
+    auto listed = std::find(m_recent.begin(), m_recent.end(), n);
+    if (listed != m_recent.end()) m_recent.erase(listed);
+  }
   m_recent.push_front(n);
-  return m_pages[n].page.get();
+  entry.recent = true;
+  return entry.page.get();
 }
 
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
-  m_pages[n].holders &= all ? 0u : ~kHeldInternal;
+  PageEntry& entry = m_pages[n];
+  entry.holders &= all ? 0u : ~kHeldInternal;
+  if (entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
   CheckPageCacheLocked();
 }
 
+// Trimming walks from the oldest page and skips those held or changed. When a walk finds
+// every page so, no other can be dropped until a page is let go or saved: until then each
+// release would walk every page again, and a save releases every page in turn.
 void CXPLDocument::CheckPageCacheLocked() {
   const size_t size = m_recent.size();
-  if (size <= m_nCacheCapacity || m_recent.empty()) return;
+  if (size <= m_nCacheCapacity || m_recent.empty() || m_bTrimBlocked) return;
   size_t toRemove = size - (3 * static_cast<size_t>(m_nCacheCapacity)) / 4;
   auto cursor = m_recent.end();
   while (toRemove > 0 && cursor != m_recent.begin()) {
@@ -484,10 +501,14 @@ void CXPLDocument::CheckPageCacheLocked() {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
-    if (inTable) DropPageLocked(m_pages[m]);
+    if (inTable) {
+      DropPageLocked(m_pages[m]);
+      m_pages[m].recent = false;
+    }
     cursor = m_recent.erase(entry);
     --toRemove;
   }
+  m_bTrimBlocked = toRemove > 0;
 }
 
 CXPLObject* CXPLDocument::GetPage(unsigned n, bool client) {
@@ -531,6 +552,7 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
     m_pages[n].changed = false;
+    m_pages[n].recent = false;
     for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
       if (*it == n) {
         m_recent.erase(it);
@@ -593,8 +615,50 @@ long CXPLDocument::PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) {
 long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   m_nCacheCapacity = capacity ? capacity : 1;
+  m_bTrimBlocked = false;
   CheckPageCacheLocked();
   return 0;
+}
+
+namespace {
+
+// Sees the root and its children only: every child is refused whole, so the elements after
+// the root that reach it are the root's children, and their names tell whether the page has
+// actions or resource parts of its own.
+class GotoHolderSkim : public CEosXMLSAXContentHandler {
+ public:
+  bool holds = false;
+  long StartElement(const wchar_t* name) override {
+    if (!m_bSawRoot) {
+      m_bSawRoot = true;
+      return 0;
+    }
+    if (std::wcscmp(name, C5XML_DOC_ACTIONS) == 0 || std::wcscmp(name, C5XML_PAGE_PAGERES) == 0)
+      holds = true;
+    return 1;
+  }
+
+ private:
+  bool m_bSawRoot = false;
+};
+
+}  // namespace
+
+bool CXPLDocument::PageMayHoldGotos(unsigned n) {
+  CUnicodeString location;
+  {
+    std::lock_guard<std::mutex> cache(m_cacheLock);
+    if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return true;
+    if (m_pages[n].state != PageEntry::State::kUnparsed) return true;
+    const CUnicodeString* loc = GetPageLoc(n);
+    if (!loc || loc->IsEmpty()) return true;
+    location = *loc;
+  }
+  CXPLParserContext* context = GetParserContext();
+  if (!context) return true;
+  GotoHolderSkim skim;
+  if (context->ParseXMLFile(location, &skim, nullptr) != 0) return true;
+  return skim.holds;
 }
 
 bool CXPLDocument::IsPageParsed(unsigned n) const {
@@ -606,11 +670,13 @@ void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n >= 1 && n < m_pages.size() && m_pages[n].state == PageEntry::State::kParsed)
     m_pages[n].changed = changed;
+  if (!changed) m_bTrimBlocked = false;
 }
 
 void CXPLDocument::SetPageChanged(const CXPLObject* page, unsigned hint, bool changed) {
   if (!page) return;
   std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (!changed) m_bTrimBlocked = false;
   if (hint >= 1 && hint < m_pages.size() && m_pages[hint].page.get() == page) {
     m_pages[hint].changed = changed;
     return;
@@ -646,26 +712,27 @@ void CXPLDocument::RegisterMadePageResources(const CXPLObject* page,
 
 // ---- Page table edits
 
-long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
-                                   PageRenumber renumber) {
-  std::unique_ptr<CXPLObject> owned(page);
+long CXPLDocument::InsertPageEntry(unsigned n, std::unique_ptr<CXPLObject>& page,
+                                   const CUnicodeString& location, PageRenumber renumber) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n == 0 || n > m_nPageCount + 1) return DKR_INVALIDARG;
   if (m_pages.size() != m_nPageCount + 1u) m_pages.resize(m_nPageCount + 1);
   if (m_pageLocs.size() != m_nPageCount + 1u) m_pageLocs.resize(m_nPageCount + 1);
-  PageEntry entry;
-  entry.changed = owned != nullptr;
-  if (owned) entry.state = PageEntry::State::kParsed;
-  entry.page = std::move(owned);
   try {
-    // First, so that nothing below can fail once the table holds the entry.
-    m_insertedPages.reserve(m_insertedPages.size() + 1);
+    // First, so that nothing below can fail once the table holds the entry; doubling, as
+    // room for just one more would copy the whole list at every insert.
+    if (m_insertedPages.size() == m_insertedPages.capacity())
+      m_insertedPages.reserve(2 * m_insertedPages.size() + 16);
     m_pageLocs.insert(m_pageLocs.begin() + n, location);
-    m_pages.insert(m_pages.begin() + n, std::move(entry));
+    m_pages.insert(m_pages.begin() + n, PageEntry());
   } catch (const std::bad_alloc&) {
     if (m_pageLocs.size() > m_pages.size()) m_pageLocs.erase(m_pageLocs.begin() + n);
     return DKR_OUTOFMEMORY;
   }
+  PageEntry& entry = m_pages[n];
+  entry.changed = page != nullptr;
+  if (page) entry.state = PageEntry::State::kParsed;
+  entry.page = std::move(page);
   ++m_nPageCount;
   // A page fetched before keeps answering for its own place, not the one it had.
   if (renumber) {

@@ -220,6 +220,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePage(unsigned n, bool all);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
+  /// Whether page n may hold go-tos of its own (actions, or resource parts of its own),
+  /// told from its part's top elements without making the page; true when it cannot be told
+  /// so: a page already made, or a part that does not read.
+  bool PageMayHoldGotos(unsigned n);
   bool HasPageTable() const { return !m_pages.empty(); }
   /// Page n's own resources, searched before the document's; null when the page is not parsed
   /// now or names none. Valid while the page stays in the cache.
@@ -246,13 +250,14 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Tells a page object its new number (the page units sit above the document); called
   /// under the cache mutex, so it only records the number.
   using PageRenumber = void (*)(CXPLObject* page, unsigned n);
-  /// Makes page (owned from here on; null: read from location on first fetch) page n of
-  /// 1..count + 1: later entries, their cache records and the inserted numbers at or above n
-  /// move up by one, the parsed pages among them told so through renumber, and n is recorded
-  /// as inserted. A page made in memory is kept changed, so trimming never drops what the
-  /// package does not hold. DKR_INVALIDARG out of range, DKR_OUTOFMEMORY.
-  long InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
-                       PageRenumber renumber);
+  /// Makes page (taken on success, left with the caller on a refusal; null: read from
+  /// location on first fetch) page n of 1..count + 1: later entries, their cache records and
+  /// the inserted numbers at or above n move up by one, the parsed pages among them told so
+  /// through renumber, and n is recorded as inserted. A page made in memory is kept changed,
+  /// so trimming never drops what the package does not hold. DKR_INVALIDARG out of range,
+  /// DKR_OUTOFMEMORY.
+  long InsertPageEntry(unsigned n, std::unique_ptr<CXPLObject>& page,
+                       const CUnicodeString& location, PageRenumber renumber);
   /// Takes page n out of the table onto the removed-pages list (with its resources, which it
   /// may still point into) when it is parsed, renumbered 0; later entries move down (their
   /// parsed pages renumbered), inserted numbers above n move down and n's own is dropped.
@@ -369,6 +374,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
     CXPLResourceCollection* made = nullptr;  // owned by page: its editor's own list
+    bool recent = false;                     // listed in m_recent
   };
 
   // Callers hold m_cacheLock.
@@ -400,6 +406,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::vector<RemovedPage> m_removedPages;
   std::vector<unsigned> m_insertedPages;
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;
+  bool m_bTrimBlocked = false;  // the last trim found every listed page held or changed
   mutable std::mutex m_cacheLock;
   struct TemplateSlot {
     bool tried = false;

@@ -229,6 +229,9 @@ class CXPLPage : public CXPLObject {
   long ParsePageRes(bool force);
   /// The resources the page's references bind to (level 2), null when that fails.
   CXPLResource* GetResource();
+  /// The resources as they stand (the page's own, an editor's, or its document's); parses
+  /// nothing.
+  CXPLResource* GetResourceAsRead() const { return m_pResources; }
   CXPLContent* GetContent();
   /// The page's time line as read so far, or null; parses nothing.
   CXPLTimeLine* GetTimeLine() const { return m_pTimeLine.get(); }

@@ -11,8 +11,50 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+// A thread's idle parser, reset for the next reader: a new one allocated its 64 KiB buffer at
+// the first chunk, a request that large making malloc sort its free lists, and a reader is
+// made for every part read.
+struct IdleParser {
+  XML_Parser parser = nullptr;
+  ~IdleParser();
+};
+
+// Trivially destroyed, so still readable when a reader goes after the thread's idle parser
+// was freed (at exit, by a static's destructor).
+thread_local bool t_idleGone = false;
+thread_local IdleParser t_idle;
+
+IdleParser::~IdleParser() {
+  if (parser) XML_ParserFree(parser);
+  parser = nullptr;
+  t_idleGone = true;
+}
+
+XML_Parser TakeParser() {
+  if (!t_idleGone && t_idle.parser) {
+    XML_Parser parser = t_idle.parser;
+    t_idle.parser = nullptr;
+    if (XML_ParserReset(parser, nullptr)) return parser;
+    XML_ParserFree(parser);
+  }
+  return XML_ParserCreate(nullptr);
+}
+
+void GiveBackParser(XML_Parser parser) {
+  if (!parser) return;
+  if (!t_idleGone && !t_idle.parser) {
+    t_idle.parser = parser;
+    return;
+  }
+  XML_ParserFree(parser);
+}
+
+}  // namespace
+
 CExpatSAXReader::CExpatSAXReader() {
-  m_pParser = XML_ParserCreate(nullptr);
+  m_pParser = TakeParser();  // a reset parser has no handlers
   if (!m_pParser) return;
   XML_SetUserData(m_pParser, this);
   XML_SetElementHandler(m_pParser, ExpatCBStartElement, ExpatCBEndElement);
@@ -22,7 +64,7 @@ CExpatSAXReader::CExpatSAXReader() {
 }
 
 CExpatSAXReader::~CExpatSAXReader() {
-  if (m_pParser) XML_ParserFree(m_pParser);
+  GiveBackParser(m_pParser);
 }
 
 // expat hands out well-formed UTF-8 only, so a direct decode is safe; the shared iconv

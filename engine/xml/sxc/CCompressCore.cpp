@@ -1,6 +1,6 @@
-// CCompressCore, compressing side: the walk decides whether the document fits before the
-// output file is touched; the file is written front to back with the section table patched
-// in at the end.
+// CCompressCore, compressing side: the walk decides whether the document fits, the SXC form
+// is written front to back into memory with the section table patched in at the end, and
+// only a form that reads back reaches the output file.
 #include "engine/xml/sxc/CCompressCore.h"
 
 #include "engine/xml/sxc/CDataManager.h"
@@ -71,11 +71,48 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
     m_strError = "no path";
     return 0;
   }
+  std::vector<unsigned char> sxc;
+  if (Encode([&in](CXMLExpatCompressor& driver) { return driver.Parse(in.c_str()); }, sxc) != 1)
+    return 0;
+  bool written = false;
+  {
+    CFileStream out(sxcPath, false);
+    written = out.Clear() == 0 &&
+              out.WriteData(sxc.data(), static_cast<long>(sxc.size())) == DKR_OK;
+    out.Flush();
+  }
+  if (!written) {
+    std::string target = XCPathToChar(sxcPath);
+    if (!target.empty()) std::remove(target.c_str());
+    m_strError = "writing the SXC file failed";
+    return 0;
+  }
+  return 1;  // done (the codec's success flag, not a result code)
+}
+
+long CCompressCore::Compress(const SXCTextPiece* pieces, size_t count,
+                             std::vector<unsigned char>& sxc) {
+  m_strError.clear();
+  sxc.clear();
+  if (!m_pSchema || !m_pSchema->HasTable()) {
+    m_strError = "no schema";
+    return 0;
+  }
+  if (!pieces && count) {
+    m_strError = "no text";
+    return 0;
+  }
+  return Encode(
+      [pieces, count](CXMLExpatCompressor& driver) { return driver.Parse(pieces, count); }, sxc);
+}
+
+template <typename Parse>
+long CCompressCore::Encode(Parse parse, std::vector<unsigned char>& sxc) {
   CStructInformation structure;
   CDataManager data;
   CXMLCompressSAX2Handler handler(m_pSchema.get(), &structure, &data);
   CXMLExpatCompressor driver(&handler);
-  int parsed = driver.Parse(in.c_str());
+  int parsed = parse(driver);
   if (parsed < 0) {
     m_strError = "cannot read the XML file";
     return 0;
@@ -96,9 +133,10 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
   }
   bool hasData = data.HasData();
   unsigned char flags = static_cast<unsigned char>((hasStruct ? 2 : 0) | (hasData ? 1 : 0));
+  CMemoryStream form;
   CZipFileStream out;
-  if (out.Open(sxcPath, CZipFileStream::kWrite) != 1) {
-    m_strError = "cannot create the SXC file";
+  if (!out.OpenMemory(&form)) {
+    m_strError = "no memory for the SXC form";
     return 0;
   }
   unsigned char head[27] = {'?', '?', 'S', 'X', 'C'};
@@ -134,28 +172,26 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
     out.WriteData(table, static_cast<long>(tableSize));
   }
   bool failed = out.Failed();
-  std::string target = XCPathToChar(sxcPath);
   if (out.Close() != 0 || failed) {
-    if (!target.empty()) std::remove(target.c_str());
-    m_strError = "writing the SXC file failed";
+    m_strError = "writing the SXC form failed";
     return 0;
   }
   // The reader's limits (depth, events per byte) can refuse a document the walk accepted,
-  // such as millions of empty elements that cost no bytes: a file is only kept when it reads
+  // such as millions of empty elements that cost no bytes: a form is only kept when it reads
   // back, so no part is ever stored in a form that cannot be opened.
   CNullXMLWriter null;
   long readBack = 0;
+  form.Reset();
   try {
-    CFileStream check(sxcPath, true);
-    readBack = Decompress(&check, &null);
+    readBack = Decompress(&form, &null);
   } catch (...) {
     readBack = 0;
   }
   if (readBack != 1) {
-    if (!target.empty()) std::remove(target.c_str());
     m_strError = "the SXC file would not read back: " + m_strError;
     return 0;
   }
   m_strError.clear();
-  return 1;  // done (the codec's success flag, not a result code)
+  sxc = form.Release();
+  return 1;
 }

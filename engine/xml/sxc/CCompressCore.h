@@ -3,11 +3,13 @@
 #pragma once
 
 #include "engine/xml/sxc/CSchemaGraph.h"
+#include "engine/xml/sxc/SXCLibStream.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
-class CSXCLibStream;
+class CXMLExpatCompressor;
 class CXMLWriter;
 
 class CCompressCore {
@@ -38,6 +40,8 @@ class CCompressCore {
   /// file failed (the output is then not created, or removed when it was half written).
   /// Throws when the output cannot be created.
   long Compress(const wchar_t* xmlPath, const wchar_t* sxcPath);
+  /// The same from a text held in memory in pieces into sxc (replaced; emptied on a 0).
+  long Compress(const SXCTextPiece* pieces, size_t count, std::vector<unsigned char>& sxc);
   /// 1 when the whole document was produced; 0 for a refused or damaged file (the calls
   /// made so far stand; WriteEndDocument does not follow).
   long Decompress(const wchar_t* sxcPath, CXMLWriter* writer);
@@ -49,6 +53,11 @@ class CCompressCore {
   bool NoMemory() const { return m_bNoMemory; }
 
  private:
+  // Walks the text that parse feeds, writes the SXC form into sxc and reads it back: 1 or 0
+  // as Compress, with m_strError set.
+  template <typename Parse>
+  long Encode(Parse parse, std::vector<unsigned char>& sxc);
+
   std::unique_ptr<CSchemaGraph> m_pSchema;
   std::string m_strError;
   bool m_bNoMemory = false;

@@ -1,8 +1,8 @@
 // CEosSXCStream: an engine stream whose decoded side is XML text and whose inner stream holds
 // the SXC form. A reader expands the whole part at once; a writer keeps every byte written
 // until Close, and each flush compresses all of it over the inner stream from its start.
-// Both directions go through two temporary files ("~~SXC", mode 0600) in the temporary
-// folder, removed whatever the outcome.
+// Both directions work in memory: a part is small next to what a temporary file costs to
+// make, write, read back and remove, which was most of a save's time.
 #pragma once
 
 #include "engine/base/CEosStreamDecorator.h"
@@ -35,7 +35,6 @@ class CEosSXCStream : public CEosStreamDecorator {
   bool AllowWriteAfterFlush() const override { return true; }
 
  private:
-  bool MakeTempName(std::wstring& out);
   std::wstring m_strSchema;
   std::wstring m_strTempFolder;
   std::unique_ptr<CSXCLib> m_pLib;

@@ -44,3 +44,20 @@ long CSXCLib::Decompress(const wchar_t* sxcPath, const wchar_t* xmlPath) {
   if (rc != 1) discard();
   return rc;
 }
+
+long CSXCLib::Compress(const SXCTextPiece* pieces, size_t count, std::vector<unsigned char>& sxc) {
+  return m_core.Compress(pieces, count, sxc);
+}
+
+long CSXCLib::Decompress(std::vector<unsigned char> sxc, std::vector<unsigned char>& xml) {
+  xml.clear();
+  CMemoryStream in(std::move(sxc)), out;
+  CTextStreamXMLWriter writer(&out);
+  long rc = m_core.Decompress(&in, &writer);
+  if (rc == 1) {
+    writer.WriteEndDocument();
+    if (writer.Failed()) rc = 0;
+  }
+  if (rc == 1) xml = out.Release();
+  return rc;
+}

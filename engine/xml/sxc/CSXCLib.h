@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSXCLib {
  public:
@@ -22,6 +23,10 @@ class CSXCLib {
   /// 1 when the whole XML text was written; 0 for a refused or damaged file (the XML file
   /// is then removed, so no partial document is left to be taken for the whole).
   long Decompress(const wchar_t* sxcPath, const wchar_t* xmlPath);
+  /// The same without files: a text held in pieces into its SXC form, and an SXC form into
+  /// its XML text. Each answer is replaced, and emptied on a 0.
+  long Compress(const SXCTextPiece* pieces, size_t count, std::vector<unsigned char>& sxc);
+  long Decompress(std::vector<unsigned char> sxc, std::vector<unsigned char>& xml);
   const unsigned char* GetSchemaChecksum() const { return m_core.GetSchemaChecksum(); }
   const std::string& GetError() const { return m_core.GetError(); }
 

@@ -5,6 +5,7 @@
 // the parser context hands back to reuse it for the next part of the same document.
 #include "engine/xml/sxc/CSchemaGraph.h"
 
+#include "engine/base/DKFile.h"
 #include "engine/storage/DKZPRUtil.h"
 #include "engine/xml/sxc/SXCLibStream.h"
 
@@ -28,10 +29,18 @@ struct PackageSchema {
   uint64_t used;
 };
 constexpr size_t kMaxPackageSchemas = 256;
+// A resource schema file as last loaded: a part written or read opens the schema again, and a
+// stat that finds the same file unchanged saves opening and reading it.
+struct LoadedFile {
+  DKFileIdentity identity;
+  MD5_VALUE digest;
+};
+constexpr size_t kMaxLoadedFiles = 64;
 struct Cache {
   std::mutex lock;
   std::map<MD5_VALUE, std::shared_ptr<const CSchemaNodeTable>> tables;
   std::map<MD5_VALUE, PackageSchema> packages;
+  std::map<std::string, LoadedFile> files;  // by path, resource schemas only
   uint64_t clock = 0;
 };
 
@@ -255,8 +264,32 @@ std::unique_ptr<CSchemaNodeTable> CSchemaNodeTable::Parse(const unsigned char* d
 
 long CSchemaGraph::OpenBinarySchema(const wchar_t* path, bool shared) {
   if (!path) return 0;
+  const std::string name = shared ? XCPathToChar(path) : std::string();
+  DKFileIdentity identity;
+  const bool known = shared && DKGetFileIdentity(name.c_str(), identity);
+  if (known) {
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto file = cache.files.find(name);
+    if (file != cache.files.end() && file->second.identity == identity) {
+      auto found = cache.tables.find(file->second.digest);
+      if (found != cache.tables.end()) {
+        m_digest = m_key = file->second.digest;
+        m_table = found->second;
+        m_error.clear();
+        return 1;  // a table is there (a flag, not a result code)
+      }
+    }
+  }
   CFileStream stream(path, true);
-  return OpenBinarySchema(&stream, shared);
+  const long rc = OpenBinarySchema(&stream, shared);
+  if (rc == 1 && known && DKFileIdentitySettled(identity)) {
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.files.size() >= kMaxLoadedFiles && !cache.files.count(name)) cache.files.clear();
+    cache.files[name] = LoadedFile{identity, m_digest};
+  }
+  return rc;
 }
 
 long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {

@@ -81,7 +81,8 @@ class CSchemaGraph {
   static constexpr size_t kMaxSchemaBytes = 64 << 20;
 
   /// Loads from a file. shared: a resource schema, looked up and kept in the process cache
-  /// (a cached digest costs a read of the first 38 bytes). Not shared: a package's schema,
+  /// (a cached digest costs a read of the first 38 bytes; a file loaded before and unchanged
+  /// since, by its device, inode, size and times, costs a stat). Not shared: a package's schema,
   /// always read whole and kept by this graph alone. In both cases the digest must be the
   /// MD5 of the bytes from offset 38. 1 when a table is there, else 0. Throws
   /// "CFileStream -- Cannot open file!" for a file that cannot be opened.

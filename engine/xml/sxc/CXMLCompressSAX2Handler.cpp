@@ -324,3 +324,21 @@ int CXMLExpatCompressor::Parse(const char* path) {
   m_pHandler->endDocument();
   return 1;  // parsed to the end (a flag, not a result code)
 }
+
+int CXMLExpatCompressor::Parse(const SXCTextPiece* pieces, size_t count) {
+  if (!m_parser || !m_pHandler) return 0;
+  m_pHandler->startDocument();
+  constexpr size_t kRun = 1u << 30;  // expat counts in int
+  for (size_t i = 0; i < count; ++i) {
+    const char* at = reinterpret_cast<const char*>(pieces[i].data);
+    for (size_t left = pieces[i].size; left > 0;) {
+      const size_t n = left < kRun ? left : kRun;
+      if (XML_Parse(m_parser, at, static_cast<int>(n), false) != XML_STATUS_OK) return 0;
+      at += n;
+      left -= n;
+    }
+  }
+  if (XML_Parse(m_parser, nullptr, 0, true) != XML_STATUS_OK) return 0;
+  m_pHandler->endDocument();
+  return 1;
+}

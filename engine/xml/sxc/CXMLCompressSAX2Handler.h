@@ -7,6 +7,7 @@
 #include "engine/xml/sxc/CDataManager.h"
 #include "engine/xml/sxc/CSchemaGraph.h"
 #include "engine/xml/sxc/CStructInformation.h"
+#include "engine/xml/sxc/SXCLibStream.h"
 
 #include <expat.h>
 
@@ -59,7 +60,8 @@ class CXMLCompressSAX2Handler {
   std::string m_strError;
 };
 
-/// Drives expat (8-bit, no namespaces, no external entities) over a file in 64 KiB pieces.
+/// Drives expat (8-bit, no namespaces, no external entities) over a file in 64 KiB pieces,
+/// or over a text in memory.
 class CXMLExpatCompressor {
  public:
   explicit CXMLExpatCompressor(CXMLCompressSAX2Handler* handler);
@@ -68,6 +70,9 @@ class CXMLExpatCompressor {
   CXMLExpatCompressor& operator=(const CXMLExpatCompressor&) = delete;
   /// 1 after a parse to the end; 0 for an XML error; -1 when the file cannot be read.
   int Parse(const char* path);
+  /// The text given in pieces, one after another: 1 after a parse to the end; 0 for an XML
+  /// error.
+  int Parse(const SXCTextPiece* pieces, size_t count);
 
  private:
   static void XMLCALL XMLCExpatCBStartElement(void* user, const XML_Char* name, const XML_Char** attrs);

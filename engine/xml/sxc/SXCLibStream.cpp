@@ -1,5 +1,5 @@
-// The codec's streams over stdio and zlib. Reading and writing share one FILE: stdio needs a
-// seek between the two directions, which EnsureReading/EnsureWriting make.
+// The codec's streams over stdio, memory and zlib. Reading and writing share one FILE: stdio
+// needs a seek between the two directions, which EnsureReading/EnsureWriting make.
 #include "engine/xml/sxc/SXCLibStream.h"
 
 #include "engine/base/DKCodeConvert.h"
@@ -8,7 +8,66 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <stdexcept>
+
+namespace {
+
+// The zlib states of a thread: one idle state of each kind, taken reset and given back after
+// use. A second user on the same thread while one is out gets a state of its own, freed when
+// it is given back.
+struct DeflateEnd {
+  void operator()(z_stream* z) const {
+    deflateEnd(z);
+    delete z;
+  }
+};
+struct InflateEnd {
+  void operator()(z_stream* z) const {
+    inflateEnd(z);
+    delete z;
+  }
+};
+using Deflater = std::unique_ptr<z_stream, DeflateEnd>;
+using Inflater = std::unique_ptr<z_stream, InflateEnd>;
+thread_local Deflater t_idleDeflater;
+thread_local Inflater t_idleInflater;
+
+// Null when zlib has no memory.
+z_stream* TakeDeflater() {
+  if (Deflater idle = std::move(t_idleDeflater)) {
+    if (deflateReset(idle.get()) == Z_OK) return idle.release();
+  }
+  Deflater made(new z_stream{});
+  if (deflateInit(made.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    delete made.release();  // nothing to end
+    return nullptr;
+  }
+  return made.release();
+}
+
+void GiveBackDeflater(z_stream* z) {
+  Deflater given(z);
+  if (given && !t_idleDeflater) t_idleDeflater = std::move(given);
+}
+
+Inflater TakeInflater() {
+  if (Inflater idle = std::move(t_idleInflater)) {
+    if (inflateReset(idle.get()) == Z_OK) return idle;
+  }
+  Inflater made(new z_stream{});
+  if (inflateInit(made.get()) != Z_OK) {
+    delete made.release();
+    return nullptr;
+  }
+  return made;
+}
+
+void GiveBackInflater(Inflater z) {
+  if (z && !t_idleInflater) t_idleInflater = std::move(z);
+}
+
+}  // namespace
 
 // Converted on the stack, so that neither an open nor the removal of a temporary fails for
 // want of memory; the system refuses a path of PATH_MAX bytes or more anyway.
@@ -242,6 +301,85 @@ long CFileStream::SkipChar() {
 
 // ---------------------------------------------------------------------------------------------
 
+long CMemoryStream::Clear() {
+  m_bytes.clear();
+  m_nPos = 0;
+  return DKR_OK;
+}
+
+long CMemoryStream::GetChar(unsigned char& ch) {
+  if (m_nPos >= m_bytes.size()) return DKR_FAILED;
+  ch = m_bytes[m_nPos++];
+  return DKR_OK;
+}
+
+long CMemoryStream::PeekChar(unsigned char& ch) {
+  if (m_nPos >= m_bytes.size()) return DKR_FAILED;
+  ch = m_bytes[m_nPos];
+  return DKR_OK;
+}
+
+long CMemoryStream::GetData(unsigned char* buffer, long size, long& count) {
+  count = 0;
+  if (!buffer || size < 0) return DKR_FAILED;
+  const size_t left = m_nPos < m_bytes.size() ? m_bytes.size() - m_nPos : 0;
+  const size_t n = static_cast<size_t>(size) < left ? static_cast<size_t>(size) : left;
+  if (n) std::memcpy(buffer, m_bytes.data() + m_nPos, n);
+  m_nPos += n;
+  count = static_cast<long>(n);
+  return count == size ? DKR_OK : DKR_FAILED;
+}
+
+long CMemoryStream::WriteData(const unsigned char* data, long size) {
+  if (!data || size <= 0) return DKR_FAILED;
+  const size_t n = static_cast<size_t>(size);
+  try {
+    if (m_bytes.size() < m_nPos + n) m_bytes.resize(m_nPos + n);
+  } catch (const std::bad_alloc&) {
+    return DKR_FAILED;
+  }
+  std::memcpy(m_bytes.data() + m_nPos, data, n);
+  m_nPos += n;
+  return DKR_OK;
+}
+
+long CMemoryStream::SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) {
+  const long length = static_cast<long>(m_bytes.size());
+  long target;
+  switch (origin) {
+    case SXCLIB_SEEK_BEGIN: target = offset; break;
+    case SXCLIB_SEEK_CURRENT: target = static_cast<long>(m_nPos) + offset; break;
+    case SXCLIB_SEEK_END: target = length + offset; break;
+    default: return DKR_FAILED;
+  }
+  if (origin != SXCLIB_SEEK_BEGIN) {
+    if (target > length) target = length;
+    if (target < 0) target = 0;
+  }
+  if (target < 0) return DKR_FAILED;
+  if (target > length) {
+    try {
+      m_bytes.resize(static_cast<size_t>(target));
+    } catch (const std::bad_alloc&) {
+      return DKR_FAILED;
+    }
+  }
+  m_nPos = static_cast<size_t>(target);
+  return DKR_OK;
+}
+
+long CMemoryStream::SkipChar() {
+  unsigned char c;
+  return GetChar(c);
+}
+
+std::vector<unsigned char> CMemoryStream::Release() {
+  m_nPos = 0;
+  return std::move(m_bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CMemStream::CMemStream() { m_vBlocks.emplace_back(new Block); }
 
 void CMemStream::WriteData(const unsigned char* data, long size) {
@@ -279,38 +417,43 @@ std::string CMemStream::Join() const {
 
 // ---------------------------------------------------------------------------------------------
 
-CZipFileStream::~CZipFileStream() {
-  if (m_bCompressing) deflateEnd(&m_zs);
-}
+CZipFileStream::~CZipFileStream() { GiveBackDeflater(m_pZs); }
 
 long CZipFileStream::Open(const wchar_t* path, STREAMMODE mode) {
   if (!path) return DKR_OK;
   Close();
   m_bFailed = false;
-  m_pFile.reset(new CFileStream(path, mode == kRead));
-  if (mode == kWrite && m_pFile->Clear() != 0) {
-    m_pFile.reset();
+  m_pOwnedFile.reset(new CFileStream(path, mode == kRead));
+  if (mode == kWrite && m_pOwnedFile->Clear() != 0) {
+    m_pOwnedFile.reset();
     return DKR_OK;
   }
+  m_pFile = m_pOwnedFile.get();
   return DKR_FAILED;
 }
 
+bool CZipFileStream::OpenMemory(CMemoryStream* target) {
+  Close();
+  m_bFailed = false;
+  if (!target || target->Clear() != 0) return false;
+  m_pFile = target;
+  return true;
+}
+
 long CZipFileStream::Close() {
-  if (m_bCompressing) {
-    deflateEnd(&m_zs);
-    m_bCompressing = false;
-  }
-  if (m_pFile) {
-    m_pFile->Flush();
-    m_pFile.reset();
-  }
+  GiveBackDeflater(m_pZs);
+  m_pZs = nullptr;
+  m_bCompressing = false;
+  if (m_pFile) m_pFile->Flush();
+  m_pFile = nullptr;
+  m_pOwnedFile.reset();
   return m_bFailed ? 1 : 0;
 }
 
 void CZipFileStream::BeginZipWrite() {
   if (!m_pFile || m_bCompressing) return;
-  m_zs = z_stream{};
-  if (deflateInit(&m_zs, Z_DEFAULT_COMPRESSION) != Z_OK) {
+  m_pZs = TakeDeflater();
+  if (!m_pZs) {
     m_bFailed = true;
     return;
   }
@@ -319,16 +462,16 @@ void CZipFileStream::BeginZipWrite() {
 
 void CZipFileStream::Drain(int flush) {
   do {
-    m_zs.next_out = m_out;
-    m_zs.avail_out = sizeof m_out;
-    int rc = deflate(&m_zs, flush);
+    m_pZs->next_out = m_out;
+    m_pZs->avail_out = sizeof m_out;
+    int rc = deflate(m_pZs, flush);
     if (rc == Z_STREAM_ERROR) {
       m_bFailed = true;
       return;
     }
-    size_t produced = sizeof m_out - m_zs.avail_out;
+    size_t produced = sizeof m_out - m_pZs->avail_out;
     if (produced && m_pFile->WriteData(m_out, static_cast<long>(produced)) != 0) m_bFailed = true;
-  } while (m_zs.avail_out == 0);
+  } while (m_pZs->avail_out == 0);
 }
 
 void CZipFileStream::WriteData(const unsigned char* data, long size) {
@@ -337,17 +480,18 @@ void CZipFileStream::WriteData(const unsigned char* data, long size) {
     if (m_pFile->WriteData(data, size) != 0) m_bFailed = true;
     return;
   }
-  m_zs.next_in = const_cast<unsigned char*>(data);
-  m_zs.avail_in = static_cast<uInt>(size);
+  m_pZs->next_in = const_cast<unsigned char*>(data);
+  m_pZs->avail_in = static_cast<uInt>(size);
   Drain(Z_NO_FLUSH);
 }
 
 void CZipFileStream::EndZipWrite() {
   if (!m_pFile || !m_bCompressing) return;
-  m_zs.next_in = nullptr;
-  m_zs.avail_in = 0;
+  m_pZs->next_in = nullptr;
+  m_pZs->avail_in = 0;
   Drain(Z_FINISH);
-  deflateEnd(&m_zs);
+  GiveBackDeflater(m_pZs);
+  m_pZs = nullptr;
   m_bCompressing = false;
 }
 
@@ -365,8 +509,9 @@ bool CZipFileStream::UnZipData(const unsigned char* data, size_t size, size_t li
                                std::vector<unsigned char>& out) {
   out.clear();
   if (!data || size == 0) return false;
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
+  Inflater state = TakeInflater();
+  if (!state) return false;
+  z_stream& zs = *state;
   zs.next_in = const_cast<unsigned char*>(data);
   zs.avail_in = static_cast<uInt>(size);
   unsigned char chunk[16384];
@@ -393,7 +538,7 @@ bool CZipFileStream::UnZipData(const unsigned char* data, size_t size, size_t li
   } while (rc != Z_STREAM_END);
   // Bytes after the stream's end mean the lengths around it are wrong.
   if (ok && zs.avail_in != 0) ok = false;
-  inflateEnd(&zs);
+  GiveBackInflater(std::move(state));
   if (!ok) out.clear();
   return ok;
 }

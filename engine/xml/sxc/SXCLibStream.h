@@ -1,6 +1,7 @@
-// The SXC codec's own small I/O layer: an abstract byte stream, a file stream, a growing
-// block store in memory, a zlib adapter that deflates sections into a file and inflates them
-// from memory with a size cap, and the codec's text conversions.
+// The SXC codec's own small I/O layer: an abstract byte stream, a file stream, a stream in
+// memory, a growing block store in memory, a zlib adapter that deflates sections into a file
+// or a memory stream and inflates them from memory with a size cap, and the codec's text
+// conversions.
 #pragma once
 #include "engine/base/DKResult.h"
 
@@ -14,6 +15,12 @@
 #include <zlib.h>
 
 enum SXCLIB_STREAM_SEEKORIGIN { SXCLIB_SEEK_BEGIN = 0, SXCLIB_SEEK_CURRENT = 1, SXCLIB_SEEK_END = 2 };
+
+/// One run of a text held in memory in pieces (borrowed).
+struct SXCTextPiece {
+  const unsigned char* data;
+  size_t size;
+};
 
 /// Operations that can fail return DKR_OK for success and DKR_FAILED for failure.
 class CSXCLibStream {
@@ -79,6 +86,40 @@ class CFileStream : public CSXCLibStream {
   long m_nLength = 0;
 };
 
+/// Bytes in memory read and written like a file: the codec's output before it is stored,
+/// and an encoded part read without a file.
+class CMemoryStream : public CSXCLibStream {
+ public:
+  CMemoryStream() = default;
+  /// Reads the given bytes from their start (writes may change them).
+  explicit CMemoryStream(std::vector<unsigned char> bytes) : m_bytes(std::move(bytes)) {}
+
+  long Clear() override;
+  void Reset() override { m_nPos = 0; }
+  void Destroy() override { delete this; }
+  long GetLength() override { return static_cast<long>(m_bytes.size()); }
+  long CheckReachedEOF() const override { return m_nPos >= m_bytes.size() ? 1 : 0; }
+  long GetStreamType() const override { return 2; }  // memory (a kind, not a code)
+  long GetChar(unsigned char& ch) override;
+  long PeekChar(unsigned char& ch) override;
+  long GetData(unsigned char* buffer, long size, long& count) override;
+  long WriteChar(unsigned char ch) override { return WriteData(&ch, 1); }
+  /// A size of 0 or less, or no memory for the bytes, is a failure.
+  long WriteData(const unsigned char* data, long size) override;
+  void Flush() override {}
+  long GetPos() const override { return static_cast<long>(m_nPos); }
+  /// As CFileStream: clamped into [0, length] from the current position or the end; from
+  /// the start a negative offset fails, one past the end writes zeros up to it.
+  long SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) override;
+  long SkipChar() override;
+  /// Hands the bytes over; the stream is empty afterwards.
+  std::vector<unsigned char> Release();
+
+ private:
+  std::vector<unsigned char> m_bytes;
+  size_t m_nPos = 0;
+};
+
 /// A growing byte store in 1,024-byte blocks, read back block by block.
 class CMemStream {
  public:
@@ -103,9 +144,11 @@ class CMemStream {
   size_t m_nSize = 0;
 };
 
-/// Writes plain or deflated (zlib, default level) runs into a file, and inflates zlib blocks
-/// from memory. Inflation is capped: a block that would grow past its limit, or that is
-/// damaged or cut short, is refused.
+/// Writes plain or deflated (zlib, default level) runs into a file or a memory stream, and
+/// inflates zlib blocks from memory. Inflation is capped: a block that would grow past its
+/// limit, or that is damaged or cut short, is refused. The zlib states come from a store of
+/// one of each kind per thread, reset between uses: a deflate state is some 256 KiB, whose
+/// allocation, clearing and return to the system cost far more than a small part's bytes.
 class CZipFileStream {
  public:
   enum STREAMMODE { kRead = 0, kWrite = 1 };
@@ -116,7 +159,10 @@ class CZipFileStream {
 
   /// 0 for a null path; 1 when open. Write mode empties the file. Throws as CFileStream does.
   long Open(const wchar_t* path, STREAMMODE mode);
-  /// 0 when every write reached the file.
+  /// Writes into target (borrowed; it must outlive the writing), emptied first. False when
+  /// it cannot be emptied.
+  bool OpenMemory(CMemoryStream* target);
+  /// 0 when every write reached the file or the memory.
   long Close();
   void BeginZipWrite();
   void WriteData(const unsigned char* data, long size);
@@ -132,8 +178,9 @@ class CZipFileStream {
 
  private:
   void Drain(int flush);
-  std::unique_ptr<CFileStream> m_pFile;
-  z_stream m_zs{};
+  std::unique_ptr<CFileStream> m_pOwnedFile;
+  CSXCLibStream* m_pFile = nullptr;  // m_pOwnedFile, or a memory stream the caller keeps
+  z_stream* m_pZs = nullptr;         // the thread's deflate state while compressing
   bool m_bCompressing = false;
   bool m_bFailed = false;
   unsigned char m_out[1024];

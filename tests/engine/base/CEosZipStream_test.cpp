@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -185,6 +186,59 @@ TEST(CEosZipStream, WriterRules) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ("CEosStreamDecorator -- Cannot Decorate Stream - Stream arguments error!",
                  e.what());
+  }
+}
+
+// Streams reuse the thread's zlib states and buffers: after readers left midway or failed and
+// writers overlapped, a stream codes exactly what one on a fresh thread codes.
+TEST(CEosZipStream, ReusedStatesCodeAsFreshOnes) {
+  const std::string data = Pattern(150000);
+  auto write = [&data](bool raw) {
+    auto* sink = new CEosDynamicMemoryStream;
+    IEosStream* inner = sink;
+    std::string out;
+    {
+      CEosZipStream z(inner, raw);
+      EXPECT_EQ(0, z.Open(2));
+      EXPECT_EQ(0, z.WriteData(reinterpret_cast<const unsigned char*>(data.data()),
+                               static_cast<long long>(data.size())));
+      EXPECT_EQ(0, z.Close());
+      EXPECT_EQ(0, sink->Open(1));
+      ReadAll(sink, out);
+      sink->Close();
+    }
+    return out;
+  };
+  std::string fresh[2];
+  std::thread([&] {
+    fresh[0] = write(false);
+    fresh[1] = write(true);
+  }).join();
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "zlib");
+    const std::string good = ZlibDeflate(data, raw);
+    {
+      auto halfRead = Reader(good, raw);
+      unsigned char b[100];
+      long long got = 0;
+      ASSERT_EQ(0, halfRead->GetData(b, sizeof b, got));
+      auto damaged = Reader(good.substr(0, good.size() / 2), raw);
+      std::string back;
+      EXPECT_EQ(DKR_STREAM_EXPANDFAILED, ReadAll(damaged.get(), back));
+    }
+    // Two writers at once: one gets the idle state, the other one of its own.
+    auto* sink = new CEosDynamicMemoryStream;
+    IEosStream* inner = sink;
+    CEosZipStream open(inner, raw);
+    ASSERT_EQ(0, open.Open(2));
+    ASSERT_EQ(0, open.WriteData(reinterpret_cast<const unsigned char*>(data.data()), 70000));
+    EXPECT_TRUE(write(raw) == fresh[raw ? 1 : 0]);
+    ASSERT_EQ(0, open.Close());
+    EXPECT_TRUE(write(raw) == fresh[raw ? 1 : 0]);
+    auto reader = Reader(good, raw);
+    std::string back;
+    EXPECT_EQ(0, ReadAll(reader.get(), back));
+    EXPECT_TRUE(back == data);
   }
 }
 

@@ -204,6 +204,12 @@ TEST_F(GotoUpkeepTest, LinksNameTheirPagesAfterInsertAndRemove) {
     }
     CXPLObject* out = nullptr;
     ASSERT_EQ(0, Editor()->InsertPage(5, nullptr, out));
+    if (c.savedFirst) {
+      // Read back, the pages without links of their own are only looked at, not made.
+      EXPECT_FALSE(doc_->IsPageParsed(2));
+      EXPECT_FALSE(doc_->IsPageParsed(3));
+      EXPECT_FALSE(doc_->IsPageParsed(9));
+    }
     ASSERT_EQ(0, Editor()->InsertPage(5, nullptr, out));
     ASSERT_EQ(0, Editor()->RemovePage(9, 2));
     ASSERT_EQ(12u, doc_->GetPageCount());

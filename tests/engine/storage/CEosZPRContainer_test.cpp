@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -384,6 +385,55 @@ TEST(CEosZPRContainer, BinaryXmlCodingThroughTheCodecSeam) {
     EXPECT_EQ(0xFFu, req.code);
     EXPECT_EQ(static_cast<long long>(xml.size()), size);
     EXPECT_EQ(xml, Extract(c.c, "/p.xml", 0, nullptr));
+  }
+  IEosStream::RegisterSXCStreamMaker(nullptr);
+}
+
+// The schema goes into every package saved; once its file has settled its coded bytes are
+// reused, and a file written since (same size, new bytes) goes in as it now is.
+TEST(CEosZPRContainer, EmbeddedSchemaFollowsItsFile) {
+  IEosStream::RegisterSXCStreamMaker(StandInCodec);
+  {
+    TempDir dir;
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "schema/Resource/BinarySchema"), nullptr));
+    const std::string schema = dir / "schema/Resource/BinarySchema/KTVF_Full_v1.2.bsg";
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+    int saved = 0;
+    auto saveOne = [&](const std::string& expected) {
+      const std::string file = dir / ("p" + std::to_string(++saved) + ".ktvf");
+      SCOPED_TRACE(file);
+      {
+        Container c(dir.path());
+        std::wstring wfile = W(file);
+        ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+        __DKDECORATIONINFO steps[3];
+        steps[0].code = DK_DECORATION_SXC;
+        steps[1].code = DK_DECORATION_ZLIB;
+        steps[2].code = DK_DECORATION_END;
+        const std::string xml = "<root/>";
+        ASSERT_EQ(0, c->InsertFile(L"/p.xml", reinterpret_cast<const unsigned char*>(xml.data()),
+                                   xml.size(), steps, 3, false));
+        ASSERT_EQ(0, c->Save(false, false));
+      }
+      Container again(dir.path());
+      std::wstring wfile = W(file);
+      ASSERT_EQ(0, again->Load(wfile.c_str(), true));
+      EXPECT_EQ(expected, Extract(again.c, "/__ECSEnv/01/Schema.bsg", 0, nullptr));
+      std::string out;
+      EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
+    };
+    const std::string one = "schema one " + std::string(2000, 'a');
+    const std::string two = "schema two " + std::string(2000, 'b');
+    WriteFile(schema, one);
+    saveOne(one);  // just written: coded afresh, not kept
+    settle();
+    saveOne(one);  // kept
+    saveOne(one);  // from what was kept
+    WriteFile(schema, two);
+    saveOne(two);
+    settle();
+    saveOne(two);
+    saveOne(two);
   }
   IEosStream::RegisterSXCStreamMaker(nullptr);
 }

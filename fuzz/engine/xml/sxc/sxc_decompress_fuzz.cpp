@@ -1,7 +1,8 @@
 // The SXC decoder over outside bytes, as a package part reaches it. The first byte picks the
 // reader: the SAX reader (a success must have balanced starts and ends and end the document),
 // or the expansion to XML text, whose output, when it compresses again, must expand to the
-// very same text.
+// very same text. The expansion and compression without files must answer as those through
+// files, byte for byte.
 #include "engine/xml/sxc/CSXCLib.h"
 #include "engine/xml/sxc/CSXCSAXReader.h"
 #include "fuzz/support/fuzzsupport.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,13 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string in = qx::fuzz::WriteTemp("in.sxc", data + 1, size - 1);
   std::string xml = qx::fuzz::TempDir() + "/out.xml", again = qx::fuzz::TempDir() + "/again.sxc",
               back = qx::fuzz::TempDir() + "/back.xml";
+  std::vector<unsigned char> text;
+  const long inMemory = lib.Decompress(std::vector<unsigned char>(data + 1, data + size), text);
   if (lib.Decompress(W(in).c_str(), W(xml).c_str()) != 1) {
     if (!qx::fuzz::ReadFile(xml).empty()) __builtin_trap();  // no half document left behind
+    if (inMemory != 0 || !text.empty()) __builtin_trap();
     return 0;
   }
+  const std::string expanded = qx::fuzz::ReadFile(xml);
+  if (inMemory != 1 || std::string(text.begin(), text.end()) != expanded) __builtin_trap();
+  const SXCTextPiece piece = {text.data(), text.size()};
+  std::vector<unsigned char> sxc;
+  const long compressed = lib.Compress(&piece, 1, sxc);
   if (lib.Compress(W(xml).c_str(), W(again).c_str()) == 1) {
     if (lib.Decompress(W(again).c_str(), W(back).c_str()) != 1) __builtin_trap();
-    if (qx::fuzz::ReadFile(back) != qx::fuzz::ReadFile(xml)) __builtin_trap();
+    if (qx::fuzz::ReadFile(back) != expanded) __builtin_trap();
+    if (compressed != 1 || std::string(sxc.begin(), sxc.end()) != qx::fuzz::ReadFile(again))
+      __builtin_trap();
+  } else if (compressed != 0) {
+    __builtin_trap();
   }
   qx::fuzz::Remove(xml);
   qx::fuzz::Remove(again);

@@ -136,6 +136,36 @@ TEST_F(Document, HeldAndChangedPagesSurvive) {
   EXPECT_FALSE(doc->IsPageParsed(3));
 }
 
+TEST_F(Document, TrimmingResumesOncePagesAreLetGo) {
+  // Pages all changed leave the trimming nothing to drop; as soon as some are saved (no
+  // longer changed) or let go, the next release drops them.
+  CXPLDocument* doc = Open("big.ktvf");
+  ASSERT_NE(nullptr, doc);
+  doc->SetPageCacheCapacity(5);
+  for (unsigned n = 1; n <= 12; ++n) {
+    ASSERT_NE(nullptr, doc->GetPage(n, false));
+    doc->SetPageChanged(n, true);
+    doc->ReleasePage(n, false);
+  }
+  EXPECT_EQ(12u, Parsed(doc));
+  for (unsigned n = 1; n <= 10; ++n) doc->SetPageChanged(n, false);
+  doc->ReleasePage(doc->GetPage(13u));
+  EXPECT_EQ(3u, Parsed(doc));  // 11 and 12 changed, 13 the newest
+  EXPECT_TRUE(doc->IsPageParsed(11) && doc->IsPageParsed(12) && doc->IsPageParsed(13));
+  // Held by the client, then let go.
+  std::vector<CXPLObject*> held;
+  for (unsigned n = 20; n <= 25; ++n) held.push_back(doc->GetPage(n));
+  for (CXPLObject* page : held) ASSERT_NE(nullptr, page);
+  doc->SetPageChanged(11, false);
+  doc->SetPageChanged(12, false);
+  doc->ReleasePage(held[0]);
+  EXPECT_FALSE(doc->IsPageParsed(20));
+  EXPECT_FALSE(doc->IsPageParsed(11));
+  EXPECT_TRUE(doc->IsPageParsed(25));
+  for (size_t i = 1; i < held.size(); ++i) doc->ReleasePage(held[i]);
+  EXPECT_EQ(5u, Parsed(doc));
+}
+
 TEST_F(Document, PageNumbersAndIds) {
   CXPLDocument* doc = Open("big.ktvf");
   ASSERT_NE(nullptr, doc);

@@ -99,7 +99,7 @@ TEST(CExpatSAXReader, EventTables) {
   }
 }
 
-TEST(CExpatSAXReader, EntityAmplificationIsRefused) {
+std::string Amplifying() {
   std::string xml = "<!DOCTYPE r [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
   const char* prev = "a";
   const char* names[] = {"b", "c", "d", "e", "f", "g", "h", "i"};
@@ -110,8 +110,50 @@ TEST(CExpatSAXReader, EntityAmplificationIsRefused) {
     prev = n;
   }
   xml += "]><r>&i;</r>";
+  return xml;
+}
+
+TEST(CExpatSAXReader, EntityAmplificationIsRefused) {
   Recorder rec;
-  EXPECT_EQ(ParseBytes(xml, rec), XMLR_SAX_MEMPARSE);
+  EXPECT_EQ(ParseBytes(Amplifying(), rec), XMLR_SAX_MEMPARSE);
+}
+
+// Readers on a thread take over the parser of the one before: whatever that one met, the next
+// reads its document whole, with the same protections, and a reader inside a handler has a
+// parser of its own.
+TEST(CExpatSAXReader, ReadersAfterFailedOnesReadWhole) {
+  class Nesting : public Recorder {
+   public:
+    long StartElement(const wchar_t* name) override {
+      if (std::wstring(name) == L"inner") {
+        Recorder inner;
+        EXPECT_EQ(ParseBytes("<n a='1'>x</n>", inner), 0);
+        events.push_back(L"[" + Join(inner.events) + L"]");
+      }
+      return Recorder::StartElement(name);
+    }
+  };
+  const std::wstring whole = L"doc|<a|@k=v|#t|<b|</b|</a|/doc|";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Recorder thrown;
+    thrown.throwAt = L"b";
+    EXPECT_EQ(ParseBytes("<a><b/><c/></a>", thrown), XMLR_SAX_MEMPARSE);
+    Recorder after;
+    EXPECT_EQ(ParseBytes("<a k='v'>t<b/></a>", after), 0);
+    EXPECT_EQ(Join(after.events), whole);
+    Recorder broken;
+    EXPECT_EQ(ParseBytes("<a><b></a>", broken), XMLR_SAX_MEMPARSE);
+    Recorder amplified;
+    EXPECT_EQ(ParseBytes(Amplifying(), amplified), XMLR_SAX_MEMPARSE);
+    { CExpatSAXReader unused; }
+    Nesting nesting;
+    EXPECT_EQ(ParseBytes("<a><inner/></a>", nesting), 0);
+    EXPECT_EQ(Join(nesting.events), L"doc|<a|[doc|<n|@a=1|#x|</n|/doc|]|<inner|</inner|</a|/doc|");
+    Recorder last;
+    EXPECT_EQ(ParseBytes("<a k='v'>t<b/></a>", last), 0);
+    EXPECT_EQ(Join(last.events), whole);
+  }
 }
 
 TEST(CExpatSAXReader, StreamOfExactlyOneChunkIsReadInTwoSteps) {

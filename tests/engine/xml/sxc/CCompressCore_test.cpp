@@ -4,10 +4,12 @@
 #include "engine/xml/sxc/CByteCoder.h"
 #include "engine/xml/sxc/CCompressCore.h"
 #include "engine/xml/sxc/CSXCLib.h"
+#include "sxc_corpus.h"
 #include "sxc_testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <unistd.h>
 
@@ -223,6 +225,38 @@ TEST(CCompressCore, FailedExpansionLeavesNoXML) {
   }
   EXPECT_THROW(lib.Decompress(W(dir / "missing.sxc").c_str(), W(xml).c_str()), std::runtime_error);
   EXPECT_NE(access(xml.c_str(), F_OK), 0);
+}
+
+TEST(CCompressCore, TextInMemoryGivesTheFileForm) {
+  // The memory form is what the engine's part streams store: it must be the file form byte
+  // for byte whatever pieces the text comes in, and expand to the same text.
+  qx::test::TempDir dir;
+  qx::test::WriteFile(dir / "s.bsg", SchemaBytes());
+  CSXCLib lib(W(dir / "s.bsg").c_str());
+  const std::string xml = MakeDocument(21, 70000, true);
+  const std::string file = Compress(lib, dir, xml);
+  ASSERT_FALSE(file.empty()) << lib.GetError();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(xml.data());
+  struct Case { const char* name; size_t piece; };
+  const Case kCases[] = {{"one piece", xml.size()}, {"64 KiB blocks", 65536}, {"odd pieces", 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SXCTextPiece> pieces;
+    for (size_t at = 0; at < xml.size(); at += c.piece)
+      pieces.push_back({bytes + at, std::min(c.piece, xml.size() - at)});
+    std::vector<unsigned char> sxc;
+    ASSERT_EQ(lib.Compress(pieces.data(), pieces.size(), sxc), 1) << lib.GetError();
+    EXPECT_TRUE(std::string(sxc.begin(), sxc.end()) == file);
+    std::vector<unsigned char> text;
+    ASSERT_EQ(lib.Decompress(sxc, text), 1) << lib.GetError();
+    EXPECT_TRUE(std::string(text.begin(), text.end()) == Expand(lib, dir, file));
+  }
+  std::vector<unsigned char> sxc(1, 'x'), text(1, 'x');
+  const SXCTextPiece cut = {bytes, xml.size() / 2};
+  EXPECT_EQ(lib.Compress(&cut, 1, sxc), 0);
+  EXPECT_TRUE(sxc.empty());
+  EXPECT_EQ(lib.Decompress(std::vector<unsigned char>(file.begin(), file.end() - 3), text), 0);
+  EXPECT_TRUE(text.empty());
 }
 
 TEST(CCompressCore, VarintLimitRefusesTheCount) {

@@ -36,6 +36,33 @@ IEosStream* FileStream(const std::string& path) {
   return s;
 }
 
+// An SXC stream over the file at path, coded by the schema.
+long MakeSXC(IEosStream*& out, const std::string& path, const std::wstring& schema,
+             const std::wstring& temp) {
+  DK_SXCSTREAM_PARAM p;
+  p.stream = FileStream(path);
+  p.schemaPath = schema.c_str();
+  p.tempFolder = temp.c_str();
+  return IEosStream::CreateEosStream(out, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
+}
+
+// The text an SXC part at path reads as; "<unread>" when it cannot be read.
+std::string ReadBack(const std::string& path, const std::wstring& schema,
+                     const std::wstring& temp) {
+  IEosStream* r = nullptr;
+  if (MakeSXC(r, path, schema, temp) != 0 || !r) return "<unread>";
+  std::string text = "<unread>";
+  unsigned char* data = nullptr;
+  long long length = 0;
+  if (r->Open(DK_OPENMODE_READ) == 0 &&
+      IEosStream::NewBufferForStreamData(r, data, length) == 0 && data)
+    text.assign(reinterpret_cast<char*>(data), static_cast<size_t>(length));
+  delete[] data;
+  r->Close();
+  delete r;
+  return text;
+}
+
 struct Registered {
   Registered() { SXCRegisterStreamMaker(); }
   ~Registered() { IEosStream::RegisterSXCStreamMaker(nullptr); }
@@ -71,15 +98,8 @@ TEST(CEosSXCStream, WriteFlushWriteReadBack) {
   std::wstring ws = W(schema), temp = W(dir.path());
   const std::string xml = MakeDocument(11, 150000, true);
   ASSERT_GE(xml.size(), 150000u);
-  auto make = [&](IEosStream*& out) {
-    DK_SXCSTREAM_PARAM p;
-    p.stream = FileStream(dir / "part.sxc");
-    p.schemaPath = ws.c_str();
-    p.tempFolder = temp.c_str();
-    return IEosStream::CreateEosStream(out, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
-  };
   IEosStream* w = nullptr;
-  ASSERT_EQ(make(w), 0);
+  ASSERT_EQ(MakeSXC(w, dir / "part.sxc", ws, temp), 0);
   ASSERT_EQ(w->Open(DK_OPENMODE_WRITE), 0);
   size_t half = xml.size() / 2;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(xml.data());
@@ -96,17 +116,25 @@ TEST(CEosSXCStream, WriteFlushWriteReadBack) {
   std::string stored = qx::test::ReadFile(dir / "part.sxc");
   EXPECT_EQ(stored.compare(0, 5, "??SXC"), 0);
   EXPECT_LT(stored.size(), xml.size() / 3);
-  IEosStream* r = nullptr;
-  ASSERT_EQ(make(r), 0);
-  ASSERT_EQ(r->Open(DK_OPENMODE_READ), 0);
-  unsigned char* data = nullptr;
-  long long length = 0;
-  ASSERT_EQ(IEosStream::NewBufferForStreamData(r, data, length), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)), xml);
-  delete[] data;
-  r->Close();
-  delete r;
+  EXPECT_TRUE(ReadBack(dir / "part.sxc", ws, temp) == xml);
   EXPECT_TRUE(Leftovers(dir.path()).empty());
+}
+
+TEST(CEosSXCStream, NeedsNoTemporaryFile) {
+  // A part is coded in memory: a temporary folder that does not exist changes nothing.
+  Registered registered;
+  qx::test::TempDir dir;
+  qx::test::WriteFile(dir / "s.bsg", SchemaBytes());
+  const std::wstring ws = W(dir / "s.bsg"), temp = W(dir / "gone");
+  const std::string xml = MakeDocument(13, 20000, true);
+  IEosStream* w = nullptr;
+  ASSERT_EQ(MakeSXC(w, dir / "part.sxc", ws, temp), 0);
+  ASSERT_EQ(w->Open(DK_OPENMODE_WRITE), 0);
+  ASSERT_EQ(w->WriteData(reinterpret_cast<const unsigned char*>(xml.data()),
+                         static_cast<long long>(xml.size())), 0);
+  EXPECT_EQ(w->Close(), 0);
+  delete w;
+  EXPECT_TRUE(ReadBack(dir / "part.sxc", ws, temp) == xml);
 }
 
 TEST(CEosSXCStream, PackagePartStoredAsSXC) {

@@ -1,6 +1,6 @@
 // Binary schemas: the node table read from our writer's files, the sorted element table,
-// the shared cache (a second load reads only the header), and damaged or foreign schemas
-// refused without entering the cache.
+// the shared cache (a second load reads only the header, a schema file known unchanged not
+// even that), and damaged or foreign schemas refused without entering the cache.
 #include "engine/storage/DKZPRUtil.h"
 #include "engine/xml/sxc/CSchemaGraph.h"
 #include "engine/xml/sxc/SXCLibStream.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -128,6 +129,31 @@ TEST(CSchemaGraph, SharedCacheReadsOnlyTheHeaderAgain) {
   EXPECT_FALSE(g4.OpenBinarySchemaFromChecksum(unknown));
   EXPECT_EQ(g4.GetElementTableLength(), -1);
   EXPECT_EQ(g4.GetDocumentRootNode(L"Unique1"), nullptr);
+}
+
+TEST(CSchemaGraph, SchemaFileRewrittenInPlaceIsReadAgain) {
+  // A schema file loaded once is known again by its identity and times; rewriting it, even
+  // in place with a schema of the same size, must be seen.
+  const std::string a = Build("elem r UniqueF1 text 1 1\nroot r\n");
+  const std::string b = Build("elem r UniqueF2 text 1 1\nroot r\n");
+  ASSERT_EQ(a.size(), b.size());
+  qx::test::TempDir dir;
+  const std::string path = dir / "s.bsg";
+  auto digestOf = [&path]() {
+    CSchemaGraph g;
+    return g.OpenBinarySchema(W(path).c_str(), true) == 1
+               ? std::string(reinterpret_cast<const char*>(g.GetMD5Checksum()), 16)
+               : std::string();
+  };
+  qx::test::WriteFile(path, a);
+  // Older than the clock's tick, so that the load is remembered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(digestOf(), a.substr(22, 16));
+  EXPECT_EQ(digestOf(), a.substr(22, 16));
+  qx::test::WriteFile(path, b);
+  EXPECT_EQ(digestOf(), b.substr(22, 16));
+  qx::test::WriteFile(path, b.substr(0, 30));
+  EXPECT_EQ(digestOf(), "");
 }
 
 TEST(CSchemaGraph, PackageSchemaStaysOutOfTheCache) {

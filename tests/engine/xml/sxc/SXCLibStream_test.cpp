@@ -8,27 +8,34 @@
 
 using namespace sxctest;
 
+// A stream over ten bytes read past its end and sought beyond both ends.
+template <typename Stream>
+void ExpectReadsTenBytes(Stream& s) {
+  EXPECT_EQ(s.GetLength(), 10);
+  EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
+  unsigned char buf[16];
+  long n = 0;
+  EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
+  EXPECT_EQ(n, 4);
+  unsigned char c;
+  EXPECT_EQ(s.GetChar(c), DKR_FAILED);  // at the end: no made-up byte
+  EXPECT_EQ(s.SkipChar(), DKR_FAILED);
+  EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
+  EXPECT_EQ(s.GetPos(), 10);
+  EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
+  EXPECT_EQ(s.GetPos(), 0);
+  EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
+}
+
 TEST(SXCLibStream, FileStream) {
   qx::test::TempDir dir;
   std::string path = dir / "f.bin";
   qx::test::WriteFile(path, "0123456789");
   {
     CFileStream s(W(path).c_str(), true);
-    EXPECT_EQ(s.GetLength(), 10);
-    EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
-    unsigned char buf[16];
-    long n = 0;
-    EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
-    EXPECT_EQ(n, 4);
-    unsigned char c;
-    EXPECT_EQ(s.GetChar(c), DKR_FAILED);   // at the end: no made-up byte
-    EXPECT_EQ(s.SkipChar(), DKR_FAILED);
-    EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
-    EXPECT_EQ(s.GetPos(), 10);
-    EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
-    EXPECT_EQ(s.GetPos(), 0);
-    EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
-    EXPECT_EQ(s.WriteData(buf, 1), DKR_FAILED);  // read-only
+    ExpectReadsTenBytes(s);
+    unsigned char b = 'x';
+    EXPECT_EQ(s.WriteData(&b, 1), DKR_FAILED);  // read-only
   }
   {
     CFileStream* s = new CFileStream(W(path).c_str(), false);
@@ -50,6 +57,56 @@ TEST(SXCLibStream, MemStreamBlocks) {
   int n;
   while (m.Next(n)) sizes.push_back(n);
   EXPECT_EQ(sizes, (std::vector<int>{1024, 1024, 452}));
+}
+
+TEST(SXCLibStream, MemoryStream) {
+  CMemoryStream s(std::vector<unsigned char>{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+  ExpectReadsTenBytes(s);
+  unsigned char b = 'x';
+  EXPECT_EQ(s.WriteData(&b, 0), DKR_FAILED);
+  // Written over its bytes, and past its end with zeros between.
+  EXPECT_EQ(s.SetPos(8, SXCLIB_SEEK_BEGIN), 0);
+  EXPECT_EQ(s.WriteData(reinterpret_cast<const unsigned char*>("ab"), 2), 0);
+  EXPECT_EQ(s.SetPos(12, SXCLIB_SEEK_BEGIN), 0);
+  EXPECT_EQ(s.WriteChar('z'), 0);
+  const std::vector<unsigned char> bytes = s.Release();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("01234567ab\0\0z", 13));
+  EXPECT_EQ(s.GetLength(), 0);
+}
+
+TEST(SXCLibStream, SectionsDeflatedOneAfterAnother) {
+  // One thread's deflate state serves section after section, and a second writer at the
+  // same time gets one of its own: each section is still the stream zlib makes alone.
+  const std::string texts[] = {std::string(70000, 'a'), "short", std::string(3000, 'q') + "end"};
+  auto alone = [](const std::string& text) {
+    uLongf cap = compressBound(static_cast<uLong>(text.size()));
+    std::string z(cap, '\0');
+    compress2(reinterpret_cast<Bytef*>(&z[0]), &cap, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
+    z.resize(cap);
+    return z;
+  };
+  CMemoryStream first, second;
+  CZipFileStream out, other;
+  ASSERT_TRUE(out.OpenMemory(&first));
+  ASSERT_TRUE(other.OpenMemory(&second));
+  std::string expect;
+  for (const std::string& text : texts) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    out.BeginZipWrite();
+    other.BeginZipWrite();
+    out.WriteData(p, static_cast<long>(text.size()));
+    other.WriteData(p, static_cast<long>(text.size()));
+    out.EndZipWrite();
+    other.EndZipWrite();
+    expect += alone(text);
+  }
+  EXPECT_EQ(out.Close(), 0);
+  EXPECT_EQ(other.Close(), 0);
+  for (CMemoryStream* m : {&first, &second}) {
+    const std::vector<unsigned char> bytes = m->Release();
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expect);
+  }
 }
 
 TEST(SXCLibStream, Inflation) {
