@@ -5,6 +5,7 @@
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
+#include "engine/base/DKStreamBlock.h"
 #include "engine/base/IEosStream.h"
 #include "tests/engine/support/failalloc.h"
 #include "tests/support/testenv.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,11 +72,15 @@ TEST(BaseFaults, FileStreamOpenAnswersOutOfMemory) {
   // The process-wide handle cache makes its lock on first use: not part of what is tested.
   ASSERT_EQ(0, s->Open(DK_OPENMODE_READ));
   ASSERT_EQ(0, s->Close());
+  // The thread's spare buffers are in use elsewhere, so the open has to allocate its own.
+  std::vector<std::unique_ptr<unsigned char[]>> spares;
+  for (int i = 0; i < 8; ++i) spares.push_back(DKTakeStreamBlock());
   long rc;
   {
     qx::test::ScopedFailAlloc fail(1);
     rc = s->Open(DK_OPENMODE_READ);
   }
+  for (auto& block : spares) DKGiveBackStreamBlock(std::move(block));
   EXPECT_EQ(DKR_OUTOFMEMORY, rc);
   EXPECT_FALSE(s->IsOpen());
   EXPECT_EQ(0, s->Open(DK_OPENMODE_READ)) << "a later open with memory fails";
