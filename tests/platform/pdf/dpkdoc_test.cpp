@@ -42,6 +42,13 @@ class DPKDocTest : public ::testing::Test {
   // 612 x 792 pixels at zoom 1 of page n's media box, white before drawing.
   std::vector<uint8_t> Render(int n, int w = 612, int h = 792, double zoom = 1) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    if (RenderInto(n, px, w, h, 612, 792, zoom) != DPKR_DRAWN) px.clear();
+    return px;
+  }
+  // Draws the page box [0, boxW] x [0, boxH] of page n over px, w x h pixels as the caller
+  // filled them.
+  long RenderInto(int n, std::vector<uint8_t>& px, int w, int h, int boxW, int boxH,
+                  double zoom = 1) {
     __DK_BITMAPINFO b;
     b.lWidth = w;
     b.lHeight = h;
@@ -52,11 +59,10 @@ class DPKDocTest : public ::testing::Test {
     info.pBitmap = &b;
     info.x0 = 0;
     info.y0 = 0;
-    info.x1 = 612;
-    info.y1 = 792;
+    info.x1 = boxW;
+    info.y1 = boxH;
     info.dZoomX = info.dZoomY = zoom;
-    if (doc_->RenderPage(info, nullptr) != DPKR_DRAWN) px.clear();
-    return px;
+    return doc_->RenderPage(info, nullptr);
   }
 
   qx::test::TempDir dir_;
@@ -168,19 +174,7 @@ TEST_F(DPKDocTest, DrawsOverTheCallersColoursInTheirByteOrder) {
   const uint8_t kBackground[4] = {200, 150, 100, 255};  // a light blue
   std::vector<uint8_t> px(200 * 100 * 4);
   for (size_t i = 0; i < px.size(); ++i) px[i] = kBackground[i % 4];
-  __DK_BITMAPINFO b;
-  b.lWidth = 200;
-  b.lHeight = 100;
-  b.lStride = 200 * 4;
-  b.pbyData = px.data();
-  __DK_RENDERINFO info;
-  info.nPageNum = 1;
-  info.pBitmap = &b;
-  info.x0 = 0;
-  info.y0 = 0;
-  info.x1 = 200;
-  info.y1 = 100;
-  ASSERT_EQ(DPKR_DRAWN, doc_->RenderPage(info, nullptr));
+  ASSERT_EQ(DPKR_DRAWN, RenderInto(1, px, 200, 100, 200, 100));
   // Rows count from the top; the blocks' boxes are in page space, from the bottom.
   auto at = [&](int x, int pageY) { return &px[(static_cast<size_t>(99 - pageY) * 200 + x) * 4]; };
   struct Case { const char* name; int x, y; uint8_t blue, green, red; };
