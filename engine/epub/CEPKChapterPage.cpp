@@ -50,14 +50,6 @@ __DK_ARGBCOLOR ToARGB(const __EKCOLORINFO& c) {
   return __DK_ARGBCOLOR{c.alpha, c.red, c.green, c.blue};
 }
 
-// True when the object is the page or lies inside it.
-bool IsPartOf(const CXPLObject* object, const CXPLObject* page) {
-  for (int depth = 0; object && depth < 64; ++depth, object = object->GetParent()) {
-    if (object == page) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- The page object
@@ -129,13 +121,7 @@ void CEPKChapter::DeletePage(__EKPAGEDATA& record) {
   const unsigned number = page->GetPageNumber();
   if (number < 1 || number > doc->GetPageCount()) return;
   // The edits of a page the document will never save: forget them before the page goes.
-  if (CXPLParserContext* context = doc->GetParserContext()) {
-    std::vector<CXPLObject*> parts;
-    for (CXPLObject* part : context->ChangedLocs()) {
-      if (IsPartOf(part, page)) parts.push_back(part);
-    }
-    for (CXPLObject* part : parts) context->UnregisterChangedLoc(part);
-  }
+  if (CXPLParserContext* context = doc->GetParserContext()) context->UnregisterChangedLocsUnder(page);
   if (docEditor->RemovePage(number) == 0) doc->ClearRemovedPages();
 }
 

@@ -564,18 +564,6 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
   return 0;
 }
 
-namespace {
-
-// Whether the object is root or lies inside it.
-bool IsWithin(const CXPLObject* object, const CXPLObject* root) {
-  if (!root) return false;
-  for (int depth = 0; object && depth < 64; ++depth, object = object->GetParent())
-    if (object == root) return true;
-  return false;
-}
-
-}  // namespace
-
 long CXPLDocument::DiscardPage(CXPLObject* page) {
   if (!page) return 0;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
@@ -585,13 +573,9 @@ long CXPLDocument::DiscardPage(CXPLObject* page) {
     if (entry.page.get() != page) continue;
     if (entry.holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
     if (CXPLParserContext* context = GetParserContext()) {
-      std::vector<CXPLObject*> parts;
-      for (CXPLObject* part : context->ChangedLocs()) {
-        if (IsWithin(part, page) || IsWithin(part, entry.resources.get()) ||
-            IsWithin(part, entry.made))
-          parts.push_back(part);
-      }
-      for (CXPLObject* part : parts) context->UnregisterChangedLoc(part);
+      context->UnregisterChangedLocsUnder(page);
+      context->UnregisterChangedLocsUnder(entry.resources.get());
+      context->UnregisterChangedLocsUnder(entry.made);
     }
     DropPageLocked(entry);
     entry.holders = 0;
