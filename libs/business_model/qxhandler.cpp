@@ -145,9 +145,8 @@ void QXHandlerBase::PutRow(sqlite3* db, const char* insert, std::initializer_lis
     if (v.isNumber) {
       p.values.push_back({TPendingRows::kNumber, 0, 0, v.number});
     } else if (v.text) {
-      const size_t size = std::strlen(v.text);
-      p.values.push_back({TPendingRows::kText, p.texts.size(), size, 0});
-      p.texts.append(v.text, size);
+      p.values.push_back({TPendingRows::kText, p.texts.size(), v.size, 0});
+      p.texts.append(v.text, v.size);
     } else {
       p.values.push_back({TPendingRows::kNull, 0, 0, 0});
     }

@@ -3,6 +3,7 @@
 // item list under a lock, and one listener call per request. The non-template work lives in
 // QXHandlerBase (qxhandler.cpp); the template only adds the item list.
 #pragma once
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -121,9 +122,12 @@ class QXHandlerBase : public IMNotifySession, private IMConnectionCloseListener 
   /// One value of a row handed to PutRow: text (null binds NULL) or an integer.
   struct TRowValue {
     // Implicit, so a row is written as a braced list of its values.
-    TRowValue(const char* t) : text(t) {}            // NOLINT(google-explicit-constructor)
-    TRowValue(int n) : number(n), isNumber(true) {}  // NOLINT(google-explicit-constructor)
+    TRowValue(const char* t) : text(t), size(t ? std::strlen(t) : 0) {}  // NOLINT(google-explicit-constructor)
+    // The whole string, an empty one as empty text.
+    TRowValue(const std::string& t) : text(t.c_str()), size(t.size()) {}  // NOLINT(google-explicit-constructor)
+    TRowValue(int n) : number(n), isNumber(true) {}                      // NOLINT(google-explicit-constructor)
     const char* text = nullptr;
+    size_t size = 0;
     long long number = 0;
     bool isNumber = false;
   };
