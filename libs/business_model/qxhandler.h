@@ -141,9 +141,10 @@ class QXHandlerBase : public IMNotifySession, private IMConnectionCloseListener 
   /// each would (a group that fails is written again row by row, so only a failing row is
   /// missing), but later: by the end of the reply's store, or at FlushRows, a PutRow of
   /// another insert, or a close of db. Until then nothing may read or write the table.
-  /// Only INSERT, REPLACE, INSERT OR REPLACE and INSERT OR IGNORE are gathered; a table whose
-  /// own constraints say ON CONFLICT FAIL or ROLLBACK, or that has triggers, takes one
-  /// statement a row instead.
+  /// Only INSERT, REPLACE, INSERT OR REPLACE and INSERT OR IGNORE are gathered. Not for a
+  /// table whose own constraints say ON CONFLICT FAIL or ROLLBACK, or that has triggers (a
+  /// failing group would leave rows behind, or end the transaction): write those with a
+  /// statement a row.
   void PutRow(sqlite3* db, const char* insert, std::initializer_list<TRowValue> values);
   /// Writes the rows PutRow holds; false (logged) when one of them failed.
   bool FlushRows();

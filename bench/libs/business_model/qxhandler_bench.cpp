@@ -57,8 +57,7 @@ class BenchList : public QXHandler<TRow> {
   bool DoPutItem(TiXmlElement* e, sqlite3* db, TRow& row) override {
     ReadRow(e, row);
     PutRow(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)",
-           {row.v[0].c_str(), row.v[1].c_str(), row.v[2].c_str(), row.v[3].c_str(), row.v[4].c_str(),
-            atoi(row.v[5].c_str())});
+           {row.v[0], row.v[1], row.v[2], row.v[3], row.v[4], atoi(row.v[5].c_str())});
     return true;
   }
   bool DoGetCacheItems(sqlite3* db) override {
