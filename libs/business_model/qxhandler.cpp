@@ -8,8 +8,10 @@
 #include "libs/business_model/qxhandler.h"
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -52,6 +54,10 @@ QXHandlerBase::~QXHandlerBase() {
 }
 
 void QXHandlerBase::FinalizeStatements() {
+  // Rows held for a connection that goes would go with its open transaction.
+  m_pending.rows = 0;
+  m_pending.values.clear();
+  m_pending.texts.clear();
   for (TStatement& s : m_stmts) sqlite3_finalize(s.stmt);
   m_stmts.clear();
   if (m_stmtDb) QXDBHelper::RemoveCloseListener(this);
@@ -96,6 +102,106 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
   }
   m_stmts.push_back({sql, stmt});
   return stmt;
+}
+
+namespace {
+
+// Whether a failing statement of insert backs out the rows it wrote (or none fail for a
+// constraint), so a group that fails may be written again row by row.
+bool Groupable(const char* insert) {
+  static const char* const kHeads[] = {"INSERT INTO ", "REPLACE INTO ", "INSERT OR REPLACE INTO ",
+                                       "INSERT OR IGNORE INTO "};
+  for (const char* head : kHeads) {
+    if (strncasecmp(insert, head, std::strlen(head)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void QXHandlerBase::PutRow(sqlite3* db, const char* insert, std::initializer_list<TRowValue> values) {
+  if (!db || !insert) return;
+  TPendingRows& p = m_pending;
+  const bool same = db == p.db && values.size() == p.columns && p.insert == insert;
+  if (!same) {
+    FlushRows();
+    p.db = db;
+    p.insert = insert;
+    p.columns = values.size();
+    p.group.clear();
+    // SQLite before 3.32 takes at most 999 values a statement.
+    p.groupRows = p.columns > 0 ? static_cast<int>(std::min<size_t>(kRowsPerStep, 999 / p.columns)) : 1;
+    if (p.groupRows < 2 || !Groupable(insert)) {
+      p.groupRows = 1;
+    } else {
+      std::string row = ",(?";
+      for (size_t c = 1; c < p.columns; ++c) row += ",?";
+      row += ")";
+      p.group = p.insert;
+      for (int r = 1; r < p.groupRows; ++r) p.group += row;
+    }
+  }
+  for (const TRowValue& v : values) {
+    if (v.isNumber) {
+      p.values.push_back({TPendingRows::kNumber, 0, 0, v.number});
+    } else if (v.text) {
+      p.values.push_back({TPendingRows::kText, p.texts.size(), v.size, 0});
+      p.texts.append(v.text, v.size);
+    } else {
+      p.values.push_back({TPendingRows::kNull, 0, 0, 0});
+    }
+  }
+  if (++p.rows == p.groupRows) FlushRows();
+}
+
+bool QXHandlerBase::FlushRows() {
+  if (m_pending.rows == 0) return true;
+  // Taken out first: a statement for another connection would let go of what is held.
+  TPendingRows p;
+  std::swap(p, m_pending);
+  int written = 0;
+  if (p.rows == p.groupRows && !p.group.empty()) {
+    sqlite3_stmt* stmt = Statement(p.db, p.group.c_str());
+    if (stmt && sqlite3_bind_parameter_count(stmt) == static_cast<int>(p.columns) * p.groupRows) {
+      // A group that fails has backed out its rows; they are written one by one below.
+      if (StepRows(stmt, p, 0, p.groupRows)) written = p.groupRows;
+    } else {
+      p.group.clear();  // not an insert of one row's values: never grouped again
+    }
+  }
+  bool ok = true;
+  for (int r = written; r < p.rows; ++r) {
+    sqlite3_stmt* stmt = Statement(p.db, p.insert.c_str());
+    const bool done = stmt && StepRows(stmt, p, r, 1);
+    if (stmt && !done)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", p.insert.c_str(), sqlite3_errmsg(p.db));
+    ok = ok && done;
+  }
+  // Kept with its capacity for the next rows, unless the connection went meanwhile.
+  p.rows = 0;
+  p.values.clear();
+  p.texts.clear();
+  if (p.db == m_stmtDb && m_pending.rows == 0) std::swap(p, m_pending);
+  return ok;
+}
+
+bool QXHandlerBase::StepRows(sqlite3_stmt* stmt, const TPendingRows& pending, int first, int rows) {
+  const size_t from = static_cast<size_t>(first) * pending.columns;
+  const size_t count = static_cast<size_t>(rows) * pending.columns;
+  for (size_t i = 0; i < count; ++i) {
+    const TPendingRows::TValue& v = pending.values[from + i];
+    const int index = static_cast<int>(i) + 1;
+    if (v.kind == TPendingRows::kText)
+      sqlite3_bind_text(stmt, index, pending.texts.data() + v.offset, static_cast<int>(v.size), SQLITE_STATIC);
+    else if (v.kind == TPendingRows::kNumber)
+      sqlite3_bind_int64(stmt, index, v.number);
+    else
+      sqlite3_bind_null(stmt, index);
+  }
+  const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);  // the texts bound above are about to go
+  return done;
 }
 
 QXSession* QXHandlerBase::Session() {
@@ -388,6 +494,7 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
       if (db) UpdateCacheTime(db, GetCurrentTime());
       else UpdateCacheTime();
       int count = root->FirstChild() ? PutItems(root, db) : 0;
+      FlushRows();  // logged
       m_checkedInStore = false;
       if (db && !RunStatement(db, "COMMIT TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));

@@ -3,6 +3,8 @@
 // item list under a lock, and one listener call per request. The non-template work lives in
 // QXHandlerBase (qxhandler.cpp); the template only adds the item list.
 #pragma once
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -117,6 +119,35 @@ class QXHandlerBase : public IMNotifySession, private IMConnectionCloseListener 
   /// handler goes, so the same text is parsed once per connection. Reset it after use so no
   /// read stays open.
   sqlite3_stmt* Statement(sqlite3* db, const char* sql);
+  /// One value of a row handed to PutRow: text (null binds NULL) or an integer.
+  struct TRowValue {
+    // Implicit, so a row is written as a braced list of its values.
+    TRowValue(const char* t) : text(t), size(t ? std::strlen(t) : 0) {}  // NOLINT(google-explicit-constructor)
+    // The whole string, an empty one as empty text.
+    TRowValue(const std::string& t) : text(t.c_str()), size(t.size()) {}  // NOLINT(google-explicit-constructor)
+    TRowValue(int n) : number(n), isNumber(true) {}                      // NOLINT(google-explicit-constructor)
+    const char* text = nullptr;
+    size_t size = 0;
+    long long number = 0;
+    bool isNumber = false;
+  };
+  /// Rows written one statement each cost SQLite a statement run each; rows of the same
+  /// insert are gathered and written up to a page of them to one statement (fewer when
+  /// their values would pass SQLite's least limit of 999 a statement).
+  static constexpr int kRowsPerStep = kPageSize;
+  /// Writes one row through insert, an INSERT or REPLACE ending in one row's values
+  /// ("INSERT INTO t(a,b) VALUES(?,?)"), the values in parameter order; they are copied, so
+  /// they may go at once. Rows land in the order given and as rows written one statement
+  /// each would (a group that fails is written again row by row, so only a failing row is
+  /// missing), but later: by the end of the reply's store, or at FlushRows, a PutRow of
+  /// another insert, or a close of db. Until then nothing may read or write the table.
+  /// Only INSERT, REPLACE, INSERT OR REPLACE and INSERT OR IGNORE are gathered. Not for a
+  /// table whose own constraints say ON CONFLICT FAIL or ROLLBACK, or that has triggers (a
+  /// failing group would leave rows behind, or end the transaction): write those with a
+  /// statement a row.
+  void PutRow(sqlite3* db, const char* insert, std::initializer_list<TRowValue> values);
+  /// Writes the rows PutRow holds; false (logged) when one of them failed.
+  bool FlushRows();
   /// Session code to result: 0->0, 711->1, 715->2, 719->8, anything else -1.
   static int ResultHandle(unsigned int code);
   QXSession* Session();
@@ -167,6 +198,28 @@ class QXHandlerBase : public IMNotifySession, private IMConnectionCloseListener 
   bool RunStatement(sqlite3* db, const char* sql);
   bool UpdateCacheTime(sqlite3* db, long time);
 
+  // Rows PutRow holds for one insert: their values in order, the texts one after another.
+  struct TPendingRows {
+    enum Kind { kNull, kText, kNumber };
+    struct TValue {
+      Kind kind;
+      size_t offset;  // of a text in texts
+      size_t size;
+      long long number;
+    };
+    sqlite3* db = nullptr;
+    std::string insert;  // one row's statement
+    std::string group;   // the same with groupRows rows; empty when it must not be grouped
+    size_t columns = 0;
+    int groupRows = 1;
+    int rows = 0;
+    std::vector<TValue> values;
+    std::string texts;
+  };
+  /// Binds rows rows of pending from its row first on, steps and resets stmt; true when done.
+  static bool StepRows(sqlite3_stmt* stmt, const TPendingRows& pending, int first, int rows);
+
+  TPendingRows m_pending;
   std::unique_ptr<QXSession> m_pSession;
   // Prepared on m_stmtDb; while there is one, the handler listens for its close.
   sqlite3* m_stmtDb = nullptr;

@@ -56,12 +56,8 @@ class BenchList : public QXHandler<TRow> {
   }
   bool DoPutItem(TiXmlElement* e, sqlite3* db, TRow& row) override {
     ReadRow(e, row);
-    sqlite3_stmt* insert = Statement(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)");
-    if (!insert) return true;
-    for (int i = 0; i < 5; ++i) BindParam(insert, i + 1, row.v[i].c_str());
-    BindParam(insert, 6, atoi(row.v[5].c_str()));
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+    PutRow(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)",
+           {row.v[0], row.v[1], row.v[2], row.v[3], row.v[4], atoi(row.v[5].c_str())});
     return true;
   }
   bool DoGetCacheItems(sqlite3* db) override {

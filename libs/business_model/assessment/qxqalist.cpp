@@ -187,15 +187,11 @@ bool QXQAList::DoCreate(sqlite3* db) {
 bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   item = e;
   if (!db || m_tableName.empty()) return true;
-  sqlite3_stmt* s = Statement(db, kInsertQa);
-  if (!s) return true;
-  int i = 1;
-  qx_qa::Bind(s, i++, item.id);
-  i = BindQuestion(s, i, item);
-  qx_qa::Bind(s, i++, m_listKey);
-  i = BindPictures(s, i, item);
-  qx_qa::Bind(s, i++, m_listCategory);
-  qx_qa::StepWrite(db, s, kInsertQa);
+  PutRow(db, kInsertQa,
+         {item.id, item.question, item.questioner_username, item.questioner_fullname, item.questioner_icon,
+          item.pubdate, item.vc, item.pv, item.answercount, item.value, item.attention,
+          static_cast<int>(item.isresolved), m_listKey, item.pic_url, item.thumburl, item.categorytitle,
+          item.categoryid, m_listCategory});
   return true;
 }
 

@@ -132,22 +132,9 @@ bool QXQuestionDetail::DoCreate(sqlite3* db) {
 bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
   const bool listed = DoItem(e, a);
   if (!db || m_tableName.empty()) return listed;
-  sqlite3_stmt* s = Statement(db, kInsertAnswer);
-  if (!s) return listed;
-  int i = 1;
-  qx_qa::Bind(s, i++, a.id);
-  qx_qa::Bind(s, i++, a.answer);
-  qx_qa::Bind(s, i++, a.answerer_username);
-  qx_qa::Bind(s, i++, a.answerer_fullname);
-  qx_qa::Bind(s, i++, a.answerer_icon);
-  qx_qa::Bind(s, i++, a.pubdate);
-  qx_qa::Bind(s, i++, a.answerflag);
-  qx_qa::Bind(s, i++, a.pv);
-  qx_qa::Bind(s, i++, m_questionId);
-  qx_qa::Bind(s, i++, a.isliked);
-  qx_qa::Bind(s, i++, a.pic_url);
-  qx_qa::Bind(s, i++, a.thumburl);
-  qx_qa::StepWrite(db, s, kInsertAnswer);
+  PutRow(db, kInsertAnswer,
+         {a.id, a.answer, a.answerer_username, a.answerer_fullname, a.answerer_icon, a.pubdate, a.answerflag, a.pv,
+          m_questionId, a.isliked, a.pic_url, a.thumburl});
   return listed;
 }
 

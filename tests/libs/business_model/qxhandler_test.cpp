@@ -494,3 +494,61 @@ TEST_F(HandlerTest, EachRequestIsAnsweredOnceWhenTheListenerDropsOrAsksAgain) {
 }
 
 }  // namespace
+
+// A list writing its rows through PutRow: the items' id (unique), title and number.
+class RowList : public QXHandler<TItem> {
+ public:
+  RowList() { SetTableName("rows"); }
+  // Stores reply as the answer to a request of the first page.
+  int Store(const std::string& reply) {
+    m_nCommand = 210;
+    m_nPageNo = 1;
+    TiXmlDocument doc;
+    doc.Parse(reply.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    OnSessionCmd(210, 0, &doc);
+    return GetItemCount();
+  }
+
+ protected:
+  bool DoCreate(sqlite3* db) override {
+    return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS rows(id TEXT UNIQUE, title TEXT, n INTEGER)");
+  }
+  bool DoPutItem(TiXmlElement* e, sqlite3* db, TItem& item) override {
+    item.id = e->Attribute("id");
+    int n = 0;
+    e->QueryIntAttribute("n", &n);
+    PutRow(db, "INSERT INTO rows VALUES(?,?,?)", {item.id.c_str(), e->Attribute("title"), n});
+    return true;
+  }
+};
+
+// Rows land as one statement each would write them: all, in order, NULL for a missing
+// title; a row that fails is the only one missing, whatever group it was gathered in.
+TEST_F(HandlerTest, PutRowsLandAsWrittenOneByOne) {
+  struct Case {
+    const char* name;
+    int items;
+    int duplicateOf;  // the item whose id the last item repeats; -1 none
+  };
+  const Case kCases[] = {
+      {"one", 1, -1},          {"less than a group", 29, -1}, {"a group", 30, -1},
+      {"a group and one", 31, -1}, {"groups and a rest", 65, -1}, {"a failing row in a group", 60, 33},
+      {"a failing row in the rest", 45, 2},
+  };
+  RowList rows;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string items, want;
+    for (int i = 0; i < c.items; ++i) {
+      const bool dup = c.duplicateOf >= 0 && i == c.items - 1;
+      const std::string id = "r" + std::to_string(dup ? c.duplicateOf : i);
+      const std::string title = i % 4 ? " title=\"t" + std::to_string(i) + "\"" : "";
+      items += "<item id=\"" + id + "\"" + title + " n=\"" + std::to_string(i * 3) + "\"/>";
+      if (!dup) want += id + "|" + (i % 4 ? "t" + std::to_string(i) : "NULL") + "|integer" + std::to_string(i * 3) + ";";
+    }
+    EXPECT_EQ(rows.Store(Reply(210, 0, "totalcount=\"" + std::to_string(c.items) + "\"", items)), c.items);
+    EXPECT_EQ(Value("SELECT group_concat(id || '|' || ifnull(title, 'NULL') || '|' || typeof(n) || n, ';') || ';' "
+                    "FROM (SELECT * FROM rows ORDER BY rowid)"),
+              want);
+  }
+}
