@@ -86,6 +86,12 @@ QXKOpenResult QXKEPubEngine::openBookfromPath(const std::string& path, const voi
 bool QXKEPubEngine::closeBook() {
   // Background work reads the book: it ends before anything goes.
   cancelGenerateOutline();
+  {
+    // Silences a pass first: once the switch goes off, its delegate call in progress returns
+    // and the pass's last signal would otherwise race the delegate's clearing below.
+    std::lock_guard<std::mutex> hold(passLock_);
+    closing_ = true;
+  }
   // Switched off before the delegate goes: a delegate call in progress may be waiting on it.
   if (book_) cancelProcessPagesBreak();
   {
@@ -270,6 +276,10 @@ bool QXKEPubEngine::signal(const std::function<void(QXKDocEngineDelegate*)>& cal
   // Held across the call so that a close, which clears the delegate under the same lock, is
   // followed by no signal at all.
   std::lock_guard<std::mutex> hold(signalLock_);
+  {
+    std::lock_guard<std::mutex> pass(passLock_);
+    if (closing_) return false;
+  }
   QXKDocEngineDelegate* d = delegate();
   if (!d) return false;
   call(d);

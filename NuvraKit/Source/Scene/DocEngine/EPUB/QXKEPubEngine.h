@@ -109,7 +109,7 @@ class QXKEPubEngine : public QXKDocEngine {
   void runPagesBreak();
   /// Switches pagination off and waits until no pass runs; later passes start nothing.
   void stopPagesBreak();
-  /// Calls the delegate when there still is one; false when close has cleared it.
+  /// Calls the delegate unless a close has begun; false when it did not.
   bool signal(const std::function<void(QXKDocEngineDelegate*)>& call);
 
   QXKEPubBookPtr book_;

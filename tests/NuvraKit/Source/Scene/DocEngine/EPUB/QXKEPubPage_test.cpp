@@ -439,27 +439,34 @@ TEST_F(EPubPages, ThePaginationRecordsCumulativePageCounts) {
 }
 
 TEST_F(EPubPages, ClosingDuringThePaginationWaitsForItAndHearsNoSignal) {
-  PassDelegate delegate;
-  delegate.holdPass = true;
-  engine_->setDelegate(&delegate);
-  SwitchPagesBreak(true);
-  std::thread pass([this] { engine_->getPagesBreak(nullptr); });
-  delegate.WaitForProgress();
-  EXPECT_EQ(1, engine_->eGeneratePageBreak.load());
-  engine_->closeBook();
-  // The pass has ended by the time close returned: nothing of it comes after.
-  EXPECT_EQ(2, engine_->eGeneratePageBreak.load());
-  {
-    std::lock_guard<std::mutex> hold(delegate.lock);
+  // The pass's last signal races the close once the switch goes off: a few rounds give a lost
+  // race more chances to show.
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) engine_ = epub_test::Open(epub_test::Book("four_chapters.epub"));
+    ASSERT_NE(nullptr, engine_);
+    PassDelegate delegate;
+    delegate.holdPass = true;
+    engine_->setDelegate(&delegate);
+    SwitchPagesBreak(true);
+    std::thread pass([this] { engine_->getPagesBreak(nullptr); });
+    delegate.WaitForProgress();
+    EXPECT_EQ(1, engine_->eGeneratePageBreak.load());
+    engine_->closeBook();
+    // The pass has ended by the time close returned: nothing of it comes after.
+    EXPECT_EQ(2, engine_->eGeneratePageBreak.load());
+    {
+      std::lock_guard<std::mutex> hold(delegate.lock);
+      EXPECT_TRUE(delegate.saved.empty());
+      EXPECT_EQ(1u, delegate.reported.size());
+    }
+    EXPECT_FALSE(QXKSettingData::sharedSetting()->bEnablePagesBreak);
+    pass.join();
+    EXPECT_EQ(nullptr, engine_->book());
+    // A pass started after the close does nothing.
+    engine_->getPagesBreak(nullptr);
     EXPECT_TRUE(delegate.saved.empty());
-    EXPECT_EQ(1u, delegate.reported.size());
   }
-  EXPECT_FALSE(QXKSettingData::sharedSetting()->bEnablePagesBreak);
-  pass.join();
-  EXPECT_EQ(nullptr, engine_->book());
-  // A pass started after the close does nothing.
-  engine_->getPagesBreak(nullptr);
-  EXPECT_TRUE(delegate.saved.empty());
 }
 
 TEST_F(EPubPages, ABookThatCannotOpenAgainEndsThePassSilently) {
