@@ -375,6 +375,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       data->importantColor =
           rec->piece && rec->piece->style && rec->piece->style->IsImportant(EK_FIELD_COLOR);
       data->text = text;
+      data->rubyText = rec->rubyText;
       data->positions = std::make_unique<__DK_POS[]>(static_cast<size_t>(capacity));
       data->capacity = capacity;
       data->positions[0] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};

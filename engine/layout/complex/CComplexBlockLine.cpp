@@ -521,7 +521,12 @@ void CComplexBlockProcessor::StretchLine(int n) {
   if (S > 0) {
     double q = std::min(1.0, F / S);
     for (Record& r : m_line) {
+      // Boxes move with their pens: a ruby group's members are placed from its box.
       r.dX += t;
+      if (r.nType >= 2) {
+        r.rcBox.dX0 += t;
+        r.rcBox.dX1 += t;
+      }
       if (std::fabs(r.dMinWidth) >= 1e-4 && r.dAdvance < r.dFullWidth) {
         double back = q * (r.dFullWidth - r.dAdvance);
         r.dAdvance += back;

@@ -661,13 +661,13 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
       Key(key);
       EXPECT_TRUE(turnsFrom(before, &turned)) << key << " turns the page";
     }
-    // A long press on the text selects it and shows the edit menu, whose search item opens
-    // the in-book search.
+    // A long press on the text selects it and shows the edit menu, whose search item (the
+    // kit's "搜索") opens the in-book search.
     LongPress(160, 250);
     ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "EditMenuView") != nullptr; }, 10,
                         &shot))
         << shot.dump;
-    Click(FindNode(shot.tree, "Button", "Search"));
+    Click(FindNode(shot.tree, "Button", "搜索"));
     ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "SearchResultLabel") != nullptr; },
                         30, &shot))
         << shot.dump;
