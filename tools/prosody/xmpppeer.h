@@ -32,8 +32,11 @@ class XmppPeer : public qx::xmpp::Listener {
   /// Sends and waits for its acknowledgement.
   bool Send(const qx::xmpp::Message& message);
   bool SendChat(const std::string& to, const std::string& body);
-  /// Joins (making it when new) a persistent room, password-protected when `password` is set.
-  bool CreateRoom(const std::string& room, const std::string& password);
+  /// Joins (making it when new) a persistent room, password-protected when `password` is set;
+  /// its members see each other's real JIDs unless `realJids` is false (then only moderators do).
+  bool CreateRoom(const std::string& room, const std::string& password, bool realJids = true);
+  /// Joins a room under `nick` and waits until the room has taken us in.
+  bool JoinRoom(const std::string& room, const std::string& nick);
   /// Nicks present in a room we sit in, as last seen.
   std::set<std::string> Occupants(const std::string& room) const;
   /// Runs the loop until `nick` is present (or absent) in the room.

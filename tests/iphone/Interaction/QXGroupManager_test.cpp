@@ -137,6 +137,39 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
   h.xmppStream().removeDelegate(&ev);
 }
 
+// A room the user's join makes (none of that name existed) takes the server's defaults at
+// once, so a second account can enter it.
+TEST_F(GroupManagerTest, ARoomMadeByTheJoinLetsASecondAccountIn) {
+  Prosody* server = Server("bob");
+  ASSERT_NE(nullptr, server);
+  Account(*server);
+  QXXmppHandler h;
+  h.setCAFile(server->caFile());
+  StreamEvents ev;
+  h.xmppStream().addDelegate(&ev);
+  ASSERT_TRUE(h.connect());
+  ASSERT_TRUE(Wait([&] { return ev.connects == 1; }));
+  const std::string room = "made-by-join@conference.localhost";
+  int blocks = 0;
+  QXGroupManager::managerDelegate(&h)->joinWithJid(room, "", [&](const std::string&) { ++blocks; });
+  ASSERT_TRUE(Wait([&] { return blocks == 1; }));
+  ASSERT_TRUE(h.xmppStream().isJoined(room));
+
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  bob.client().JoinRoom(room, "bob@localhost", "");
+  auto refused = [&] {
+    for (const qx::xmpp::Presence& p : bob.presences())
+      if (p.from.bare == room && p.type == "error") return true;
+    return false;
+  };
+  ASSERT_TRUE(Wait([&] { return bob.client().IsJoined(room) || refused(); }));
+  EXPECT_TRUE(bob.client().IsJoined(room)) << "the room is not left locked";
+  EXPECT_TRUE(bob.WaitForOccupant(room, "alice@localhost", true));
+  bob.Disconnect();
+  h.xmppStream().removeDelegate(&ev);
+}
+
 TEST_F(GroupManagerTest, ARoomThatNeverAnswersLetsTheManagerGo) {
   Prosody* server = Server("sink");
   ASSERT_NE(nullptr, server);
