@@ -173,6 +173,7 @@ std::string QXChatViewController::senderIcon(const qx::store::Object* message) {
   }
   if (!Block().isGroup(message)) return icon;
   const std::string jid = static_cast<const QXGroupMessageItem*>(message)->fromJID();
+  if (jid.empty()) return std::string();  // a nickname the room did not vouch for: no profile
   if (!iconDictionary) iconDictionary = std::make_unique<std::map<std::string, std::string>>();
   auto it = iconDictionary->find(jid);
   if (it != iconDictionary->end()) return it->second;
@@ -194,7 +195,7 @@ void QXChatViewController::requestProfile(const std::string& jid) {
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXContactManager::manager()->doRequestUserInfoWithJid(jid, [weak, jid, guard](QXContacts& contacts) {
     TContactsItem item;
-    if (!contacts.GetItem(0, item)) return;
+    if (!contacts.GetItem(0, item) || !QXContactManager::isProfileOf(item, jid)) return;
     qx::store::Context* ctx = ListContext();
     if (!ctx) return;
     auto* user = static_cast<QXUserItem*>(
