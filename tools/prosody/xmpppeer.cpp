@@ -94,8 +94,15 @@ bool XmppPeer::WaitIq(const std::string& id) {
 }
 
 bool XmppPeer::JoinRoom(const std::string& room, const std::string& nick) {
+  const size_t seen = presences_.size();
+  auto refused = [&] {
+    for (size_t i = seen; i < presences_.size(); ++i)
+      if (presences_[i].from.bare == room && presences_[i].type == "error") return true;
+    return false;
+  };
   client_.JoinRoom(room, nick, "");
-  return RunLoop::Main().RunUntil([&] { return client_.IsJoined(room); }, kWait);
+  RunLoop::Main().RunUntil([&] { return client_.IsJoined(room) || refused(); }, kWait);
+  return client_.IsJoined(room);
 }
 
 bool XmppPeer::CreateRoom(const std::string& room, const std::string& password, bool realJids) {

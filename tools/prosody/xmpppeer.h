@@ -35,7 +35,8 @@ class XmppPeer : public qx::xmpp::Listener {
   /// Joins (making it when new) a persistent room, password-protected when `password` is set;
   /// its members see each other's real JIDs unless `realJids` is false (then only moderators do).
   bool CreateRoom(const std::string& room, const std::string& password, bool realJids = true);
-  /// Joins a room under `nick` and waits until the room has taken us in.
+  /// Joins a room under `nick` and waits for the room's answer: true once it took us in,
+  /// false when it refused (a locked room, a nickname in use).
   bool JoinRoom(const std::string& room, const std::string& nick);
   /// Nicks present in a room we sit in, as last seen.
   std::set<std::string> Occupants(const std::string& room) const;

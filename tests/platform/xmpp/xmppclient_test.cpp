@@ -388,17 +388,14 @@ TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
   ASSERT_TRUE(Wait([&] { return !bob.client().IsJoined(open); }));
   ASSERT_TRUE(erin.JoinRoom(open, "bob"));
 
-  Recorder r;
-  Client alice(&r);
-  ASSERT_TRUE(alice.Connect(For("alice", "alice-pw")));
-  ASSERT_TRUE(Wait([&] { return r.authenticated > 0; }));
-  alice.JoinRoom(open, "alice@localhost", "");
-  alice.JoinRoom(hidden, "alice@localhost", "");
-  ASSERT_TRUE(Wait([&] { return alice.IsJoined(open) && alice.IsJoined(hidden); }));
+  XmppPeer alice(*Server(), "alice", "alice-pw");
+  ASSERT_TRUE(alice.Connect());
+  ASSERT_TRUE(alice.JoinRoom(open, "alice@localhost"));
+  ASSERT_TRUE(alice.JoinRoom(hidden, "alice@localhost"));
   ASSERT_TRUE(post(erin, open, "erin live"));
   ASSERT_TRUE(post(dave, open, "dave as bob@localhost"));
   ASSERT_TRUE(post(dave, hidden, "dave unseen"));
-  ASSERT_TRUE(Wait([&] { return r.messages.size() >= 4; }));
+  ASSERT_TRUE(Wait([&] { return alice.messages().size() >= 4; }));
 
   struct Case { const char* body; const char* nick; const char* sender; };
   const Case kCases[] = {
@@ -410,7 +407,7 @@ TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.body);
     const Message* got = nullptr;
-    for (const Message& m : r.messages)
+    for (const Message& m : alice.messages())
       if (m.body == c.body) got = &m;
     ASSERT_NE(nullptr, got);
     EXPECT_EQ(c.nick, got->from.resource);
@@ -423,22 +420,11 @@ TEST_F(XmppClientTest, AJoinThatMakesARoomOpensItToOthers) {
   ASSERT_NE(nullptr, Server());
   XmppPeer bob(*Server(), "bob", "bob-pw");
   ASSERT_TRUE(bob.Connect());
-  Recorder r;
-  Client alice(&r);
-  ASSERT_TRUE(alice.Connect(For("alice", "alice-pw")));
-  ASSERT_TRUE(Wait([&] { return r.authenticated > 0; }));
+  XmppPeer alice(*Server(), "alice", "alice-pw");
+  ASSERT_TRUE(alice.Connect());
   const std::string room = "brandnew@conference.localhost";
-  alice.JoinRoom(room, "alice@localhost", "");
-  ASSERT_TRUE(Wait([&] { return alice.IsJoined(room) || !r.left.empty(); }));
-  ASSERT_TRUE(alice.IsJoined(room));
-  bob.client().JoinRoom(room, "bob@localhost", "");
-  auto refused = [&] {
-    for (const Presence& p : bob.presences())
-      if (p.from.bare == room && p.type == "error") return true;
-    return false;
-  };
-  ASSERT_TRUE(Wait([&] { return bob.client().IsJoined(room) || refused(); }));
-  EXPECT_TRUE(bob.client().IsJoined(room)) << "the room is not locked";
+  ASSERT_TRUE(alice.JoinRoom(room, "alice@localhost"));
+  EXPECT_TRUE(bob.JoinRoom(room, "bob@localhost")) << "the room is not locked";
   EXPECT_TRUE(bob.WaitForOccupant(room, "alice@localhost", true));
 }
 
