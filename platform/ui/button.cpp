@@ -116,7 +116,15 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
     ir = Rect(ir.x() + (e.left - e.right) / 2, ir.y() + (e.top - e.bottom) / 2, ir.width(),
               ir.height());
   }
-  if (!title.empty()) tr = tr.inset(titleInsets_);
+  if (!title.empty()) {
+    // The insets already took their room from the title's width above; across they only move
+    // it, as a phone's button places its label (a second cut would clip a title that fits).
+    const EdgeInsets& e = titleInsets_;
+    double dx = hAlign_ == ContentHAlign::Left    ? e.left
+                : hAlign_ == ContentHAlign::Right ? -e.right
+                                                  : (e.left - e.right) / 2;
+    tr = Rect(tr.x() + dx, tr.y() + e.top, tr.width(), std::max(0.0, tr.height() - e.top - e.bottom));
+  }
   if (imageOut) *imageOut = ir;
   if (titleOut) *titleOut = tr;
 }

@@ -132,6 +132,17 @@ bool SafeKey(const std::string& s) {
   return (folder == kPlatformFolder || folder == kCmsFolder) && SafeName(s.substr(slash + 1));
 }
 
+// A JID as a fixture's file name: letters, digits and "@._-", never a dot first.
+bool SafeJidName(const std::string& s) {
+  if (s.empty() || s[0] == '.' || s.size() > 200) return false;
+  for (char c : s) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              c == '@' || c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // The route of an e-book request: "nuvra/<api>" or "nuvracms/<m>-<a>"; "" for others.
 std::string PlatformKey(const RecordedRequest& rec) {
   if (rec.path == kPlatformPath && !rec.Param("api").empty()) {
@@ -373,7 +384,7 @@ struct TestServer::Impl {
   void Handle(const httplib::Request& req, httplib::Response& res);
   RecordedRequest Record(const httplib::Request& req) const;
   Fault TakeFault(const std::string& path, const std::string& no);
-  Reply CommandReply(const std::string& no);
+  Reply CommandReply(const std::string& no, const std::string& jid);
   Reply FileReply(const std::string& rel, const httplib::Request& req);
   wire::Conn ConnOf(const httplib::Request& req) const;
   // Waits until Stop (true) or, for silence, a release; false when the time ran out.
@@ -520,7 +531,7 @@ Fault TestServer::Impl::TakeFault(const std::string& path, const std::string& no
   return f;
 }
 
-Reply TestServer::Impl::CommandReply(const std::string& no) {
+Reply TestServer::Impl::CommandReply(const std::string& no, const std::string& jid) {
   Reply r;
   if (!SafeKey(no)) {
     r.SetText(400, "bad command number\n");
@@ -545,7 +556,11 @@ Reply TestServer::Impl::CommandReply(const std::string& no) {
     dir = fixtures_dir;
   }
   std::string name = variant.empty() ? no + ".xml" : no + "." + variant + ".xml";
-  if (!ReadWholeFile(dir + "/" + name, &r.body)) {
+  // A person's own record, where the fixtures hold one for the JID asked about.
+  if (variant.empty() && SafeJidName(jid) &&
+      ReadWholeFile(dir + "/" + no + "/" + jid + ".xml", &r.body))
+    name.clear();
+  if (!name.empty() && !ReadWholeFile(dir + "/" + name, &r.body)) {
     r.SetText(404, "no fixture " + name + "\n");
     return r;
   }
@@ -723,6 +738,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   RecordedRequest rec = Record(req);
   const std::string path = rec.path;
   const std::string no = rec.Command().empty() ? PlatformKey(rec) : rec.Command();
+  const std::string jid = rec.Param("jid");
   std::string refusal;  // a sign-on whose digest does not match is answered without a token
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -783,7 +799,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   } else if (!refusal.empty()) {
     r.body = refusal;
   } else if (!no.empty()) {
-    r = CommandReply(no);
+    r = CommandReply(no, jid);
   } else {
     r.SetText(404, "no command\n");
   }

@@ -89,7 +89,10 @@ struct Fault {
 class TestCa;
 
 /// The protocol server. GET and POST on any path with a query parameter "no" answer from
-/// <fixtures>/<no>.xml (or <no>.<variant>.xml); GET/HEAD under /files/ serve the files folder
+/// <fixtures>/<no>.xml (or <no>.<variant>.xml); a request naming a person (parameter "jid")
+/// answers from <fixtures>/<no>/<jid>.xml where that file exists and no variant is set, as
+/// the platform's directory answers each JID with that person's record. GET/HEAD under
+/// /files/ serve the files folder
 /// with single byte ranges. A command without a fixture gets 404. In fixture files the text
 /// "@BASE_URL@" stands for BaseUrl(), so a log-in reply can name this server as the learning
 /// server whatever its port. The e-book platform routes instead: GET on

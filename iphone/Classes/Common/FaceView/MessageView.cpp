@@ -1,6 +1,6 @@
 // MessageView's layout. One pass places every run: a code of the map whose picture exists
 // takes 21 points, anything else goes character by character, a composed emoji sequence (or
-// any surrogate pair) counting as one character. Measuring reports the pass's size and drawing
+// any surrogate pair) counting as one character, a line break starting a new line. Measuring reports the pass's size and drawing
 // paints the same pieces, so what was measured is what is drawn, whichever run came last.
 // Runs are found in a loop, so a text of many thousand codes costs no stack.
 #include "iphone/Classes/Common/FaceView/MessageView.h"
@@ -9,6 +9,7 @@
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -88,6 +89,14 @@ std::vector<FaceRange> EmojiSequences(const std::u16string& u) {
   return out;
 }
 
+// Units of a line break in a plain run starting at j (a carriage return and line feed are
+// one break), or 0.
+int32_t LineBreakAt(const std::u16string& u, int32_t j) {
+  const size_t i = static_cast<size_t>(j);
+  if (u[i] == u'\r') return i + 1 < u.size() && u[i + 1] == u'\n' ? 2 : 1;
+  return u[i] == u'\n' || u[i] == 0x2028 || u[i] == 0x2029 ? 1 : 0;
+}
+
 bool IsCodeCandidate(const std::string& run) {
   return run.size() >= 2 && run.front() == '[' && run.back() == ']';
 }
@@ -133,9 +142,10 @@ void MessageView::setText(const std::string& text) {
 void MessageView::getMessageRange(const std::string& text, std::vector<std::string>* runs) {
   size_t pos = 0;
   for (;;) {
+    // A "]" before the next "[" is plain text: the codes after it are still codes.
     size_t open = text.find('[', pos);
-    size_t close = text.find(']', pos);
-    if (open == std::string::npos || close == std::string::npos || close < open) {
+    size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) {
       runs->push_back(text.substr(pos));
       return;
     }
@@ -170,9 +180,15 @@ void MessageView::layout() {
 
   double x = 0;
   double y = kTopInset;
-  bool wrapped = false;
+  double widest = 0;     // of the lines a break ended
+  bool wrapped = false;  // a line ran out of room: the view takes the whole width
   auto wrap = [&] {
     wrapped = true;
+    x = 0;
+    y += lineHeight;
+  };
+  auto lineBreak = [&] {
+    widest = std::max(widest, x);
     x = 0;
     y += lineHeight;
   };
@@ -200,6 +216,11 @@ void MessageView::layout() {
     for (const FaceRange& r : EmojiSequences(u)) emojiRanges_[{index, r.location}] = r;
     const int32_t n = static_cast<int32_t>(u.size());
     for (int32_t j = 0; j < n;) {
+      if (int32_t br = LineBreakAt(u, j)) {
+        lineBreak();
+        j += br;
+        continue;
+      }
       int32_t len = 1;
       auto e = emojiRanges_.find({index, j});
       if (e != emojiRanges_.end()) len = e->second.length;
@@ -214,7 +235,7 @@ void MessageView::layout() {
       j += len;
     }
   }
-  size_ = Size(wrapped ? kMaxWidth : x, y - kTopInset + lineHeight);
+  size_ = Size(wrapped ? kMaxWidth : std::max(widest, x), y - kTopInset + lineHeight);
   laidOut_ = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/ui/button.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -61,6 +62,25 @@ TEST_F(PopupMenuTest, TapOutsideClosesWithoutAction) {
   EXPECT_EQ(nullptr, PopupMenu::current());
   EXPECT_FALSE(PopupMenu::show(window.get(), Rect(), AffineTransform(), {}));
   EXPECT_FALSE(PopupMenu::show(nullptr, Rect(), AffineTransform(), Items()));
+}
+
+TEST_F(PopupMenuTest, RowTitlesAreDrawnWhole) {
+  std::vector<PopupMenuItem> items;
+  for (const char* t : {"创建群组", "查找群组", "Find a room"})
+    items.push_back({t, nullptr, [] {}});
+  items.push_back({"Share", Image::withColor(Color::whiteColor(), Size(20, 20)), [] {}});
+  auto menu = PopupMenu::show(window.get(), Rect(200, 10, 30, 30), AffineTransform(), items);
+  ASSERT_TRUE(menu);
+  for (const ViewPtr& row : menu->panel()->subviews()) {
+    auto* b = dynamic_cast<Button*>(row.get());
+    ASSERT_NE(nullptr, b);
+    SCOPED_TRACE(b->currentTitle());
+    const Rect t = b->titleRect();
+    EXPECT_GE(t.width(), std::ceil(b->titleLabel()->font().widthOf(b->currentTitle())));
+    EXPECT_GE(t.x(), 10 + 8) << "the insets set it off the edge";
+    EXPECT_LE(t.maxX(), b->bounds().maxX());
+  }
+  menu->dismiss();
 }
 
 TEST_F(PopupMenuTest, NoRoomBelowOpensAbove) {

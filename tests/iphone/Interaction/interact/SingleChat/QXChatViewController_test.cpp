@@ -554,6 +554,56 @@ TEST_F(ChatScreenTest, PanelStatesFromRest) {
   EXPECT_TRUE(chat.faceBoardView->isHidden());
 }
 
+// What the user sends with the emoji board up appears above the bar, however long the list
+// and whatever keyboard the device has (a desktop's own takes no room on screen), and stays
+// there while the board stays up.
+TEST_F(ChatScreenTest, AMessageSentOverTheEmojiBoardShowsAboveTheBar) {
+  struct Case { const char* name; int seeded; double keyboard; bool desktop; };
+  const Case kCases[] = {
+      {"empty chat", 0, 0, false}, {"a few rows", 5, 0, false}, {"rows that just fit", 7, 0, false},
+      {"full list", 20, 0, false}, {"full list, tall keyboard remembered", 20, 260, false},
+      {"a few rows, tall keyboard remembered", 5, 260, false},
+      {"desktop keyboard, a few rows", 5, 0, true}, {"desktop keyboard, full list", 20, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.seeded);
+    if (c.keyboard > 0) qx::UserDefaults::Standard().SetDouble(QXChatViewController::kKeyBoardHeightKey, c.keyboard);
+    else qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+    SetOnScreenKeyboard(!c.desktop);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    if (c.desktop) {
+      UITestDriver::tap(chat.inputTextView.get());  // typing first, as at a desk
+      UITestDriver::settle();
+    }
+    chat.avatarBtnPressed(*chat.avatarBtn);
+    UITestDriver::settle();
+    ASSERT_FALSE(chat.faceBoard->isHidden());
+    for (const char* text : {"over the board", "and another"}) {
+      chat.inputTextView->setText(text);
+      chat.textViewDidChange(*chat.inputTextView);
+      UITestDriver::tap(chat.commitBtn.get());
+      UITestDriver::advance(1);
+      const int rows = Rows();
+      ASSERT_EQ(c.seeded + (std::string(text) == "and another" ? 2 : 1), rows);
+      EXPECT_EQ(text, RowText(rows - 1));
+      const Rect last = chat.chatTableViewList->convertRectTo(
+          chat.chatTableViewList->rectForRowAtIndexPath(IndexPath(0, rows - 1)), nullptr);
+      const Rect list = chat.chatTableViewList->convertRectTo(chat.chatTableViewList->bounds(), nullptr);
+      const Rect bar = chat.inputView->convertRectTo(chat.inputView->bounds(), nullptr);
+      EXPECT_FALSE(chat.faceBoardView->isHidden()) << "the board stays up";
+      EXPECT_LE(last.maxY(), bar.y() + 0.5) << "not under the bar or the board";
+      EXPECT_GE(last.y(), list.y() - 0.5) << "inside the list";
+      EXPECT_GE(last.y(), 64 - 0.5) << "not under the title bar";
+    }
+    shown.Reset();
+  }
+  SetOnScreenKeyboard(true);
+  qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+}
+
 TEST_F(ChatScreenTest, FirstRealKeyboardHeightIsRememberedOnce) {
   Show(Bob());
   EXPECT_EQ(216, shown.chat->keyBoardHieght) << "216 while nothing is stored";
