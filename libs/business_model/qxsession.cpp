@@ -61,12 +61,12 @@ QXSession::~QXSession() {
 bool QXSession::Start(unsigned int no, const char* params) {
   IMNotifySession* owner = m_owner;
   if (QXGlobal::TheOne()->IsOffline()) {
-    if (owner) owner->OnSessionCmd(no, SESSION_OFFLINE, nullptr);
+    QxSessionMid(no, SESSION_OFFLINE, nullptr, owner).run();
     return false;
   }
   if (m_cmd != 0) {
     // The command in flight goes on and still counts as running.
-    if (owner) owner->OnSessionCmd(no, SESSION_BUSY, nullptr);
+    QxSessionMid(no, SESSION_BUSY, nullptr, owner).run();
     return false;
   }
   m_running = true;
