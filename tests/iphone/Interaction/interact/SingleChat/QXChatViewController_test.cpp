@@ -5,6 +5,8 @@
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "iphone/Classes/Common/FLXFluidTextView.h"
 #include "iphone/Classes/Common/FaceView/FaceBoard.h"
@@ -14,6 +16,7 @@
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notificationcenter.h"
@@ -220,7 +223,7 @@ TEST_F(ChatScreenTest, LeavingWritesTheOneToOneEntry) {
     Show(Bob());
     shown.chat->inputTextView->setText(c.typed);
     UITestDriver::advance(30);
-    const double leaving = qx::Clock::Now();
+    const double leaving = static_cast<double>(qx::Clock::WallSeconds());
     Leave();
     QXDialogueItem* e = BobEntry();
     ASSERT_EQ(c.expectEntry, e != nullptr);
@@ -239,6 +242,61 @@ TEST_F(ChatScreenTest, LeavingWritesTheOneToOneEntry) {
       EXPECT_EQ("http://h/bob.png", e->icon());
     }
     shown.Reset();
+  }
+}
+
+// The bubbles' time stamps are read against the wall clock, as the messages were stamped.
+TEST_F(ChatScreenTest, BubbleTimesSayYesterdayTheWeekdayOrTheDate) {
+  // Local noon of the next day the clock reaches, so every case's day is fixed.
+  std::time_t now = static_cast<std::time_t>(qx::Clock::WallSeconds());
+  std::tm t{};
+  localtime_r(&now, &t);
+  t.tm_mday += 1;
+  t.tm_hour = 12;
+  t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  const std::time_t noon = std::mktime(&t);
+  qx::Clock::Advance(static_cast<double>(noon - now));
+  auto local = [&](int daysBack, int hour, std::tm* out) {
+    std::tm d{};
+    localtime_r(&noon, &d);
+    d.tm_mday -= daysBack;
+    d.tm_hour = hour;
+    d.tm_min = d.tm_sec = 0;
+    d.tm_isdst = -1;
+    const std::time_t when = std::mktime(&d);
+    localtime_r(&when, out);
+    return static_cast<double>(when);
+  };
+  static const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期三",
+                                          "星期四", "星期五", "星期六"};
+  std::tm d3{}, d40{}, d1{}, d0{};
+  const double fortyDays = local(40, 12, &d40), threeDays = local(3, 10, &d3);
+  const double yesterday = local(1, 16, &d1), today = local(0, 9, &d0);
+  char date[48];
+  if (d40.tm_year == d0.tm_year) std::snprintf(date, sizeof date, "%d-%d 12:00 ", d40.tm_mon + 1, d40.tm_mday);
+  else std::snprintf(date, sizeof date, "%d-%d-%d 12:00 ", d40.tm_year + 1900, d40.tm_mon + 1, d40.tm_mday);
+  struct Case { const char* name; double when; std::string text; };
+  const Case kCases[] = {
+      {"forty days ago: the date", fortyDays, date},
+      {"three days ago: the weekday", threeDays, std::string(kWeekdays[d3.tm_wday]) + " 10:00"},
+      {"yesterday afternoon", yesterday, "昨天 16:00"},
+      {"this morning: the time", today, "09:00"},
+  };
+  for (const Case& c : kCases)
+    Message(Ctx(), kMe, kBob, true, c.when, c.name)->setIsShowSendTime(true);
+  Save();
+  Show(Bob());
+  ASSERT_EQ(4, Rows());
+  for (int row = 0; row < 4; ++row) {
+    const Case& c = kCases[row];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.name, RowText(row));
+    auto* cell = dynamic_cast<QXChatMessageCell*>(
+        shown.chat->chatTableViewList->cellForRowAtIndexPath(IndexPath(0, row)));
+    ASSERT_NE(nullptr, cell);
+    EXPECT_FALSE(cell->timeLabel()->isHidden());
+    EXPECT_EQ(c.text, cell->timeLabel()->titleForState(StateNormal));
   }
 }
 
