@@ -102,7 +102,9 @@ _LOG_LVL QxLevelOf(int av_level) {
   return LOG_LVL_D;
 }
 
-// The library's lines carry addresses: they go through the masking helper like ours.
+// The library's lines carry addresses: they go through the masking helper like ours. A
+// message of several lines (an HTTP request with its headers) becomes as many logger lines,
+// so nothing reaches the log without the logger's prefix.
 void LogCallback(void* ptr, int level, const char* fmt, va_list vl) {
   if (level > av_log_get_level()) return;
   char line[1024];
@@ -110,11 +112,14 @@ void LogCallback(void* ptr, int level, const char* fmt, va_list vl) {
     std::lock_guard<std::mutex> lock(g_log_mu);
     av_log_format_line2(ptr, level, fmt, vl, line, sizeof line, &g_log_prefix);
   }
-  size_t n = strlen(line);
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-  if (n == 0) return;
   std::string masked = QXLogger::MaskSecrets(line);
-  QXLOG(LOG_MODULE_BUSINESS, QxLevelOf(level), "%s", masked.c_str());
+  for (size_t start = 0; start < masked.size();) {
+    size_t end = masked.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = masked.size();
+    if (end > start)
+      QXLOG(LOG_MODULE_BUSINESS, QxLevelOf(level), "%s", masked.substr(start, end - start).c_str());
+    start = end + 1;
+  }
 }
 
 void DropRefreshEvents() { g_events.Drop(kEventRefresh, kEventRefresh); }
