@@ -283,6 +283,13 @@ void QXPlayerControl::loadView() {
     controlBar_->setHidden(hide);
     titleBar_->setHidden(hide);
   };
+  // The way back is the title bar's own arrow, not a navigation bar's: a desktop's back key
+  // takes it too.
+  root->setKeyHandler([this](qx::ui::Key k) {
+    if (k != qx::ui::Key::Escape) return false;
+    onBack();
+    return true;
+  });
   screen_ = View::make<PlayerScreenView>(Rect(0, 0, LandscapeWidth(), screen.width()));
   screen_->setBackgroundColor(Color::black());
   root->addSubview(screen_);
