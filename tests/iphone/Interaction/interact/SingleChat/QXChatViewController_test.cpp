@@ -571,6 +571,45 @@ TEST_F(ChatScreenTest, ADesktopKeyboardKeepsTheLayout) {
   SetOnScreenKeyboard(true);
 }
 
+// Return on the phone's keyboard closes it; Enter on a desktop keyboard sends what the send
+// button would, and the field stays focused for the next line.
+TEST_F(ChatScreenTest, EnterSendsFromADesktopKeyboardAndReturnClosesThePhonesKeyboard) {
+  struct Case {
+    const char* name;
+    bool onScreen;
+    const char* typed;
+    int sent;           // rows added
+    const char* left;   // in the field afterwards
+    bool focused;
+  };
+  const Case kCases[] = {
+      {"desktop, text", false, "hello", 1, "", true},
+      {"desktop, nothing typed", false, "", 0, "", true},
+      {"phone, text", true, "hello", 0, "hello", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetOnScreenKeyboard(c.onScreen);
+    SeedBob(2);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    const int rows = Rows();
+    UITestDriver::tap(chat.inputTextView.get());
+    UITestDriver::settle();
+    ASSERT_TRUE(chat.inputTextView->isFirstResponder());
+    if (*c.typed) UITestDriver::type(c.typed);
+    UITestDriver::pressReturn();
+    UITestDriver::settle();
+    EXPECT_EQ(rows + c.sent, Rows());
+    if (c.sent) EXPECT_EQ(c.typed, RowText(Rows() - 1));
+    EXPECT_EQ(c.left, chat.inputTextView->text());
+    EXPECT_EQ(c.focused, chat.inputTextView->isFirstResponder());
+    shown.Reset();
+    UITestDriver::settle();
+  }
+  SetOnScreenKeyboard(true);
+}
+
 TEST_F(ChatScreenTest, PanelStatesFromRest) {
   Show(Bob());
   QXChatViewController& chat = *shown.chat;
