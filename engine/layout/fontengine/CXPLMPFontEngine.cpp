@@ -65,11 +65,24 @@ void CCharWidthCache::ChangeFontSettings(long fontID, double size) {
   victim->m_nHits = 0;
   victim->m_nLastUse = m_nClock;
   victim->m_widths.clear();
+  victim->m_outside.clear();
+  victim->m_kerning.clear();
 }
 
 double& CCharWidthCache::Lookup(uint32_t ch) {
   ++m_pCurrent->m_nHits;
-  return m_pCurrent->m_widths[ch];
+  if (ch > 0x10FFFF) return m_pCurrent->m_outside[ch];
+  auto& blocks = m_pCurrent->m_widths;
+  const size_t block = ch >> 8;
+  if (block >= blocks.size()) blocks.resize(block + 1);
+  if (!blocks[block]) blocks[block] = std::make_unique<std::array<double, 256>>();  // zeros
+  return (*blocks[block])[ch & 0xFF];
+}
+
+CCharWidthCache::Kerning& CCharWidthCache::LookupKerning(uint32_t left, uint32_t right) {
+  ++m_pCurrent->m_nHits;
+  if (m_pCurrent->m_kerning.size() >= kMaxKerningPairs) m_pCurrent->m_kerning.clear();
+  return m_pCurrent->m_kerning[(static_cast<uint64_t>(left) << 32) | right];
 }
 
 // ---- CXPLMPFontEngine
@@ -258,12 +271,20 @@ int CXPLMPFontEngine::GetKerning(wchar_t left, wchar_t right, double* x, double*
   if (x) *x = 0;
   if (y) *y = 0;
   if (!m_pEngine) return 0;
-  XPL_MP_LOCK();
-  double k = 0;
-  if (!Select() || m_pEngine->GetKerning(m_font, static_cast<unsigned long>(left),
-                                         static_cast<unsigned long>(right), k) != 0)
-    return 0;
-  if (x) *x = k;
+  // Every pair of neighbours of a line asks: the document engine is asked once a pair.
+  CCharWidthCache::Kerning& stored =
+      m_widths.LookupKerning(static_cast<uint32_t>(left), static_cast<uint32_t>(right));
+  if (!stored.measured) {
+    XPL_MP_LOCK();
+    ++m_stats.m_nKerningMeasures;
+    double k = 0;
+    stored.found = Select() && m_pEngine->GetKerning(m_font, static_cast<unsigned long>(left),
+                                                     static_cast<unsigned long>(right), k) == 0;
+    stored.value = k;
+    stored.measured = true;
+  }
+  if (!stored.found) return 0;
+  if (x) *x = stored.value;
   return 1;  // measured (a flag, not a result code)
 }
 

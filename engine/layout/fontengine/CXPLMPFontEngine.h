@@ -3,32 +3,51 @@
 // later draws with. Sizes are kept in whole units (at least 1); every length is
 // in the unit of the size. Faces selected by name are kept for good, keyed by
 // (name, style, weight), so the document engine resolves each only once;
-// character widths are kept for the last five (font, size) pairs.
+// character widths and kerning pairs are kept for the last five (font, size)
+// pairs.
 //
 // Threads: each call takes the document engine's lock for writing (nothing when
 // the thread holds it already). One object serves one thread at a time.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/layout/core/IMPFontEngine.h"
 #include "engine/model/font/XPLFontTypes.h"
 
 class CXPLFontEngineImpl;
 
-/// Character widths per (font id, size), five at a time. Switching to a pair not held
-/// reuses the entry idle longest once it has been idle for kStale switches, else the one
-/// looked up least, so a burst through many sizes does not flush the body text's widths.
+/// Character widths and kerning pairs per (font id, size), five at a time. Switching to a
+/// pair not held reuses the entry idle longest once it has been idle for kStale switches, else
+/// the one looked up least, so a burst through many sizes does not flush the body text's
+/// widths.
 class CCharWidthCache {
  public:
   static constexpr int kEntries = 5;
   static constexpr uint32_t kStale = 19;  // switches after which an entry counts as idle
+  // Pairs kept an entry at most: text with thousands of ideographs has millions of pairs.
+  static constexpr size_t kMaxKerningPairs = 1 << 16;
+
+  /// A pair's kerning as the document engine answered it: found false when it had none.
+  struct Kerning {
+    bool measured = false;
+    bool found = false;
+    double value = 0;
+  };
 
   struct Entry {
     long m_nFontID = 0;
     double m_dSize = 0;
-    std::map<uint32_t, double> m_widths;
+    // Widths in blocks of 256 characters, made when a character of the block is first
+    // asked: a look-up per character laid out must cost no tree search.
+    std::vector<std::unique_ptr<std::array<double, 256>>> m_widths;
+    std::map<uint32_t, double> m_outside;  // characters past Unicode's last
+    std::unordered_map<uint64_t, Kerning> m_kerning;  // (left << 32) | right
     uint32_t m_nLastUse = 0;
     int32_t m_nHits = 0;  // look-ups since the entry took its pair
   };
@@ -41,6 +60,8 @@ class CCharWidthCache {
   /// The stored width of ch in the current entry (0 when not yet measured, inserted so);
   /// counts a hit.
   double& Lookup(uint32_t ch);
+  /// The stored kerning of the pair in the current entry (unmeasured when new); counts a hit.
+  Kerning& LookupKerning(uint32_t left, uint32_t right);
   const Entry& At(int i) const { return m_entries[i]; }
   int CurrentIndex() const { return static_cast<int>(m_pCurrent - m_entries); }
 
@@ -58,6 +79,7 @@ class CXPLMPFontEngine final : public IMPFontEngine {
     uint64_t m_nFaceLoads = 0;     // faces resolved by name
     uint64_t m_nWidthLookups = 0;  // GetCharWidth calls
     uint64_t m_nWidthMeasures = 0;  // widths the document engine measured
+    uint64_t m_nKerningMeasures = 0;  // kerning pairs the document engine measured
   };
 
   /// `engine` is borrowed and must outlive this object; null makes every call fail softly.

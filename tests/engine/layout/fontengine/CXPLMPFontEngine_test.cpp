@@ -131,6 +131,59 @@ TEST(CXPLMPFontEngine, OneFaceLoadPerNameStyleAndWeight) {
   EXPECT_EQ(before + 2, e.GetStats().m_nWidthMeasures);
 }
 
+TEST(CXPLMPFontEngine, KerningIsMeasuredOncePerPairFontAndSize) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 40, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  ASSERT_TRUE(e.HasKerning());
+  double av = 0, y = 1;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &av, &y));
+  EXPECT_LT(av, 0);  // A and V move together
+  EXPECT_EQ(0, y);
+  EXPECT_EQ(1u, e.GetStats().m_nKerningMeasures);
+  for (int i = 0; i < 50; ++i) {
+    double x = 0;
+    EXPECT_EQ(1, e.GetKerning(L'A', L'V', &x, nullptr));
+    EXPECT_EQ(av, x);
+  }
+  EXPECT_EQ(1u, e.GetStats().m_nKerningMeasures);
+  // Another size is measured afresh and scales; the first size's pairs are still held.
+  ASSERT_EQ(1, e.SetFontSize(80));
+  double big = 0;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &big, nullptr));
+  EXPECT_NEAR(2 * av, big, 0.01);
+  EXPECT_EQ(2u, e.GetStats().m_nKerningMeasures);
+  ASSERT_EQ(1, e.SetFontSize(40));
+  double again = 0;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &again, nullptr));
+  EXPECT_EQ(av, again);
+  EXPECT_EQ(2u, e.GetStats().m_nKerningMeasures);
+  // A pair the face cannot kern (no glyph for a character past Unicode) answers 0 each time,
+  // also from the cache.
+  for (int i = 0; i < 2; ++i) {
+    double x = 5;
+    EXPECT_EQ(0, e.GetKerning(L'A', static_cast<wchar_t>(0x7FFFFFFF), &x, nullptr));
+    EXPECT_EQ(0, x);
+  }
+  EXPECT_EQ(3u, e.GetStats().m_nKerningMeasures);
+}
+
+TEST(CXPLMPFontEngine, CharactersPastUnicodeKeepTheWidthCacheSmall) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 12, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  const double m = e.GetCharWidth(L'M');
+  for (uint32_t c : {0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(c);
+    const double w = e.GetCharWidth(static_cast<wchar_t>(c));
+    EXPECT_EQ(w, e.GetCharWidth(static_cast<wchar_t>(c)));
+  }
+  EXPECT_EQ(m, e.GetCharWidth(L'M'));
+  const auto& entry = e.GetWidthCache().At(e.GetWidthCache().CurrentIndex());
+  EXPECT_LE(entry.m_widths.size(), 0x1100u);  // blocks of 256 up to U+10FFFF
+  EXPECT_EQ(3u, entry.m_outside.size());
+}
+
 TEST(CXPLMPFontEngine, WholeSizes) {
   DocFonts doc;
   struct Case {
