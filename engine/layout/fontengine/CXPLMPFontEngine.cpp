@@ -67,6 +67,7 @@ void CCharWidthCache::ChangeFontSettings(long fontID, double size) {
   victim->m_widths.clear();
   victim->m_outside.clear();
   victim->m_kerning.clear();
+  victim->m_metrics.clear();
 }
 
 double& CCharWidthCache::Lookup(uint32_t ch) {
@@ -77,6 +78,11 @@ double& CCharWidthCache::Lookup(uint32_t ch) {
   if (block >= blocks.size()) blocks.resize(block + 1);
   if (!blocks[block]) blocks[block] = std::make_unique<std::array<double, 256>>();  // zeros
   return (*blocks[block])[ch & 0xFF];
+}
+
+CCharWidthCache::Metrics& CCharWidthCache::LookupMetrics(uint32_t ch) {
+  ++m_pCurrent->m_nHits;
+  return m_pCurrent->m_metrics[ch];
 }
 
 CCharWidthCache::Kerning& CCharWidthCache::LookupKerning(uint32_t left, uint32_t right) {
@@ -304,12 +310,19 @@ void CXPLMPFontEngine::SizeMetrics(__MP_GLYPHMETRICS& metrics) const {
 int CXPLMPFontEngine::GetCharMetrics(wchar_t ch, __MP_GLYPHMETRICS& metrics) {
   SizeMetrics(metrics);
   if (!m_pEngine) return 0;
-  XPL_MP_LOCK();
-  __XPL_GLYPHMETRICS m;
-  if (!Select() || m_pEngine->GetCharMetrics(m_font, static_cast<unsigned long>(ch),
-                                             __DK_MATRIX(), false, m) != 0)
-    return 0;
-  ToMP(m, metrics);
+  // CJK marks ask for each occurrence: the document engine is asked once a character.
+  CCharWidthCache::Metrics& stored = m_widths.LookupMetrics(static_cast<uint32_t>(ch));
+  if (!stored.measured) {
+    XPL_MP_LOCK();
+    ++m_stats.m_nMetricsMeasures;
+    __XPL_GLYPHMETRICS m;
+    stored.found = Select() && m_pEngine->GetCharMetrics(m_font, static_cast<unsigned long>(ch),
+                                                         __DK_MATRIX(), false, m) == 0;
+    if (stored.found) ToMP(m, stored.value);
+    stored.measured = true;
+  }
+  if (!stored.found) return 0;
+  metrics = stored.value;
   return 1;  // measured (a flag, not a result code)
 }
 

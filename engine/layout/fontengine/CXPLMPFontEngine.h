@@ -3,8 +3,8 @@
 // later draws with. Sizes are kept in whole units (at least 1); every length is
 // in the unit of the size. Faces selected by name are kept for good, keyed by
 // (name, style, weight), so the document engine resolves each only once;
-// character widths and kerning pairs are kept for the last five (font, size)
-// pairs.
+// character widths, glyph metrics and kerning pairs are kept for the last five
+// (font, size) pairs.
 //
 // Threads: each call takes the document engine's lock for writing (nothing when
 // the thread holds it already). One object serves one thread at a time.
@@ -22,7 +22,7 @@
 
 class CXPLFontEngineImpl;
 
-/// Character widths and kerning pairs per (font id, size), five at a time. Switching to a
+/// Character widths, metrics and kerning pairs per (font id, size), five at a time. Switching to a
 /// pair not held reuses the entry idle longest once it has been idle for kStale switches, else
 /// the one looked up least, so a burst through many sizes does not flush the body text's
 /// widths.
@@ -40,6 +40,14 @@ class CCharWidthCache {
     double value = 0;
   };
 
+  /// A character's metrics as the document engine answered them: found false when it could
+  /// not measure them.
+  struct Metrics {
+    bool measured = false;
+    bool found = false;
+    __MP_GLYPHMETRICS value;
+  };
+
   struct Entry {
     long m_nFontID = 0;
     double m_dSize = 0;
@@ -48,6 +56,7 @@ class CCharWidthCache {
     std::vector<std::unique_ptr<std::array<double, 256>>> m_widths;
     std::map<uint32_t, double> m_outside;  // characters past Unicode's last
     std::unordered_map<uint64_t, Kerning> m_kerning;  // (left << 32) | right
+    std::unordered_map<uint32_t, Metrics> m_metrics;
     uint32_t m_nLastUse = 0;
     int32_t m_nHits = 0;  // look-ups since the entry took its pair
   };
@@ -62,6 +71,8 @@ class CCharWidthCache {
   double& Lookup(uint32_t ch);
   /// The stored kerning of the pair in the current entry (unmeasured when new); counts a hit.
   Kerning& LookupKerning(uint32_t left, uint32_t right);
+  /// The stored metrics of ch in the current entry (unmeasured when new); counts a hit.
+  Metrics& LookupMetrics(uint32_t ch);
   const Entry& At(int i) const { return m_entries[i]; }
   int CurrentIndex() const { return static_cast<int>(m_pCurrent - m_entries); }
 
@@ -80,6 +91,7 @@ class CXPLMPFontEngine final : public IMPFontEngine {
     uint64_t m_nWidthLookups = 0;  // GetCharWidth calls
     uint64_t m_nWidthMeasures = 0;  // widths the document engine measured
     uint64_t m_nKerningMeasures = 0;  // kerning pairs the document engine measured
+    uint64_t m_nMetricsMeasures = 0;  // character metrics the document engine measured
   };
 
   /// `engine` is borrowed and must outlive this object; null makes every call fail softly.

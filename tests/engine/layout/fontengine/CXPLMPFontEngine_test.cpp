@@ -168,6 +168,40 @@ TEST(CXPLMPFontEngine, KerningIsMeasuredOncePerPairFontAndSize) {
   EXPECT_EQ(3u, e.GetStats().m_nKerningMeasures);
 }
 
+TEST(CXPLMPFontEngine, MetricsAreMeasuredOncePerCharacterFontAndSize) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 40, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  __MP_GLYPHMETRICS first;
+  ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', first));
+  EXPECT_GT(first.dHoriAdvance, 0);
+  EXPECT_GT(first.dHeight, 0);
+  for (int i = 0; i < 20; ++i) {
+    __MP_GLYPHMETRICS m;
+    ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', m));
+    EXPECT_EQ(first.dWidth, m.dWidth);
+    EXPECT_EQ(first.dHeight, m.dHeight);
+    EXPECT_EQ(first.dHoriBearingX, m.dHoriBearingX);
+    EXPECT_EQ(first.dHoriBearingY, m.dHoriBearingY);
+    EXPECT_EQ(first.dHoriAdvance, m.dHoriAdvance);
+    EXPECT_EQ(first.dVertAdvance, m.dVertAdvance);
+  }
+  EXPECT_EQ(1u, e.GetStats().m_nMetricsMeasures);
+  ASSERT_EQ(1, e.SetFontSize(80));
+  __MP_GLYPHMETRICS big;
+  ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', big));
+  EXPECT_NEAR(2 * first.dHoriAdvance, big.dHoriAdvance, 0.01);
+  EXPECT_EQ(2u, e.GetStats().m_nMetricsMeasures);
+  // What cannot be measured answers the size's box each time, also from the cache.
+  for (int i = 0; i < 2; ++i) {
+    __MP_GLYPHMETRICS m;
+    EXPECT_EQ(0, e.GetCharMetrics(static_cast<wchar_t>(0x7FFFFFFF), m));
+    EXPECT_EQ(80.0, m.dWidth);
+    EXPECT_EQ(80.0, m.dHoriAdvance);
+  }
+  EXPECT_EQ(3u, e.GetStats().m_nMetricsMeasures);
+}
+
 TEST(CXPLMPFontEngine, CharactersPastUnicodeKeepTheWidthCacheSmall) {
   DocFonts doc;
   CXPLMPFontEngine e(&doc.engine);
