@@ -34,6 +34,8 @@ locale_t LowerLocale() {
 }
 
 wchar_t Lower(wchar_t c) {
+  // ASCII, most of what is guessed, lowers the same in every locale.
+  if (static_cast<uint32_t>(c) < 0x80) return c >= L'A' && c <= L'Z' ? c + 32 : c;
   locale_t loc = LowerLocale();
   if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
   return c >= L'A' && c <= L'Z' ? c + 32 : c;

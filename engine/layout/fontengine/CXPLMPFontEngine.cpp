@@ -80,6 +80,35 @@ double& CCharWidthCache::Lookup(uint32_t ch) {
   return (*blocks[block])[ch & 0xFF];
 }
 
+CCharWidthCache::Kerning& CCharWidthCache::PairTable::operator[](uint64_t pair) {
+  if ((m_nUsed + 1) * 2 > m_slots.size()) Grow();
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = (pair * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+    Slot& s = m_slots[i];
+    if (s.used && s.pair == pair) return s.kerning;
+    if (!s.used) {
+      s.used = true;
+      s.pair = pair;
+      ++m_nUsed;
+      return s.kerning;
+    }
+  }
+}
+
+void CCharWidthCache::PairTable::Grow() {
+  std::vector<Slot> old;
+  old.swap(m_slots);
+  m_slots.resize(old.empty() ? 256 : old.size() * 2);
+  m_nUsed = 0;
+  for (const Slot& s : old)
+    if (s.used) (*this)[s.pair] = s.kerning;
+}
+
+void CCharWidthCache::PairTable::clear() {
+  m_slots.clear();
+  m_nUsed = 0;
+}
+
 CCharWidthCache::Metrics& CCharWidthCache::LookupMetrics(uint32_t ch) {
   ++m_pCurrent->m_nHits;
   return m_pCurrent->m_metrics[ch];

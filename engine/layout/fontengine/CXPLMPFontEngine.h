@@ -31,13 +31,33 @@ class CCharWidthCache {
   static constexpr int kEntries = 5;
   static constexpr uint32_t kStale = 19;  // switches after which an entry counts as idle
   // Pairs kept an entry at most: text with thousands of ideographs has millions of pairs.
-  static constexpr size_t kMaxKerningPairs = 1 << 16;
+  static constexpr size_t kMaxKerningPairs = 1 << 14;
 
   /// A pair's kerning as the document engine answered it: found false when it had none.
   struct Kerning {
     bool measured = false;
     bool found = false;
     double value = 0;
+  };
+
+  /// Kerning by pair, (left << 32) | right: open addressing with linear probing, as a
+  /// node-based map costs more per look-up than the pair's place in a line is worth.
+  class PairTable {
+   public:
+    /// The pair's entry, made (unmeasured) when new; valid until the next new pair.
+    Kerning& operator[](uint64_t pair);
+    size_t size() const { return m_nUsed; }
+    void clear();
+
+   private:
+    struct Slot {
+      uint64_t pair = 0;
+      bool used = false;
+      Kerning kerning;
+    };
+    void Grow();
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    size_t m_nUsed = 0;
   };
 
   /// A character's metrics as the document engine answered them: found false when it could
@@ -55,7 +75,7 @@ class CCharWidthCache {
     // asked: a look-up per character laid out must cost no tree search.
     std::vector<std::unique_ptr<std::array<double, 256>>> m_widths;
     std::map<uint32_t, double> m_outside;  // characters past Unicode's last
-    std::unordered_map<uint64_t, Kerning> m_kerning;  // (left << 32) | right
+    PairTable m_kerning;
     std::unordered_map<uint32_t, Metrics> m_metrics;
     uint32_t m_nLastUse = 0;
     int32_t m_nHits = 0;  // look-ups since the entry took its pair

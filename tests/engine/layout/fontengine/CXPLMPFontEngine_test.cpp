@@ -93,6 +93,27 @@ TEST(CCharWidthCache, ANewPairStartsEmpty) {
   EXPECT_EQ(7, cache.Lookup('a'));
 }
 
+TEST(CCharWidthCache, PairTableKeepsEveryPairThroughItsGrowth) {
+  CCharWidthCache::PairTable table;
+  auto pairOf = [](uint64_t i) { return (i * 7919) << 32 | (i * 104729 & 0xFFFFFFFF); };
+  const uint64_t kPairs = 5000;
+  for (uint64_t i = 0; i < kPairs; ++i) {
+    CCharWidthCache::Kerning& k = table[pairOf(i)];
+    EXPECT_FALSE(k.measured);
+    k.measured = true;
+    k.value = static_cast<double>(i);
+  }
+  EXPECT_EQ(kPairs, table.size());
+  for (uint64_t i = 0; i < kPairs; ++i) EXPECT_EQ(static_cast<double>(i), table[pairOf(i)].value);
+  EXPECT_EQ(kPairs, table.size());
+  // The largest pair a character past Unicode makes is a pair like any other.
+  table[~0ull].value = -1;
+  EXPECT_EQ(-1, table[~0ull].value);
+  table.clear();
+  EXPECT_EQ(0u, table.size());
+  EXPECT_FALSE(table[pairOf(3)].measured);
+}
+
 TEST(CXPLMPFontEngine, OneFaceLoadPerNameStyleAndWeight) {
   DocFonts doc;
   CXPLMPFontEngine e(&doc.engine);
