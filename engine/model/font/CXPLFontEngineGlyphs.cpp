@@ -75,7 +75,22 @@ unsigned long CXPLFontEngineImpl::GetCharIndex(unsigned long code, bool vertical
   if (f->efc) return f->efc->GetGlyphIndex(code);
   if (f->qv) code = m->qv.CovertToQV(static_cast<unsigned short>(code & 0xFFFF));
   if (f->symbol && code >= 0x20 && code <= 0xFF) code += 0xF000;
-  FT_UInt glyph = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+  FT_UInt glyph = 0;
+  if (code <= 0x10FFFF) {
+    auto& blocks = f->glyphs;
+    const size_t block = code >> 8;
+    if (block >= blocks.size()) blocks.resize(block + 1);
+    if (!blocks[block]) {
+      blocks[block] = std::make_unique<std::array<uint32_t, 256>>();
+      blocks[block]->fill(XPLTFont::kUnknownGlyph);
+    }
+    uint32_t& known = (*blocks[block])[code & 0xFF];
+    if (known == XPLTFont::kUnknownGlyph)
+      known = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+    glyph = known;
+  } else {
+    glyph = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+  }
   if (!vertical || !glyph) return glyph;
   if (!f->vertLoaded) {
     f->vertLoaded = true;
