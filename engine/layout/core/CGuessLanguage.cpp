@@ -128,6 +128,7 @@ std::wstring CGuessLanguage::FindRuns(const std::wstring& text) const {
     if (cp < 0x10000) ++counts[s_arrBlockNameIndex[cp / 16]];
   }
   for (size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;  // no share, and most blocks have none
     size_t percent = counts[i] * 100 / text.size();
     if (percent >= kDominantPercent ||
         (percent >= kBasicLatinPercent && s_vecBlock[i] == L"Basic Latin"))
@@ -148,14 +149,15 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<uint64_
   auto keep = [&out](const Key& key, int count) {
     if (out.size() < kModelHead || count >= 2) out.push_back({key, count});
   };
-  const bool narrow = std::all_of(text.begin(), text.end(), [](wchar_t c) {
-    return static_cast<uint32_t>(c) < (1u << 21);
-  });
-  if (narrow) {
+  uint32_t all = 0;
+  for (wchar_t c : text) all |= static_cast<uint32_t>(c);
+  if (all < (1u << 21)) {
     packed.resize(n);
-    for (size_t i = 0; i < n; ++i)
-      packed[i] = (static_cast<uint64_t>(text[i]) << 42) |
-                  (static_cast<uint64_t>(text[i + 1]) << 21) | static_cast<uint64_t>(text[i + 2]);
+    uint64_t window = (static_cast<uint64_t>(text[0]) << 21) | static_cast<uint64_t>(text[1]);
+    for (size_t i = 0; i < n; ++i) {
+      window = (window << 21 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 63) - 1);
+      packed[i] = window;
+    }
     std::sort(packed.begin(), packed.end());
     const uint64_t mask = (1u << 21) - 1;
     for (size_t i = 0; i < n;) {
@@ -235,8 +237,9 @@ int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyMod
 
 const char* CGuessLanguage::Check(const std::wstring& text,
                                   const std::vector<std::string>& candidates) const {
-  std::vector<uint64_t> packed;
-  std::vector<Counted> sample;
+  // A guess a paragraph: the scratch stays with the thread.
+  thread_local std::vector<uint64_t> packed;
+  thread_local std::vector<Counted> sample;
   OrderedCounts(text, packed, sample);
   const char* best = DEFAULT_LANGUAGE;
   int bestDistance = 0;
