@@ -211,7 +211,8 @@ BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
-      {{"BM_InsertCopiedPagesSave/iterations:1/real_time", "BM_MutoolMerge/iterations:1/real_time"}},
+      {{"BM_InsertCopiedPagesSave/iterations:1/real_time",
+        "BM_MutoolMerge/iterations:1/real_time"}},
       kRounds, qx::bench::RatioOf::kMedian);
   Shell("rm -rf '" + Fix().dir + "'");
   return ok ? 0 : 1;

@@ -118,7 +118,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_ReaderPaginatesBook(benchmark::State& state) {
+void BM_ReaderPaginatesBookPerPage(benchmark::State& state) {
   Fixture& fx = Fix();
   if (!fx.error.empty()) return state.SkipWithError(fx.error.c_str());
   QXKEPubEngine engine;
@@ -142,7 +142,7 @@ void BM_ReaderPaginatesBook(benchmark::State& state) {
   engine.closeBook();
 }
 
-void BM_MutoolLaysOutBook(benchmark::State& state) {
+void BM_MutoolLaysOutBookPerPage(benchmark::State& state) {
   Fixture& fx = Fix();
   if (!fx.error.empty()) return state.SkipWithError(fx.error.c_str());
   const std::string command = "mutool run '" + fx.script + "' '" + fx.book + "' 2>/dev/null";
@@ -162,16 +162,22 @@ void BM_MutoolLaysOutBook(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ReaderPaginatesBook)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_MutoolLaysOutBook)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ReaderPaginatesBookPerPage)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_MutoolLaysOutBookPerPage)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
-      {{"BM_ReaderPaginatesBook/iterations:1/manual_time",
-        "BM_MutoolLaysOutBook/iterations:1/manual_time"}},
+      {{"BM_ReaderPaginatesBookPerPage/iterations:1/manual_time",
+        "BM_MutoolLaysOutBookPerPage/iterations:1/manual_time"}},
       kRounds, qx::bench::RatioOf::kMedian);
   const Fixture& fx = Fix();
   if (!fx.dir.empty()) std::system(("rm -rf '" + fx.dir + "'").c_str());
