@@ -10,6 +10,7 @@
 #include <cwchar>
 
 bool CComplexBlockProcessor::IsIdeograph(uint32_t c) {
+  if (c < 0x3400) return false;  // asked twice of every character laid out
   return (c >= 0x3400 && c <= 0x4DB5) || (c >= 0x4E00 && c <= 0x9FBB) ||
          (c >= 0xF900 && c <= 0xFA2D) || (c >= 0xFA30 && c <= 0xFA6A) ||
          (c >= 0xFA70 && c <= 0xFAD9) || (c >= 0x20000 && c <= 0x2A6D6) ||
