@@ -30,6 +30,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/keychain/keychain.h"
 #include "platform/push/pushclient.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
@@ -69,6 +70,15 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   QXLogger::GetLogger()->SetType(LOG_TYPE_CONSOLE);
   QXLogger::GetLogger()->SetLevel(LOG_LVL_D);
   Trace("logger");
+  // Where the secrets live is said once; which store answers is settled here, before a log-in.
+  const qx::Keychain& keychain = qx::Keychain::Default();
+  if (keychain.store() == qx::Keychain::Store::kSecretService) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "keychain: secrets kept in the desktop's Secret Service");
+  } else {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I,
+          "keychain: no Secret Service answers; secrets kept in %s, readable by this user only",
+          keychain.path().c_str());
+  }
   // 3, 4. The reader kit and the book database.
   initNuvraKit();
   initDatabases();

@@ -2,6 +2,8 @@
 // owner and modes, reads the whole file, and a change writes a complete new file renamed into
 // place. Nothing is cached, so no secret outlives the call in our memory; buffers that held
 // secrets are wiped before they are freed (best effort: the caller's copies are its own).
+// Over the Secret Service the file is only a source to empty: what an older run (or a run
+// without a desktop) left there moves into the service before anything else is done.
 #include "platform/keychain/keychain.h"
 
 #include <fcntl.h>
@@ -11,11 +13,14 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
+#include "platform/keychain/secretservice.h"
 
 namespace qx {
 namespace {
@@ -44,7 +49,11 @@ struct Item {
 struct Contents {
   std::vector<Item> items;
   std::string damagedBytes;  // the whole file when some line could not be read
-  ~Contents() { Wipe(&damagedBytes); }
+  std::string unreadBytes;   // those lines alone
+  ~Contents() {
+    Wipe(&damagedBytes);
+    Wipe(&unreadBytes);
+  }
 };
 
 // Holds the folder open and locked for one operation.
@@ -112,8 +121,10 @@ int Load(const std::string& path, Contents* out) {
     size_t nl = bytes.find('\n', pos);
     if (nl == std::string::npos) {  // a cut-off line
       damaged = true;
+      out->unreadBytes.append(bytes, pos, std::string::npos);
       break;
     }
+    const size_t start = pos;
     bool ok = SplitRecord(std::string_view(bytes).substr(pos, nl - pos), &f);
     pos = nl + 1;
     if (first) {
@@ -124,6 +135,7 @@ int Load(const std::string& path, Contents* out) {
       out->items.emplace_back(f[1], f[2], f[3]);
     } else {
       damaged = true;
+      out->unreadBytes.append(bytes, start, pos - start);
     }
     for (std::string& field : f) Wipe(&field);
   }
@@ -162,20 +174,96 @@ std::string DirOf(const std::string& path) {
 
 struct Keychain::Impl {
   std::mutex mu;  // one operation at a time in this process; flock orders processes
+  std::unique_ptr<SecretService> service;  // null: the file is the store
 };
 
+namespace {
+std::mutex g_defaultMu;
+Keychain* g_default = nullptr;  // process-wide, never destroyed: callers keep references
+}  // namespace
+
 Keychain& Keychain::Default() {
-  static Keychain* keychain = new Keychain(DataRoot() + "/keychain/items");  // process-wide
-  return *keychain;
+  std::lock_guard<std::mutex> guard(g_defaultMu);
+  if (!g_default) g_default = Open(DataRoot() + "/keychain/items").release();
+  return *g_default;
+}
+
+void Keychain::ResetDefaultForTesting() {
+  std::lock_guard<std::mutex> guard(g_defaultMu);
+  static std::vector<Keychain*>* retired = new std::vector<Keychain*>;
+  if (g_default) retired->push_back(g_default);
+  g_default = nullptr;
+}
+
+std::unique_ptr<Keychain> Keychain::Open(std::string path) {
+  std::unique_ptr<Keychain> keychain(new Keychain(std::move(path)));
+  keychain->impl_->service = SecretService::Connect();
+  return keychain;
 }
 
 Keychain::Keychain(std::string path) : path_(std::move(path)), impl_(new Impl) {}
 Keychain::~Keychain() = default;
 
+Keychain::Store Keychain::store() const {
+  return impl_->service ? Store::kSecretService : Store::kFile;
+}
+
+// Called with impl_->mu held.
+int Keychain::MoveFileItems() const {
+  struct stat st;
+  if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) return kOk;  // the usual case
+  FolderLock lock(DirOf(path_), true);
+  if (lock.result() != kOk) return lock.result();
+  Contents c;
+  if (int r = Load(path_, &c); r != kOk) return r;
+  std::vector<Item> kept;
+  std::vector<std::pair<std::string, std::string>> moved;
+  for (Item& it : c.items) {
+    auto key = std::make_pair(it.service, it.account);
+    // The first of two items with one name is the one Get read: it wins, the other goes.
+    if (std::find(moved.begin(), moved.end(), key) != moved.end()) continue;
+    if (impl_->service->Store(it.service, it.account, it.secret) == SecretService::kOk) {
+      moved.push_back(std::move(key));
+    } else {
+      kept.push_back(std::move(it));
+    }
+  }
+  // What could not be read is kept beside as ever, but without the secrets now in the service.
+  if (!c.damagedBytes.empty()) c.damagedBytes.swap(c.unreadBytes);
+  const bool refused = !kept.empty();
+  if (!refused) {
+    if (!c.damagedBytes.empty() &&
+        !WriteFileAtomically(path_ + ".damaged", c.damagedBytes, 0600)) {
+      return kIoError;
+    }
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return kIoError;
+    return kOk;
+  }
+  c.items.swap(kept);
+  if (int r = Save(path_, c); r != kOk) return r;
+  return refused ? kStoreError : kOk;
+}
+
+namespace {
+
+int FromService(int r) {
+  switch (r) {
+    case SecretService::kOk: return Keychain::kOk;
+    case SecretService::kNotFound: return Keychain::kNotFound;
+    default: return Keychain::kStoreError;
+  }
+}
+
+}  // namespace
+
 int Keychain::Set(const std::string& service, const std::string& account,
                   const std::string& secret) {
   if (service.empty() || account.empty()) return kBadInput;
   std::lock_guard<std::mutex> guard(impl_->mu);
+  if (impl_->service) {
+    if (int r = MoveFileItems(); r != kOk) return r;
+    return FromService(impl_->service->Store(service, account, secret));
+  }
   FolderLock lock(DirOf(path_), true);
   if (lock.result() != kOk) return lock.result();
   Contents c;
@@ -197,6 +285,10 @@ int Keychain::Get(const std::string& service, const std::string& account,
   secret->clear();
   if (service.empty() || account.empty()) return kBadInput;
   std::lock_guard<std::mutex> guard(impl_->mu);
+  if (impl_->service) {
+    if (int r = MoveFileItems(); r != kOk) return r;
+    return FromService(impl_->service->Lookup(service, account, secret));
+  }
   FolderLock lock(DirOf(path_), false);
   if (lock.result() != kOk) return lock.result();
   Contents c;
@@ -213,6 +305,10 @@ int Keychain::Get(const std::string& service, const std::string& account,
 int Keychain::Remove(const std::string& service, const std::string& account) {
   if (service.empty() || account.empty()) return kBadInput;
   std::lock_guard<std::mutex> guard(impl_->mu);
+  if (impl_->service) {
+    if (int r = MoveFileItems(); r != kOk) return r;
+    return FromService(impl_->service->Clear(service, account));
+  }
   FolderLock lock(DirOf(path_), true);
   if (lock.result() != kOk) return lock.result();
   Contents c;
@@ -230,6 +326,10 @@ int Keychain::Remove(const std::string& service, const std::string& account) {
 int Keychain::Accounts(const std::string& service, std::vector<std::string>* accounts) const {
   accounts->clear();
   std::lock_guard<std::mutex> guard(impl_->mu);
+  if (impl_->service) {
+    if (int r = MoveFileItems(); r != kOk) return r;
+    return FromService(impl_->service->Accounts(service, accounts));
+  }
   FolderLock lock(DirOf(path_), false);
   if (lock.result() != kOk) return lock.result();
   Contents c;

@@ -15,6 +15,9 @@ extern "C" int gnutls_certificate_set_x509_system_trust(void*) { return 0; }
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The keychain would keep test secrets in the desktop's Secret Service: tests reach no
+  // session bus but the one a test starts itself (tools/keyring).
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::testing::InitGoogleTest(&argc, argv);
   qx::test::TempDir root;
   qx::SetDataRoot(root.path() + "/data");

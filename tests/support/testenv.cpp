@@ -45,6 +45,26 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
+std::vector<std::string> FilesHolding(const std::string& dir, const std::string& needle) {
+  std::vector<std::string> out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      for (std::string& f : FilesHolding(path, needle)) out.push_back(std::move(f));
+    } else if (S_ISREG(st.st_mode) && ReadFile(path).find(needle) != std::string::npos) {
+      out.push_back(path);
+    }
+  }
+  closedir(d);
+  return out;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -27,6 +27,8 @@ void RemoveTree(const std::string& path);
 /// Whole-file helpers for fixtures.
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
+/// Every regular file under `dir` whose bytes hold `needle` (a secret that must be nowhere).
+std::vector<std::string> FilesHolding(const std::string& dir, const std::string& needle);
 /// The source tree (for fixtures under tests/).
 std::string SourceDir();
 /// Runs a shell command line, keeps its standard output in *out (when given) and answers its

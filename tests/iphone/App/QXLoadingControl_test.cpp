@@ -11,11 +11,14 @@
 #include "libs/business_model/content/qxcategory.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/account/qxmyinfo.h"
+#include "platform/foundation/dataroot.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
+#include "platform/keychain/keychain.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
 #include "tests/iphone/Classes/QuorbelShellTest.h"
+#include "tools/keyring/keyring.h"
 
 namespace {
 
@@ -90,6 +93,36 @@ TEST_F(LoadingChainTest, SuccessShowsTheMainFrameInItsDrawer) {
   ASSERT_TRUE(UITestDriver::waitUntil([this] { return delegate_->xmppHandler()->connectCount() > 0; }, 10));
   EXPECT_EQ(1, delegate_->xmppHandler()->connectCount()) << "the XMPP connection starts";
   EXPECT_TRUE(states_.empty());
+}
+
+TEST_F(LoadingChainTest, WithASecretServiceNoFileHoldsThePassword) {
+  std::string why;
+  qx::test::Keyring* keyring = qx::test::Keyring::Shared(&why);
+  ASSERT_NE(nullptr, keyring) << why;
+  ASSERT_TRUE(keyring->StartService(&why)) << why;
+  keyring->UseBus(true);
+  qx::Keychain::ResetDefaultForTesting();  // the start-up settles the store anew
+  struct Restore {
+    qx::test::Keyring* keyring;
+    ~Restore() {
+      keyring->UseBus(false);
+      qx::Keychain::ResetDefaultForTesting();
+    }
+  } restore{keyring};
+  const char* kPassword = "demo123-only-in-the-keyring";
+  Launch();
+  ASSERT_EQ(qx::Keychain::Store::kSecretService, qx::Keychain::Default().store());
+  LogIn(kPassword);
+  ASSERT_TRUE(WaitForMain());
+  UITestDriver::advance(1);
+  ASSERT_TRUE(QXSettings::GetInstance()->Save());
+  ASSERT_TRUE(qx::UserDefaults::Standard().Synchronize());
+  EXPECT_EQ(std::vector<std::string>{}, qx::test::FilesHolding(qx::DataRoot(), kPassword));
+  EXPECT_EQ(std::vector<std::string>{}, qx::test::FilesHolding(qx::DataRoot(), "cert-1"));
+  // The next start reads it back from the service.
+  QXSettings::GetInstance()->ResetForTesting();
+  ASSERT_TRUE(QXSettings::GetInstance()->Load());
+  EXPECT_STREQ(kPassword, QXSettings::GetInstance()->GetUserPass());
 }
 
 TEST_F(LoadingChainTest, RefusalsReturnWithTheirState) {

@@ -23,25 +23,6 @@ using namespace qx::ui;
 
 constexpr const char* kPassword = "Pw-7731-Secret";
 
-// Every regular file under `dir` whose bytes hold `needle`.
-void FilesHolding(const std::string& dir, const std::string& needle, std::vector<std::string>* out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      FilesHolding(path, needle, out);
-    } else if (S_ISREG(st.st_mode)) {
-      if (ReadFile(path).find(needle) != std::string::npos) out->push_back(path);
-    }
-  }
-  closedir(d);
-}
-
 class UserViewControllerTest : public HomeTest {
  protected:
   void SetUp() override {
@@ -127,9 +108,7 @@ TEST_F(UserViewControllerTest, AcceptedSignInRemembersIntoTheKeychain) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
   // The password is in no file but the keychain's (defaults, logs, caches).
   ASSERT_TRUE(d.Synchronize());
-  std::vector<std::string> holding;
-  FilesHolding(DataRoot(), kPassword, &holding);
-  for (const std::string& f : holding) EXPECT_EQ(Keychain::Default().path(), f);
+  for (const std::string& f : FilesHolding(DataRoot(), kPassword)) EXPECT_EQ(Keychain::Default().path(), f);
 
   // Unchecked, a later sign-in forgets both.
   nav_->popToRootViewController(false);
