@@ -56,8 +56,9 @@ std::string BinaryDir() {
 class Child {
  public:
   ~Child() { Stop(); }
+  // Standard output and error into `outFile`, or error alone into `errFile` when one is named.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-             const std::string& outFile, int keepFd = -1) {
+             const std::string& outFile, int keepFd = -1, const std::string& errFile = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     for (const std::string& x : extraEnv) env.push_back(x);
@@ -69,7 +70,8 @@ class Child {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    if (errFile.empty()) posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    else posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     (void)keepFd;  // inherited: the caller's pipe is not close-on-exec
     int rc = posix_spawnp(&pid_, a[0], &fa, nullptr, a.data(), en.data());
     posix_spawn_file_actions_destroy(&fa);
@@ -331,7 +333,8 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   // The program in its window at `scale` (0: the window's own choice, read back from its
-  // width) over the servers, its screenshots into `shots`.
+  // width) over the servers, its screenshots into `shots`; its log (standard error) into
+  // appLog_, and what it says to the person at the terminal (standard output) into appOut_.
   void StartApp(const std::string& data, const std::string& shots, double scale,
                 const std::vector<std::string>& env) {
     shotDir_ = shots;
@@ -348,7 +351,7 @@ class DesktopWindowTest : public ::testing::Test {
       std::snprintf(text, sizeof text, "%g", scale);
       args.insert(args.begin() + 2, {"--scale", text});
     }
-    ASSERT_TRUE(app_.Start(args, e, appLog_ = data + ".log"));
+    ASSERT_TRUE(app_.Start(args, e, appOut_ = data + ".out", -1, appLog_ = data + ".log"));
     std::string id;
     ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | tail -n 1", &id), 0)
         << qx::test::ReadFile(appLog_);
@@ -454,7 +457,7 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   qx::test::TempDir dir_;
-  std::string display_, shotDir_, center_, library_, appLog_;
+  std::string display_, shotDir_, center_, library_, appLog_, appOut_;
   int cmsPort_ = 0;
   unsigned long window_ = 0;
   int shots_ = 0;
@@ -926,6 +929,17 @@ TEST_F(DesktopPlayerWindowTest, TheCourseVideoPlaysAndLeavingKeepsTheWindow) {
   int status = app_.Wait(30);
   ASSERT_NE(status, -1) << "still running after the close";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << qx::test::ReadFile(appLog_);
+  // The terminal (scripts/run sends the log elsewhere) names each F12 picture, and hears
+  // nothing else.
+  std::string said;
+  int pictures = 0;
+  for (char name[32];; ++pictures) {
+    std::snprintf(name, sizeof name, "/screen-%04d.png", pictures + 1);
+    if (access((shotDir_ + name).c_str(), F_OK) != 0) break;
+    said += "screenshot: " + shotDir_ + name + "\n";
+  }
+  EXPECT_GE(pictures, shots_);
+  EXPECT_EQ(said, qx::test::ReadFile(appOut_));
 }
 
 TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
