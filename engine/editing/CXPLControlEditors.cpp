@@ -6,6 +6,7 @@
 // that call, and any other code travels up as it is.
 #include "engine/editing/CXPLControlEditors.h"
 
+#include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLFormEditors.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -261,7 +262,8 @@ long CXPLControlEditor::WriteControlElements(IEosXMLSAXWriter* writer, KTVF_SUBS
   if ((rc = writer->WriteStartElement(L"Caption")) != 0)
     return CtlStep(rc, XPLR_CED_CAPTION_START);
   for (const auto& ref : control->m_caption.m_pTextObjs) {
-    auto* editor = ref ? dynamic_cast<CXPLBaseUnitEditor*>(ref->GetEditorObj()) : nullptr;
+    // A reference's editor writes it as a page block does (IXPLGraphicRefContent).
+    auto* editor = ref ? dynamic_cast<IXPLGraphicRefContent*>(ref->GetEditorObj()) : nullptr;
     if (!editor) return DKR_OUTOFMEMORY;
     if ((rc = writer->WriteStartElement(L"TextObj")) != 0)
       return CtlStep(rc, XPLR_CED_TEXTOBJ_START);
