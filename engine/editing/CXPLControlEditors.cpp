@@ -189,7 +189,7 @@ void CXPLControlEditor::SetBackgroundColor(const __DK_ARGBCOLOR& color) {
   OnChange();
 }
 
-long CXPLControlEditor::AddCaption(CXPLGraphicRef*& caption) {
+long CXPLControlEditor::AddCaption(IXEKGraphicRef*& caption) {
   caption = nullptr;
   CXPLControl* control = Control();
   if (!control) return DKR_OUTOFMEMORY;
@@ -293,7 +293,8 @@ CXPLControlStyle* CXPLControlStyleEditor::Style() const {
 void* CXPLControlStyleEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKControlStyleEditor) return static_cast<IXEKControlStyleEditor*>(this);
   CXPLControlStyle* style = Style();
-  if (id == XEK_IID_IXEKControlStyle) return style ? static_cast<CXPLObject*>(style) : nullptr;
+  if (id == XEK_IID_IXEKControlStyle)
+    return style ? static_cast<IXEKControlStyle*>(style) : nullptr;
   return style ? style->QueryInterface(id) : nullptr;
 }
 

@@ -63,7 +63,7 @@ CXPLDrawParam::~CXPLDrawParam() = default;
 
 void* CXPLDrawParam::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKDrawParam: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKDrawParam: return static_cast<IXEKDrawParam*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKDrawParamEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
