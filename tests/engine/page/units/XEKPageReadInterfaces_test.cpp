@@ -319,7 +319,7 @@ TEST_F(PageReadInterfacesTest, EveryReadIdHandsOutWhatWasSaved) {
          EXPECT_EQ(DKR_INVALIDARG, clip->GetAreaByIndex(1, unit, matrix, dp));
        }},
       {"graphic unit", XEK_IID_IXEKGraphicUnit, [this] { return Unit(unitID_, XEK_UNIT_PATH); },
-       [this](void* answer) {
+       [](void* answer) {
          auto* unit = Face<IXEKGraphicUnit>(answer);
          EXPECT_EQ(L"square", Wide(unit->GetName()));
          EXPECT_FALSE(unit->GetInvisible());
@@ -496,9 +496,9 @@ TEST_F(PageReadInterfacesTest, FontListTellsFacesEmbeddingAndEncoding) {
   doc_->ReleasePage(pageNumber_, false);
 }
 
-// A clip area that is a text clips to the glyphs' outline: a red rectangle under "MMMM" shows
-// only where the letters are, neither all of it nor nothing.
-TEST_F(PageReadInterfacesTest, TextClipAreaClipsToItsGlyphs) {
+// What a clip area outlines: a text clips to its glyphs (a red rectangle under "MMMM" shows
+// only where the letters are), a path that neither fills nor strokes to nothing at all.
+TEST_F(PageReadInterfacesTest, ClipAreasClipToTheirInk) {
   CXPLFont* font = AddFont();
   ASSERT_NE(nullptr, font);
   CXPLTextEditor* textEditor = nullptr;
@@ -513,41 +513,59 @@ TEST_F(PageReadInterfacesTest, TextClipAreaClipsToItsGlyphs) {
   code.text = L"MMMM";
   ASSERT_EQ(0, textEditor->AddTextCode(code));
   CXPLPath* rect = AddSquare(__DK_BOX{0, 0, 800, 300});
+  CXPLPath* bare = AddSquare(__DK_BOX{0, 0, 800, 300});
   auto* dp = dynamic_cast<CXPLDrawParam*>(resources_->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_TRUE(rect && dp);
+  ASSERT_TRUE(rect && bare && dp);
+  EditorOf<CXPLPathEditor>(bare)->SetFill(false);
+  EditorOf<CXPLPathEditor>(bare)->SetStroke(false);
   ASSERT_EQ(0, EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(kFill));
 
-  // The same rectangle twice: under the text at the origin, and unclipped 1000 units lower.
+  // The same rectangle three times, 1000 units apart: unclipped, under the text, under the
+  // bare path.
+  // Clip areas are placed on the page by their own matrix, not the reference's.
+  struct Row {
+    const char* name;
+    std::function<long(IXEKClipEditor*, const __DK_MATRIX&)> area;
+  };
+  const Row rows[] = {
+      {"no clip", nullptr},
+      {"text",
+       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddTextArea(text, m, nullptr); }},
+      {"bare path",
+       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddPathArea(bare, m, nullptr); }},
+  };
   auto* pageEditor = EditorOf<CXPLPageEditor>(page_);
-  for (bool clipped : {true, false}) {
+  for (size_t i = 0; i < 3; ++i) {
     IXEKGraphicRef* ref = nullptr;
     ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
     auto* refEditor =
         static_cast<IXEKGraphicRefEditor*>(ref->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
     ASSERT_EQ(0, refEditor->SetGraphicUnit(rect));
     ASSERT_EQ(0, refEditor->SetDrawParam(dp));
-    if (clipped) {
-      auto* clip = static_cast<IXEKClipEditor*>(
-          refEditor->AddClip()->QueryInterface(XEK_IID_IXEKClipEditor));
-      ASSERT_EQ(0, clip->AddTextArea(text, __DK_MATRIX(), nullptr));
-    } else {
-      ASSERT_EQ(0, refEditor->SetCTM(__DK_MATRIX{1, 0, 0, 1, 0, 1000}));
-    }
+    const __DK_MATRIX place{1, 0, 0, 1, 0, 1000.0f * i};
+    ASSERT_EQ(0, refEditor->SetCTM(place));
+    if (!rows[i].area) continue;
+    auto* clip = static_cast<IXEKClipEditor*>(
+        refEditor->AddClip()->QueryInterface(XEK_IID_IXEKClipEditor));
+    ASSERT_EQ(0, rows[i].area(clip, place));
   }
   pageEditor->EndBatchUpdate();
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
 
-  auto paint = [this](double top) {
+  int painted[3] = {0, 0, 0};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(rows[i].name);
     image_test::Canvas canvas(128);
+    const double top = 1000.0 * i;
     EXPECT_EQ(0, image_test::RenderPage(*doc_, pageNumber_, canvas,
                                         __DK_BOX{0, top, 300, top + 300}));
-    return image_test::Painted(canvas);
-  };
-  const int whole = paint(1000), underText = paint(0);
-  EXPECT_GT(whole, 10000);
-  EXPECT_GT(underText, whole / 10) << "the letters show";
-  EXPECT_LT(underText, whole * 9 / 10) << "between the letters nothing shows";
+    painted[i] = image_test::Painted(canvas);
+  }
+  EXPECT_GT(painted[0], 10000);
+  EXPECT_GT(painted[1], painted[0] / 10) << "the letters show";
+  EXPECT_LT(painted[1], painted[0] * 9 / 10) << "between the letters nothing shows";
+  EXPECT_EQ(0, painted[2]) << "an outline of nothing hides everything";
 }
 
 }  // namespace
