@@ -7,8 +7,10 @@
 // always end.
 #include "engine/page/units/CXPLDrawParam.h"
 
+#include "engine/base/DKGeometry.h"
 #include "engine/model/base/CXPLResource.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/device/IDKOutputObjects.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
@@ -406,4 +408,30 @@ void XPLUpdateDrawParam(IDKOutputBrush* brush, IDKOutputPen* pen, const __DK_COL
     }
   }
   pen->SetDashStyle(DK_DASHSTYLE_SOLID);
+}
+
+void XPLApplyDrawParam(ICPKOutputSystem* device, const CXPLDrawParam* param, float alpha,
+                       const __DK_MATRIX& matrix, bool& fill, bool& stroke) {
+  __DK_COLOR black;
+  black.type = 2;
+  black.quad.alpha = 255;
+  const __DK_COLOR* fillColor = &black;
+  const __DK_COLOR* strokeColor = &black;
+  double width = 0, miter = 0;
+  DK_LINEJOIN_TYPE join = 0;
+  DK_LINECAP_TYPE cap = 0;
+  const __XPL_DASH* dash = nullptr;
+  if (param) {
+    fillColor = param->GetPFillColor();
+    strokeColor = param->GetPStrokeColor();
+    width = param->GetLineWidth(false);
+    join = param->GetLineJoin(false);
+    cap = param->GetLineCap(false);
+    miter = param->GetMiterLimit(false);
+    dash = param->GetPDashStyle();
+    fill = fill && fillColor;
+    stroke = stroke && strokeColor;
+  }
+  XPLUpdateDrawParam(device->GetCurBrush(), device->GetCurPen(), fillColor, strokeColor, alpha,
+                     GetAbsMatrixScaleX(matrix), width, join, dash, cap, miter);
 }

@@ -17,6 +17,7 @@
 
 class CXPLColorSpace;
 class CXPLResource;
+class ICPKOutputSystem;
 class IDKOutputBrush;
 class IDKOutputPen;
 
@@ -178,3 +179,8 @@ void XPLUpdateDrawParam(IDKOutputBrush* brush, IDKOutputPen* pen, const __DK_COL
                         const __DK_COLOR* stroke, float alpha, double scale, double width,
                         DK_LINEJOIN_TYPE join, const __XPL_DASH* dash, DK_LINECAP_TYPE cap,
                         double miterLimit);
+/// Loads the parameter into the device's brush and pen for drawing under the matrix: opaque
+/// black and a hairline without a parameter. fill and stroke are cleared where the parameter
+/// has no colour for them.
+void XPLApplyDrawParam(ICPKOutputSystem* device, const CXPLDrawParam* param, float alpha,
+                       const __DK_MATRIX& matrix, bool& fill, bool& stroke);

@@ -137,31 +137,10 @@ IDKOutputPath* CXPLClip::CreateSubPath(unsigned int index, ICPKOutputSystem* dev
   UnitPaints(area.m_pUnit, fill, stroke);
   if (!fill && !stroke) return path.release();
 
-  // Without a draw parameter the area paints in opaque black with a hairline pen.
-  __DK_COLOR black;
-  black.type = 2;
-  black.quad = {0, 0, 0, 255};
-  const __DK_COLOR* fillColor = &black;
-  const __DK_COLOR* strokeColor = &black;
-  double width = 0, miter = 0;
-  DK_LINEJOIN_TYPE join = 0;
-  DK_LINECAP_TYPE cap = 0;
-  const __XPL_DASH* dash = nullptr;
-  if (const CXPLDrawParam* dp = area.m_pDrawParamObj) {
-    width = dp->GetLineWidth(false);
-    join = dp->GetLineJoin(false);
-    cap = dp->GetLineCap(false);
-    miter = dp->GetMiterLimit(false);
-    fillColor = dp->GetPFillColor();
-    strokeColor = dp->GetPStrokeColor();
-    dash = dp->GetPDashStyle();
-    fill = fill && fillColor;
-    stroke = stroke && strokeColor;
-    if (!fill && !stroke) return path.release();
-  }
-
   __DK_MATRIX m = matrix;
   if (!IsIdentity(area.m_matrix)) MatrixMulpy(area.m_matrix, matrix, m);
+  XPLApplyDrawParam(device, area.m_pDrawParamObj, 1.0f, m, fill, stroke);
+  if (!fill && !stroke) return path.release();
   if (area.m_pUnit->GetUnitType() == XEK_UNIT_PATH) {
     static_cast<const CXPLPath*>(area.m_pUnit)->CreatePath(path.get(), m);
     if (fill) path->AlignToIntForRectPath();
@@ -169,8 +148,6 @@ IDKOutputPath* CXPLClip::CreateSubPath(unsigned int index, ICPKOutputSystem* dev
     XPLTextCreatePath(area.m_pUnit, path.get(), m);
   }
   IDKOutputPen* pen = device->GetCurPen();
-  XPLUpdateDrawParam(device->GetCurBrush(), pen, fillColor, strokeColor, 1.0f,
-                     GetAbsMatrixScaleX(m), width, join, dash, cap, miter);
   if (stroke && pen) {
     if (fill) {
       std::unique_ptr<IDKOutputPath> clone(path->Clone());
