@@ -496,8 +496,9 @@ TEST_F(PageReadInterfacesTest, FontListTellsFacesEmbeddingAndEncoding) {
   doc_->ReleasePage(pageNumber_, false);
 }
 
-// What a clip area outlines: a text clips to its glyphs (a red rectangle under "MMMM" shows
-// only where the letters are), a path that neither fills nor strokes to nothing at all.
+// What a clip outlines: a text area its glyphs (a red rectangle under "MMMM" shows only where
+// the letters are), a path that neither fills nor strokes nothing at all, and two path areas
+// their union.
 TEST_F(PageReadInterfacesTest, ClipAreasClipToTheirInk) {
   CXPLFont* font = AddFont();
   ASSERT_NE(nullptr, font);
@@ -514,35 +515,48 @@ TEST_F(PageReadInterfacesTest, ClipAreasClipToTheirInk) {
   ASSERT_EQ(0, textEditor->AddTextCode(code));
   CXPLPath* rect = AddSquare(__DK_BOX{0, 0, 800, 300});
   CXPLPath* bare = AddSquare(__DK_BOX{0, 0, 800, 300});
+  CXPLPath* left = AddSquare(__DK_BOX{0, 0, 50, 300});
+  CXPLPath* middle = AddSquare(__DK_BOX{200, 0, 250, 300});
   auto* dp = dynamic_cast<CXPLDrawParam*>(resources_->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_TRUE(rect && bare && dp);
+  ASSERT_TRUE(rect && bare && left && middle && dp);
   EditorOf<CXPLPathEditor>(bare)->SetFill(false);
   EditorOf<CXPLPathEditor>(bare)->SetStroke(false);
   ASSERT_EQ(0, EditorOf<CXPLDrawParamEditor>(dp)->SetFillColor(kFill));
 
-  // The same rectangle three times, 1000 units apart: unclipped, under the text, under the
-  // bare path.
-  // Clip areas are placed on the page by their own matrix, not the reference's.
+  // The same rectangle once a row, 500 units apart; what shows of it is a share of what
+  // shows unclipped (the first row). Clip areas are placed on the page by their own matrix,
+  // not the reference's.
   struct Row {
     const char* name;
     std::function<long(IXEKClipEditor*, const __DK_MATRIX&)> area;
+    double least, most;
   };
   const Row rows[] = {
-      {"no clip", nullptr},
+      {"no clip", nullptr, 1, 1},
       {"text",
-       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddTextArea(text, m, nullptr); }},
+       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddTextArea(text, m, nullptr); },
+       0.1, 0.9},
       {"bare path",
-       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddPathArea(bare, m, nullptr); }},
+       [&](IXEKClipEditor* c, const __DK_MATRIX& m) { return c->AddPathArea(bare, m, nullptr); },
+       0, 0},
+      // A third of the width: 50 units at 0 and at 200 of the 300 drawn.
+      {"two paths",
+       [&](IXEKClipEditor* c, const __DK_MATRIX& m) {
+         const long rc = c->AddPathArea(left, m, nullptr);
+         return rc != 0 ? rc : c->AddPathArea(middle, m, nullptr);
+       },
+       0.28, 0.39},
   };
+  const size_t n = sizeof(rows) / sizeof(rows[0]);
   auto* pageEditor = EditorOf<CXPLPageEditor>(page_);
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     IXEKGraphicRef* ref = nullptr;
     ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
     auto* refEditor =
         static_cast<IXEKGraphicRefEditor*>(ref->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
     ASSERT_EQ(0, refEditor->SetGraphicUnit(rect));
     ASSERT_EQ(0, refEditor->SetDrawParam(dp));
-    const __DK_MATRIX place{1, 0, 0, 1, 0, 1000.0f * i};
+    const __DK_MATRIX place{1, 0, 0, 1, 0, 500.0f * i};
     ASSERT_EQ(0, refEditor->SetCTM(place));
     if (!rows[i].area) continue;
     auto* clip = static_cast<IXEKClipEditor*>(
@@ -553,19 +567,22 @@ TEST_F(PageReadInterfacesTest, ClipAreasClipToTheirInk) {
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
 
-  int painted[3] = {0, 0, 0};
-  for (size_t i = 0; i < 3; ++i) {
+  double whole = 0;
+  for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(rows[i].name);
     image_test::Canvas canvas(128);
-    const double top = 1000.0 * i;
+    const double top = 500.0 * i;
     EXPECT_EQ(0, image_test::RenderPage(*doc_, pageNumber_, canvas,
                                         __DK_BOX{0, top, 300, top + 300}));
-    painted[i] = image_test::Painted(canvas);
+    const int painted = image_test::Painted(canvas);
+    if (i == 0) {
+      ASSERT_GT(painted, 10000);
+      whole = painted;
+      continue;
+    }
+    EXPECT_GE(painted / whole, rows[i].least) << painted << " of " << whole;
+    EXPECT_LE(painted / whole, rows[i].most) << painted << " of " << whole;
   }
-  EXPECT_GT(painted[0], 10000);
-  EXPECT_GT(painted[1], painted[0] / 10) << "the letters show";
-  EXPECT_LT(painted[1], painted[0] * 9 / 10) << "between the letters nothing shows";
-  EXPECT_EQ(0, painted[2]) << "an outline of nothing hides everything";
 }
 
 }  // namespace
