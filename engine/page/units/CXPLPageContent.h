@@ -369,8 +369,9 @@ class CXPLPage : public CXPLObject {
   /// Counts level raises in tests: called with the page and the level about to be built.
   static void (*s_levelHook)(const CXPLPage* page, XPL_PAGE_PARSING_LEVEL level);
 
-  // Hit tests and lookups. References come back as their interface (the object itself);
-  // the topmost reference is the one drawn last. A page that cannot be measured has none.
+  // Hit tests and lookups. References come back as objects, which convert to their
+  // IXEKGraphicRef part; the topmost reference is the one drawn last. A page that cannot be
+  // measured has none.
   /// The topmost reference under the point with its unit, annotation and tapped action.
   bool HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info);
   CXPLGraphicRef* HitTestTop(const __DK_POS& pos, bool annotationsOnly) {
