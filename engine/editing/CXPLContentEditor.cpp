@@ -128,11 +128,11 @@ long CXPLContentEditor::InitEmptyContent() {
   return 0;
 }
 
-long CXPLContentEditor::AddLayer(CXPLLayer*& out) {
+long CXPLContentEditor::AddLayer(IXEKLayer*& out) {
   return InsertLayer(static_cast<unsigned int>(Content()->m_pLayers.size()), out);
 }
 
-long CXPLContentEditor::InsertLayer(unsigned int index, CXPLLayer*& out) {
+long CXPLContentEditor::InsertLayer(unsigned int index, IXEKLayer*& out) {
   out = nullptr;
   long rc = InitEmptyContent();
   if (rc != 0) return DKSiteCode(rc, XPLR_CED_INSERTLAYER_INIT);
@@ -187,9 +187,9 @@ long CXPLContentEditor::InsertGraphicRefToLayer(XEK_LAYER_TYPE kind, CXPLGraphic
     OnChange();
     return 0;
   }
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   if ((rc = AddLayer(layer)) != 0) return DKSiteCode(rc, XPLR_CED_INSREF_ADDLAYER);
-  auto* editor = EditorOf<CXPLLayerEditor>(layer);
+  auto* editor = EditorOf<CXPLLayerEditor>(static_cast<CXPLLayer*>(layer));
   if (!editor) return DKR_OUTOFMEMORY;
   editor->SetLayerType(kind);
   if ((rc = editor->InitEmptyLayer()) != 0) return DKSiteCode(rc, XPLR_CED_INSREF_NEWLAYERINIT);
@@ -216,9 +216,9 @@ long CXPLContentEditor::InsertGraphicRefToLayerPageBlock(unsigned int layerIndex
     OnChange();
     return 0;
   }
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   if ((rc = AddLayer(layer)) != 0) return DKSiteCode(rc, XPLR_CED_BLOCKREF_ADDLAYER);
-  auto* editor = EditorOf<CXPLLayerEditor>(layer);
+  auto* editor = EditorOf<CXPLLayerEditor>(static_cast<CXPLLayer*>(layer));
   if (!editor) return DKR_OUTOFMEMORY;
   if ((rc = editor->InitEmptyLayer()) != 0) return DKSiteCode(rc, XPLR_CED_BLOCKREF_LAYERINIT);
   if ((rc = editor->InsertGraphicRef(ref, before)) != 0)
@@ -350,11 +350,11 @@ long CXPLLayerEditor::InitEmptyLayer() {
   return 0;
 }
 
-long CXPLLayerEditor::AddPageBlock(CXPLPageBlock*& out) {
+long CXPLLayerEditor::AddPageBlock(IXEKPageBlock*& out) {
   return InsertPageBlock(Layer()->GetPageBlockCount(), out);
 }
 
-long CXPLLayerEditor::InsertPageBlock(unsigned int index, CXPLPageBlock*& out) {
+long CXPLLayerEditor::InsertPageBlock(unsigned int index, IXEKPageBlock*& out) {
   out = nullptr;
   CXPLLayer* layer = Layer();
   std::unique_ptr<CXPLPageBlock> block(new (std::nothrow) CXPLPageBlock());
@@ -651,19 +651,19 @@ long CXPLPageBlockEditor::InitEmptyPageBlock() {
   return DKR_OUTOFMEMORY;
 }
 
-long CXPLPageBlockEditor::AddPageBlock(CXPLPageBlock*& out) {
+long CXPLPageBlockEditor::AddPageBlock(IXEKPageBlock*& out) {
   CXPLPageBlock* block = Block();
   return InsertPageBlock(block->m_pUnits ? static_cast<unsigned>(block->m_pUnits->size()) : 0,
                          out);
 }
 
-long CXPLPageBlockEditor::AddGraphicRef(CXPLGraphicRef*& out) {
+long CXPLPageBlockEditor::AddGraphicRef(IXEKGraphicRef*& out) {
   CXPLPageBlock* block = Block();
   return InsertGraphicRef(block->m_pUnits ? static_cast<unsigned>(block->m_pUnits->size()) : 0,
                           out);
 }
 
-long CXPLPageBlockEditor::InsertPageBlock(unsigned int index, CXPLPageBlock*& out) {
+long CXPLPageBlockEditor::InsertPageBlock(unsigned int index, IXEKPageBlock*& out) {
   out = nullptr;
   std::unique_ptr<CXPLPageBlock> child(new (std::nothrow) CXPLPageBlock());
   if (!child) return DKR_OUTOFMEMORY;
@@ -675,7 +675,7 @@ long CXPLPageBlockEditor::InsertPageBlock(unsigned int index, CXPLPageBlock*& ou
   return 0;
 }
 
-long CXPLPageBlockEditor::InsertGraphicRef(unsigned int index, CXPLGraphicRef*& out) {
+long CXPLPageBlockEditor::InsertGraphicRef(unsigned int index, IXEKGraphicRef*& out) {
   out = nullptr;
   std::unique_ptr<CXPLGraphicRef> ref(new (std::nothrow) CXPLGraphicRef());
   if (!ref) return DKR_OUTOFMEMORY;
@@ -715,9 +715,10 @@ long CXPLPageBlockEditor::MoveChild(unsigned int from, unsigned int to) {
   return 0;
 }
 
-long CXPLPageBlockEditor::MoveChild(unsigned int index, CXPLPageBlock* source,
+long CXPLPageBlockEditor::MoveChild(unsigned int index, IXEKPageBlock* sourceFace,
                                    unsigned int sourceIndex) {
-  if (!source) return DKR_INVALIDARG;
+  if (!sourceFace) return DKR_INVALIDARG;
+  auto* source = static_cast<CXPLPageBlock*>(sourceFace);
   if (!Block()->IsOnSamePage(source)) return XPLR_BED_MOVE_OTHERPAGE;
   if (!source->m_pUnits || sourceIndex >= source->m_pUnits->size()) return DKR_INVALIDARG;
   auto* sourceEditor = EditorOf<CXPLPageBlockEditor>(source);

@@ -30,17 +30,9 @@ class CXPLGraphicRef;
 class CXPLLayer;
 class CXPLPageBlock;
 class IEosXMLSAXWriter;
-
-/// A layer's kind.
-typedef int XEK_LAYER_TYPE;
-enum : int {
-  XEK_LAYER_ANNOTATION = 0,
-  XEK_LAYER_FORM = 1,
-  XEK_LAYER_FOREGROUND = 2,
-  XEK_LAYER_CUSTOM = 3,  // named by its own text
-  XEK_LAYER_BODY = 4,
-  XEK_LAYER_BACKGROUND = 5,
-};
+class IXEKGraphicRef;
+class IXEKLayer;
+class IXEKPageBlock;
 
 /// What a page block asks of the editor of a graphic reference it holds; an editor without it
 /// cannot be written (8) and is left as it is by a transform.
@@ -56,8 +48,8 @@ class IXEKContentEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKContentEditor() = default;
-  virtual long InsertLayer(unsigned int index, CXPLLayer*& out) = 0;
-  virtual long AddLayer(CXPLLayer*& out) = 0;
+  virtual long InsertLayer(unsigned int index, IXEKLayer*& out) = 0;
+  virtual long AddLayer(IXEKLayer*& out) = 0;
   virtual long RemoveLayerByZOrder(unsigned int index) = 0;
   virtual long MoveLayer(unsigned int from, unsigned int to) = 0;
 };
@@ -67,8 +59,8 @@ class IXEKLayerEditor {
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKLayerEditor() = default;
   virtual long SetLayerType(XEK_LAYER_TYPE kind) = 0;
-  virtual long InsertPageBlock(unsigned int index, CXPLPageBlock*& out) = 0;
-  virtual long AddPageBlock(CXPLPageBlock*& out) = 0;
+  virtual long InsertPageBlock(unsigned int index, IXEKPageBlock*& out) = 0;
+  virtual long AddPageBlock(IXEKPageBlock*& out) = 0;
   virtual long RemovePageBlockByIndex(unsigned int index) = 0;
   virtual long MovePageBlock(unsigned int from, unsigned int to) = 0;
 };
@@ -81,14 +73,14 @@ class IXEKPageBlockEditor {
   virtual long SetFlag(XEK_PAGEBLOCKFLAG_TYPE flag) = 0;
   virtual long SetLayout(XEK_PAGEBLOCKLAYOUT_TYPE layout) = 0;
   virtual long SetAnchorName(const wchar_t* name) = 0;
-  virtual long InsertPageBlock(unsigned int index, CXPLPageBlock*& out) = 0;
-  virtual long InsertGraphicRef(unsigned int index, CXPLGraphicRef*& out) = 0;
-  virtual long AddPageBlock(CXPLPageBlock*& out) = 0;
-  virtual long AddGraphicRef(CXPLGraphicRef*& out) = 0;
+  virtual long InsertPageBlock(unsigned int index, IXEKPageBlock*& out) = 0;
+  virtual long InsertGraphicRef(unsigned int index, IXEKGraphicRef*& out) = 0;
+  virtual long AddPageBlock(IXEKPageBlock*& out) = 0;
+  virtual long AddGraphicRef(IXEKGraphicRef*& out) = 0;
   virtual long RemoveChildByIndex(unsigned int index) = 0;
   virtual long MoveChild(unsigned int from, unsigned int to) = 0;
   /// Moves the source block's child at sourceIndex to index here.
-  virtual long MoveChild(unsigned int index, CXPLPageBlock* source, unsigned int sourceIndex) = 0;
+  virtual long MoveChild(unsigned int index, IXEKPageBlock* source, unsigned int sourceIndex) = 0;
 };
 
 class CXPLContentEditor : public CXPLEditorObject, public IXEKContentEditor {
@@ -105,8 +97,8 @@ class CXPLContentEditor : public CXPLEditorObject, public IXEKContentEditor {
   /// Without a layer list: the list with one body layer holding one empty page block.
   long InitEmptyContent();
   /// A body layer with the default layout at index (the end when past it).
-  long InsertLayer(unsigned int index, CXPLLayer*& out) override;
-  long AddLayer(CXPLLayer*& out) override;
+  long InsertLayer(unsigned int index, IXEKLayer*& out) override;
+  long AddLayer(IXEKLayer*& out) override;
   long RemoveLayerByZOrder(unsigned int index) override;
   long MoveLayer(unsigned int from, unsigned int to) override;
 
@@ -151,8 +143,8 @@ class CXPLLayerEditor : public CXPLEditorObject, public IXEKLayerEditor {
   long SetLayerType(XEK_LAYER_TYPE kind) override;
   /// Without a block list: the list with one empty page block.
   long InitEmptyLayer();
-  long InsertPageBlock(unsigned int index, CXPLPageBlock*& out) override;
-  long AddPageBlock(CXPLPageBlock*& out) override;
+  long InsertPageBlock(unsigned int index, IXEKPageBlock*& out) override;
+  long AddPageBlock(IXEKPageBlock*& out) override;
   long RemovePageBlockByIndex(unsigned int index) override;
   long MovePageBlock(unsigned int from, unsigned int to) override;
   /// Destroys every block and drops the list; the blocks' references are detached.
@@ -193,15 +185,15 @@ class CXPLPageBlockEditor : public CXPLEditorObject,
   /// Null or empty removes the name.
   long SetAnchorName(const wchar_t* name) override;
   long InitEmptyPageBlock();
-  long InsertPageBlock(unsigned int index, CXPLPageBlock*& out) override;
-  long InsertGraphicRef(unsigned int index, CXPLGraphicRef*& out) override;
-  long AddPageBlock(CXPLPageBlock*& out) override;
-  long AddGraphicRef(CXPLGraphicRef*& out) override;
+  long InsertPageBlock(unsigned int index, IXEKPageBlock*& out) override;
+  long InsertGraphicRef(unsigned int index, IXEKGraphicRef*& out) override;
+  long AddPageBlock(IXEKPageBlock*& out) override;
+  long AddGraphicRef(IXEKGraphicRef*& out) override;
   long RemoveChildByIndex(unsigned int index) override { return RemoveChildByIndex(index, true); }
   /// destroy false hands the child to the caller.
   long RemoveChildByIndex(unsigned int index, bool destroy);
   long MoveChild(unsigned int from, unsigned int to) override;
-  long MoveChild(unsigned int index, CXPLPageBlock* source, unsigned int sourceIndex) override;
+  long MoveChild(unsigned int index, IXEKPageBlock* source, unsigned int sourceIndex) override;
 
   long AppendGraphicRef(CXPLGraphicRef* ref);
   /// Before `before` when it is a child, else appended.

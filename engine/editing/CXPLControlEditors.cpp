@@ -6,6 +6,7 @@
 // that call, and any other code travels up as it is.
 #include "engine/editing/CXPLControlEditors.h"
 
+#include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLFormEditors.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -188,7 +189,7 @@ void CXPLControlEditor::SetBackgroundColor(const __DK_ARGBCOLOR& color) {
   OnChange();
 }
 
-long CXPLControlEditor::AddCaption(CXPLGraphicRef*& caption) {
+long CXPLControlEditor::AddCaption(IXEKGraphicRef*& caption) {
   caption = nullptr;
   CXPLControl* control = Control();
   if (!control) return DKR_OUTOFMEMORY;
@@ -261,7 +262,8 @@ long CXPLControlEditor::WriteControlElements(IEosXMLSAXWriter* writer, KTVF_SUBS
   if ((rc = writer->WriteStartElement(L"Caption")) != 0)
     return CtlStep(rc, XPLR_CED_CAPTION_START);
   for (const auto& ref : control->m_caption.m_pTextObjs) {
-    auto* editor = ref ? dynamic_cast<CXPLBaseUnitEditor*>(ref->GetEditorObj()) : nullptr;
+    // A reference's editor writes it as a page block does (IXPLGraphicRefContent).
+    auto* editor = ref ? dynamic_cast<IXPLGraphicRefContent*>(ref->GetEditorObj()) : nullptr;
     if (!editor) return DKR_OUTOFMEMORY;
     if ((rc = writer->WriteStartElement(L"TextObj")) != 0)
       return CtlStep(rc, XPLR_CED_TEXTOBJ_START);
@@ -291,7 +293,8 @@ CXPLControlStyle* CXPLControlStyleEditor::Style() const {
 void* CXPLControlStyleEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKControlStyleEditor) return static_cast<IXEKControlStyleEditor*>(this);
   CXPLControlStyle* style = Style();
-  if (id == XEK_IID_IXEKControlStyle) return style ? static_cast<CXPLObject*>(style) : nullptr;
+  if (id == XEK_IID_IXEKControlStyle)
+    return style ? static_cast<IXEKControlStyle*>(style) : nullptr;
   return style ? style->QueryInterface(id) : nullptr;
 }
 

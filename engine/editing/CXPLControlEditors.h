@@ -109,7 +109,7 @@ class IXEKControlEditor {
   virtual CXPLFormBorder* CreateBorder() = 0;
   virtual void RemoveBorder() = 0;
   virtual void SetBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
-  virtual long AddCaption(CXPLGraphicRef*& caption) = 0;
+  virtual long AddCaption(IXEKGraphicRef*& caption) = 0;
 };
 
 class CXPLControlEditor : public CXPLGraphicUnitEditor, public IXEKControlEditor {
@@ -141,7 +141,7 @@ class CXPLControlEditor : public CXPLGraphicUnitEditor, public IXEKControlEditor
   void SetBackgroundColor(const __DK_ARGBCOLOR& color) override;
   /// A new caption reference with a fresh graphic reference id, owned by the control: 0, or
   /// 8 with caption null.
-  long AddCaption(CXPLGraphicRef*& caption) override;
+  long AddCaption(IXEKGraphicRef*& caption) override;
 
   /// The background, made when missing, with a black colour when it has none.
   __XPL_FORMBACKGROUND* CreateBackground();

@@ -42,8 +42,9 @@ CXPLSingleResource* HomePart(const CXPLBaseUnit* unit) {
 }
 
 const CXPLFont* TextFont(const CXPLGraphicRef* ref) {
-  if (!ref->m_pUnit || ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
-  return static_cast<const CXPLText*>(static_cast<const CXPLBaseUnit*>(ref->m_pUnit))->GetFont();
+  const CXPLBaseUnit* unit = ref->GetGraphicUnitObj();
+  if (!unit || unit->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
+  return static_cast<const CXPLText*>(unit)->GetFont();
 }
 
 // What the page's erase takes out of the resources, each unit once.
@@ -59,8 +60,8 @@ std::vector<UsedUnit> UsedUnits(const CXPLGraphicRef* ref) {
       }
     used.push_back({held, HomePart(held), required});
   };
-  add(ref->m_pUnit, true);
-  if (ref->m_nDrawParam != 0) add(ref->m_pDrawParamObj, true);
+  add(ref->GetGraphicUnitObj(), true);
+  if (ref->m_nDrawParam != 0) add(ref->GetDrawParamObj(), true);
   for (const auto& clip : ref->m_pClips)
     for (const __XPL_CLIPAREA& area : clip->m_pAreas) {
       add(area.m_pUnit, false);
@@ -71,7 +72,9 @@ std::vector<UsedUnit> UsedUnits(const CXPLGraphicRef* ref) {
 }
 
 bool Uses(const CXPLGraphicRef* ref, const CXPLBaseUnit* unit) {
-  if (ref->m_pUnit == unit || ref->m_pDrawParamObj == unit || TextFont(ref) == unit) return true;
+  if (ref->GetGraphicUnitObj() == unit || ref->GetDrawParamObj() == unit ||
+      TextFont(ref) == unit)
+    return true;
   for (const auto& clip : ref->m_pClips)
     for (const __XPL_CLIPAREA& area : clip->m_pAreas)
       if (area.m_pUnit == unit || area.m_pDrawParamObj == unit) return true;
@@ -140,8 +143,8 @@ void Rehome(const std::vector<UsedUnit>& used, CXPLResourceCollection* pageAOwn,
 CXPLGraphicRef* Relocate(CXPLDocumentEditor* self, unsigned pageA, CXPLGraphicRef* ref,
                          unsigned pageB, bool clone) {
   auto* doc = static_cast<CXPLDocument*>(self->GetTarget());
-  if (!doc || !ref || !ref->m_pUnit ||
-      ref->m_pUnit->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT)
+  if (!doc || !ref || !ref->GetGraphicUnitObj() ||
+      ref->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT)
     return nullptr;
   CXPLPage* a = LoadedPage(doc, pageA);
   CXPLPage* b = LoadedPage(doc, pageB);

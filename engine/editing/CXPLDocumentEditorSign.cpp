@@ -82,7 +82,7 @@ long CXPLDocumentEditor::AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool
   CXPLAnnotation* annot = nullptr;
   CXPLAnnotationEditor* annotEditor = nullptr;
   if (appearance) {
-    annot = appearance->GetAnnotation();
+    annot = appearance->GetAnnotationObj();
     if (!annot) return XPLR_DED_SIGN_NOANNOT;
     annotEditor = dynamic_cast<CXPLAnnotationEditor*>(annot->GetEditorObj());
     if (!annotEditor) return DKR_OUTOFMEMORY;

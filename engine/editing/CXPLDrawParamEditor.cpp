@@ -221,7 +221,8 @@ long CXPLDrawParamEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET, KTVF_VERS
   return 0;
 }
 
-long CXPLDrawParamEditor::SetBaseDrawParam(CXPLDrawParam* base) {
+long CXPLDrawParamEditor::SetBaseDrawParam(IXEKDrawParam* face) {
+  auto* base = static_cast<CXPLDrawParam*>(face);
   CXPLDrawParam* dp = DrawParam();
   if (!dp->SetBaseDrawParam(base)) return DKR_INVALIDARG;
   dp->m_nRelative = base ? base->GetID() : 0;

@@ -16,6 +16,7 @@
 class CXPLBaseUnit;
 class CXPLColorSpace;
 class CXPLDrawParam;
+class IXEKDrawParam;
 class IEosXMLSAXWriter;
 
 // The colour space editor (module 2027).
@@ -67,7 +68,7 @@ class IXEKDrawParamEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKDrawParamEditor() = default;
-  virtual long SetBaseDrawParam(CXPLDrawParam* base) = 0;
+  virtual long SetBaseDrawParam(IXEKDrawParam* base) = 0;
   virtual long SetFillColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long SetStrokeColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long SetLineWidth(double width) = 0;
@@ -110,7 +111,7 @@ class CXPLDrawParamEditor : public CXPLEditorObject,
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
 
   /// Null clears the base; a link the parameter refuses (a loop) gives 5 and changes nothing.
-  long SetBaseDrawParam(CXPLDrawParam* base) override;
+  long SetBaseDrawParam(IXEKDrawParam* base) override;
   /// Stored as an ARGB colour, channels clamped to 0..255.
   long SetFillColor(const __DK_ARGBCOLOR& color) override;
   long SetStrokeColor(const __DK_ARGBCOLOR& color) override;

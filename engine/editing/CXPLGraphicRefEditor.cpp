@@ -64,14 +64,14 @@ long CXPLClipEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XP
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
-long CXPLClipEditor::AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, CXPLDrawParam* dp) {
+long CXPLClipEditor::AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, IXEKDrawParam* dp) {
   if (!path || path->GetUnitType() != XEK_UNIT_PATH) return DKR_INVALIDARG;
-  return AddClip(path, m, dp);
+  return AddClip(path, m, static_cast<CXPLDrawParam*>(dp));
 }
 
-long CXPLClipEditor::AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, CXPLDrawParam* dp) {
+long CXPLClipEditor::AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, IXEKDrawParam* dp) {
   if (!text || text->GetUnitType() != XEK_UNIT_TEXT) return DKR_INVALIDARG;
-  return AddClip(text, m, dp);
+  return AddClip(text, m, static_cast<CXPLDrawParam*>(dp));
 }
 
 long CXPLClipEditor::AddClip(CXPLBaseUnit* unit, const __DK_MATRIX& m, CXPLDrawParam* dp) {
@@ -189,8 +189,9 @@ long CXPLGraphicRefEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   return 0;
 }
 
-long CXPLGraphicRefEditor::SetGraphicUnit(CXPLGraphicUnit* unit) {
-  if (!unit) return 0;
+long CXPLGraphicRefEditor::SetGraphicUnit(IXEKGraphicUnit* face) {
+  if (!face) return 0;
+  auto* unit = static_cast<CXPLGraphicUnit*>(face);
   CXPLGraphicRef* ref = Ref();
   ref->m_pUnit = unit;
   ref->m_nRefID = unit->GetID();
@@ -199,7 +200,8 @@ long CXPLGraphicRefEditor::SetGraphicUnit(CXPLGraphicUnit* unit) {
   return 0;
 }
 
-long CXPLGraphicRefEditor::SetDrawParam(CXPLDrawParam* dp) {
+long CXPLGraphicRefEditor::SetDrawParam(IXEKDrawParam* face) {
+  auto* dp = static_cast<CXPLDrawParam*>(face);
   CXPLGraphicRef* ref = Ref();
   ref->m_pDrawParamObj = dp;
   ref->m_nDrawParam = dp ? dp->GetID() : 0;
@@ -358,7 +360,7 @@ long CXPLGraphicRefEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
   if (!XPLIsIdentityMatrix(ref->m_matrix) &&
       (rc = xpl_write::Attribute(writer, C5XML_CTM, ref->m_matrix)) != 0)
     return DKSiteCode(rc, XPLR_GRED_WRITE_CTM);
-  const bool boundary = version <= 0x100 || (version >= 0x102 && ref->m_pUnit->GetAnnotation());
+  const bool boundary = version <= 0x100 || (version >= 0x102 && ref->m_pUnit->GetAnnotationObj());
   if (boundary) {
     // A read or set boundary is kept as it was; otherwise the measured one.
     const __DK_BOX* box = ref->m_pBoundary ? ref->m_pBoundary.get() : ref->GetBoundary();

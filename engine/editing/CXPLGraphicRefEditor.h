@@ -12,16 +12,17 @@
 #include "engine/editing/IXEKBaseUnitEditor.h"
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/storage/IEosContainer.h"
 
 #include <memory>
 
 class CXPLBaseUnit;
-class CXPLClip;
 class CXPLDrawParam;
-class CXPLGraphicRef;
 class CXPLGraphicUnit;
 class IEosXMLSAXWriter;
+class IXEKDrawParam;
+class IXEKGraphicUnit;
 
 // The graphic reference editor (module 2068).
 enum : long {
@@ -54,8 +55,8 @@ class IXEKClipEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKClipEditor() = default;
-  virtual long AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, CXPLDrawParam* dp) = 0;
-  virtual long AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, CXPLDrawParam* dp) = 0;
+  virtual long AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, IXEKDrawParam* dp) = 0;
+  virtual long AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, IXEKDrawParam* dp) = 0;
   virtual long RemoveAreaByIndex(unsigned int index) = 0;
   virtual void ClearAreas() = 0;
 };
@@ -64,12 +65,13 @@ class IXEKGraphicRefEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKGraphicRefEditor() = default;
-  virtual long SetGraphicUnit(CXPLGraphicUnit* unit) = 0;
-  virtual long SetDrawParam(CXPLDrawParam* dp) = 0;
+  virtual long SetGraphicUnit(IXEKGraphicUnit* unit) = 0;
+  virtual long SetDrawParam(IXEKDrawParam* dp) = 0;
   virtual long SetBoundary(const __DK_BOX& box) = 0;
   virtual long SetCTM(const __DK_MATRIX& m) = 0;
   virtual long SetAnchorName(const wchar_t* name) = 0;
-  virtual CXPLClip* AddClip() = 0;
+  /// The new clip's interface; null without memory.
+  virtual IXEKClip* AddClip() = 0;
   virtual long RemoveClipByIndex(unsigned int index) = 0;
   virtual void ClearClips() = 0;
 };
@@ -85,8 +87,8 @@ class CXPLClipEditor : public CXPLEditorObject, public IXEKClipEditor {
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
 
   /// 5 for a null unit or one of another kind.
-  long AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, CXPLDrawParam* dp) override;
-  long AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, CXPLDrawParam* dp) override;
+  long AddPathArea(CXPLBaseUnit* path, const __DK_MATRIX& m, IXEKDrawParam* dp) override;
+  long AddTextArea(CXPLBaseUnit* text, const __DK_MATRIX& m, IXEKDrawParam* dp) override;
   long AddClip(CXPLBaseUnit* unit, const __DK_MATRIX& m, CXPLDrawParam* dp);
   long RemoveAreaByIndex(unsigned int index) override;
   void ClearAreas() override;
@@ -117,9 +119,9 @@ class CXPLGraphicRefEditor : public CXPLEditorObject,
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
 
   /// Null changes nothing.
-  long SetGraphicUnit(CXPLGraphicUnit* unit) override;
+  long SetGraphicUnit(IXEKGraphicUnit* unit) override;
   /// Null clears the draw parameter.
-  long SetDrawParam(CXPLDrawParam* dp) override;
+  long SetDrawParam(IXEKDrawParam* dp) override;
   /// Stored as it is, not measured again.
   long SetBoundary(const __DK_BOX& box) override;
   long SetCTM(const __DK_MATRIX& m) override;

@@ -52,13 +52,13 @@ CXPLGraphicUnit* CXPLGraphicUnitEditor::GraphicUnit() const {
 
 void* CXPLGraphicUnitEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKGraphicUnit)
-    return GetTarget() ? static_cast<CXPLObject*>(GetTarget()) : nullptr;
+    return GetTarget() ? static_cast<IXEKGraphicUnit*>(GraphicUnit()) : nullptr;
   if (id == XEK_IID_IXEKGraphicUnitEditor) return static_cast<IXEKGraphicUnitEditor*>(this);
   return CXPLBaseUnitEditor::QueryInterface(id);
 }
 
 long CXPLGraphicUnitEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
-  CXPLActions* actions = GraphicUnit()->GetActions();
+  CXPLActions* actions = GraphicUnit()->GetActionsObj();
   if (!actions) return 0;
   CXPLEditorObject* editor = actions->GetEditorObj();
   if (!editor) return DKR_OUTOFMEMORY;
@@ -68,7 +68,7 @@ long CXPLGraphicUnitEditor::RefreshGotoActions(unsigned first, int delta, double
 }
 
 long CXPLGraphicUnitEditor::RemoveGotoActions(unsigned first, unsigned end) {
-  CXPLActions* actions = GraphicUnit()->GetActions();
+  CXPLActions* actions = GraphicUnit()->GetActionsObj();
   if (!actions) return 0;
   CXPLEditorObject* editor = actions->GetEditorObj();
   if (!editor) return DKR_OUTOFMEMORY;
@@ -80,13 +80,13 @@ long CXPLGraphicUnitEditor::RemoveGotoActions(unsigned first, unsigned end) {
 long CXPLGraphicUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                             const __XPLPAGEMOVEVAR& var) {
   CXPLGraphicUnit* unit = GraphicUnit();
-  if (CXPLAnnotation* annot = unit->GetAnnotation()) {
+  if (CXPLAnnotation* annot = unit->GetAnnotationObj()) {
     CXPLEditorObject* editor = annot->GetEditorObj();
     if (!editor) return DKR_OUTOFMEMORY;
     long rc = editor->DoChangeForMove(param, var);
     if (rc != 0) return rc;
   }
-  if (CXPLActions* actions = unit->GetActions()) {
+  if (CXPLActions* actions = unit->GetActionsObj()) {
     actions->SetParent(unit);
     CXPLEditorObject* editor = actions->GetEditorObj();
     if (!editor) return DKR_OUTOFMEMORY;
@@ -228,7 +228,7 @@ long CXPLGraphicUnitEditor::WriteGraphicUnitAttributes(IEosXMLSAXWriter* writer,
   long rc = WriteBaseUnitAttributes(writer);
   if (rc != 0) return DKSiteCode(rc, XPLR_GUED_ID);
   CXPLGraphicUnit* unit = GraphicUnit();
-  const CUnicodeString* name = unit->GetName();
+  const CUnicodeString* name = unit->m_pName.get();
   if (name && name->Length() > 0) {
     rc = GuWriteAttribute(writer, L"Name", *name, XPLR_GUED_NAME);
     if (rc != 0) return rc;
@@ -249,7 +249,7 @@ long CXPLGraphicUnitEditor::WriteGraphicUnitElements(IEosXMLSAXWriter* writer,
                                                      KTVF_SUBSET subset, KTVF_VERSION version) {
   if (!writer) return DKR_INVALIDARG;
   CXPLGraphicUnit* unit = GraphicUnit();
-  if (CXPLActions* actions = unit->GetActions()) {
+  if (CXPLActions* actions = unit->GetActionsObj()) {
     auto* editor = dynamic_cast<IXPLElementWriter*>(actions->GetEditorObj());
     // Actions nobody can write fail the unit rather than vanish from it.
     if (!editor && actions->GetActionCount() > 0) return DKR_OUTOFMEMORY;
@@ -260,7 +260,7 @@ long CXPLGraphicUnitEditor::WriteGraphicUnitElements(IEosXMLSAXWriter* writer,
       if (rc != 0) return rc;
     }
   }
-  if (CXPLAnnotation* annot = unit->GetAnnotation()) {
+  if (CXPLAnnotation* annot = unit->GetAnnotationObj()) {
     auto* editor = dynamic_cast<IXPLElementWriter*>(annot->GetEditorObj());
     if (!editor) return DKR_OUTOFMEMORY;
     long rc = GuWrapElement(writer, L"Annot", XPLR_GUED_ANNOT_START, XPLR_GUED_ANNOT_WRITE,

@@ -191,7 +191,7 @@ void* CXPLVideoEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKVideoEditor) return static_cast<IXEKVideoEditor*>(this);
   if (id == XEK_IID_IXEKVideo) return Video() ? static_cast<IXEKVideo*>(Video()) : nullptr;
   if (id == XEK_IID_IXEKGraphicUnit)
-    return Video() ? static_cast<CXPLObject*>(Video()) : nullptr;
+    return Video() ? static_cast<IXEKGraphicUnit*>(Video()) : nullptr;
   return CXPLGraphicUnitEditor::QueryInterface(id);
 }
 

@@ -332,37 +332,38 @@ void CXPLPageEditor::SetReloadPieceManager() {
 
 // ---- Graphic references
 
-long CXPLPageEditor::AddBodyGraphicRef(CXPLGraphicRef*& out) {
+long CXPLPageEditor::AddBodyGraphicRef(IXEKGraphicRef*& out) {
   return InsertBodyGraphicRef(out, nullptr);
 }
 
-long CXPLPageEditor::AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) {
+long CXPLPageEditor::AddGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out) {
   return InsertGraphicRefToLayer(layer, out, nullptr);
 }
 
-long CXPLPageEditor::InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) {
+long CXPLPageEditor::InsertBodyGraphicRef(IXEKGraphicRef*& out, IXEKGraphicRef* before) {
   return DKSiteCode(InsertGraphicRefToLayer(XEK_LAYER_BODY, out, before), XPLR_PED_BODYREF);
 }
 
-long CXPLPageEditor::InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
-                                             CXPLGraphicRef* before) {
+long CXPLPageEditor::InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out,
+                                             IXEKGraphicRef* before) {
   out = nullptr;
   std::unique_ptr<CXPLGraphicRef> ref(new (std::nothrow) CXPLGraphicRef());
   if (!ref) return DKR_OUTOFMEMORY;
   ref->SetParent(Page());
-  long rc = PlaceGraphicRefInLayer(layer, ref.get(), before);
+  long rc = PlaceGraphicRefInLayer(layer, ref.get(), CXPLGraphicRef::FromInterface(before));
   if (rc != 0) return DKSiteCode(rc, XPLR_PED_LAYERREF);
   out = ref.release();
   return 0;
 }
 
 long CXPLPageEditor::InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID,
-                                                 CXPLGraphicRef*& out, CXPLGraphicRef* before) {
+                                                 IXEKGraphicRef*& out, IXEKGraphicRef* before) {
   out = nullptr;
   std::unique_ptr<CXPLGraphicRef> ref(new (std::nothrow) CXPLGraphicRef());
   if (!ref) return DKR_OUTOFMEMORY;
   ref->SetParent(Page());
-  long rc = PlaceGraphicRefInPageBlock(layerIndex, blockID, ref.get(), before);
+  long rc = PlaceGraphicRefInPageBlock(layerIndex, blockID, ref.get(),
+                                       CXPLGraphicRef::FromInterface(before));
   if (rc != 0) return DKSiteCode(rc, XPLR_PED_BLOCKREF);
   out = ref.release();
   return 0;
@@ -418,10 +419,10 @@ long CXPLPageEditor::PushGraphicRef(CXPLGraphicRef* ref) {
   CXPLPage* page = Page();
   long rc = page->Parse(XPL_PAGE_PARSED_RESOURCES);
   if (rc != 0) return DKSiteCode(rc, XPLR_PED_PUSH_PARSE);
-  CXPLGraphicUnit* unit = ref->m_pUnit;
+  CXPLGraphicUnit* unit = ref->GetGraphicUnitObj();
   if (!unit) return XPLR_PED_PUSH_NOUNIT;
   XEK_LAYER_TYPE layer = XEK_LAYER_BODY;
-  if (unit->GetAnnotation())
+  if (unit->GetAnnotationObj())
     layer = XEK_LAYER_ANNOTATION;
   else if (unit->GetUnitType() == XEK_UNIT_CONTROL)
     layer = XEK_LAYER_FORM;
@@ -486,10 +487,10 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
   auto takeOut = [&](const CXPLBaseUnit* unit, XPL_RES_EDITLVL_TYPE level) {
     return unit ? resEditor->RemoveUnit(unit->GetUnitType(), unit->GetID(), level, false) : 1;
   };
-  if (ref->m_pUnit && takeOut(ref->m_pUnit, XPL_RES_EDITLVL_REGISTER) != 1)
+  if (ref->GetGraphicUnitObj() && takeOut(ref->GetGraphicUnitObj(), XPL_RES_EDITLVL_REGISTER) != 1)
     return XPLR_PED_ERASE_UNIT;
-  if (ref->m_pDrawParamObj && ref->m_nDrawParam != 0 &&
-      takeOut(ref->m_pDrawParamObj, XPL_RES_EDITLVL_REGISTER) != 1)
+  if (ref->GetDrawParamObj() && ref->m_nDrawParam != 0 &&
+      takeOut(ref->GetDrawParamObj(), XPL_RES_EDITLVL_REGISTER) != 1)
     return XPLR_PED_ERASE_DRAWPARAM;
   for (const auto& clip : ref->m_pClips) {
     for (const __XPL_CLIPAREA& area : clip->m_pAreas) {
@@ -497,8 +498,8 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
       takeOut(area.m_pDrawParamObj, XPL_RES_EDITLVL_OWN);
     }
   }
-  if (ref->m_pUnit && ref->m_pUnit->GetUnitType() == XEK_UNIT_TEXT) {
-    const CXPLFont* font = static_cast<const CXPLText*>(ref->m_pUnit)->GetFont();
+  if (ref->GetGraphicUnitObj() && ref->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_TEXT) {
+    const CXPLFont* font = static_cast<const CXPLText*>(ref->GetGraphicUnitObj())->GetFont();
     if (font && takeOut(font, XPL_RES_EDITLVL_REGISTER) != 1) return XPLR_PED_ERASE_FONT;
   }
   AfterRefChange();
@@ -507,10 +508,12 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
 
 // ---- Composite units
 
-long CXPLPageEditor::DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) {
-  auto* composite =
-      ref ? dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(ref->m_pUnit))
-          : nullptr;
+long CXPLPageEditor::DecomposeCGU(IXEKGraphicRef* face, IXEKGraphicRef** out,
+                                  unsigned capacity) {
+  CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(face);
+  auto* composite = ref ? dynamic_cast<CXPLCompositeGraphicUnit*>(
+                              static_cast<CXPLBaseUnit*>(ref->GetGraphicUnitObj()))
+                        : nullptr;
   std::unique_ptr<CXPLGREnumerator> parts = composite ? composite->GetGREnumerator() : nullptr;
   if (!parts) return -1;
   std::vector<CXPLGraphicRef*> members;
@@ -519,7 +522,7 @@ long CXPLPageEditor::DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, uns
   if (!out) return static_cast<long>(members.size());
   CXPLGraphicRef* onPage = nullptr;
   if (FindGraphicRef(ref->GetID(), onPage) != 0 || onPage != ref) return -1;
-  const __DK_MATRIX placement = ref->m_matrix;
+  const __DK_MATRIX placement = ref->GetCTM();
   long placed = 0;
   for (CXPLGraphicRef* member : members) {
     auto* editor = dynamic_cast<CXPLGraphicRefEditor*>(member->GetEditorObj());
@@ -538,10 +541,12 @@ long CXPLPageEditor::DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, uns
   return rc == 0 ? placed : -1;
 }
 
-CXPLGraphicRef* CXPLPageEditor::ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) {
+CXPLGraphicRef* CXPLPageEditor::ComposeCGU(IXEKGraphicRef* const* faces, unsigned count) {
   CXPLPage* page = Page();
   CXPLResourceCollection* resources = page->m_pOwnResources.get();
-  if (!resources || !refs || count == 0) return nullptr;
+  if (!resources || !faces || count == 0) return nullptr;
+  std::vector<CXPLGraphicRef*> refs;
+  for (unsigned i = 0; i < count; ++i) refs.push_back(CXPLGraphicRef::FromInterface(faces[i]));
   CXPLContentEditor* content = ContentEditor();
   auto* resEditor = dynamic_cast<CXPLResourceEditor*>(resources->GetEditorObj());
   if (!content || !resEditor) return nullptr;
@@ -549,7 +554,7 @@ CXPLGraphicRef* CXPLPageEditor::ComposeCGU(CXPLGraphicRef* const* refs, unsigned
   for (unsigned i = 0; i < count; ++i) {
     CXPLGraphicRef* found = nullptr;
     if (!refs[i] || FindGraphicRef(refs[i]->GetID(), found) != 0 || found != refs[i] ||
-        std::find(refs, refs + i, refs[i]) != refs + i)
+        std::find(refs.begin(), refs.begin() + i, refs[i]) != refs.begin() + i)
       return nullptr;
   }
   auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(
@@ -599,7 +604,8 @@ long CXPLPageEditor::ReplaceCharCode(long fontID, unsigned long from, unsigned l
   std::vector<CXPLText*> found;
   while (texts->MoveNext()) {
     CXPLGraphicRef* ref = texts->Current();
-    auto* text = ref ? dynamic_cast<CXPLText*>(static_cast<CXPLBaseUnit*>(ref->m_pUnit)) : nullptr;
+    CXPLBaseUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
+    auto* text = dynamic_cast<CXPLText*>(unit);
     if (!text || !text->GetFont() || text->GetFont()->GetID() != fontID) continue;
     // A text several references share is changed once.
     if (std::find(found.begin(), found.end(), text) == found.end()) found.push_back(text);

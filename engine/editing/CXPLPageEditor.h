@@ -19,12 +19,12 @@
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 
 class CXPLActions;
 class CXPLContentEditor;
 class CXPLFontDownloader;
 class CXPLFont;
-class CXPLGraphicRef;
 class CXPLPage;
 class CXPLResource;
 class CXPLResourceCollection;
@@ -52,13 +52,13 @@ class IXEKPageEditor {
   virtual void RemoveActions() = 0;
   virtual CXPLTimeLine* CreateTimeLine() = 0;
   virtual void RemoveTimeLine() = 0;
-  virtual long AddBodyGraphicRef(CXPLGraphicRef*& out) = 0;
-  virtual long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) = 0;
-  virtual long InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) = 0;
-  virtual long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
-                                       CXPLGraphicRef* before) = 0;
+  virtual long AddBodyGraphicRef(IXEKGraphicRef*& out) = 0;
+  virtual long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out) = 0;
+  virtual long InsertBodyGraphicRef(IXEKGraphicRef*& out, IXEKGraphicRef* before) = 0;
+  virtual long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out,
+                                       IXEKGraphicRef* before) = 0;
   virtual long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID,
-                                           CXPLGraphicRef*& out, CXPLGraphicRef* before) = 0;
+                                           IXEKGraphicRef*& out, IXEKGraphicRef* before) = 0;
   virtual long RemoveGraphicRefByID(long id, bool removeUnit) = 0;
   virtual long AddTemplatePage(CXPLTemplatePage* page) = 0;
   virtual long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) = 0;
@@ -67,8 +67,8 @@ class IXEKPageEditor {
   virtual long MoveTemplatePage(unsigned int from, unsigned int to) = 0;
   virtual long Rotate(double degrees) = 0;
   virtual void EndBatchUpdate() = 0;
-  virtual long DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) = 0;
-  virtual CXPLGraphicRef* ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) = 0;
+  virtual long DecomposeCGU(IXEKGraphicRef* ref, IXEKGraphicRef** out, unsigned capacity) = 0;
+  virtual IXEKGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) = 0;
   virtual long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) = 0;
   virtual long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) = 0;
 };
@@ -113,13 +113,14 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   void SetReloadPieceManager();
 
   // Graphic references.
-  long AddBodyGraphicRef(CXPLGraphicRef*& out) override;
-  long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) override;
-  long InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) override;
-  long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
-                               CXPLGraphicRef* before) override;
-  long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID, CXPLGraphicRef*& out,
-                                   CXPLGraphicRef* before) override;
+  // The references go out and come in as their interface parts (IXEKGraphicRef).
+  long AddBodyGraphicRef(IXEKGraphicRef*& out) override;
+  long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out) override;
+  long InsertBodyGraphicRef(IXEKGraphicRef*& out, IXEKGraphicRef* before) override;
+  long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out,
+                               IXEKGraphicRef* before) override;
+  long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID, IXEKGraphicRef*& out,
+                                   IXEKGraphicRef* before) override;
   /// Places a made reference under a new id; the caller keeps it on failure. (Named apart
   /// from the operations above: a reference pointer would fit both.)
   long PlaceGraphicRefInLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef* ref, CXPLGraphicRef* before);
@@ -141,12 +142,12 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// null) gets the first `capacity` copies. Answers how many were placed, -1 when ref does
   /// not name a composite or is not the page's; with out null only counts the composite's
   /// references.
-  long DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) override;
+  long DecomposeCGU(IXEKGraphicRef* ref, IXEKGraphicRef** out, unsigned capacity) override;
   /// Moves the page's references into a new composite unit of the page's resources and
   /// places one reference to it where they were; null when the page has no resources, a
   /// reference is not the page's or is named twice, or something cannot be made (the page
   /// then keeps every reference not yet moved).
-  CXPLGraphicRef* ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) override;
+  CXPLGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) override;
   /// In every text of the page using the font, composites' texts included. 5 for no font.
   long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) override;
   long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) override;

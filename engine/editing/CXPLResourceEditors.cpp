@@ -87,7 +87,7 @@ CXPLPage* OwnerPage(CXPLObject* part) {
 // Whether the reference draws with the unit: as its graphic unit, its draw parameter or a
 // clip area's.
 bool RefHolds(const CXPLGraphicRef* ref, const CXPLBaseUnit* unit) {
-  if (ref->m_pUnit == unit || ref->m_pDrawParamObj == unit) return true;
+  if (ref->GetGraphicUnitObj() == unit || ref->GetDrawParamObj() == unit) return true;
   if (ref->m_nRefID == unit->GetID()) return true;
   for (const auto& clip : ref->m_pClips)
     for (const __XPL_CLIPAREA& area : clip->m_pAreas)
@@ -119,7 +119,7 @@ unsigned CountInContent(const CXPLContent* top, const CXPLBaseUnit* unit) {
             auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
             if (!ref) continue;
             if (RefHolds(ref, unit)) ++count;
-            auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit);
+            auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(ref->GetGraphicUnitObj());
             if (group && seen.insert(group->GetContent()).second) todo.push_back(group->GetContent());
           }
         }

@@ -38,8 +38,11 @@
 
 namespace {
 
-template <typename Editor>
-Editor* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces (id 0 answers the
+/// object).
+template <typename Editor, typename Face>
+Editor* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<Editor*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -71,8 +74,8 @@ void CEPKChapter::TryToBuildPage(__EKPAGEDATA& record) {
     pageEditor->SetPageBox(1, m_pageBox);
   }
   auto* content = EditorOf<CXPLContentEditor>(page->GetContent());
-  CXPLLayer* layer = nullptr;
-  CXPLPageBlock* block = nullptr;
+  IXEKLayer* layer = nullptr;
+  IXEKPageBlock* block = nullptr;
   if (content && content->AddLayer(layer) == 0) {
     auto* layerEditor = EditorOf<CXPLLayerEditor>(layer);
     if (layerEditor && layerEditor->AddPageBlock(block) == 0)
@@ -192,7 +195,7 @@ void CEPKChapter::ParseText(__EKPAGEDATA& record, const __EKDATANODE& node) {
   }
   textEditor->EndUpdate();
 
-  CXPLGraphicRef* ref = nullptr;
+  IXEKGraphicRef* ref = nullptr;
   if (record.blockEditor->AddGraphicRef(ref) != 0) return;
   auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
   if (!refEditor) return;
@@ -223,7 +226,7 @@ void CEPKChapter::ParseImage(__EKPAGEDATA& record, const __EKDATANODE& node) {
                             static_cast<float>(m_pBook->MMToKTVFUnit(data->width)),
                             static_cast<float>(m_pBook->MMToKTVFUnit(data->height))) != 0)
     return;
-  CXPLGraphicRef* ref = nullptr;
+  IXEKGraphicRef* ref = nullptr;
   if (record.blockEditor->AddGraphicRef(ref) != 0) return;
   auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
   if (!refEditor) return;
@@ -294,7 +297,7 @@ void CEPKChapter::ParseGraph(__EKPAGEDATA& record, const __EKPAGELAYOUTGRAPH& pl
         imageEditor->SetImage(image->path.GetBuffer(), static_cast<float>(item->width.value),
                               static_cast<float>(item->height.value)) != 0)
       continue;
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     if (record.blockEditor->AddGraphicRef(ref) != 0) continue;
     if (auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref)) {
       refEditor->SetGraphicUnit(unit);
@@ -312,7 +315,7 @@ void CEPKChapter::ParseGraph(__EKPAGEDATA& record, const __EKPAGELAYOUTGRAPH& pl
     pathEditor->SetStroke(node->strokeOn);
     AddGraphPath(pathEditor, *node);
     pathEditor->EndUpdate();
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     if (record.blockEditor->AddGraphicRef(ref) != 0) continue;
     auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
     if (!refEditor) continue;
@@ -394,7 +397,7 @@ void CEPKChapter::ParseCrossPageGraphs(long page, __EKPAGEDATA& record, int laye
   const __EKCOLORINFO& custom = m_pBook->GetCustomTextColor();
   CEKLayoutProcessor* layout = m_pBook->GetLayoutProcessor();
   auto place = [&](CXPLGraphicUnit* unit, CXPLDrawParam* dp) {
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     if (record.blockEditor->InsertGraphicRef(0, ref) != 0) return;
     if (auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref)) {
       refEditor->SetGraphicUnit(unit);

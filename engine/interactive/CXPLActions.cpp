@@ -337,6 +337,7 @@ long CXPLActions::UpdateData(CXPLResource* resource) {
 
 namespace xpl_interactive {
 void XPLDeleteActions(CXPLActions* actions) { delete actions; }
+IXEKActions* XPLActionsInterface(CXPLActions* actions) { return actions; }
 
 long XPLGetActionData(const CXPLActions* actions, int event, void* data) {
   if (!actions) return DKR_FAILED;

@@ -559,7 +559,7 @@ NodePtr CommonRow(const Request& r, CXPLGraphicRef* ref, CXPLGraphicUnit* unit) 
 }
 
 NodePtr UnitRow(const Request& r, CXPLGraphicRef* ref) {
-  CXPLGraphicUnit* unit = ref->m_pUnit;
+  CXPLGraphicUnit* unit = ref->GetGraphicUnitObj();
   switch (unit->GetUnitType()) {
     case XEK_UNIT_TEXT:
       if (auto* t = dynamic_cast<CXPLText*>(unit)) return TextRow(r, t, ref);
@@ -691,8 +691,8 @@ std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::Create(unsigned segment, CXP
 std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::CreateSimpleNode(CXPLGraphicRef* ref,
                                                                      CXPLAttrAnimationOp* op,
                                                                      const DK_CLOCKTIME& base) {
-  if (!ref || !op || !ref->m_pUnit || op->m_strAttrName.IsEmpty()) return nullptr;
+  if (!ref || !op || !ref->GetGraphicUnitObj() || op->m_strAttrName.IsEmpty()) return nullptr;
   const Request request{op->GetAnimOpType(), op->m_strAttrName, op, base};
-  if (NodePtr node = CommonRow(request, ref, ref->m_pUnit)) return node;
+  if (NodePtr node = CommonRow(request, ref, ref->GetGraphicUnitObj())) return node;
   return UnitRow(request, ref);
 }

@@ -24,6 +24,7 @@ long CXPLAnnotation::PostParse() {
 
 namespace xpl_interactive {
 void XPLDeleteAnnotation(CXPLAnnotation* annotation) { delete annotation; }
+IXEKAnnotation* XPLAnnotationInterface(CXPLAnnotation* annotation) { return annotation; }
 
 int XPLGetAnnotationFlags(const CXPLAnnotation* annotation) {
   if (!annotation) return 0;

@@ -122,9 +122,9 @@ void CXPLControl::UpdateResource(CXPLResource* resource) {
     // end.
     CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, ref->m_nRefID, XEK_UNIT_ANY);
     if (unit && unit->GetUnitType() == XEK_UNIT_TEXT) ref->UpdateData(resource, 0, nullptr);
-    if (ref->m_pUnit && ref->m_pUnit->GetUnitType() == XEK_UNIT_TEXT) {
-      ref->m_pAnchorName.reset();
-      ref->m_pClips.clear();
+    if (ref->GetGraphicUnitObj() && ref->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_TEXT) {
+      ref->ClearAnchorName();
+      ref->ClearClip();
       ref->OnClipChanged();
       continue;
     }

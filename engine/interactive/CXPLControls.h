@@ -11,12 +11,12 @@
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 
 #include <map>
 #include <memory>
 #include <vector>
 
-class CXPLGraphicRef;
 struct __DKFILEINFO;
 
 /// GetControlType values.
@@ -108,18 +108,6 @@ struct __XPL_FORMBORDERLINESTYLE {
   __DK_COLOR m_color = XPLFormDefaultColor();
   double m_dWidth = 0;
 };
-
-/// As XPL_ANSWER_INTERFACES, for a class whose read interface I is declared: its read id
-/// gives that interface.
-#define XPL_ANSWER_READ_INTERFACE(Base, I, readId, editorId)         \
-  CXPLEditorObject* GetEditorObj() override {                        \
-    return EditorOnce<CXPLEditorObject>();                           \
-  }                                                                  \
-  void* QueryInterface(XEK_IID id) override {                        \
-    if (id == (readId)) return static_cast<I*>(this);                \
-    if (id == (editorId)) return EditorInterface(id);                \
-    return Base::QueryInterface(id);                                 \
-  }
 
 class IXEKFormBorder {
  public:
@@ -228,8 +216,8 @@ class IXEKControl {
   virtual const wchar_t* GetStyleName() const = 0;
   virtual const wchar_t* GetPromptText() const = 0;
   virtual unsigned GetCaptionCount() const = 0;
-  // The graphic reference has no interface class of its own yet: it answers its object.
-  virtual CXPLGraphicRef* GetCaption(unsigned index) const = 0;
+  /// The caption reference's interface; null for an index not below the count.
+  virtual IXEKGraphicRef* GetCaption(unsigned index) const = 0;
   virtual IXEKFormBorder* GetBorder() const = 0;
   /// DKR_FAILED without a background or a background colour.
   virtual long GetBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
@@ -237,7 +225,8 @@ class IXEKControl {
 
 /// The base of the nine kinds. A control never keeps its value: every drawing reads it again
 /// through the binding ("form:path"). Drawing runs on the page's thread; text layout holds the
-/// document font engine's lock for writing.
+/// document font engine's lock for writing. Its interface parts are IXEKBaseUnit,
+/// IXEKGraphicUnit and IXEKControl in that order; a kind adds its own after them.
 class CXPLControl : public CXPLGraphicUnit, public IXEKControl {
  public:
   static constexpr uint32_t s_clrDefBorder = 0xFF000000u;
@@ -728,20 +717,21 @@ class CXPLDropdownList : public CXPLControl, public XPLListFieldFace<IXEKDropdow
 };
 
 /// A named look of the Forms part: stored, resolved and handed out, never applied.
-class CXPLControlStyle : public CXPLObject {
+class CXPLControlStyle : public CXPLObject, public IXEKControlStyle {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTROLSTYLE; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKControlStyle, XEK_IID_IXEKControlStyleEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKControlStyle, XEK_IID_IXEKControlStyle,
+                            XEK_IID_IXEKControlStyleEditor)
 
   /// Binds both backgrounds' image and shading units: 0, or XPLR_CTRLSTYLE_BACKGROUND /
   /// XPLR_CTRLSTYLE_UIBACKGROUND when a named unit is missing (or no resource is given).
   long UpdateResource(CXPLResource* resource);
-  const wchar_t* GetName() const { return m_strName.GetBufferOrNull(); }
-  CXPLFormBorder* GetBorder() const { return m_pBorder.get(); }
-  CXPLFormBorder* GetUIBorder() const { return m_pUIBorder.get(); }
-  long GetBackgroundColor(__DK_ARGBCOLOR& color) const;
-  long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const;
-  long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const;
+  const wchar_t* GetName() const override { return m_strName.GetBufferOrNull(); }
+  CXPLFormBorder* GetBorder() const override { return m_pBorder.get(); }
+  CXPLFormBorder* GetUIBorder() const override { return m_pUIBorder.get(); }
+  long GetBackgroundColor(__DK_ARGBCOLOR& color) const override;
+  long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const override;
+  long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const override;
 
   CUnicodeString m_strName;
   std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;

@@ -10,6 +10,7 @@
 // object of the document.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKColor.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
 #include "engine/model/base/XEKIID.h"
@@ -22,6 +23,8 @@ class CXPLControlStyle;
 class CXPLForms;
 class CXPLObject;
 class CXPLParserContext;
+class IXEKFormBorder;
+struct __XEK_TEXTSTYLEINFO;
 
 // Logged while the forms part is read (with the form's unit id, or the style's name).
 enum : long {
@@ -70,6 +73,24 @@ class IXEKForm {
   virtual long FreeFormData(__DKFILEINFO& info) = 0;
 };
 
+/// A named control style of the Forms part (id 31). Its slots follow their own order, not
+/// the style object's.
+class IXEKControlStyle {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKControlStyle() = default;
+  /// The name's buffer, null when empty.
+  virtual const wchar_t* GetName() const = 0;
+  /// Null without a border.
+  virtual IXEKFormBorder* GetBorder() const = 0;
+  /// DKR_FAILED without a background or a background colour.
+  virtual long GetBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+  virtual IXEKFormBorder* GetUIBorder() const = 0;
+  virtual long GetUIBackgroundColor(__DK_ARGBCOLOR& color) const = 0;
+  /// DKR_FAILED without a text style; else 0 with the record (its font points into the style).
+  virtual long GetTextStyle(__XEK_TEXTSTYLEINFO& out) const = 0;
+};
+
 /// The document's forms and control styles.
 class IXEKForms {
  public:
@@ -82,9 +103,8 @@ class IXEKForms {
   virtual IXEKForm* GetFormByIndex(unsigned index) const = 0;
   virtual IXEKForm* GetFormByName(const wchar_t* name) const = 0;
   virtual unsigned GetControlStyleCount() const = 0;
-  // The control style has no interface class of its own yet: it answers its object.
-  virtual CXPLControlStyle* GetControlStyleByIndex(unsigned index) const = 0;
-  virtual CXPLControlStyle* GetControlStyleByName(const wchar_t* name) const = 0;
+  virtual IXEKControlStyle* GetControlStyleByIndex(unsigned index) const = 0;
+  virtual IXEKControlStyle* GetControlStyleByName(const wchar_t* name) const = 0;
 };
 
 class CXPLFormData {

@@ -56,7 +56,7 @@ bool FlattenPath(const CXPLGraphicRef* ref, const CUnicodeString& text, double m
 std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::CreateMotionNode(CXPLGraphicRef* ref,
                                                                      CXPLMotionAnimationOp* op,
                                                                      const DK_CLOCKTIME& base) {
-  if (!ref || !op || !ref->m_pUnit) return nullptr;
+  if (!ref || !op || !ref->GetGraphicUnitObj()) return nullptr;
   std::unique_ptr<CXPLMotionAnimTimeNode> node(new (std::nothrow) CXPLMotionAnimTimeNode());
   if (!node || !node->Init(ref, op, base)) return nullptr;
   return node;
@@ -75,7 +75,7 @@ bool CXPLMotionAnimTimeNode::Init(CXPLGraphicRef* ref, CXPLMotionAnimationOp* op
   m_nRotateType = op->m_nRotate;
   m_dRotateAngle = op->GetRotateAngle() * M_PI / 180;
   m_pTarget = ref;
-  m_saved = ref->m_matrix;
+  m_saved = ref->GetCTM();
   return true;
 }
 
@@ -124,7 +124,7 @@ bool CXPLMotionAnimTimeNode::SetCurrentTime(unsigned segment, const DK_CLOCKTIME
   const double f = (distance - (v.cumLength - v.segLength)) / v.segLength;
   __DK_MATRIX onPath;
   CalcMatrix(1, angle, 0, 1, w.pos.x + f * dx, w.pos.y + f * dy, onPath);
-  if (m_bAdditive) m_saved = m_pTarget->m_matrix;
+  if (m_bAdditive) m_saved = m_pTarget->GetCTM();
   __DK_MATRIX own = m_saved;
   own.e = own.f = 0;
   MatrixMulpy(onPath, own, m_pTarget->m_matrix);

@@ -64,7 +64,7 @@ PageRefs CollectPageRefs(CXPLObject* parent) {
     if (ref->GetID() >= 1) refs.byID.emplace(ref->GetID(), ref);
   }
   for (auto it = refs.byID.begin(); it != refs.byID.end();) {
-    it = it->second->m_pUnit ? std::next(it) : refs.byID.erase(it);
+    it = it->second->GetGraphicUnitObj() ? std::next(it) : refs.byID.erase(it);
   }
   return refs;
 }

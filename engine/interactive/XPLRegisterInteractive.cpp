@@ -12,6 +12,8 @@ void XPLDeleteActions(CXPLActions* actions);
 void XPLDeleteAnnotation(CXPLAnnotation* annotation);
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
 long XPLBindActions(CXPLActions* actions, CXPLResource* resource);
+IXEKActions* XPLActionsInterface(CXPLActions* actions);
+IXEKAnnotation* XPLAnnotationInterface(CXPLAnnotation* annotation);
 long XPLGetActionData(const CXPLActions* actions, int event, void* data);
 int XPLGetAnnotationFlags(const CXPLAnnotation* annotation);
 void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
@@ -39,6 +41,8 @@ void XPLRegisterInteractive() {
     ::XPLDeleteActions = x::XPLDeleteActions;
     ::XPLDeleteAnnotation = x::XPLDeleteAnnotation;
     ::XPLBindActions = x::XPLBindActions;
+    ::XPLActionsInterface = x::XPLActionsInterface;
+    ::XPLAnnotationInterface = x::XPLAnnotationInterface;
     ::XPLGetActionData = x::XPLGetActionData;
     ::XPLGetAnnotationFlags = x::XPLGetAnnotationFlags;
     ::XPLGetAnnotationReferendedLocs = x::XPLGetAnnotationReferendedLocs;

@@ -284,10 +284,11 @@ void CXPLDispTextPiece::CopyStyle(const CXPLDispPiece* other) {
 
 void CXPLDispTextPiece::SetGRef(long pageID, CXPLGraphicRef* ref) {
   m_nPageID = pageID;
-  if (!ref || !ref->m_pUnit || ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT) return;
-  const auto* text = static_cast<const CXPLText*>(ref->m_pUnit);
+  const CXPLGraphicUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
+  if (!unit || unit->GetUnitType() != XEK_UNIT_TEXT) return;
+  const auto* text = static_cast<const CXPLText*>(unit);
   SetTextAttrs(text->m_nFont, ref->m_nDrawParam,
-               text->GetFontSize() * GetAbsMatrixScaleX(ref->m_matrix), text->GetAlpha());
+               text->GetFontSize() * GetAbsMatrixScaleX(ref->GetCTM()), text->GetAlpha());
 }
 
 bool CXPLDispTextPiece::GetTextInfo(CXPLPageProvider* provider, CXPLFont*& font,
@@ -630,9 +631,10 @@ CUnicodeString CXPLDispImagePiece::GetText(CXPLPageProvider* provider) const {
   std::vector<CXPLBaseUnit*> items;
   CXPLGraphicRef* ref = m_nGRefID != 0 ? page->GetGraphicRefByID(m_nGRefID) : nullptr;
   if (ref) {
-    if (ref->m_pUnit && ref->m_pUnit->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT) {
+    CXPLGraphicUnit* unit = ref->GetGraphicUnitObj();
+    if (unit && unit->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT) {
       std::unique_ptr<CXPLGREnumerator> walk =
-          static_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit)->GetGREnumerator();
+          static_cast<CXPLCompositeGraphicUnit*>(unit)->GetGREnumerator();
       if (walk) {
         walk->SetTraverseCGU(true);
         while (walk->MoveNext()) items.push_back(walk->Current());
@@ -736,8 +738,9 @@ bool CXPLDispRubyPiece::GetInnerHTML(CXPLPageProvider& provider, CUnicodeString&
 namespace {
 
 CXPLText* TextUnitOf(CXPLGraphicRef* ref) {
-  if (!ref || !ref->m_pUnit || ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
-  return static_cast<CXPLText*>(ref->m_pUnit);
+  CXPLGraphicUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
+  if (!unit || unit->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
+  return static_cast<CXPLText*>(unit);
 }
 
 bool IsPictureUnit(XEK_UNIT_TYPE type) {
@@ -819,7 +822,7 @@ void CXPLDispPiece::GetTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs
     for (int code = 0; code < text->GetTextCodeCount(); ++code) {
       const XPLTextRun* run = text->GetTextCodeByIndex(code);
       if (!run) continue;
-      auto unit = std::make_unique<CTextUnit>(text, run, &refs[r]->m_matrix, text->GetReadDir());
+      auto unit = std::make_unique<CTextUnit>(text, run, &refs[r]->GetCTM(), text->GetReadDir());
       if (!units.empty()) {
         CTextUnit& previous = *units.back();
         if (!previous.IsSameRow(*unit)) {
@@ -913,8 +916,8 @@ void CXPLDispPiece::GetDispPiecesFromFlowRefItemList(
     std::unique_ptr<CXPLDispImagePiece> picture;
     if (item->GetUnitType() == XEK_UNIT_GRAPHICREF) {
       auto* ref = static_cast<CXPLGraphicRef*>(item);
-      if (!ref->m_pUnit) continue;
-      const XEK_UNIT_TYPE type = ref->m_pUnit->GetUnitType();
+      if (!ref->GetGraphicUnitObj()) continue;
+      const XEK_UNIT_TYPE type = ref->GetGraphicUnitObj()->GetUnitType();
       if (type == XEK_UNIT_TEXT) {
         run.push_back(ref);
         runStyles.push_back(style);

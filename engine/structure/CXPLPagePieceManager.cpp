@@ -108,7 +108,7 @@ long CXPLPagePieceManager::BuildReferenceList() {
   return DKR_OK;
 }
 
-long CXPLPagePieceManager::GetPieceGRefList(IXEKPiece* piece, CXPLGraphicRef**& list,
+long CXPLPagePieceManager::GetPieceGRefList(IXEKPiece* piece, IXEKGraphicRef**& list,
                                             unsigned& count) {
   list = nullptr;
   count = 0;
@@ -124,22 +124,22 @@ long CXPLPagePieceManager::GetPieceGRefList(IXEKPiece* piece, CXPLGraphicRef**& 
     }
   }
   if (refs.empty()) return DKR_OK;
-  list = new (std::nothrow) CXPLGraphicRef*[refs.size()];
+  list = new (std::nothrow) IXEKGraphicRef*[refs.size()];
   if (!list) return DKR_OUTOFMEMORY;
   for (CXPLGraphicRef* ref : refs)
-    if (ref->m_pUnit) list[count++] = ref;
+    if (ref->GetGraphicUnitObj()) list[count++] = ref;
   return DKR_OK;
 }
 
-long CXPLPagePieceManager::SetPieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count) {
+long CXPLPagePieceManager::SetPieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count) {
   return ChangeLinks(Change::kSet, piece, refs, count);
 }
 
-long CXPLPagePieceManager::AddPieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count) {
+long CXPLPagePieceManager::AddPieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count) {
   return ChangeLinks(Change::kAdd, piece, refs, count);
 }
 
-long CXPLPagePieceManager::RemovePieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs,
+long CXPLPagePieceManager::RemovePieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs,
                                            unsigned count) {
   return ChangeLinks(Change::kRemove, piece, refs, count);
 }
@@ -152,7 +152,7 @@ long CXPLPagePieceManager::ReorganizePageBlocks() {
   return ChangeLinks(Change::kNone, nullptr, nullptr, 0);
 }
 
-long CXPLPagePieceManager::ChangeLinks(Change change, IXEKPiece* piece, CXPLGraphicRef** refs,
+long CXPLPagePieceManager::ChangeLinks(Change change, IXEKPiece* piece, IXEKGraphicRef** refs,
                                        unsigned count) {
   if (!m_pPage) return DKR_FAILED;
   EnsureBuilt();
@@ -178,7 +178,7 @@ long CXPLPagePieceManager::ChangeLinks(Change change, IXEKPiece* piece, CXPLGrap
       if (info.piece == target) info.piece = nullptr;
   }
   for (unsigned i = 0; takesRefs && i < count; ++i) {
-    auto found = m_index.find(refs[i]);
+    auto found = m_index.find(CXPLGraphicRef::FromInterface(refs[i]));
     if (found == m_index.end()) continue;
     GRefInfo& info = m_refs[found->second];
     if (change == Change::kRemove) {

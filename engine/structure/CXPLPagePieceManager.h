@@ -24,6 +24,7 @@ class CXPLLayer;
 class CXPLPage;
 class CXPLPageBlock;
 class CXPLPiece;
+class IXEKGraphicRef;
 class IXEKPiece;
 
 // Result codes of the page piece manager (module 2099).
@@ -43,21 +44,22 @@ class CXPLPagePieceManager {
 
   /// 161 the manager, 53 the page; any other id as the page answers it; null without a page.
   virtual void* QueryInterface(XEK_IID id);
+  // References go out and come in as their interface parts (IXEKGraphicRef).
   /// The bound references of the piece's blocks on this page, in block-list order: a new
   /// array given back to FreePieceGRefList (null with count 0 when none). DKR_INVALIDARG
   /// without a page or piece, XPLR_PPM_NOBLOCKLIST, DKR_OUTOFMEMORY.
-  virtual long GetPieceGRefList(IXEKPiece* piece, CXPLGraphicRef**& list, unsigned& count);
-  virtual void FreePieceGRefList(CXPLGraphicRef** list) { delete[] list; }
+  virtual long GetPieceGRefList(IXEKPiece* piece, IXEKGraphicRef**& list, unsigned& count);
+  virtual void FreePieceGRefList(IXEKGraphicRef** list) { delete[] list; }
   // The changing operations answer DKR_FAILED without a page or for a manager that is not
   // valid, DKR_INVALIDARG for a null piece or an empty reference array, XPLR_PPM_UNPLACED
   // when the blocks could not be rebuilt (nothing changed then). References not on the page
   // are ignored.
   /// The piece shows exactly these references.
-  virtual long SetPieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count);
+  virtual long SetPieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count);
   /// The piece also shows these references, taken from whichever piece showed them.
-  virtual long AddPieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count);
+  virtual long AddPieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count);
   /// The piece no longer shows these references.
-  virtual long RemovePieceGRef(IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count);
+  virtual long RemovePieceGRef(IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count);
   virtual long ClearPieceGRef(IXEKPiece* piece);
   /// Rebuilds the blocks from the reference list; XPLR_PPM_RELOAD when a pending reload fails.
   virtual long ReorganizePageBlocks();
@@ -87,7 +89,7 @@ class CXPLPagePieceManager {
 
   void EnsureBuilt();
   long BuildReferenceList();
-  long ChangeLinks(Change change, IXEKPiece* piece, CXPLGraphicRef** refs, unsigned count);
+  long ChangeLinks(Change change, IXEKPiece* piece, IXEKGraphicRef** refs, unsigned count);
   void CollectFreeBlockIDs();
   long RebuildPageBlocks();
 

@@ -217,7 +217,7 @@ SABPieceProcessor::SABPieceProcessor(Paragraphs& out, XPLAutoBuildStyles* styles
 SABPieceProcessor::~SABPieceProcessor() { ClearAllRowData(); }
 
 void SABPieceProcessor::AddGraphicRef(CXPLGraphicRef* ref) {
-  CXPLGraphicUnit* unit = ref ? ref->m_pUnit : nullptr;
+  CXPLGraphicUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
   if (!unit) return;
   const int type = unit->GetUnitType();
   if (type == XEK_UNIT_TEXT) {
@@ -267,7 +267,7 @@ void SABPieceProcessor::AddTextGraphicRef(CXPLGraphicRef* ref, CXPLGraphicUnit* 
     for (int i = 0; i < count; ++i) {
       XPLTextRun* run = text->GetTextCodeByIndex(i);
       if (!run) continue;
-      auto current = std::make_unique<CTextUnit>(text, run, &ref->m_matrix, text->GetReadDir());
+      auto current = std::make_unique<CTextUnit>(text, run, &ref->GetCTM(), text->GetReadDir());
       if (m_pCurRow && m_pPrevUnit && m_pPrevUnit->IsSameRow(*current)) {
         // The same text drawn again at nearly the same place (fake bold) is read once.
         if (m_pPrevUnit->IsRepeatOverlap(*current, true)) continue;
@@ -501,7 +501,7 @@ bool CXPLStructureAutoBuilder::ReadPage(CXPLPage* page, long pageId,
     if (!item) continue;
     if (item->GetUnitType() == XEK_UNIT_GRAPHICREF) {
       auto* ref = static_cast<CXPLGraphicRef*>(item);
-      if (ref->m_pUnit) processor.AddGraphicRef(ref);
+      if (ref->GetGraphicUnitObj()) processor.AddGraphicRef(ref);
     } else if (item->GetUnitType() == XEK_UNIT_PAGEBLOCK) {
       auto* block = static_cast<CXPLPageBlock*>(item);
       if (block->m_nFlag == 1) processor.AddPageBlock(block);

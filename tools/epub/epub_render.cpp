@@ -152,7 +152,7 @@ void PrintUnits(CXPLPage* page, double scale) {
   std::unique_ptr<CXPLGREnumerator> refs = content ? content->GetGREnumerator(0) : nullptr;
   while (refs && refs->MoveNext()) {
     CXPLGraphicRef* ref = refs->Current();
-    CXPLGraphicUnit* unit = ref ? ref->m_pUnit : nullptr;
+    CXPLGraphicUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
     const __DK_BOX* box = ref ? ref->GetBoundary() : nullptr;
     if (!unit || !box) continue;
     std::printf("%s %.0f %.0f %.0f %.0f", KindName(unit->GetUnitType()), box->x0 * scale,
@@ -174,7 +174,7 @@ void PrintUnits(CXPLPage* page, double scale) {
       if (dp->GetStrokeColor(c, true) == 1)
         std::printf(" stroke=%02x%02x%02x", c.red & 0xff, c.green & 0xff, c.blue & 0xff);
     }
-    if (CXPLActions* actions = unit->GetActions()) {
+    if (CXPLActions* actions = unit->GetActionsObj()) {
       for (unsigned i = 0; i < actions->GetActionCount(); ++i) {
         IXEKAction* action = actions->GetActionByIndex(i);
         for (unsigned k = 0; action && action->GetActionOpByIndex(k); ++k) {

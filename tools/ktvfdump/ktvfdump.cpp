@@ -282,11 +282,11 @@ void DumpUnitInteractive(CXPLResourceCollection* resources, bool actions, bool a
     for (const auto& entry : part->GetUnitRegistry()->AllUnits()) {
       const auto* unit = dynamic_cast<const CXPLGraphicUnit*>(entry.second);
       if (!unit) continue;
-      if (actions && unit->GetActions()) {
+      if (actions && unit->GetActionsObj()) {
         const std::string owner = "unit " + std::to_string(entry.first);
-        DumpActions(owner.c_str(), unit->GetActions());
+        DumpActions(owner.c_str(), unit->GetActionsObj());
       }
-      if (annots && unit->GetAnnotation()) DumpAnnotation(entry.first, unit->GetAnnotation());
+      if (annots && unit->GetAnnotationObj()) DumpAnnotation(entry.first, unit->GetAnnotationObj());
     }
   }
 }

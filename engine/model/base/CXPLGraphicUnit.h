@@ -16,6 +16,8 @@
 class CXPLActions;
 class CXPLAnnotation;
 class CXPLDrawParam;
+class IXEKActions;
+class IXEKAnnotation;
 class CXPLResource;
 class ICPKOutputSystem;
 class IEosXMLSAXWriter;
@@ -60,7 +62,45 @@ class CXPLCustomObject {
   std::vector<std::unique_ptr<__XPL_CUSTOMOBJPROP>> m_pProperties;
 };
 
-class CXPLGraphicUnit : public CXPLBaseUnit {
+/// What every graphic unit hands out (id 44). Texts belong to the unit.
+class IXEKGraphicUnit {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKGraphicUnit() = default;
+  /// Null without a name (or with an empty one).
+  virtual const wchar_t* GetName() const = 0;
+  virtual bool GetInvisible() const = 0;
+  virtual float GetAlpha() const = 0;
+  /// The unit-space extent the last measure gave.
+  virtual const __DK_BOX* GetBoundary() const = 0;
+  /// Null without actions.
+  virtual IXEKActions* GetActions() const = 0;
+  /// The first action's first operation for the event; DKR_FAILED when there is none.
+  virtual long GetActionData(int event, void* data) const = 0;
+  /// Index of the first custom object of the application, or -1.
+  virtual int GetFirstCustomObject(const wchar_t* appName) const = 0;
+  /// Index of the next one after `after` (negative: from the start), or -1.
+  virtual int GetNextCustomObject(const wchar_t* appName, int after) const = 0;
+  virtual size_t GetCustomObjectCount() const = 0;
+  // Null out of range.
+  virtual const wchar_t* GetCustomObjectAppName(size_t index) const = 0;
+  virtual const wchar_t* GetCustomObjectAppVersion(size_t index) const = 0;
+  /// The value of the first property of the type, or null.
+  virtual const wchar_t* GetCustomObjectPropertyByType(size_t index,
+                                                       const wchar_t* type) const = 0;
+  /// 0 out of range.
+  virtual size_t GetCustomObjectPropertyCount(size_t index) const = 0;
+  /// DKR_FAILED out of range, else 0 with the texts.
+  virtual long GetCustomObjectPropertyByIndex(size_t index, size_t property,
+                                              const wchar_t*& type,
+                                              const wchar_t*& data) const = 0;
+  /// Null without an annotation.
+  virtual IXEKAnnotation* GetAnnotation() const = 0;
+};
+
+/// The base of the drawable units. It carries the interface parts IXEKBaseUnit and
+/// IXEKGraphicUnit in that order; a kind adds its own after them.
+class CXPLGraphicUnit : public CXPLBaseUnit, public IXEKGraphicUnit {
  public:
   CXPLGraphicUnit() = default;
   ~CXPLGraphicUnit() override;
@@ -92,29 +132,32 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
   /// Binds the actions to the collection's resource, then registers the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
 
-  const CUnicodeString* GetName() const { return m_pName.get(); }
-  bool GetInvisible() const { return m_bInvisible; }
-  float GetAlpha() const { return m_fAlpha; }
-  const __DK_BOX* GetBoundary() const { return &m_boundary; }
-  CXPLActions* GetActions() const { return m_pActions.get(); }
-  CXPLAnnotation* GetAnnotation() const { return m_pAnnotation.get(); }
-  /// The first action's first operation for the event; DKR_FAILED when there is none.
-  long GetActionData(int event, void* data) const;
+  // IXEKGraphicUnit.
+  const wchar_t* GetName() const override {
+    return m_pName ? m_pName->GetBufferOrNull() : nullptr;
+  }
+  bool GetInvisible() const override { return m_bInvisible; }
+  float GetAlpha() const override { return m_fAlpha; }
+  const __DK_BOX* GetBoundary() const override { return &m_boundary; }
+  IXEKActions* GetActions() const override;
+  long GetActionData(int event, void* data) const override;
+  size_t GetCustomObjectCount() const override { return m_pCustomObjects.size(); }
+  int GetFirstCustomObject(const wchar_t* appName) const override;
+  int GetNextCustomObject(const wchar_t* appName, int after) const override;
+  const wchar_t* GetCustomObjectAppName(size_t index) const override;
+  const wchar_t* GetCustomObjectAppVersion(size_t index) const override;
+  size_t GetCustomObjectPropertyCount(size_t index) const override;
+  const wchar_t* GetCustomObjectPropertyByType(size_t index, const wchar_t* type) const override;
+  long GetCustomObjectPropertyByIndex(size_t index, size_t property, const wchar_t*& type,
+                                      const wchar_t*& data) const override;
+  IXEKAnnotation* GetAnnotation() const override;
 
-  size_t GetCustomObjectCount() const { return m_pCustomObjects.size(); }
+  // The objects behind the interface, for the engine's own use.
+  CXPLActions* GetActionsObj() const { return m_pActions.get(); }
+  CXPLAnnotation* GetAnnotationObj() const { return m_pAnnotation.get(); }
   CXPLCustomObject* GetCustomObject(size_t index) const {
     return index < GetCustomObjectCount() ? m_pCustomObjects[index].get() : nullptr;
   }
-  /// Index of the first custom object of the application, or -1.
-  int GetFirstCustomObject(const wchar_t* appName) const;
-  /// Index of the next one after `after` (negative: from the start), or -1.
-  int GetNextCustomObject(const wchar_t* appName, int after) const;
-  const CUnicodeString* GetCustomObjectAppName(size_t index) const;
-  const CUnicodeString* GetCustomObjectAppVersion(size_t index) const;
-  size_t GetCustomObjectPropertyCount(size_t index) const;
-  const wchar_t* GetCustomObjectPropertyByType(size_t index, const wchar_t* type) const;
-  long GetCustomObjectPropertyByIndex(size_t index, size_t property, const wchar_t*& type,
-                                      const wchar_t*& data) const;
 
   __DK_BOX m_boundary;                // unit space; filled by CalcBoundary
   std::unique_ptr<CUnicodeString> m_pName;  // null without "Name"

@@ -210,6 +210,18 @@ class CXPLEditorObject {
     return Base::QueryInterface(id);                                 \
   }
 
+/// As XPL_ANSWER_INTERFACES, for a class whose read interface I is declared: its read id
+/// gives that interface.
+#define XPL_ANSWER_READ_INTERFACE(Base, I, readId, editorId)         \
+  CXPLEditorObject* GetEditorObj() override {                        \
+    return EditorOnce<CXPLEditorObject>();                           \
+  }                                                                  \
+  void* QueryInterface(XEK_IID id) override {                        \
+    if (id == (readId)) return static_cast<I*>(this);                \
+    if (id == (editorId)) return EditorInterface(id);                \
+    return Base::QueryInterface(id);                                 \
+  }
+
 /// The parser context sits a layer up: it installs how its logger is found whenever one is
 /// made, so an object that holds a context always finds that context's logger.
 void XPLSetContextLoggerFinder(CXPLParserLogger* (*finder)(CXPLParserContext*));

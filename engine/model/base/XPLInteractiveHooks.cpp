@@ -9,6 +9,11 @@ void (*XPLDeleteAnnotation)(CXPLAnnotation*) = [](CXPLAnnotation*) {};
 long (*XPLBindActions)(CXPLActions*, CXPLResource*) = [](CXPLActions*, CXPLResource*) {
   return 0L;
 };
+IXEKActions* (*XPLActionsInterface)(CXPLActions*) = [](CXPLActions*) -> IXEKActions* {
+  return nullptr;
+};
+IXEKAnnotation* (*XPLAnnotationInterface)(CXPLAnnotation*) =
+    [](CXPLAnnotation*) -> IXEKAnnotation* { return nullptr; };
 long (*XPLGetActionData)(const CXPLActions*, int, void*) = [](const CXPLActions*, int, void*) {
   return long{DKR_FAILED};
 };

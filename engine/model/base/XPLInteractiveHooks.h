@@ -16,6 +16,8 @@ class CXPLFunction;
 class CXPLGraphicRefList;
 class CXPLResource;
 class CXPLTimeLine;
+class IXEKActions;
+class IXEKAnnotation;
 class ICPKOutputSystem;
 struct DK_CLOCKTIME;
 
@@ -30,6 +32,9 @@ struct XPLAnnotationDeleter {
   void operator()(CXPLAnnotation* annotation) const { XPLDeleteAnnotation(annotation); }
 };
 extern long (*XPLBindActions)(CXPLActions* actions, CXPLResource* resource);
+/// The object's public interface; null for null.
+extern IXEKActions* (*XPLActionsInterface)(CXPLActions* actions);
+extern IXEKAnnotation* (*XPLAnnotationInterface)(CXPLAnnotation* annotation);
 /// The first action for the event with an operation hands out that operation's data; DKR_FAILED
 /// when there is none.
 extern long (*XPLGetActionData)(const CXPLActions* actions, int event, void* data);

@@ -19,6 +19,16 @@ typedef int DK_PAGESECTION_NUMBERSTYLE_TYPE;
 typedef int XEK_TEMPLATEPAGEZORDER_TYPE;
 typedef int XEK_PAGEBLOCKLAYOUT_TYPE;
 typedef int XEK_PAGEBLOCKFLAG_TYPE;
+/// A layer's kind.
+typedef int XEK_LAYER_TYPE;
+enum : int {
+  XEK_LAYER_ANNOTATION = 0,
+  XEK_LAYER_FORM = 1,
+  XEK_LAYER_FOREGROUND = 2,
+  XEK_LAYER_CUSTOM = 3,  // named by its own text
+  XEK_LAYER_BODY = 4,
+  XEK_LAYER_BACKGROUND = 5,
+};
 // Documents, fonts and signatures.
 typedef int DK_FONT_ENCODING_TYPE;
 typedef int XEK_READINGMODE_TYPE;

@@ -307,9 +307,10 @@ void CCPKSkiaOutputSystem::Combine(cairo_region_t* shape, DK_COMBINEMODE_TYPE mo
 }
 
 void CCPKSkiaOutputSystem::ClipPath(IDKOutputPath* path, DK_COMBINEMODE_TYPE mode) {
-  const CDevicePath* data = PathData(path);
-  if (!canvas_ || !data) return;
-  Combine(RasterizePath(*data, canvas_->Bounds()), mode);
+  // An empty path is a shape of no pixel, not no shape: intersected with, it leaves nothing.
+  auto* p = dynamic_cast<CSkiaOutputPath*>(path);
+  if (!canvas_ || !p || !p->Data().IsFinite()) return;
+  Combine(RasterizePath(p->Data(), canvas_->Bounds()), mode);
 }
 
 void CCPKSkiaOutputSystem::ClipRegion(IDKOutputRegion* region, DK_COMBINEMODE_TYPE mode) {

@@ -26,7 +26,7 @@ uint32_t Pack(const __DK_ARGBCOLOR& c) { return XEKPackARGB(c.alpha, c.red, c.gr
 void FillPlacement(CXPLGraphicRef* ref, __DK_BOX& boundary, __DK_MATRIX& matrix,
                    __DK_BOX& clipBox) {
   if (const __DK_BOX* box = ref->GetBoundary()) boundary = *box;
-  matrix = ref->m_matrix;
+  matrix = ref->GetCTM();
   clipBox = ref->GetClipBox();
 }
 
@@ -38,7 +38,7 @@ bool NearIdentity(const __DK_MATRIX& m) {
 
 CXPLGraphicRef* CurrentWithUnit(CXPLGREnumerator* refs) {
   CXPLGraphicRef* ref = refs ? refs->Current() : nullptr;
-  return ref && ref->m_pUnit ? ref : nullptr;
+  return ref && ref->GetGraphicUnitObj() ? ref : nullptr;
 }
 
 bool MoveToUnit(CXPLGREnumerator* refs) {
@@ -59,9 +59,9 @@ CXEKGraphicRefEnumerator::~CXEKGraphicRefEnumerator() = default;
 bool CXEKGraphicRefEnumerator::MoveNext() {
   if (!m_pRefs) return false;
   while (MoveToUnit(m_pRefs.get())) {
-    const CXPLGraphicUnit* unit = m_pRefs->Current()->m_pUnit;
+    const CXPLGraphicUnit* unit = m_pRefs->Current()->GetGraphicUnitObj();
     if (m_bAnnotationsOnly) {
-      if (unit->GetAnnotation()) return true;
+      if (unit->GetAnnotationObj()) return true;
       if (m_bCustomObjectsOnly && unit->GetCustomObjectCount() != 0) return true;
       continue;
     }
@@ -140,14 +140,14 @@ CXEKTextEnumerator::~CXEKTextEnumerator() = default;
 
 bool CXEKTextEnumerator::MoveNext() {
   while (MoveToUnit(m_pRefs.get()))
-    if (m_pRefs->Current()->m_pUnit->GetUnitType() == XEK_UNIT_TEXT) return true;
+    if (m_pRefs->Current()->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_TEXT) return true;
   return false;
 }
 
 long CXEKTextEnumerator::Current(__XEK_TEXTINFO& info) {
   CXPLGraphicRef* ref = CurrentWithUnit(m_pRefs.get());
-  if (!ref || ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT) return 0;
-  auto* text = static_cast<CXPLText*>(ref->m_pUnit);
+  if (!ref || ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_TEXT) return 0;
+  auto* text = static_cast<CXPLText*>(ref->GetGraphicUnitObj());
   FillPlacement(ref, info.boundary, info.matrix, info.clipBox);
   info.id = static_cast<int>(text->GetID());
   info.font = text->GetDKFont();
@@ -168,10 +168,10 @@ long CXEKTextEnumerator::Current(__XEK_TEXTINFO& info) {
 
 IXEKTextCodeEnumerator* CXEKTextEnumerator::GetTCEnum() {
   CXPLGraphicRef* ref = CurrentWithUnit(m_pRefs.get());
-  if (!ref || ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
-  auto* text = static_cast<CXPLText*>(ref->m_pUnit);
+  if (!ref || ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_TEXT) return nullptr;
+  auto* text = static_cast<CXPLText*>(ref->GetGraphicUnitObj());
   auto runs = std::make_unique<CXPLSingleTCEnum>(text, text->GetTextCodeByIndex(0));
-  return new (std::nothrow) CXEKTextCodeEnumerator(std::move(runs), &ref->m_matrix,
+  return new (std::nothrow) CXEKTextCodeEnumerator(std::move(runs), &ref->GetCTM(),
                                                    text->GetReadDir());
 }
 
@@ -183,14 +183,14 @@ CXEKPathEnumerator::~CXEKPathEnumerator() = default;
 
 bool CXEKPathEnumerator::MoveNext() {
   while (MoveToUnit(m_pRefs.get()))
-    if (m_pRefs->Current()->m_pUnit->GetUnitType() == XEK_UNIT_PATH) return true;
+    if (m_pRefs->Current()->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_PATH) return true;
   return false;
 }
 
 long CXEKPathEnumerator::Current(__XEK_PATHINFO& info) {
   CXPLGraphicRef* ref = CurrentWithUnit(m_pRefs.get());
-  if (!ref || ref->m_pUnit->GetUnitType() != XEK_UNIT_PATH) return 0;
-  auto* path = static_cast<CXPLPath*>(ref->m_pUnit);
+  if (!ref || ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_PATH) return 0;
+  auto* path = static_cast<CXPLPath*>(ref->GetGraphicUnitObj());
   info.id = static_cast<int>(path->GetID());
   FillPlacement(ref, info.boundary, info.matrix, info.clipBox);
   info.lineJoin = info.lineCap = 0;
@@ -233,14 +233,14 @@ CXEKImageEnumerator::~CXEKImageEnumerator() = default;
 
 bool CXEKImageEnumerator::MoveNext() {
   while (MoveToUnit(m_pRefs.get()))
-    if (m_pRefs->Current()->m_pUnit->GetUnitType() == XEK_UNIT_IMAGE) return true;
+    if (m_pRefs->Current()->GetGraphicUnitObj()->GetUnitType() == XEK_UNIT_IMAGE) return true;
   return false;
 }
 
 long CXEKImageEnumerator::Current(__XEK_IMAGEINFO& info) {
   CXPLGraphicRef* ref = CurrentWithUnit(m_pRefs.get());
-  if (!ref || ref->m_pUnit->GetUnitType() != XEK_UNIT_IMAGE) return 0;
-  auto* image = static_cast<CXPLImage*>(ref->m_pUnit);
+  if (!ref || ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_IMAGE) return 0;
+  auto* image = static_cast<CXPLImage*>(ref->GetGraphicUnitObj());
   info.id = static_cast<int>(ref->GetID());
   info.unitWidth = image->GetImageUnitWidth();
   info.unitHeight = image->GetImageUnitHeight();

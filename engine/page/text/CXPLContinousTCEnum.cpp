@@ -26,13 +26,13 @@ bool CXPLContinousTCEnum::NextReference() {
       continue;
     }
     CXPLGraphicRef* ref = level.refs->Current();
-    if (!ref || !ref->m_pUnit || !ref->HasFiniteMatrix()) continue;
+    if (!ref || !ref->GetGraphicUnitObj() || !ref->HasFiniteMatrix()) continue;
     __DK_MATRIX placed;
-    MatrixMulpy(ref->m_matrix, level.outer, placed);
-    const XEK_UNIT_TYPE type = ref->m_pUnit->GetUnitType();
+    MatrixMulpy(ref->GetCTM(), level.outer, placed);
+    const XEK_UNIT_TYPE type = ref->GetGraphicUnitObj()->GetUnitType();
     if (type == XEK_UNIT_COMPOSITEGRAPHICUNIT) {
       // Compared by type, not by cast: the composite's content draws in the unit's own space.
-      auto* composite = static_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit);
+      auto* composite = static_cast<CXPLCompositeGraphicUnit*>(ref->GetGraphicUnitObj());
       CXPLContent* content = composite->GetContent();
       bool walking = false;
       for (const Level& l : m_levels) walking = walking || l.composite == composite;
@@ -43,7 +43,7 @@ bool CXPLContinousTCEnum::NextReference() {
       continue;
     }
     if (type != XEK_UNIT_TEXT) continue;
-    auto* text = static_cast<CXPLText*>(ref->m_pUnit);
+    auto* text = static_cast<CXPLText*>(ref->GetGraphicUnitObj());
     if (text->GetTextCodeCount() <= 0) continue;
     m_pRef = ref;
     m_pText = text;

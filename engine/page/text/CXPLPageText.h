@@ -8,6 +8,7 @@
 // those stores; the text walks themselves take no lock (their callers keep the page still).
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/model/base/CXPLResource.h"
 #include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/CTextUnit.h"
 #include "engine/page/text/CXEKEnumerators.h"
@@ -58,15 +59,6 @@ struct __XEK_SEARCHRESULT {
   int matchLength = 0;
 };
 
-/// One font the page's text uses.
-struct __XEK_PAGEFONTINFO {
-  int id = 0;
-  std::wstring faceName;
-  std::wstring familyName;
-  int style = 0;
-  int weight = 400;
-};
-
 /// One search match: its boxes on the page and, when asked for, its surrounding text.
 struct XPLTextMatch {
   std::vector<__DK_BOX> boxes;
@@ -115,10 +107,14 @@ class CXPLPageText {
   static void FreePageImageContentEnumerator(IXEKImageEnumerator* e) { delete e; }
   static void FreePageGraphicRefEnumerator(IXEKGraphicRefEnumerator* e) { delete e; }
 
-  /// The distinct fonts of the page's text units, in drawing order of first use: a new
-  /// array for FreePageFontInfo (null with count 0 when the page has no text).
-  long GetPageFontInfo(__XEK_PAGEFONTINFO*& fonts, unsigned int& count);
-  static void FreePageFontInfo(__XEK_PAGEFONTINFO* fonts, unsigned int count);
+  /// The font list of the page's own resource parts (level 2): the parts in list order, the
+  /// fonts of each by ascending id, with the face the font engine draws each font that is not
+  /// embedded with. A new array for FreePageFontInfo (null with count 0 when the parts hold
+  /// no font); 0, DKR_OUTOFMEMORY or DKR_LOCK_FAILED. A page that names no resource part of
+  /// its own answers 0 and leaves the outputs as they were.
+  long GetPageFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned int& count);
+  /// Frees both strings of every entry and the array; nothing for null or a count of 0.
+  static void FreePageFontInfo(__XEK_DOCFONTINFO* fonts, unsigned int count);
 
   /// XEK_FIND_FOUND with the results (kept until the next search), XEK_FIND_NONE, or
   /// XEK_FIND_FAILED.

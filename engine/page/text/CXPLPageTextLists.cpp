@@ -1,17 +1,34 @@
-// The page's content as linked lists and enumerators, and the fonts of its text. A list is
-// built aside and swapped in under the page's write lock, so a failed build leaves no list
+// The page's content as linked lists and enumerators, and the fonts of its own resources. A list
+// is built aside and swapped in under the page's write lock, so a failed build leaves no list
 // and readers never see half of one.
 #include "engine/base/CDKRWLock.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/text/CXPLPageText.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/xml/parse/CXPLParserContext.h"
 
+#include <cwchar>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
+
+/// A new[] zero-terminated copy of the text; null without memory.
+wchar_t* CopyText(const CUnicodeString& text) {
+  const size_t length = static_cast<size_t>(text.Length());
+  auto* copy = new (std::nothrow) wchar_t[length + 1];
+  if (!copy) return nullptr;
+  if (length) std::wmemcpy(copy, text.GetBuffer(), length);
+  copy[length] = 0;
+  return copy;
+}
 
 template <typename Node, typename Release>
 void FreeList(Node*& head, Release release) {
@@ -195,39 +212,60 @@ IXEKGraphicRefEnumerator* CXPLPageText::GetPageCustomObjectEnumerator() {
   return e;
 }
 
-long CXPLPageText::GetPageFontInfo(__XEK_PAGEFONTINFO*& fonts, unsigned int& count) {
-  fonts = nullptr;
-  count = 0;
+long CXPLPageText::GetPageFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned int& count) {
   CDKRWLock lock(m_pPage->Lock(), DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
-  std::unique_ptr<CXPLGREnumerator> walk = PageWalk(m_pPage, XEK_UNIT_TEXT);
-  if (!walk) return 0;
-  std::vector<__XEK_PAGEFONTINFO> found;
+  CXPLResourceCollection* own = m_pPage->GetOwnResCollection();
+  if (!own) return 0;
+  fonts = nullptr;
+  count = 0;
+  std::vector<const CXPLFont*> found;
   try {
-    while (walk->MoveNext()) {
-      CXPLGraphicRef* ref = walk->Current();
-      if (!ref || !ref->m_pUnit) continue;
-      const __DK_FONT& f = static_cast<CXPLText*>(ref->m_pUnit)->GetDKFont();
-      bool known = false;
-      for (const auto& have : found) known = known || have.id == f.m_nID;
-      if (known) continue;
-      __XEK_PAGEFONTINFO info;
-      info.id = f.m_nID;
-      if (f.m_pFaceName) info.faceName = f.m_pFaceName;
-      if (f.m_pFamilyName) info.familyName = f.m_pFamilyName;
-      info.style = f.m_nStyle;
-      info.weight = f.m_nWeight;
-      found.push_back(std::move(info));
+    for (unsigned i = 0; i < own->GetResourceCount(); ++i) {
+      CXPLUnitRegistry* registry = own->GetResourceByIndex(i)->GetUnitRegistry();
+      CXPLUnitRegistry::UnitMap* map = registry ? registry->GetBaseMap(XEK_UNIT_FONT) : nullptr;
+      if (!map) continue;
+      for (const auto& entry : *map) found.push_back(static_cast<const CXPLFont*>(entry.second));
     }
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
   if (found.empty()) return 0;
-  fonts = new (std::nothrow) __XEK_PAGEFONTINFO[found.size()];
-  if (!fonts) return DKR_OUTOFMEMORY;
-  for (size_t i = 0; i < found.size(); ++i) fonts[i] = std::move(found[i]);
-  count = static_cast<unsigned>(found.size());
+  std::unique_ptr<__XEK_DOCFONTINFO[]> list(new (std::nothrow) __XEK_DOCFONTINFO[found.size()]);
+  if (!list) return DKR_OUTOFMEMORY;
+  CXPLParserContext* context = m_pPage->GetParserContext();
+  auto* engine = context ? dynamic_cast<CXPLFontEngineImpl*>(context->FontEngine()) : nullptr;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const CXPLFont* font = found[i];
+    __XEK_DOCFONTINFO& info = list[i];
+    info.embedded = font->IsEmbedded();
+    info.encoding = font->GetEncoding();
+    info.faceName = CopyText(font->m_strFontName);
+    bool ok = info.faceName != nullptr;
+    if (ok && !info.embedded && engine) {
+      CUnicodeString actual;
+      {
+        CDKRWLock engineLock(engine->LockHandle(), DK_RWLOCK_READ);
+        engine->GetActualFaceName(font->m_strFontName.GetBuffer(), actual);
+      }
+      if (!actual.IsEmpty()) ok = (info.actualFaceName = CopyText(actual)) != nullptr;
+    }
+    if (!ok) {
+      FreePageFontInfo(list.get(), static_cast<unsigned int>(i + 1));
+      list.release();
+      return DKR_OUTOFMEMORY;
+    }
+  }
+  count = static_cast<unsigned int>(found.size());
+  fonts = list.release();
   return 0;
 }
 
-void CXPLPageText::FreePageFontInfo(__XEK_PAGEFONTINFO* fonts, unsigned int) { delete[] fonts; }
+void CXPLPageText::FreePageFontInfo(__XEK_DOCFONTINFO* fonts, unsigned int count) {
+  if (!fonts || count == 0) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    delete[] fonts[i].faceName;
+    delete[] fonts[i].actualFaceName;
+  }
+  delete[] fonts;
+}

@@ -61,10 +61,10 @@ std::vector<CXPLTextDistiller::TextCode> CXPLTextDistiller::TextCodes(bool desce
       continue;
     }
     CXPLGraphicRef* ref = level.refs->Current();
-    if (!ref || !ref->m_pUnit) continue;
+    if (!ref || !ref->GetGraphicUnitObj()) continue;
     __DK_MATRIX matrix;
-    MatrixMulpy(ref->m_matrix, level.outer, matrix);
-    if (auto* text = dynamic_cast<CXPLText*>(ref->m_pUnit)) {
+    MatrixMulpy(ref->GetCTM(), level.outer, matrix);
+    if (auto* text = dynamic_cast<CXPLText*>(ref->GetGraphicUnitObj())) {
       if (text->IsRubyText()) continue;
       for (int i = 0; i < text->GetTextCodeCount(); ++i) {
         XPLTextRun* run = text->GetTextCodeByIndex(i);
@@ -78,7 +78,8 @@ std::vector<CXPLTextDistiller::TextCode> CXPLTextDistiller::TextCodes(bool desce
         code.box = TransformBox2Bounding(matrix, run->box);
         codes.push_back(code);
       }
-    } else if (auto* composite = dynamic_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit)) {
+    } else if (auto* composite =
+                   dynamic_cast<CXPLCompositeGraphicUnit*>(ref->GetGraphicUnitObj())) {
       if (descend && composite->m_pContent && levels.size() < kMaxDistillDepth)
         levels.push_back({composite->m_pContent->GetGREnumerator(0), matrix});
     }
@@ -343,7 +344,7 @@ long CXPLTextDistiller::GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& 
   LocateEnd(a, b, code, index, false, descend);
   if (!code.run) return XPLR_DISTILL_POS_NOSTART;
   int codeIndex = code.text->GetTextCodeIndex(code.run);
-  if (!code.ref || code.ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT || codeIndex < 0)
+  if (!code.ref || code.ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_TEXT || codeIndex < 0)
     return XPLR_DISTILL_POS_STARTUNIT;
   start.refID = code.ref->GetID();
   start.codeIndex = codeIndex;
@@ -352,7 +353,7 @@ long CXPLTextDistiller::GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& 
   LocateEnd(b, a, code, index, true, descend);
   if (!code.run) return XPLR_DISTILL_POS_NOEND;
   codeIndex = code.text->GetTextCodeIndex(code.run);
-  if (!code.ref || code.ref->m_pUnit->GetUnitType() != XEK_UNIT_TEXT || codeIndex < 0)
+  if (!code.ref || code.ref->GetGraphicUnitObj()->GetUnitType() != XEK_UNIT_TEXT || codeIndex < 0)
     return XPLR_DISTILL_POS_ENDUNIT;
   end.refID = code.ref->GetID();
   end.codeIndex = codeIndex;

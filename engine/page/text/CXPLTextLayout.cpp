@@ -290,28 +290,7 @@ void CXPLText::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLD
   std::unique_ptr<IDKOutputPath> path;
   __DK_BOX clip;
   if (!measureOnly) {
-    __DK_COLOR black;
-    black.type = 2;
-    black.quad.alpha = 255;
-    const __DK_COLOR* fill = &black;
-    const __DK_COLOR* stroke = &black;
-    double width = 0, miter = 0;
-    DK_LINEJOIN_TYPE join = 0;
-    DK_LINECAP_TYPE cap = 0;
-    const __XPL_DASH* dash = nullptr;
-    if (param) {
-      fill = param->GetPFillColor();
-      stroke = param->GetPStrokeColor();
-      width = param->GetLineWidth(false);
-      join = param->GetLineJoin(false);
-      cap = param->GetLineCap(false);
-      miter = param->GetMiterLimit(false);
-      dash = param->GetPDashStyle();
-      if (!fill) config.fill = false;
-      if (!stroke) config.stroke = false;
-    }
-    XPLUpdateDrawParam(device->GetCurBrush(), device->GetCurPen(), fill, stroke, m_fAlpha,
-                       GetAbsMatrixScaleX(matrix), width, join, dash, cap, miter);
+    XPLApplyDrawParam(device, param, m_fAlpha, matrix, config.fill, config.stroke);
     engine->LoadFont(config.font);
     const bool outline = m_bStroke || device->PreferOutputTextAsPath() ||
                          CXPLTextRenderer::PreferOutputAsPath(matrix, config.font.m_dSize);

@@ -1,5 +1,6 @@
 // The text layer's part in the engine's start: pages' distillers that select text
-// (XPLMakePageDistiller), set once the hook is added (XEKAddStartHook(XPLTextStartHook())).
+// (XPLMakePageDistiller) and the outlines of text clip areas (XPLTextPaintFlags,
+// XPLTextCreatePath), set once the hook is added (XEKAddStartHook(XPLTextStartHook())).
 #pragma once
 #include "engine/model/base/XEKStartHook.h"
 

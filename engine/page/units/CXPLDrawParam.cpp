@@ -7,8 +7,10 @@
 // always end.
 #include "engine/page/units/CXPLDrawParam.h"
 
+#include "engine/base/DKGeometry.h"
 #include "engine/model/base/CXPLResource.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/device/IDKOutputObjects.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
@@ -63,7 +65,7 @@ CXPLDrawParam::~CXPLDrawParam() = default;
 
 void* CXPLDrawParam::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKDrawParam: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKDrawParam: return static_cast<IXEKDrawParam*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKDrawParamEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
@@ -406,4 +408,30 @@ void XPLUpdateDrawParam(IDKOutputBrush* brush, IDKOutputPen* pen, const __DK_COL
     }
   }
   pen->SetDashStyle(DK_DASHSTYLE_SOLID);
+}
+
+void XPLApplyDrawParam(ICPKOutputSystem* device, const CXPLDrawParam* param, float alpha,
+                       const __DK_MATRIX& matrix, bool& fill, bool& stroke) {
+  __DK_COLOR black;
+  black.type = 2;
+  black.quad.alpha = 255;
+  const __DK_COLOR* fillColor = &black;
+  const __DK_COLOR* strokeColor = &black;
+  double width = 0, miter = 0;
+  DK_LINEJOIN_TYPE join = 0;
+  DK_LINECAP_TYPE cap = 0;
+  const __XPL_DASH* dash = nullptr;
+  if (param) {
+    fillColor = param->GetPFillColor();
+    strokeColor = param->GetPStrokeColor();
+    width = param->GetLineWidth(false);
+    join = param->GetLineJoin(false);
+    cap = param->GetLineCap(false);
+    miter = param->GetMiterLimit(false);
+    dash = param->GetPDashStyle();
+    fill = fill && fillColor;
+    stroke = stroke && strokeColor;
+  }
+  XPLUpdateDrawParam(device->GetCurBrush(), device->GetCurPen(), fillColor, strokeColor, alpha,
+                     GetAbsMatrixScaleX(matrix), width, join, dash, cap, miter);
 }

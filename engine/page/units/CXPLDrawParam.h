@@ -17,6 +17,7 @@
 
 class CXPLColorSpace;
 class CXPLResource;
+class ICPKOutputSystem;
 class IDKOutputBrush;
 class IDKOutputPen;
 
@@ -29,9 +30,29 @@ enum : long {
   XPL_LOG_COLORSPACE_NOBPC = 1211,
 };
 
+/// What a draw parameter hands out (id 34). With thisOnly a value unset here is the default
+/// at once, else the base chain's.
+class IXEKDrawParam {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKDrawParam() = default;
+  /// Null without a base parameter.
+  virtual IXEKDrawParam* GetBaseDrawParam() const = 0;
+  /// 1 with the colour's channels; 0 with all four 0 when no colour is set.
+  virtual int GetFillColor(__DK_ARGBCOLOR& out, bool thisOnly) const = 0;
+  virtual int GetStrokeColor(__DK_ARGBCOLOR& out, bool thisOnly) const = 0;
+  virtual double GetLineWidth(bool thisOnly) const = 0;
+  virtual DK_LINEJOIN_TYPE GetLineJoin(bool thisOnly) const = 0;
+  /// lengths point into the parameter's dash (null and count 0 when unset).
+  virtual void GetLineDashStyle(double& offset, const double*& lengths, int& count,
+                                bool thisOnly) const = 0;
+  virtual DK_LINECAP_TYPE GetLineCap(bool thisOnly) const = 0;
+  virtual double GetMiterLimit(bool thisOnly) const = 0;
+};
+
 /// Stroke and fill settings units refer to. Written only while its resource is parsed or by
 /// its editor; drawing threads may read it at once.
-class CXPLDrawParam : public CXPLBaseUnit {
+class CXPLDrawParam : public CXPLBaseUnit, public IXEKDrawParam {
  public:
   /// Transparent black: what the colour getters answer when nothing along the chain is set.
   static const __DK_COLOR m_sNoDefColor;
@@ -48,22 +69,21 @@ class CXPLDrawParam : public CXPLBaseUnit {
 
   /// The base parameter; a base not found when this one was read is looked up once more on
   /// the first call (the base may come later in the part).
-  CXPLDrawParam* GetBaseDrawParam() const;
+  CXPLDrawParam* GetBaseDrawParam() const override;
   /// Makes base (null: none) the base parameter. A link that would make the chain loop, or
   /// longer than kMaxChain, is refused with a warning and false; the parameter keeps its own
   /// values then.
   bool SetBaseDrawParam(CXPLDrawParam* base);
 
-  // The getters: with thisOnly an unset value is the default at once, else the base chain's.
-  /// 1 with the colour's channels; 0 with all four 0 when no colour is set.
-  int GetFillColor(__DK_ARGBCOLOR& out, bool thisOnly) const;
-  int GetStrokeColor(__DK_ARGBCOLOR& out, bool thisOnly) const;
-  double GetLineWidth(bool thisOnly) const;
-  DK_LINEJOIN_TYPE GetLineJoin(bool thisOnly) const;
-  /// lengths point into the parameter's dash (null and count 0 when unset).
-  void GetLineDashStyle(double& offset, const double*& lengths, int& count, bool thisOnly) const;
-  DK_LINECAP_TYPE GetLineCap(bool thisOnly) const;
-  double GetMiterLimit(bool thisOnly) const;
+  // IXEKDrawParam.
+  int GetFillColor(__DK_ARGBCOLOR& out, bool thisOnly) const override;
+  int GetStrokeColor(__DK_ARGBCOLOR& out, bool thisOnly) const override;
+  double GetLineWidth(bool thisOnly) const override;
+  DK_LINEJOIN_TYPE GetLineJoin(bool thisOnly) const override;
+  void GetLineDashStyle(double& offset, const double*& lengths, int& count,
+                        bool thisOnly) const override;
+  DK_LINECAP_TYPE GetLineCap(bool thisOnly) const override;
+  double GetMiterLimit(bool thisOnly) const override;
   CXPLColorSpace* GetColorSpace(bool thisOnly) const;
 
   /// The first set colour along the chain, else m_sNoDefColor.
@@ -159,3 +179,8 @@ void XPLUpdateDrawParam(IDKOutputBrush* brush, IDKOutputPen* pen, const __DK_COL
                         const __DK_COLOR* stroke, float alpha, double scale, double width,
                         DK_LINEJOIN_TYPE join, const __XPL_DASH* dash, DK_LINECAP_TYPE cap,
                         double miterLimit);
+/// Loads the parameter into the device's brush and pen for drawing under the matrix: opaque
+/// black and a hairline without a parameter. fill and stroke are cleared where the parameter
+/// has no colour for them.
+void XPLApplyDrawParam(ICPKOutputSystem* device, const CXPLDrawParam* param, float alpha,
+                       const __DK_MATRIX& matrix, bool& fill, bool& stroke);

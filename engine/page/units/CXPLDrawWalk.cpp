@@ -102,56 +102,88 @@ __DK_BOX CXPLClip::GetBoundary() const {
   return out;
 }
 
+bool (*XPLTextPaintFlags)(const CXPLBaseUnit*, bool&, bool&) = [](const CXPLBaseUnit*, bool&,
+                                                                   bool&) { return false; };
+long (*XPLTextCreatePath)(CXPLBaseUnit*, IDKOutputPath*, const __DK_MATRIX&) =
+    [](CXPLBaseUnit*, IDKOutputPath*, const __DK_MATRIX&) { return long{DKR_FAILED}; };
+
 namespace {
 
-/// The device outline of one area's ink: filled area, stroke outline, or empty when the unit
-/// neither fills nor strokes. Null when no path can be made or the area has no unit.
-IDKOutputPath* CreateAreaPath(const __XPL_CLIPAREA& area, ICPKOutputSystem* device,
-                              const __DK_MATRIX& matrix) {
-  if (!area.m_pUnit) return nullptr;
-  IDKOutputPath* path = device->CreatePath(nullptr);
-  if (!path) return nullptr;
-  auto* unit = dynamic_cast<CXPLPath*>(area.m_pUnit);
-  if (!unit || (!unit->GetFill() && !unit->GetStroke())) return path;
-  __DK_MATRIX m = matrix;
-  if (!IsIdentity(area.m_matrix)) MatrixMulpy(area.m_matrix, matrix, m);
-  unit->CreatePath(path, m);
-  if (unit->GetStroke()) {
-    IDKOutputPen* pen = device->GetCurPen();
-    if (pen) {
-      if (unit->GetFill()) {
-        std::unique_ptr<IDKOutputPath> clone(path->Clone());
-        if (clone) {
-          clone->Widen(pen);
-          path->AddPath(clone.get(), false);
-        }
-      } else {
-        path->Widen(pen);
-      }
-    }
-  } else {
-    path->AlignToIntForRectPath();
+/// Which of fill and stroke the area's unit paints; false for a unit that is neither a path
+/// nor a text.
+bool UnitPaints(const CXPLBaseUnit* unit, bool& fill, bool& stroke) {
+  fill = stroke = false;
+  if (!unit) return false;
+  if (unit->GetUnitType() == XEK_UNIT_PATH) {
+    const auto* path = static_cast<const CXPLPath*>(unit);
+    fill = path->GetFill();
+    stroke = path->GetStroke();
+    return true;
   }
-  return path;
+  if (unit->GetUnitType() == XEK_UNIT_TEXT) return XPLTextPaintFlags(unit, fill, stroke);
+  return false;
 }
 
 }  // namespace
 
+IDKOutputPath* CXPLClip::CreateSubPath(unsigned int index, ICPKOutputSystem* device,
+                                       const __DK_MATRIX& matrix) const {
+  if (!device || index >= m_pAreas.size()) return nullptr;
+  const __XPL_CLIPAREA& area = m_pAreas[index];
+  if (!area.m_pUnit) return nullptr;
+  std::unique_ptr<IDKOutputPath> path(device->CreatePath(nullptr));
+  if (!path) return nullptr;
+  bool fill = false, stroke = false;
+  UnitPaints(area.m_pUnit, fill, stroke);
+  if (!fill && !stroke) return path.release();
+
+  __DK_MATRIX m = matrix;
+  if (!IsIdentity(area.m_matrix)) MatrixMulpy(area.m_matrix, matrix, m);
+  XPLApplyDrawParam(device, area.m_pDrawParamObj, 1.0f, m, fill, stroke);
+  if (!fill && !stroke) return path.release();
+  if (area.m_pUnit->GetUnitType() == XEK_UNIT_PATH) {
+    static_cast<const CXPLPath*>(area.m_pUnit)->CreatePath(path.get(), m);
+    if (fill) path->AlignToIntForRectPath();
+  } else {
+    XPLTextCreatePath(area.m_pUnit, path.get(), m);
+  }
+  IDKOutputPen* pen = device->GetCurPen();
+  if (stroke && pen) {
+    if (fill) {
+      std::unique_ptr<IDKOutputPath> clone(path->Clone());
+      if (clone) {
+        clone->Widen(pen);
+        path->AddPath(clone.get(), false);
+      }
+    } else {
+      path->Widen(pen);
+    }
+  }
+  return path.release();
+}
+
+IDKOutputRegion* CXPLClip::CreateClipRegion(ICPKOutputSystem* device,
+                                            const __DK_MATRIX& matrix) const {
+  if (!device || m_pAreas.empty()) return nullptr;
+  IDKOutputRegion* region = device->CreateRegion();
+  if (!region) return nullptr;
+  region->Intersect(__DK_BOX());
+  for (unsigned int i = 0; i < m_pAreas.size(); ++i) {
+    std::unique_ptr<IDKOutputPath> path(CreateSubPath(i, device, matrix));
+    if (path) region->Union(path.get());
+  }
+  return region;
+}
+
 void CXPLClip::ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const {
   if (!device || m_pAreas.empty()) return;
   if (m_pAreas.size() == 1) {
-    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(m_pAreas[0], device, matrix));
+    std::unique_ptr<IDKOutputPath> path(CreateSubPath(0, device, matrix));
     if (path) device->ClipPath(path.get(), 1);
     return;
   }
-  std::unique_ptr<IDKOutputRegion> region(device->CreateRegion());
-  if (!region) return;
-  region->Intersect(__DK_BOX());
-  for (const __XPL_CLIPAREA& area : m_pAreas) {
-    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, matrix));
-    if (path) region->Union(path.get());
-  }
-  device->ClipRegion(region.get(), 1);
+  std::unique_ptr<IDKOutputRegion> region(CreateClipRegion(device, matrix));
+  if (region) device->ClipRegion(region.get(), 1);
 }
 
 bool CXPLGraphicRef::HasFiniteMatrix() const {
@@ -544,8 +576,8 @@ void CContentDrawHelper::Flush() {
 bool CXPLClip::HitTest(const __DK_POS& point, ICPKOutputSystem* device) const {
   if (!device) return false;
   __DK_MATRIX identity;
-  for (const __XPL_CLIPAREA& area : m_pAreas) {
-    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, identity));
+  for (unsigned int i = 0; i < m_pAreas.size(); ++i) {
+    std::unique_ptr<IDKOutputPath> path(CreateSubPath(i, device, identity));
     if (path && path->IsVisible(point)) return true;
   }
   return false;

@@ -1,5 +1,7 @@
 // CXPLGraphicRef: a placement of a graphic unit on a page or in a control's caption: the
-// referenced unit's id, its matrix, clips and anchor; CXPLClip: one clip of it.
+// referenced unit's id, its matrix, clips and anchor; CXPLClip: one clip of it. Both hand
+// out their read interfaces (IXEKGraphicRef, IXEKClip) as parts of the object: a client holds
+// the interface, the engine converts it back (static_cast) where it needs the object.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
@@ -16,7 +18,11 @@ class CXPLParserLogger;
 class CXPLResource;
 class ICPKOutputSystem;
 class IDKOutputImage;
+class IDKOutputPath;
+class IDKOutputRegion;
 class IXEKCoreDependency;
+class IXEKDrawParam;
+class IXEKGraphicUnit;
 
 /// A request to draw one reference into a new device.
 struct __DK_GREFRENDERINFO {
@@ -44,11 +50,37 @@ __DK_BOX XPLNoClipBox();
 /// The page-space extent of one area's ink; the no-clip box when it cannot be measured.
 __DK_BOX GetAreaBoundary(const __XPL_CLIPAREA& area);
 
-class CXPLClip : public CXPLObject {
+/// Text units live a layer up: the text layer sets at start which of fill and stroke a text
+/// paints and how its outline is made (XPLTextStartHook). Until then a text area paints
+/// nothing, as a path that neither fills nor strokes.
+extern bool (*XPLTextPaintFlags)(const CXPLBaseUnit* text, bool& fill, bool& stroke);
+extern long (*XPLTextCreatePath)(CXPLBaseUnit* text, IDKOutputPath* path,
+                                 const __DK_MATRIX& matrix);
+
+/// What a clip hands out (id 26): its areas, united when it clips.
+class IXEKClip {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKClip() = default;
+  virtual unsigned int GetAreaCount() const = 0;
+  /// DKR_INVALIDARG for an index not below the count; else 0 with the area's path or text
+  /// unit (null while unbound), its matrix and its draw parameter (null without one).
+  virtual long GetAreaByIndex(unsigned int index, IXEKBaseUnit*& unit, __DK_MATRIX& matrix,
+                              IXEKDrawParam*& drawParam) const = 0;
+};
+
+class CXPLClip : public CXPLObject, public IXEKClip {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CLIP; }
+  /// 0 the object, 26 IXEKClip, 106 its editor's interface.
   void* QueryInterface(XEK_IID id) override;
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+
+  unsigned int GetAreaCount() const override {
+    return static_cast<unsigned int>(m_pAreas.size());
+  }
+  long GetAreaByIndex(unsigned int index, IXEKBaseUnit*& unit, __DK_MATRIX& matrix,
+                      IXEKDrawParam*& drawParam) const override;
 
   /// Same areas: matrices within 1e-4, the same unit and draw parameter objects.
   bool IsSame(const CXPLClip* other) const;
@@ -60,17 +92,93 @@ class CXPLClip : public CXPLObject {
   bool HitTest(const __DK_POS& point, ICPKOutputSystem* device) const;
   /// Intersects the device clip with the areas' outline (one path, or a region of several).
   void ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
+  /// The device outline of the ink of area index under the page-to-device matrix: the fill,
+  /// the stroke's outline or both, as the unit paints with the area's draw parameter (opaque
+  /// black, width 0 without one); empty when it paints neither. The device's brush and pen
+  /// are left set to the area's. A new path the caller deletes; null without a device, for an
+  /// index out of range, an unbound area or without memory.
+  IDKOutputPath* CreateSubPath(unsigned int index, ICPKOutputSystem* device,
+                               const __DK_MATRIX& matrix) const;
+  /// The union of every area's outline as a new region the caller deletes; null without a
+  /// device, without areas or without memory.
+  IDKOutputRegion* CreateClipRegion(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
 
   std::vector<__XPL_CLIPAREA> m_pAreas;
 };
 
-class CXPLGraphicRef : public CXPLBaseUnit {
+/// What a graphic reference hands out (id 43). Units and draw parameters belong to the
+/// resources, clips and the anchor text to the reference.
+class IXEKGraphicRef {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKGraphicRef() = default;
+  /// The id of the unit the reference names ("BaseRef").
+  virtual long GetRefID() const = 0;
+  /// Null while no unit is bound.
+  virtual IXEKGraphicUnit* GetGraphicUnit() const = 0;
+  /// Null without a draw parameter.
+  virtual IXEKDrawParam* GetDrawParam() const = 0;
+  /// The page-space box, measured first when not yet known.
+  virtual const __DK_BOX* GetBoundary() = 0;
+  /// The unit's own unit-space extent after measuring; null without a unit.
+  virtual const __DK_BOX* GetGraphicUnitBoundary() = 0;
+  /// Unit space to page space.
+  virtual const __DK_MATRIX& GetCTM() const = 0;
+  /// Null without an anchor name.
+  virtual const wchar_t* GetAnchorName() const = 0;
+  /// The intersection of the clips' boundaries; (0, 0, -1, -1) without (or on disjoint) clips.
+  virtual __DK_BOX GetClipBox() const = 0;
+  virtual unsigned int GetClipCount() const = 0;
+  /// Null for an index not below the count.
+  virtual IXEKClip* GetClipByIndex(unsigned int index) const = 0;
+  /// Draws the reference alone into a device the factory makes for the request.
+  virtual long Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix) = 0;
+};
+
+/// A reference carries the interface parts IXEKBaseUnit and IXEKGraphicRef, in that order.
+class CXPLGraphicRef : public CXPLBaseUnit, public IXEKGraphicRef {
  public:
   CXPLGraphicRef() = default;
   ~CXPLGraphicRef() override;
 
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_GRAPHICREF; }
+  /// 43 IXEKGraphicRef, 22 IXEKBaseUnit, 121 its editor's interface.
   void* QueryInterface(XEK_IID id) override;
+  /// The reference behind an interface the engine handed out; null for null.
+  static CXPLGraphicRef* FromInterface(IXEKGraphicRef* face) {
+    return static_cast<CXPLGraphicRef*>(face);
+  }
+
+  // IXEKGraphicRef.
+  long GetRefID() const override { return m_nRefID; }
+  IXEKGraphicUnit* GetGraphicUnit() const override;
+  IXEKDrawParam* GetDrawParam() const override;
+  /// The page-space box, measured first when not yet valid.
+  const __DK_BOX* GetBoundary() override;
+  const __DK_BOX* GetGraphicUnitBoundary() override;
+  const __DK_MATRIX& GetCTM() const override { return m_matrix; }
+  const wchar_t* GetAnchorName() const override {
+    return m_pAnchorName ? m_pAnchorName->GetBufferOrNull() : nullptr;
+  }
+  /// The intersection of the clips' boundaries; the no-clip box without (or on disjoint) clips.
+  __DK_BOX GetClipBox() const override;
+  unsigned int GetClipCount() const override {
+    return static_cast<unsigned int>(m_pClips.size());
+  }
+  IXEKClip* GetClipByIndex(unsigned int index) const override { return GetClipObj(index); }
+  /// Draws this reference alone into a device the factory makes for the request; matrix, when
+  /// given, maps unit placement first. The reference's clips apply.
+  long Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix) override;
+
+  // The objects behind the interface, for the engine's own use.
+  CXPLGraphicUnit* GetGraphicUnitObj() const { return m_pUnit; }
+  CXPLDrawParam* GetDrawParamObj() const { return m_pDrawParamObj; }
+  CXPLClip* GetClipObj(unsigned int index) const {
+    return index < m_pClips.size() ? m_pClips[index].get() : nullptr;
+  }
+  void ClearAnchorName() { m_pAnchorName.reset(); }
+  void ClearClip() { m_pClips.clear(); }
+
   /// Post-parse hook: nothing to resolve until the page's resources are known.
   long PostParse() { return 0; }
 
@@ -79,10 +187,6 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// nothing).
   long UpdateData(CXPLResource* resource, long inheritedDrawParam,
                   CXPLParserLogger* logger = nullptr);
-  /// The page-space box, measured first when not yet valid.
-  const __DK_BOX* GetBoundary();
-  /// The intersection of the clips' boundaries; the no-clip box without (or on disjoint) clips.
-  __DK_BOX GetClipBox() const;
   /// Brings the box back into unit space for a unit that cannot measure itself.
   void BackCalcRawBoundary();
   bool HasSameClips(const CXPLGraphicRef* other) const;
@@ -100,11 +204,8 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, class CXPLGRefAutoClipper& clipper,
             IXEKCoreDependency* dependency);
   void Measure();
-  /// Draws this reference alone into a device the factory makes for the request; matrix, when
-  /// given, maps unit placement first. The reference's clips apply.
-  long Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
-  /// The same onto a device the caller made: DKR_FAILED when the device refuses the page, else
-  /// DKR_OK.
+  /// The same as Render onto a device the caller made: DKR_FAILED when the device refuses the
+  /// page, else DKR_OK.
   long Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
   /// False for a matrix with an infinite or overflowing element: such a reference never draws.
   bool HasFiniteMatrix() const;

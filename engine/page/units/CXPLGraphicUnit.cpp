@@ -106,7 +106,7 @@ CXPLGraphicUnit::~CXPLGraphicUnit() = default;
 
 void* CXPLGraphicUnit::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKGraphicUnit: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKGraphicUnit: return static_cast<IXEKGraphicUnit*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKGraphicUnitEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
@@ -177,6 +177,14 @@ long CXPLGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   return CXPLBaseUnit::PostParse(collection);
 }
 
+IXEKActions* CXPLGraphicUnit::GetActions() const {
+  return m_pActions ? XPLActionsInterface(m_pActions.get()) : nullptr;
+}
+
+IXEKAnnotation* CXPLGraphicUnit::GetAnnotation() const {
+  return m_pAnnotation ? XPLAnnotationInterface(m_pAnnotation.get()) : nullptr;
+}
+
 long CXPLGraphicUnit::GetActionData(int event, void* data) const {
   return m_pActions ? XPLGetActionData(m_pActions.get(), event, data) : 1;
 }
@@ -192,14 +200,14 @@ int CXPLGraphicUnit::GetNextCustomObject(const wchar_t* appName, int after) cons
   return -1;
 }
 
-const CUnicodeString* CXPLGraphicUnit::GetCustomObjectAppName(size_t index) const {
+const wchar_t* CXPLGraphicUnit::GetCustomObjectAppName(size_t index) const {
   const CXPLCustomObject* object = GetCustomObject(index);
-  return object ? &object->m_strAppName : nullptr;
+  return object ? TextOf(object->m_strAppName) : nullptr;
 }
 
-const CUnicodeString* CXPLGraphicUnit::GetCustomObjectAppVersion(size_t index) const {
+const wchar_t* CXPLGraphicUnit::GetCustomObjectAppVersion(size_t index) const {
   const CXPLCustomObject* object = GetCustomObject(index);
-  return object ? &object->m_strAppVersion : nullptr;
+  return object ? TextOf(object->m_strAppVersion) : nullptr;
 }
 
 size_t CXPLGraphicUnit::GetCustomObjectPropertyCount(size_t index) const {

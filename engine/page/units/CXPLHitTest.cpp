@@ -28,7 +28,7 @@ std::unique_ptr<CXPLGREnumerator> Walk(CXPLPage* page, XEK_UNIT_TYPE type = 0) {
 }
 
 bool HasAnnotation(const CXPLGraphicRef* ref) {
-  return ref->m_pUnit && ref->m_pUnit->GetAnnotation();
+  return ref->m_pUnit && ref->m_pUnit->GetAnnotationObj();
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ bool CXPLPage::HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info) {
   info.boundary = *top->GetBoundary();
   info.hasAnnotation = HasAnnotation(top);
   int event = 0, operationType = 0;
-  if (XPLFindTapAction(top->m_pUnit->GetActions(), pos, event, operationType)) {
+  if (XPLFindTapAction(top->m_pUnit->GetActionsObj(), pos, event, operationType)) {
     info.hasAction = true;
     info.event = event;
     info.operationType = operationType;

@@ -13,6 +13,7 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -234,6 +235,28 @@ CXPLResource* CXPLPage::GetResource() {
   return Parse(XPL_PAGE_PARSED_RESOURCES) == 0 ? m_pResources : nullptr;
 }
 
+CXPLResourceCollection* CXPLPage::GetResCollection() {
+  return dynamic_cast<CXPLResourceCollection*>(GetResource());
+}
+
+CXPLResourceCollection* CXPLPage::GetOwnResCollection() {
+  CXPLResourceCollection* collection = GetResCollection();
+  if (collection && m_pDoc && collection == m_pDoc->GetResourceCollection()) return nullptr;
+  return collection;
+}
+
+IXEKResourceCollection* CXPLPage::GetResourceCollection() {
+  CXPLResourceCollection* collection = GetResCollection();
+  return collection ? static_cast<IXEKResourceCollection*>(
+                          collection->QueryInterface(XEK_IID_IXEKResourceCollection))
+                    : nullptr;
+}
+
+IXEKActions* CXPLPage::GetActions() {
+  if (Parse(XPL_PAGE_PARSED_RESOURCES) != 0 || !m_pActions) return nullptr;
+  return XPLActionsInterface(m_pActions.get());
+}
+
 CXPLContent* CXPLPage::GetContent() {
   return EnsureParsedLevel(XPL_PAGE_MEASURED) == 0 ? m_pContent.get() : nullptr;
 }
@@ -359,6 +382,18 @@ long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
   }
   RenderTemplatePage(device, matrix, anim, 0, dependency);
   return 0;
+}
+
+long CXPLPage::RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) {
+  if (!m_pDoc) return DKR_FAILED;
+  if (info) info->pageNum = static_cast<int32_t>(m_nPageNumber);
+  return m_pDoc->RenderPage(info, dependency);
+}
+
+long CXPLPage::PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) {
+  if (!m_pDoc) return DKR_FAILED;
+  if (info) info->pageNum = static_cast<int32_t>(m_nPageNumber);
+  return m_pDoc->PrintPage(info, print);
 }
 
 long CXPLPage::HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint) {

@@ -40,7 +40,7 @@ CXPLPageBlock::~CXPLPageBlock() {
 
 void* CXPLPageBlock::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKPageBlock: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKPageBlock: return static_cast<IXEKPageBlock*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKPageBlockEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
@@ -50,6 +50,12 @@ void* CXPLPageBlock::QueryInterface(XEK_IID id) {
 CXPLLayer::~CXPLLayer() = default;
 
 CXPLContent::~CXPLContent() = default;
+
+CXPLLayer* CXPLContent::GetLayerByType(XEK_LAYER_TYPE type) const {
+  for (const std::unique_ptr<CXPLLayer>& layer : m_pLayers)
+    if (layer->GetLayerType() == type) return layer.get();
+  return nullptr;
+}
 
 void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
   switch (id) {

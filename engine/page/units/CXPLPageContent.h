@@ -21,6 +21,10 @@
 class CXPLActions;
 class CXPLPage;
 class CXPLPageDistiller;
+class IXEKActions;
+class IXEKResourceCollection;
+struct __DK_PRINTEXT;
+struct __DK_RENDERINFO;
 struct __XEK_HITTESTINFO;
 class CXPLParserLogger;
 class CXPLResource;
@@ -51,13 +55,73 @@ struct XPLPagePieceManagerDeleter {
   void operator()(CXPLPagePieceManager* manager) const { XPLDeletePagePieceManager(manager); }
 };
 
-/// A block of a layer: units and nested blocks with their layout.
-class CXPLPageBlock : public CXPLBaseUnit {
+/// What a page block hands out (id 52): its stored box and reflow facts, and its children
+/// (graphic references and nested blocks) in drawing order.
+class IXEKPageBlock {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKPageBlock() = default;
+  /// The box as stored ("Boundary"), not measured.
+  virtual const __DK_BOX* GetBoundary() const = 0;
+  virtual XEK_PAGEBLOCKFLAG_TYPE GetFlag() const = 0;
+  virtual XEK_PAGEBLOCKLAYOUT_TYPE GetLayout() const = 0;
+  /// Null without an anchor name.
+  virtual const wchar_t* GetAnchorName() const = 0;
+  virtual unsigned int GetChildCount() const = 0;
+  /// The child's IXEKBaseUnit (unit type 3 a reference, 2 a block); null out of range.
+  virtual IXEKBaseUnit* GetChildByIndex(unsigned int index) const = 0;
+};
+
+/// What a layer hands out (id 47).
+class IXEKLayer {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKLayer() = default;
+  virtual XEK_LAYER_TYPE GetLayerType() const = 0;
+  /// The top-level blocks.
+  virtual unsigned int GetPageBlockCount() const = 0;
+  /// Null out of range.
+  virtual IXEKPageBlock* GetPageBlockByIndex(unsigned int index) const = 0;
+  /// The block of the id at any depth; null when none.
+  virtual IXEKPageBlock* GetPageBlockByID(long id) = 0;
+};
+
+/// What a content hands out (id 29): its layers, lowest first.
+class IXEKContent {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKContent() = default;
+  virtual unsigned int GetLayerCount() const = 0;
+  /// Null out of range.
+  virtual IXEKLayer* GetLayerByZOrder(unsigned int index) const = 0;
+  /// The first layer of the kind; null when none.
+  virtual IXEKLayer* GetLayerByType(XEK_LAYER_TYPE type) const = 0;
+};
+
+/// A block of a layer: units and nested blocks with their layout. Its interface parts are
+/// IXEKBaseUnit and IXEKPageBlock.
+class CXPLPageBlock : public CXPLBaseUnit, public IXEKPageBlock {
  public:
   CXPLPageBlock() = default;
   ~CXPLPageBlock() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PAGEBLOCK; }
+  /// 52 IXEKPageBlock, 22 IXEKBaseUnit, 130 its editor's interface.
   void* QueryInterface(XEK_IID id) override;
+
+  // IXEKPageBlock.
+  const __DK_BOX* GetBoundary() const override { return &m_boundary; }
+  XEK_PAGEBLOCKFLAG_TYPE GetFlag() const override { return m_nFlag; }
+  XEK_PAGEBLOCKLAYOUT_TYPE GetLayout() const override { return m_nLayout; }
+  const wchar_t* GetAnchorName() const override {
+    return m_pAnchorName ? m_pAnchorName->GetBufferOrNull() : nullptr;
+  }
+  unsigned int GetChildCount() const override {
+    return m_pUnits ? static_cast<unsigned int>(m_pUnits->size()) : 0;
+  }
+  /// Null out of range.
+  CXPLBaseUnit* GetChildByIndex(unsigned int index) const override {
+    return index < GetChildCount() ? (*m_pUnits)[index] : nullptr;
+  }
 
   /// The union of what the children cover; empty children add nothing, so a block with no
   /// measured reference answers an empty (zero) box.
@@ -101,23 +165,23 @@ class CXPLPageBlock : public CXPLBaseUnit {
 };
 
 /// One layer of a page's content.
-class CXPLLayer : public CXPLObject {
+class CXPLLayer : public CXPLObject, public IXEKLayer {
  public:
   CXPLLayer() = default;
   ~CXPLLayer() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_LAYER; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKLayer, XEK_IID_IXEKLayerEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKLayer, XEK_IID_IXEKLayer, XEK_IID_IXEKLayerEditor)
 
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLGRefAutoClipper& clipper,
             const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency);
   void UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
 
-  int GetLayerType() const { return m_type.kind; }
-  unsigned int GetPageBlockCount() const;
-  CXPLPageBlock* GetPageBlockByIndex(unsigned int i) const;
+  XEK_LAYER_TYPE GetLayerType() const override { return m_type.kind; }
+  unsigned int GetPageBlockCount() const override;
+  CXPLPageBlock* GetPageBlockByIndex(unsigned int i) const override;
   /// Any block of the layer, nested ones too, through the sorted index built on first use.
   /// The index is not rebuilt when blocks change: editors call ClearSortedBlocks.
-  CXPLPageBlock* GetPageBlockByID(long id);
+  CXPLPageBlock* GetPageBlockByID(long id) override;
   void InitSortedBlocks();
   void ClearSortedBlocks();
   CXPLPageBlock* FindPageBlockByGRef(const CXPLGraphicRef* ref);
@@ -134,13 +198,24 @@ class CXPLLayer : public CXPLObject {
 };
 
 /// The content of a page, table cell or pattern cell: its layers.
-class CXPLContent : public CXPLObject {
+class CXPLContent : public CXPLObject, public IXEKContent {
  public:
   CXPLContent() = default;
   ~CXPLContent() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTENT; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKContent, XEK_IID_IXEKContentEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKContent, XEK_IID_IXEKContent,
+                            XEK_IID_IXEKContentEditor)
   long PostParse() { return 0; }
+
+  // IXEKContent.
+  unsigned int GetLayerCount() const override {
+    return static_cast<unsigned int>(m_pLayers.size());
+  }
+  CXPLLayer* GetLayerByZOrder(unsigned int index) const override {
+    return index < m_pLayers.size() ? m_pLayers[index].get() : nullptr;
+  }
+  CXPLLayer* GetLayerByType(XEK_LAYER_TYPE type) const override;
+
   /// The draw walk: layers, blocks and references in order, clips applied lazily and
   /// restored at the end; device null only measures.
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, const CXPLGraphicRefList* hidden,
@@ -217,7 +292,9 @@ class CXPLPage : public CXPLObject {
   /// 0 once the page is taken out of the document.
   void SetPageNumber(unsigned int pageNumber) { m_nPageNumber = pageNumber; }
   long GetPageID() const;
+  /// The document's unit in millimetres; 0.1 without a document.
   float GetPageUnit() const;
+  float GetDefaultUnit() const { return GetPageUnit(); }
   CXPLDocument* GetParentDoc() const { return m_pDoc; }
   XPL_PAGE_PARSING_LEVEL GetParseLevel() const { return m_nLevel.load(); }
 
@@ -232,6 +309,16 @@ class CXPLPage : public CXPLObject {
   /// The resources as they stand (the page's own, an editor's, or its document's); parses
   /// nothing.
   CXPLResource* GetResourceAsRead() const { return m_pResources; }
+  /// The collection the page's references bind to (level 2): the page's own list, or its
+  /// document's when the page names no resource part; null when parsing fails.
+  CXPLResourceCollection* GetResCollection();
+  /// Its public interface (IXEKResourceCollection, id 65); null as GetResCollection.
+  IXEKResourceCollection* GetResourceCollection();
+  /// The page's own resource list (level 2); null when the page names no resource part and
+  /// shares its document's, or when parsing fails.
+  CXPLResourceCollection* GetOwnResCollection();
+  /// The page's own actions (level 2) as their interface; null without or when parsing fails.
+  IXEKActions* GetActions();
   CXPLContent* GetContent();
   /// The page's time line as read so far, or null; parses nothing.
   CXPLTimeLine* GetTimeLine() const { return m_pTimeLine.get(); }
@@ -259,6 +346,11 @@ class CXPLPage : public CXPLObject {
   /// measures. Leaves the page at level 3.
   long Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix, __DK_ANIMRENDERINFO* anim,
               IXEKCoreDependency* dependency);
+  /// Draws this page as the request asks, through its document (which makes the device, the
+  /// matrix and the clip): the request's page number becomes this page's first. DKR_FAILED
+  /// without a document, else the document's answer.
+  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency);
+  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print);
 
   long HideGraphicRef(CXPLGraphicRef* ref) { return HideGraphicRef(ref, true, true); }
   long HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint);
@@ -277,8 +369,9 @@ class CXPLPage : public CXPLObject {
   /// Counts level raises in tests: called with the page and the level about to be built.
   static void (*s_levelHook)(const CXPLPage* page, XPL_PAGE_PARSING_LEVEL level);
 
-  // Hit tests and lookups. References come back as their interface (the object itself);
-  // the topmost reference is the one drawn last. A page that cannot be measured has none.
+  // Hit tests and lookups. References come back as objects, which convert to their
+  // IXEKGraphicRef part; the topmost reference is the one drawn last. A page that cannot be
+  // measured has none.
   /// The topmost reference under the point with its unit, annotation and tapped action.
   bool HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info);
   CXPLGraphicRef* HitTestTop(const __DK_POS& pos, bool annotationsOnly) {

@@ -35,11 +35,11 @@ std::vector<CXPLGraphicRef*> HitsAt(CXPLPage* page, const __DK_POS& a, XEK_UNIT_
 bool AnyRef(const CXPLGraphicRef*) { return true; }
 
 bool CarriesActions(const CXPLGraphicRef* ref) {
-  return XPLActionCount(ref->m_pUnit->GetActions()) > 0;
+  return XPLActionCount(ref->m_pUnit->GetActionsObj()) > 0;
 }
 
 bool Clickable(const CXPLGraphicRef* ref) {
-  return ref->m_pUnit->GetAnnotation() || CarriesActions(ref);
+  return ref->m_pUnit->GetAnnotationObj() || CarriesActions(ref);
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ bool CXPLPageDistiller::CheckPointOnClickable(const __DK_POS& a, __DK_CLICKINFO&
   std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, 0, Clickable);
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
     CXPLGraphicRef* ref = *it;
-    if (ref->m_pUnit->GetAnnotation()) {
+    if (ref->m_pUnit->GetAnnotationObj()) {
       info = __DK_CLICKINFO();
       info.boundary = *ref->GetBoundary();
       info.kind = 0;
@@ -145,7 +145,7 @@ bool CXPLPageDistiller::CheckPointOnClickable(const __DK_POS& a, __DK_CLICKINFO&
       return true;
     }
     int event = 0, operationType = 0;
-    if (XPLFindTapAction(ref->m_pUnit->GetActions(), a, event, operationType)) {
+    if (XPLFindTapAction(ref->m_pUnit->GetActionsObj(), a, event, operationType)) {
       info = __DK_CLICKINFO();
       info.boundary = *ref->GetBoundary();
       info.kind = 1;
@@ -163,7 +163,7 @@ long CXPLPageDistiller::GetClickableActionData(const __DK_POS& a, int event, voi
   std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, 0, CarriesActions);
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
     long rc = 0;
-    if (XPLGetTapActionData((*it)->m_pUnit->GetActions(), a, event, data, rc))
+    if (XPLGetTapActionData((*it)->m_pUnit->GetActionsObj(), a, event, data, rc))
       return rc == DKR_FAILED ? XPLR_DISTILL_ACTION_FAILED : rc;
   }
   return XPLR_DISTILL_ACTION_NONE;

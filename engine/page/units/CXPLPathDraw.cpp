@@ -239,31 +239,13 @@ void CXPLPath::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawPa
   IDKOutputPath* path = device->CreatePath(nullptr);
   if (!path) return;
   if (CreatePath(path, m) == 0) {
-    __DK_COLOR black;
-    black.type = 2;
-    black.quad.alpha = 255;
-    double width = 0, miter = 0;
-    DK_LINEJOIN_TYPE join = 0;
-    DK_LINECAP_TYPE cap = 0;
-    const __DK_COLOR* fill = &black;
-    const __DK_COLOR* stroke = &black;
-    const __XPL_DASH* dash = nullptr;
-    if (param) {
-      width = param->GetLineWidth(false);
-      join = param->GetLineJoin(false);
-      cap = param->GetLineCap(false);
-      miter = param->GetMiterLimit(false);
-      fill = param->GetPFillColor();
-      stroke = param->GetPStrokeColor();
-      dash = param->GetPDashStyle();
-    }
-    XPLUpdateDrawParam(device->GetCurBrush(), device->GetCurPen(), fill, stroke, m_fAlpha,
-                       GetAbsMatrixScaleX(m), width, join, dash, cap, miter);
-    if (m_bFill && fill) {
+    bool fill = m_bFill, stroke = m_bStroke;
+    XPLApplyDrawParam(device, param, m_fAlpha, m, fill, stroke);
+    if (fill) {
       path->AlignToIntForRectPath();
       device->FillPath(path);
     }
-    if (m_bStroke && stroke) device->StrokePath(path);
+    if (stroke) device->StrokePath(path);
   }
   delete path;
 }

@@ -93,10 +93,10 @@ struct Drawn {
 std::vector<Drawn> Snapshot(const CXPLTimeLine& line) {
   std::vector<Drawn> out;
   for (const CXPLGraphicRef* ref : line.GetAnimatedRefs()) {
-    const CXPLGraphicUnit* unit = ref->m_pUnit;
+    const CXPLGraphicUnit* unit = ref->GetGraphicUnitObj();
     const CXPLDrawParam* param = ref->m_pDrawParamObj;
     __DK_ARGBCOLOR fill, stroke;
-    out.push_back({ref->m_matrix, ref->GetAnimOffset(), param,
+    out.push_back({ref->GetCTM(), ref->GetAnimOffset(), param,
                    param && param->m_pWidth ? *param->m_pWidth : -1,
                    param ? param->GetFillColor(fill, true) : 0,
                    param ? param->GetStrokeColor(stroke, true) : 0, unit ? unit->m_fAlpha : 0,

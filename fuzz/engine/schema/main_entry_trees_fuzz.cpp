@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t i = 0; i < coll->GetUnitCount(); ++i)
         if (auto* control = dynamic_cast<CXPLControl*>(coll->GetUnitByIndex(i)))
           for (size_t c = 0; c < control->GetCaptionCount(); ++c) {
-            const CXPLBaseUnit* bound = control->GetCaption(c)->m_pUnit;
+            const CXPLBaseUnit* bound = control->GetCaption(c)->GetGraphicUnitObj();
             if (bound && bound->GetUnitType() != XEK_UNIT_TEXT) __builtin_trap();
           }
   }

@@ -168,7 +168,7 @@ TEST_F(AnnotationEditorTest, AnnotationTravelsWithItsUnit) {
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   auto* read = ReadBack<CXPLAudio>(XEK_UNIT_AUDIO, id);
   ASSERT_NE(nullptr, read);
-  const CXPLAnnotation* back = read->GetAnnotation();
+  const CXPLAnnotation* back = read->GetAnnotationObj();
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(10, back->GetType());
   EXPECT_EQ(std::wstring(L"signer"), back->GetCreator());

@@ -39,8 +39,10 @@ using edit_test::EditingTest;
 
 namespace {
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -76,11 +78,11 @@ class CompositeEditorTest : public EditingTest {
     EXPECT_NE(nullptr, pathEditor);
     EXPECT_EQ(0, pathEditor->AddRect(box));
     pathEditor->SetFill(true);
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     EXPECT_EQ(0, editor_->AddBodyGraphicRef(ref));
     if (!ref) return nullptr;
     EXPECT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(path));
-    return ref;
+    return CXPLGraphicRef::FromInterface(ref);
   }
 
   /// The boundaries of the bound references of a content, in drawing order.
@@ -93,10 +95,10 @@ class CompositeEditorTest : public EditingTest {
 
   /// A rectangle of box grouped into a new composite unit.
   CXPLCompositeGraphicUnit* GroupedRect(const __DK_BOX& box) {
-    CXPLGraphicRef* ref = RectRef(box);
+    IXEKGraphicRef* ref = RectRef(box);
     CXPLGraphicRef* group = ref ? editor_->ComposeCGU(&ref, 1) : nullptr;
     return group ? dynamic_cast<CXPLCompositeGraphicUnit*>(
-                       static_cast<CXPLBaseUnit*>(group->m_pUnit))
+                       static_cast<CXPLBaseUnit*>(group->GetGraphicUnitObj()))
                  : nullptr;
   }
 
@@ -130,13 +132,14 @@ class CompositeEditorTest : public EditingTest {
 // Grouping three references spanning (10, 20) to (110, 70): a 100 x 50 group placed at (10, 20)
 // whose content starts at its origin; taking it apart puts every reference back where it was.
 TEST_F(CompositeEditorTest, ComposeThenDecomposeRestoresEveryPosition) {
-  std::vector<CXPLGraphicRef*> refs;
+  std::vector<IXEKGraphicRef*> refs;
   for (const __DK_BOX& box : kBoxes) refs.push_back(RectRef(box));
   ASSERT_EQ(kBoxes.size(), Boxes(page_->m_pContent.get()).size());
 
   CXPLGraphicRef* group = editor_->ComposeCGU(refs.data(), static_cast<unsigned>(refs.size()));
   ASSERT_NE(nullptr, group);
-  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(group->m_pUnit));
+  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(
+      static_cast<CXPLBaseUnit*>(group->GetGraphicUnitObj()));
   ASSERT_NE(nullptr, unit);
   EXPECT_DOUBLE_EQ(100, unit->GetWidth());
   EXPECT_DOUBLE_EQ(50, unit->GetHeight());
@@ -149,7 +152,7 @@ TEST_F(CompositeEditorTest, ComposeThenDecomposeRestoresEveryPosition) {
   ExpectBox({10, 20, 110, 70}, onPage[0]);
 
   EXPECT_EQ(3, editor_->DecomposeCGU(group, nullptr, 0));  // only counts
-  std::vector<CXPLGraphicRef*> out(3, nullptr);
+  std::vector<IXEKGraphicRef*> out(3, nullptr);
   ASSERT_EQ(3, editor_->DecomposeCGU(group, out.data(), 3));
   const std::vector<__DK_BOX> back = Boxes(page_->m_pContent.get());
   ASSERT_EQ(kBoxes.size(), back.size());
@@ -159,18 +162,18 @@ TEST_F(CompositeEditorTest, ComposeThenDecomposeRestoresEveryPosition) {
     ExpectBox(kBoxes[i], *out[i]->GetBoundary());
     ExpectBox(kBoxes[i], back[i]);
   }
-  CXPLGraphicRef* none = nullptr;
+  IXEKGraphicRef* none = nullptr;
   EXPECT_EQ(-1, editor_->DecomposeCGU(out[0], &none, 1));  // a path is no group
 }
 
 // An array that holds two of three copies gets two; the page still gets all three.
 TEST_F(CompositeEditorTest, ShortOutputArrayStopsAtItsCapacity) {
-  std::vector<CXPLGraphicRef*> refs;
+  std::vector<IXEKGraphicRef*> refs;
   for (const __DK_BOX& box : kBoxes) refs.push_back(RectRef(box));
   CXPLGraphicRef* group = editor_->ComposeCGU(refs.data(), 3);
   ASSERT_NE(nullptr, group);
   // Exactly two slots on the heap: a third write is caught by AddressSanitizer.
-  std::unique_ptr<CXPLGraphicRef*[]> out(new CXPLGraphicRef*[2]{nullptr, nullptr});
+  std::unique_ptr<IXEKGraphicRef*[]> out(new IXEKGraphicRef*[2]{nullptr, nullptr});
   EXPECT_EQ(3, editor_->DecomposeCGU(group, out.get(), 2));
   EXPECT_NE(nullptr, out[0]);
   EXPECT_NE(nullptr, out[1]);
@@ -182,9 +185,9 @@ TEST_F(CompositeEditorTest, ComposeRefusesForeignReferences) {
   CXPLGraphicRef* mine = RectRef(kBoxes[0]);
   CXPLGraphicRef stranger;
   stranger.SetID(mine->GetID() + 1000);
-  CXPLGraphicRef* refs[] = {mine, &stranger};
+  IXEKGraphicRef* refs[] = {mine, &stranger};
   EXPECT_EQ(nullptr, editor_->ComposeCGU(refs, 2));
-  CXPLGraphicRef* twice[] = {mine, mine};
+  IXEKGraphicRef* twice[] = {mine, mine};
   EXPECT_EQ(nullptr, editor_->ComposeCGU(twice, 2));
   EXPECT_EQ(nullptr, editor_->ComposeCGU(nullptr, 2));
   EXPECT_EQ(1u, Boxes(page_->m_pContent.get()).size());
@@ -193,10 +196,11 @@ TEST_F(CompositeEditorTest, ComposeRefusesForeignReferences) {
 // A group with a mask is drawn from an off-screen image kept between draws: an edit through
 // the editor rebuilds it, so the new content shows.
 TEST_F(CompositeEditorTest, EditedCompositeDrawsItsNewState) {
-  CXPLGraphicRef* ref = RectRef({0, 0, 8, 8});
+  IXEKGraphicRef* ref = RectRef({0, 0, 8, 8});
   CXPLGraphicRef* group = editor_->ComposeCGU(&ref, 1);
   ASSERT_NE(nullptr, group);
-  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(group->m_pUnit));
+  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(
+      static_cast<CXPLBaseUnit*>(group->GetGraphicUnitObj()));
   ASSERT_NE(nullptr, unit);
   auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
   ASSERT_NE(nullptr, editor);
@@ -299,7 +303,7 @@ TEST_F(CompositeEditorTest, ReplaceCharCodeReachesGroupedTexts) {
   auto* other = dynamic_cast<CXPLFont*>(resources_->AddBaseUnit(XEK_UNIT_FONT));
   ASSERT_NE(nullptr, font);
   ASSERT_NE(nullptr, other);
-  auto textRef = [&](CXPLFont* f) -> std::pair<CXPLGraphicRef*, CXPLText*> {
+  auto textRef = [&](CXPLFont* f) -> std::pair<IXEKGraphicRef*, CXPLText*> {
     auto* text = dynamic_cast<CXPLText*>(resources_->AddGraphicUnit(XEK_UNIT_TEXT));
     auto* textEditor = EditorOf<CXPLTextEditor>(text);
     EXPECT_NE(nullptr, textEditor);
@@ -311,7 +315,7 @@ TEST_F(CompositeEditorTest, ReplaceCharCodeReachesGroupedTexts) {
     code.y = 10;
     code.text = L"banana";
     EXPECT_EQ(0, textEditor->AddTextCode(code));
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     EXPECT_EQ(0, editor_->AddBodyGraphicRef(ref));
     EXPECT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(text));
     return {ref, text};
@@ -397,7 +401,7 @@ TEST_F(CompositeEditorTest, WritesTheUnitByVersionAndSubset) {
 // The page's resource part writes its paths and groups through their editors: element form at
 // 1.0, text from 1.1 on.
 TEST_F(CompositeEditorTest, ResourcePartWritesPathsAndGroups) {
-  CXPLGraphicRef* ref = RectRef({10, 20, 40, 50});
+  IXEKGraphicRef* ref = RectRef({10, 20, 40, 50});
   ASSERT_NE(nullptr, editor_->ComposeCGU(&ref, 1));
   CXPLResourceCollection* list = editor_->CreatResourceCollection();
   ASSERT_NE(nullptr, list);

@@ -58,13 +58,15 @@ class DocumentEditorGRefTest : public edit_test::EditingTest {
   CXPLGraphicRef* AddRef(unsigned n, CXPLGraphicUnit* unit, CXPLDrawParam* dp = nullptr) {
     CXPLPage* page = Page(n);
     const long block = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0)->GetID();
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     EXPECT_EQ(0, PageEditor(n)->InsertGraphicRefToPageBlock(0, block, ref, nullptr));
-    auto* editor = ref ? dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj()) : nullptr;
+    auto* editor = ref ? static_cast<IXEKGraphicRefEditor*>(
+                             ref->QueryInterface(XEK_IID_IXEKGraphicRefEditor))
+                       : nullptr;
     if (!editor) return nullptr;
     editor->SetGraphicUnit(unit);
     if (dp) editor->SetDrawParam(dp);
-    return ref;
+    return CXPLGraphicRef::FromInterface(ref);
   }
   unsigned RefCount(unsigned n) {
     unsigned count = 0;

@@ -161,7 +161,7 @@ class GotoUpkeepTest : public EditingTest {
     for (unsigned i = 0; list && i < list->GetResourceCount(); ++i)
       for (const auto& units : list->GetResourceByIndex(i)->m_pCollections)
         for (const auto& unit : units->m_pUnits)
-          if (auto* path = dynamic_cast<CXPLPath*>(unit.get())) Collect(path->GetActions(), out);
+          if (auto* path = dynamic_cast<CXPLPath*>(unit.get())) Collect(path->GetActionsObj(), out);
     doc_->ReleasePage(n, false);
     return out;
   }

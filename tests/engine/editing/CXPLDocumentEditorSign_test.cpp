@@ -215,7 +215,7 @@ TEST_F(SignTest, RSAValueChecksWithOpenSSL) {
 TEST_F(SignTest, RefusalsChangeNothing) {
   CXPLAudio* appearance = Appearance();
   ASSERT_NE(nullptr, appearance);
-  CXPLAnnotation* annot = appearance->GetAnnotation();
+  CXPLAnnotation* annot = appearance->GetAnnotationObj();
   const std::string date = Narrow(annot->m_strLastModDate);
   __XEK_ADDBINARYSIGNPARAM param = SignParams(XEK_ALGORITHM_RSA, MakeKeys().rsaPrivate);
   struct Row {
@@ -291,13 +291,13 @@ TEST_F(SignTest, FailureAfterTheWriteRestoresTheAppearance) {
     EXPECT_TRUE(saved);
     const long id = row.rc == 0 ? LastID() : 0;
     EXPECT_EQ(entries + (row.rc == 0 ? 1 : 0), doc_->GetSignatureList()->GetSignatureCount());
-    EXPECT_EQ(id, appearance->GetAnnotation()->GetSignatureID());
+    EXPECT_EQ(id, appearance->GetAnnotationObj()->GetSignatureID());
     ASSERT_NE(nullptr, Reopen());
     auto* read = dynamic_cast<CXPLAudio*>(
         XPLLookUpBaseUnit(doc_->GetResourceCollection(), unit, XEK_UNIT_AUDIO));
     ASSERT_NE(nullptr, read);
-    ASSERT_NE(nullptr, read->GetAnnotation());
-    EXPECT_EQ(id, read->GetAnnotation()->GetSignatureID());
+    ASSERT_NE(nullptr, read->GetAnnotationObj());
+    EXPECT_EQ(id, read->GetAnnotationObj()->GetSignatureID());
     if (row.rc == 0) {
       EXPECT_EQ(0, Verify(id, keys.rsaPublic));
     }

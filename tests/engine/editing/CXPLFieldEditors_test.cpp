@@ -301,8 +301,10 @@ int RedPixels(CXPLDocument& doc, unsigned n, long* rc) {
   return red;
 }
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -330,11 +332,11 @@ TEST_F(FieldOnPageTest, ValueSetThroughTheFieldIsSavedAndDrawn) {
 
   auto* content = EditorOf<CXPLContentEditor>(page_->GetContent());
   ASSERT_NE(nullptr, content);
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   ASSERT_EQ(0, content->AddLayer(layer));
-  CXPLPageBlock* block = nullptr;
+  IXEKPageBlock* block = nullptr;
   ASSERT_EQ(0, EditorOf<CXPLLayerEditor>(layer)->AddPageBlock(block));
-  CXPLGraphicRef* ref = nullptr;
+  IXEKGraphicRef* ref = nullptr;
   ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(block)->AddGraphicRef(ref));
   auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
   ASSERT_NE(nullptr, refEditor);

@@ -582,10 +582,12 @@ class FontDownloadTest : public FontSaveTest {
       code.y = 200;
       code.text = text;
       EXPECT_EQ(0, textEditor->AddTextCode(code));
-      CXPLGraphicRef* ref = nullptr;
+      IXEKGraphicRef* ref = nullptr;
       EXPECT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
       if (!ref) return used;
-      EXPECT_EQ(0, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())->SetGraphicUnit(unit));
+      auto* refEditor =
+          static_cast<IXEKGraphicRefEditor*>(ref->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
+      EXPECT_EQ(0, refEditor->SetGraphicUnit(unit));
     }
     return used;
   }

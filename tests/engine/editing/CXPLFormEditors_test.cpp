@@ -368,11 +368,14 @@ TEST_F(FormFieldRenderTest, BoundValueIsDrawnAfterReopen) {
 
   auto* content = dynamic_cast<CXPLContentEditor*>(page_->GetContent()->GetEditorObj());
   ASSERT_NE(nullptr, content);
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   ASSERT_EQ(0, content->AddLayer(layer));
-  CXPLPageBlock* block = nullptr;
-  ASSERT_EQ(0, dynamic_cast<CXPLLayerEditor*>(layer->GetEditorObj())->AddPageBlock(block));
-  auto* blockEditor = dynamic_cast<CXPLPageBlockEditor*>(block->GetEditorObj());
+  IXEKPageBlock* block = nullptr;
+  auto* layerEditor =
+      static_cast<IXEKLayerEditor*>(layer->QueryInterface(XEK_IID_IXEKLayerEditor));
+  ASSERT_EQ(0, layerEditor->AddPageBlock(block));
+  auto* blockEditor =
+      static_cast<IXEKPageBlockEditor*>(block->QueryInterface(XEK_IID_IXEKPageBlockEditor));
   ASSERT_NE(nullptr, blockEditor);
   dynamic_cast<CXPLPageEditor*>(page_->GetEditorObj())->EndBatchUpdate();
 
@@ -389,9 +392,10 @@ TEST_F(FormFieldRenderTest, BoundValueIsDrawnAfterReopen) {
   style.size = 24;
   style.color.alpha = 255;
   ASSERT_EQ(0, editor->SetTextStyle(style));
-  CXPLGraphicRef* ref = nullptr;
+  IXEKGraphicRef* ref = nullptr;
   ASSERT_EQ(0, blockEditor->AddGraphicRef(ref));
-  auto* refEditor = dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj());
+  auto* refEditor =
+      static_cast<IXEKGraphicRefEditor*>(ref->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
   ASSERT_NE(nullptr, refEditor);
   ASSERT_EQ(0, refEditor->SetGraphicUnit(field));
   ASSERT_EQ(0, refEditor->SetCTM(__DK_MATRIX{1, 0, 0, 1, 40, 40}));

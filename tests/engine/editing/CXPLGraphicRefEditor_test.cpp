@@ -243,8 +243,9 @@ class GraphicRefPageTest : public edit_test::EditingTest {
 // The reference's editor is the one the page block writes through: a reference nobody filled
 // fails the page with the reference's own code.
 TEST_F(GraphicRefPageTest, ReferenceWithoutUnitFailsThePage) {
-  CXPLGraphicRef* ref = nullptr;
-  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(ref));
+  IXEKGraphicRef* made = nullptr;
+  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(made));
+  CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
   ASSERT_NE(nullptr, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj()));
   long rc = -1;
   PageXML(page_, 0x102, &rc);
@@ -260,8 +261,9 @@ TEST_F(GraphicRefPageTest, PageWithReferencesReadsBackAndWritesAlike) {
   dp.SetID(3);
   CXPLPageBlockEditor* block = FirstBlockEditor(page_);
   for (int i = 0; i < 3; ++i) {
-    CXPLGraphicRef* ref = nullptr;
-    ASSERT_EQ(0, block->AddGraphicRef(ref));
+    IXEKGraphicRef* made = nullptr;
+    ASSERT_EQ(0, block->AddGraphicRef(made));
+    CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
     auto* editor = dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj());
     ASSERT_NE(nullptr, editor);
     editor->SetGraphicUnit(&path);
@@ -319,8 +321,9 @@ TEST_F(GraphicRefPageTest, PageWithReferencesReadsBackAndWritesAlike) {
 // A clone has no id until it is moved into a document, which hands it the next one.
 TEST_F(GraphicRefPageTest, CloneGetsAFreshIdWhenMovedIntoAPage) {
   KindUnit path(XEK_UNIT_PATH, 40);
-  CXPLGraphicRef* ref = nullptr;
-  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(ref));
+  IXEKGraphicRef* made = nullptr;
+  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(made));
+  CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
   auto* editor = dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj());
   ASSERT_NE(nullptr, editor);
   editor->SetGraphicUnit(&path);
@@ -350,8 +353,9 @@ TEST_F(GraphicRefPageTest, EraseTakesTheUnitOutOfThePage) {
   auto* path = dynamic_cast<CXPLGraphicUnit*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
   ASSERT_NE(nullptr, path);
   const long pathID = path->GetID();
-  CXPLGraphicRef* ref = nullptr;
-  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(ref));
+  IXEKGraphicRef* made = nullptr;
+  ASSERT_EQ(0, FirstBlockEditor(page_)->AddGraphicRef(made));
+  CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
   dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())->SetGraphicUnit(path);
 
   EXPECT_EQ(XPLR_PED_NOREF, pageEditor->EraseGraphicRef(ref->GetID() + 100, false));

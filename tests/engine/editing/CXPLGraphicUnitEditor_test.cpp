@@ -173,7 +173,8 @@ TEST_F(GraphicUnitEditorTest, ActionsAndAnnotationAreMadeOnce) {
             editor_->QueryInterface(XEK_IID_IXEKGraphicUnitEditor));
   EXPECT_EQ(static_cast<IXEKImageEditor*>(editor_),
             editor_->QueryInterface(XEK_IID_IXEKImageEditor));
-  EXPECT_EQ(static_cast<CXPLObject*>(unit_), editor_->QueryInterface(XEK_IID_IXEKGraphicUnit));
+  EXPECT_EQ(static_cast<IXEKGraphicUnit*>(unit_),
+            editor_->QueryInterface(XEK_IID_IXEKGraphicUnit));
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 
 namespace {
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -75,7 +77,7 @@ TEST_F(PageCacheEditTest, EditedPageSurvivesTrimmingUntilSaved) {
          auto* path = resources ? dynamic_cast<CXPLPath*>(resources->AddGraphicUnit(XEK_UNIT_PATH))
                                 : nullptr;
          if (!path || path->AddRect(__DK_POS{300, 300}, 300, 300) != 0) return 0L;
-         CXPLGraphicRef* ref = nullptr;
+         IXEKGraphicRef* ref = nullptr;
          if (editor->AddBodyGraphicRef(ref) != 0 || !ref) return 0L;
          if (EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(path) != 0) return 0L;
          return path->GetID();
@@ -220,7 +222,7 @@ TEST_F(PageCacheEditTest, TheEpubHelperDeletesItsMadePages) {
   auto* path = dynamic_cast<CXPLPath*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
   ASSERT_NE(nullptr, path);
   ASSERT_EQ(0, path->AddRect(__DK_POS{300, 300}, 300, 300));
-  CXPLGraphicRef* ref = nullptr;
+  IXEKGraphicRef* ref = nullptr;
   ASSERT_EQ(0, EditorOf<CXPLPageEditor>(page)->AddBodyGraphicRef(ref));
   ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(path));
   CXPLParserContext* context = doc_->GetParserContext();

@@ -52,8 +52,10 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -163,11 +165,11 @@ TEST_F(PageEditorTest, LayerAndBlockAttributesBySubset) {
   ASSERT_NE(nullptr, page);
   auto* content = EditorOf<CXPLContentEditor>(page->m_pContent.get());
   ASSERT_NE(nullptr, content);
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   ASSERT_EQ(0, content->AddLayer(layer));
   auto* layerEditor = EditorOf<CXPLLayerEditor>(layer);
   ASSERT_EQ(0, layerEditor->SetLayerType(XEK_LAYER_FORM));
-  CXPLPageBlock* block = nullptr;
+  IXEKPageBlock* block = nullptr;
   ASSERT_EQ(0, layerEditor->AddPageBlock(block));
   auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
   ASSERT_EQ(0, blockEditor->SetFlag(2));
@@ -308,28 +310,30 @@ TEST_F(PageEditorTest, InsertsPastTheEndAppend) {
   CXPLPage* page = AddPage();
   ASSERT_NE(nullptr, page);
   auto* content = EditorOf<CXPLContentEditor>(page->m_pContent.get());
-  CXPLLayer* layer = nullptr;
+  IXEKLayer* layer = nullptr;
   ASSERT_EQ(0, content->InsertLayer(99, layer));
   ASSERT_EQ(2u, page->m_pContent->m_pLayers.size());
   EXPECT_EQ(layer, page->m_pContent->m_pLayers.back().get());
   EXPECT_EQ(XEK_LAYER_BODY, layer->GetLayerType());
 
   auto* layerEditor = EditorOf<CXPLLayerEditor>(page->m_pContent->m_pLayers[0].get());
-  CXPLPageBlock* block = nullptr;
-  ASSERT_EQ(0, layerEditor->InsertPageBlock(99, block));
+  IXEKPageBlock* made = nullptr;
+  ASSERT_EQ(0, layerEditor->InsertPageBlock(99, made));
+  auto* block = static_cast<CXPLPageBlock*>(made);
   ASSERT_EQ(2u, page->m_pContent->m_pLayers[0]->GetPageBlockCount());
   EXPECT_EQ(block, page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(1));
   // The sorted index drops with the change: the new block is found by its id.
   EXPECT_EQ(block, page->m_pContent->m_pLayers[0]->GetPageBlockByID(block->GetID()));
 
   auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
-  CXPLGraphicRef* first = nullptr;
-  CXPLGraphicRef* second = nullptr;
+  IXEKGraphicRef* first = nullptr;
+  IXEKGraphicRef* second = nullptr;
   ASSERT_EQ(0, blockEditor->InsertGraphicRef(99u, first));
   ASSERT_EQ(0, blockEditor->InsertGraphicRef(99u, second));
   ASSERT_EQ(2u, block->m_pUnits->size());
-  EXPECT_EQ(second, (*block->m_pUnits)[1]);
-  EXPECT_NE(first->GetID(), second->GetID());
+  EXPECT_EQ(CXPLGraphicRef::FromInterface(second), (*block->m_pUnits)[1]);
+  EXPECT_NE(CXPLGraphicRef::FromInterface(first)->GetID(),
+            CXPLGraphicRef::FromInterface(second)->GetID());
 
   CXPLTemplatePage a, b;
   a.SetID(501);
@@ -362,10 +366,12 @@ TEST_F(PageEditorTest, RemoveChildWithoutDestroyKeepsTheChild) {
   CXPLPageBlock* block = layer->GetPageBlockByIndex(0);
   ASSERT_EQ(block, layer->GetPageBlockByID(block->GetID()));  // builds the layer's index
   auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
-  CXPLGraphicRef* ref = nullptr;
-  ASSERT_EQ(0, blockEditor->AddGraphicRef(ref));
-  CXPLPageBlock* nested = nullptr;
-  ASSERT_EQ(0, blockEditor->AddPageBlock(nested));
+  IXEKGraphicRef* made = nullptr;
+  ASSERT_EQ(0, blockEditor->AddGraphicRef(made));
+  CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
+  IXEKPageBlock* madeBlock = nullptr;
+  ASSERT_EQ(0, blockEditor->AddPageBlock(madeBlock));
+  auto* nested = static_cast<CXPLPageBlock*>(madeBlock);
   EXPECT_EQ(nested, layer->GetPageBlockByID(nested->GetID())) << "nested blocks are indexed";
   ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(nested)->MoveChild(0, block, 0));
   ASSERT_EQ(1u, block->m_pUnits->size());
@@ -393,18 +399,19 @@ TEST_F(PageEditorTest, ReferenceIntoUnknownBlockIsRefusedAndFreed) {
   ASSERT_NE(nullptr, page);
   CXPLPageEditor* editor = Editor(page);
   const long known = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0)->GetID();
-  CXPLGraphicRef* out = reinterpret_cast<CXPLGraphicRef*>(1);
+  IXEKGraphicRef* out = reinterpret_cast<IXEKGraphicRef*>(1);
   EXPECT_EQ(DKR_INVALIDARG, editor->InsertGraphicRefToPageBlock(0, known + 777, out, nullptr));
   EXPECT_EQ(nullptr, out);
   ASSERT_EQ(0, editor->InsertGraphicRefToPageBlock(0, known, out, nullptr));
   ASSERT_NE(nullptr, out);
-  EXPECT_EQ(page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0), out->GetParent());
+  EXPECT_EQ(page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0),
+            CXPLGraphicRef::FromInterface(out)->GetParent());
   // A layer index past the list adds a layer for the reference.
-  CXPLGraphicRef* added = nullptr;
+  IXEKGraphicRef* added = nullptr;
   ASSERT_EQ(0, editor->InsertGraphicRefToPageBlock(5, known, added, nullptr));
   EXPECT_EQ(2u, page->m_pContent->m_pLayers.size());
 
-  const long id = out->GetID();
+  const long id = CXPLGraphicRef::FromInterface(out)->GetID();
   EXPECT_EQ(XPLR_PED_NOREF, editor->RemoveGraphicRefByID(id + 999, false));
   ASSERT_EQ(0, editor->RemoveGraphicRefByID(id, false));
   EXPECT_EQ(XPLR_PED_NOREF, editor->RemoveGraphicRefByID(id, false));
@@ -417,11 +424,11 @@ TEST_F(PageEditorTest, ClearPageBlocksOnlyDetachesReferences) {
   ASSERT_NE(nullptr, page);
   CXPLLayer* layer = page->m_pContent->m_pLayers[0].get();
   auto* blockEditor = EditorOf<CXPLPageBlockEditor>(layer->GetPageBlockByIndex(0));
-  CXPLPageBlock* nested = nullptr;
+  IXEKPageBlock* nested = nullptr;
   ASSERT_EQ(0, blockEditor->AddPageBlock(nested));
-  const long nestedID = nested->GetID();
-  CXPLGraphicRef* direct = nullptr;
-  CXPLGraphicRef* deep = nullptr;
+  const long nestedID = static_cast<CXPLPageBlock*>(nested)->GetID();
+  IXEKGraphicRef* direct = nullptr;
+  IXEKGraphicRef* deep = nullptr;
   ASSERT_EQ(0, blockEditor->AddGraphicRef(direct));
   ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(nested)->AddGraphicRef(deep));
   ASSERT_EQ(0, EditorOf<CXPLLayerEditor>(layer)->ClearPageBlocksOnly());
@@ -477,22 +484,22 @@ TEST_F(PageEditorTest, ConverterPageSequenceForAThousandPages) {
     auto* contentEditor =
         static_cast<IXEKContentEditor*>(content->QueryInterface(XEK_IID_IXEKContentEditor));
     ASSERT_NE(nullptr, contentEditor);
-    CXPLLayer* layer = nullptr;
+    IXEKLayer* layer = nullptr;
     ASSERT_EQ(0, contentEditor->AddLayer(layer));
     auto* layerEditor =
         static_cast<IXEKLayerEditor*>(layer->QueryInterface(XEK_IID_IXEKLayerEditor));
-    CXPLPageBlock* block = nullptr;
+    IXEKPageBlock* block = nullptr;
     ASSERT_EQ(0, layerEditor->AddPageBlock(block));
     auto* blockEditor =
         static_cast<IXEKPageBlockEditor*>(block->QueryInterface(XEK_IID_IXEKPageBlockEditor));
     ASSERT_NE(nullptr, blockEditor);
-    CXPLGraphicRef* text = nullptr;
-    CXPLGraphicRef* image = nullptr;
+    IXEKGraphicRef* text = nullptr;
+    IXEKGraphicRef* image = nullptr;
     ASSERT_EQ(0, blockEditor->AddGraphicRef(text));
     ASSERT_EQ(0, blockEditor->InsertGraphicRef(0u, image));
     editor->EndBatchUpdate();
-    ASSERT_EQ(2u, block->m_pUnits->size());
-    EXPECT_EQ(image, (*block->m_pUnits)[0]);
+    ASSERT_EQ(2u, block->GetChildCount());
+    EXPECT_EQ(image->QueryInterface(XEK_IID_IXEKBaseUnit), block->GetChildByIndex(0));
     EXPECT_LE(page->GetParseLevel(), XPL_PAGE_PARSED_RESOURCES);
   }
   ASSERT_EQ(1000u, doc_->GetPageCount());
@@ -570,10 +577,10 @@ class PageUnitDrawTest : public PageEditorTest {
     return editor->AddTextCode(code) == 0 ? text : nullptr;
   }
   static CXPLGraphicRef* AddRef(CXPLPage* page, CXPLGraphicUnit* unit) {
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     if (Editor(page)->AddBodyGraphicRef(ref) != 0 || !ref) return nullptr;
     if (EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(unit) != 0) return nullptr;
-    return ref;
+    return CXPLGraphicRef::FromInterface(ref);
   }
   /// Page n drawn at 96 dpi: the pixels inside the square and outside it.
   std::pair<uint32_t, uint32_t> Draw(unsigned n, long* rc) {

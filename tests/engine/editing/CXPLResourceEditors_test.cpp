@@ -208,7 +208,9 @@ TEST_F(ResourceEditorsTest, UnitAReferenceHoldsIsNotRemoved) {
   const long block = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0)->GetID();
   CXPLGraphicRef* refs[2] = {nullptr, nullptr};
   for (CXPLGraphicRef*& ref : refs) {
-    ASSERT_EQ(0, pageEditor->InsertGraphicRefToPageBlock(0, block, ref, nullptr));
+    IXEKGraphicRef* made = nullptr;
+    ASSERT_EQ(0, pageEditor->InsertGraphicRefToPageBlock(0, block, made, nullptr));
+    ref = CXPLGraphicRef::FromInterface(made);
     ref->m_nRefID = unit->GetID();
   }
   EXPECT_EQ(XPLR_RSED_UNITINUSE, resources->RemoveUnitByID(XEK_UNIT_IMAGE, unit->GetID()));
@@ -245,8 +247,9 @@ TEST_F(ResourceEditorsTest, DetachingAHeldUnitIsNotRefused) {
     auto* unit = dynamic_cast<CXPLGraphicUnit*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
     ASSERT_NE(nullptr, unit);
     auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
-    CXPLGraphicRef* ref = nullptr;
-    ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
+    IXEKGraphicRef* made = nullptr;
+    ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(made));
+    CXPLGraphicRef* ref = CXPLGraphicRef::FromInterface(made);
     ASSERT_EQ(0, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())->SetGraphicUnit(unit));
     EXPECT_EQ(c.expect, resources->RemoveUnit(XEK_UNIT_PATH, unit->GetID(),
                                               XPL_RES_EDITLVL_REGISTER, c.destroy));

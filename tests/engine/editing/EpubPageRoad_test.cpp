@@ -29,8 +29,10 @@
 
 namespace {
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -182,16 +184,16 @@ class EpubPageRoadTest : public edit_test::EditingTest {
     ASSERT_EQ(0, pageEditor->SetPageBox(1, box));
     auto* content = EditorOf<CXPLContentEditor>(page->GetContent());
     ASSERT_NE(nullptr, content);
-    CXPLLayer* layer = nullptr;
+    IXEKLayer* layer = nullptr;
     ASSERT_EQ(0, content->AddLayer(layer));
-    CXPLPageBlock* block = nullptr;
+    IXEKPageBlock* block = nullptr;
     ASSERT_EQ(0, EditorOf<CXPLLayerEditor>(layer)->AddPageBlock(block));
     auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
     ASSERT_NE(nullptr, blockEditor);
     pageEditor->EndBatchUpdate();
 
     auto place = [&](CXPLGraphicUnit* unit, CXPLDrawParam* dp, const __DK_MATRIX* ctm) {
-      CXPLGraphicRef* ref = nullptr;
+      IXEKGraphicRef* ref = nullptr;
       ASSERT_EQ(0, blockEditor->AddGraphicRef(ref));
       auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
       ASSERT_NE(nullptr, refEditor);

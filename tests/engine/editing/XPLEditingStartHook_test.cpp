@@ -70,8 +70,10 @@ T* As(CXPLObject* object) {
   return dynamic_cast<T*>(object);
 }
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -170,7 +172,7 @@ class EditorInterfacesTest : public edit_test::PageUnitTest {
   }
   CXPLAction* Action() {
     auto* unit = As<CXPLGraphicUnit>(UnitNamed("actions"));
-    CXPLActions* actions = unit ? unit->GetActions() : nullptr;
+    CXPLActions* actions = unit ? unit->GetActionsObj() : nullptr;
     return actions ? static_cast<CXPLAction*>(actions->GetActionByIndex(0)) : nullptr;
   }
   CXPLObject* Op(DK_ACTION_TYPE kind) {
@@ -528,7 +530,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
       R<IXEKContentEditor>(
           "content", XEK_IID_IXEKContentEditor, [this] { return PageObj(kOld)->GetContent(); },
           [](IXEKContentEditor* e) {
-            CXPLLayer* layer = nullptr;
+            IXEKLayer* layer = nullptr;
             EXPECT_EQ(0, e->AddLayer(layer));
             EditorOf<CXPLLayerEditor>(layer)->SetLayerType(2);
           },
@@ -579,9 +581,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
           "graphic unit", XEK_IID_IXEKGraphicUnitEditor, unit("path"),
           [](IXEKGraphicUnitEditor* e) { e->SetName(L"square"); },
           [](CXPLObject* o) {
-            const CUnicodeString* name = As<CXPLGraphicUnit>(o)->GetName();
-            ASSERT_NE(nullptr, name);
-            EXPECT_EQ(L"square", Wide(name->GetBuffer()));
+            EXPECT_EQ(L"square", Wide(As<CXPLGraphicUnit>(o)->GetName()));
           }),
       R<IXEKPathEditor>(
           "path", XEK_IID_IXEKPathEditor, unit("path"),
@@ -609,9 +609,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
             unit->SetName(L"grid");
           },
           [](CXPLObject* o) {
-            const CUnicodeString* name = As<CXPLTable>(o)->GetName();
-            ASSERT_NE(nullptr, name);
-            EXPECT_EQ(L"grid", Wide(name->GetBuffer()));
+            EXPECT_EQ(L"grid", Wide(As<CXPLTable>(o)->GetName()));
           }),
       R<IXEKPatternEditor>(
           "pattern", XEK_IID_IXEKPatternEditor, unit("pattern"),
@@ -674,7 +672,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
           "annotation", XEK_IID_IXEKAnnotationEditor,
           [this]() -> CXPLObject* {
             auto* path = As<CXPLGraphicUnit>(UnitNamed("path"));
-            return path ? path->GetAnnotation() : nullptr;
+            return path ? path->GetAnnotationObj() : nullptr;
           },
           [](IXEKAnnotationEditor* e) { e->SetRemark(L"see"); },
           [](CXPLObject* o) { EXPECT_EQ(L"see", Wide(As<CXPLAnnotation>(o)->GetRemark())); }),
@@ -684,7 +682,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
           "action list", XEK_IID_IXEKActionsEditor,
           [this]() -> CXPLObject* {
             auto* unit = As<CXPLGraphicUnit>(UnitNamed("actions"));
-            return unit ? unit->GetActions() : nullptr;
+            return unit ? unit->GetActionsObj() : nullptr;
           },
           [](IXEKActionsEditor* e) { e->SetHighlightMode(1); },
           [](CXPLObject* o) { EXPECT_EQ(1, As<CXPLActions>(o)->GetHighlightMode()); }),

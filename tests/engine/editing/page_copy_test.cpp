@@ -33,8 +33,10 @@ using edit_test::StreamText;
 
 namespace {
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 
@@ -112,7 +114,7 @@ class PageCopyTest : public EditingTest {
     auto* pathEditor = EditorOf<CXPLPathEditor>(path);
     ASSERT_NE(nullptr, pathEditor);
     ASSERT_EQ(0, pathEditor->AddRect(box));
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
     ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(path));
     CXPLPageBlock* block = page->GetContent()->m_pLayers[0]->m_pBlocks[0].get();

@@ -47,7 +47,7 @@ PageUnits UnitsOf(CXPLObject* object) {
     if (!unit) continue;
     ++out.byType[unit->GetUnitType()];
     if (ref->m_pDrawParamObj) out.drawParams.insert(ref->m_pDrawParamObj->GetID());
-    CXPLActions* actions = unit->GetActions();
+    CXPLActions* actions = unit->GetActionsObj();
     for (unsigned i = 0; actions && i < actions->GetActionCount(); ++i) {
       IXEKAction* action = actions->GetActionByIndex(i);
       for (unsigned k = 0; action && action->GetActionOpByIndex(k); ++k) {

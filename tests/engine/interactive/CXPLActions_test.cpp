@@ -38,7 +38,7 @@ struct ParsedActions {
   CXPLActions* Actions() {
     if (resource.m_pCollections.empty()) return nullptr;
     auto* unit = dynamic_cast<CXPLPath*>(resource.m_pCollections[0]->GetUnitByIndex(0));
-    return unit ? unit->GetActions() : nullptr;
+    return unit ? unit->GetActionsObj() : nullptr;
   }
   CXPLAction* Action(unsigned i) {
     CXPLActions* actions = Actions();
@@ -326,7 +326,7 @@ class ActionPackage : public units_test::PackageTest {
     CXPLResourceCollection* resources = doc_->GetResourceCollection();
     auto* unit = dynamic_cast<CXPLGraphicUnit*>(
         XPLLookUpBaseUnit(resources, id, XEK_UNIT_PATH));
-    return unit ? unit->GetActions() : nullptr;
+    return unit ? unit->GetActionsObj() : nullptr;
   }
   CXPLActionOp* FirstOp(long id) {
     CXPLActions* actions = UnitActions(id);

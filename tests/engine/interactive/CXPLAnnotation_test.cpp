@@ -31,7 +31,7 @@ struct ParsedAnnot {
   }
   IXEKAnnotation* Annotation() {
     CXPLGraphicUnit* unit = Unit();
-    CXPLAnnotation* annot = unit ? unit->GetAnnotation() : nullptr;
+    CXPLAnnotation* annot = unit ? unit->GetAnnotationObj() : nullptr;
     return annot ? static_cast<IXEKAnnotation*>(
                        annot->QueryInterface(XEK_IID_IXEKAnnotation))
                  : nullptr;

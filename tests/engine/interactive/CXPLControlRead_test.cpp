@@ -1,10 +1,14 @@
 // What a reader gets from the form controls of a saved book through their interfaces alone: a
 // control of every kind is given values other than its defaults by the editors, the book is
 // saved and reopened, and each kind's read operations (and the common ones of IXEKControl) hand
-// the values back.
+// the values back; a control's interface parts and its caption, and a control style of the
+// forms, likewise.
 #include "engine/editing/CXPLChoiceEditors.h"
 #include "engine/editing/CXPLFieldEditors.h"
 #include "engine/editing/CXPLFormEditors.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
+#include "engine/editing/CXPLTextEditor.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/interactive/CXPLControls.h"
 #include "tests/engine/editing/graphic_unit_testutil.h"
 
@@ -361,6 +365,117 @@ TEST_F(ControlReadTest, EveryKindHandsOutWhatWasSavedThroughItsInterface) {
     EXPECT_EQ(face, control->QueryInterface(row.readId));
     row.read(face);
   }
+}
+
+// A control's three parts (IXEKBaseUnit, IXEKGraphicUnit, IXEKControl) are parts of one object
+// in that order; its caption comes out as the reference's interface; a control style of the
+// forms hands out its parts through IXEKControlStyle, by index and by name.
+TEST_F(ControlReadTest, PartsCaptionAndStyleHandOutWhatWasSaved) {
+  auto* forms = EditorOf<CXPLFormsEditor>(DocEditor(doc_)->CreateForms());
+  ASSERT_NE(nullptr, forms);
+  IXEKForm* form = forms->CreateFormByName(L"F");
+  ASSERT_NE(nullptr, form);
+  CXPLControlStyle* style = forms->CreateControlStyleByName(L"S");
+  ASSERT_NE(nullptr, style);
+  EditorOf<CXPLFormBorderEditor>(style->m_pBorder.get())->SetLineWidth(2.5);
+  EditorOf<CXPLFormBorderEditor>(style->m_pUIBorder.get())->SetLineWidth(1.5);
+  style->m_pBackground->m_color.m_pValue.reset(new __DK_COLOR());
+  ARGB2DKColor(kBlue, *style->m_pBackground->m_color.m_pValue);
+  style->m_pUIBackground->m_color.m_pValue.reset(new __DK_COLOR());
+  ARGB2DKColor(__DK_ARGBCOLOR{255, 9, 8, 7}, *style->m_pUIBackground->m_color.m_pValue);
+  style->m_pTextStyle->m_strFont = L"DejaVu Sans";
+  style->m_pTextStyle->m_fSize = 14;
+  style->m_pTextStyle->m_nHAlign = 2;
+  style->m_pTextStyle->m_nVAlign = 0;
+  ARGB2DKColor(__DK_ARGBCOLOR{255, 200, 0, 0}, style->m_pTextStyle->m_color);
+
+  CXPLFont* font = AddFont();
+  ASSERT_NE(nullptr, font);
+  CXPLTextEditor* textEditor = nullptr;
+  auto* text = AddUnit<CXPLText, CXPLTextEditor>(XEK_UNIT_TEXT, textEditor);
+  ASSERT_NE(nullptr, text);
+  ASSERT_EQ(0, textEditor->SetFont(font));
+  textEditor->SetFontSize(10);
+  XEK_TEXTCODE code;
+  code.x = 2;
+  code.y = 12;
+  code.text = L"OK";
+  ASSERT_EQ(0, textEditor->AddTextCode(code));
+  auto* field = dynamic_cast<CXPLControl*>(
+      static_cast<CXPLBaseUnit*>(resources_->AddControl(XEK_CONTROL_TEXTFIELD)));
+  auto* editor = EditorOf<CXPLControlEditor>(field);
+  ASSERT_NE(nullptr, editor);
+  editor->SetBinding(form, L"/a");
+  editor->SetWidth(60);
+  editor->SetHeight(30);
+  editor->SetName(L"field");
+  IXEKGraphicRef* caption = nullptr;
+  ASSERT_EQ(0, editor->AddCaption(caption));
+  ASSERT_NE(nullptr, caption);
+  auto* captionEditor =
+      static_cast<IXEKGraphicRefEditor*>(caption->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
+  ASSERT_NE(nullptr, captionEditor);
+  ASSERT_EQ(0, captionEditor->SetGraphicUnit(text));
+  const long fieldID = field->GetID(), textID = text->GetID();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+
+  auto* read = ReadBack<CXPLControl>(XEK_UNIT_CONTROL, fieldID);
+  ASSERT_NE(nullptr, read);
+  auto* base = static_cast<IXEKBaseUnit*>(read->QueryInterface(XEK_IID_IXEKBaseUnit));
+  auto* unit = static_cast<IXEKGraphicUnit*>(read->QueryInterface(XEK_IID_IXEKGraphicUnit));
+  auto* control = static_cast<IXEKControl*>(read->QueryInterface(XEK_IID_IXEKControl));
+  ASSERT_TRUE(base && unit && control);
+  EXPECT_LT(reinterpret_cast<char*>(base), reinterpret_cast<char*>(unit));
+  EXPECT_LT(reinterpret_cast<char*>(unit), reinterpret_cast<char*>(control));
+  EXPECT_EQ(XEK_UNIT_CONTROL, base->GetUnitType());
+  EXPECT_EQ(fieldID, base->GetID());
+  EXPECT_EQ(L"field", Wide(unit->GetName()));
+  EXPECT_FLOAT_EQ(1.0f, unit->GetAlpha());
+  EXPECT_FALSE(unit->GetInvisible());
+  EXPECT_EQ(XEK_CONTROL_TEXTFIELD, control->GetControlType());
+  // Each part answers for the others.
+  EXPECT_EQ(control, base->QueryInterface(XEK_IID_IXEKControl));
+  EXPECT_EQ(base, control->QueryInterface(XEK_IID_IXEKBaseUnit));
+  EXPECT_EQ(unit, control->QueryInterface(XEK_IID_IXEKGraphicUnit));
+  EXPECT_EQ(static_cast<void*>(unit),
+            EditorOf<CXPLControlEditor>(read)->QueryInterface(XEK_IID_IXEKGraphicUnit));
+
+  ASSERT_EQ(1u, control->GetCaptionCount());
+  IXEKGraphicRef* ref = control->GetCaption(0);
+  ASSERT_NE(nullptr, ref);
+  EXPECT_EQ(read->GetCaption(0)->QueryInterface(XEK_IID_IXEKGraphicRef), ref);
+  EXPECT_EQ(textID, ref->GetRefID());
+  ASSERT_NE(nullptr, ref->GetGraphicUnit());
+  EXPECT_EQ(XPLLookUpBaseUnit(read->GetResource(), textID, XEK_UNIT_TEXT)
+                ->QueryInterface(XEK_IID_IXEKGraphicUnit),
+            ref->GetGraphicUnit());
+  EXPECT_EQ(nullptr, control->GetCaption(1));
+
+  auto* readForms = doc_->GetForms();
+  ASSERT_NE(nullptr, readForms);
+  auto* faces = static_cast<IXEKForms*>(readForms->QueryInterface(XEK_IID_IXEKForms));
+  ASSERT_NE(nullptr, faces);
+  ASSERT_EQ(1u, faces->GetControlStyleCount());
+  IXEKControlStyle* face = faces->GetControlStyleByIndex(0);
+  ASSERT_NE(nullptr, face);
+  EXPECT_EQ(face, faces->GetControlStyleByName(L"S"));
+  auto* object = static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT));
+  ASSERT_NE(nullptr, object);
+  EXPECT_NE(static_cast<void*>(object), static_cast<void*>(face));
+  EXPECT_EQ(face, object->QueryInterface(XEK_IID_IXEKControlStyle));
+  EXPECT_EQ(face, object->GetEditorObj()->QueryInterface(XEK_IID_IXEKControlStyle));
+  EXPECT_EQ(L"S", Wide(face->GetName()));
+  ASSERT_NE(nullptr, face->GetBorder());
+  EXPECT_EQ(2.5, face->GetBorder()->GetLineWidth());
+  ASSERT_NE(nullptr, face->GetUIBorder());
+  EXPECT_EQ(1.5, face->GetUIBorder()->GetLineWidth());
+  __DK_ARGBCOLOR color;
+  ExpectBlue(face->GetBackgroundColor(color), color);
+  ASSERT_EQ(0, face->GetUIBackgroundColor(color));
+  EXPECT_EQ(9, color.red);
+  EXPECT_EQ(7, color.blue);
+  __XEK_TEXTSTYLEINFO textStyle;
+  ExpectStyle(face->GetTextStyle(textStyle), textStyle);
 }
 
 }  // namespace

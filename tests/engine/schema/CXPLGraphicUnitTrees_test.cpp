@@ -92,7 +92,7 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
          CXPLText* text = p.Unit<CXPLText>(0);
          ASSERT_NE(nullptr, text);
          ASSERT_NE(nullptr, text->GetName());
-         EXPECT_EQ(*text->GetName(), L"n");
+         EXPECT_STREQ(L"n", text->GetName());
          EXPECT_TRUE(text->GetInvisible());
          EXPECT_EQ(0.5f, text->GetAlpha());
        }},
@@ -115,7 +115,7 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
        [](Parsed& p, KTVF_VERSION) {
          CXPLText* text = p.Unit<CXPLText>(0);
          ASSERT_NE(nullptr, text);
-         CXPLAnnotation* annot = text->GetAnnotation();
+         CXPLAnnotation* annot = text->GetAnnotationObj();
          ASSERT_NE(nullptr, annot);
          EXPECT_EQ(annot->m_strCreator, L"me");
          EXPECT_EQ(annot->m_strRemark, L"first");
@@ -134,9 +134,9 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
        {1}, {1},
        [](Parsed& p, KTVF_VERSION) {
          CXPLText* text = p.Unit<CXPLText>(0);
-         ASSERT_NE(nullptr, text->GetActions());
-         EXPECT_EQ(text, text->GetActions()->GetParent());
-         EXPECT_EQ(&p.resource, text->GetActions()->m_pResource);  // bound after the unit
+         ASSERT_NE(nullptr, text->GetActionsObj());
+         EXPECT_EQ(text, text->GetActionsObj()->GetParent());
+         EXPECT_EQ(&p.resource, text->GetActionsObj()->m_pResource);  // bound after the unit
        }},
       {"CustomObject only from 1.1",
        "<Units><Text ID='1'><CustomObject AppName='a' AppVersion='1'>"
@@ -150,8 +150,8 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
            return;
          }
          ASSERT_EQ(1u, text->GetCustomObjectCount());
-         EXPECT_EQ(*text->GetCustomObjectAppName(0), L"a");
-         EXPECT_EQ(*text->GetCustomObjectAppVersion(0), L"1");
+         EXPECT_STREQ(L"a", text->GetCustomObjectAppName(0));
+         EXPECT_STREQ(L"1", text->GetCustomObjectAppVersion(0));
          ASSERT_EQ(2u, text->GetCustomObject(0)->GetPropertyCount());
          EXPECT_EQ(text->GetCustomObject(0)->GetPropertyByIndex(1)->m_strData, L"e");
        }},

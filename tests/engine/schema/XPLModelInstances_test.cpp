@@ -332,7 +332,7 @@ TEST(XPLModelInstances, TextUnitInterfaces) {
   struct Case { const char* name; XEK_IID id; void* expect; };
   const Case kCases[] = {
       {"text",                XEK_IID_IXEKText,              static_cast<IXEKText*>(&text)},
-      {"graphic unit",        XEK_IID_IXEKGraphicUnit,       static_cast<CXPLObject*>(&text)},
+      {"graphic unit",        XEK_IID_IXEKGraphicUnit,       static_cast<IXEKGraphicUnit*>(&text)},
       {"base unit",           XEK_IID_IXEKBaseUnit,          static_cast<IXEKBaseUnit*>(&text)},
       {"text editor",         XEK_IID_IXEKTextEditor,        static_cast<IXEKTextEditor*>(editor)},
       {"graphic unit editor", XEK_IID_IXEKGraphicUnitEditor,

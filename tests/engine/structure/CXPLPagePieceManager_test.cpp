@@ -113,8 +113,8 @@ TEST_F(PagePieceManager, RunsOfOnePieceBecomeBlocksWithTheSmallestFormerIDs) {
   CXPLPiece* a = Piece(manager, L"A");
   CXPLPiece* b = Piece(manager, L"B");
   ASSERT_TRUE(a && b);
-  CXPLGraphicRef* forA[] = {Ref(101), Ref(102)};
-  CXPLGraphicRef* forB[] = {Ref(103)};
+  IXEKGraphicRef* forA[] = {Ref(101), Ref(102)};
+  IXEKGraphicRef* forB[] = {Ref(103)};
   ASSERT_TRUE(forA[0] && forA[1] && forB[0]);
   EXPECT_EQ(0, manager->SetPieceGRef(a, forA, 2));
   EXPECT_EQ(0, manager->SetPieceGRef(b, forB, 1));
@@ -132,7 +132,7 @@ TEST_F(PagePieceManager, RemovingAMiddleReferenceSplitsTheBlockInPageOrder) {
   ASSERT_NE(nullptr, manager);
   CXPLPiece* c = Piece(manager, L"C");
   ASSERT_NE(nullptr, c);
-  CXPLGraphicRef* middle[] = {Ref(202)};
+  IXEKGraphicRef* middle[] = {Ref(202)};
   ASSERT_NE(nullptr, middle[0]);
   EXPECT_EQ(0, manager->RemovePieceGRef(c, middle, 1));
   const auto layers = Layers();
@@ -144,12 +144,12 @@ TEST_F(PagePieceManager, RemovingAMiddleReferenceSplitsTheBlockInPageOrder) {
   EXPECT_GT(layers[0][1].id, 1000);  // no former id left: new unit ids
   EXPECT_EQ((std::vector<long>{20, layers[0][2].id}), BlockIDs(c));
   // The piece shows what its blocks hold, in order.
-  CXPLGraphicRef** list = nullptr;
+  IXEKGraphicRef** list = nullptr;
   unsigned count = 0;
   ASSERT_EQ(0, manager->GetPieceGRefList(c, list, count));
   ASSERT_EQ(2u, count);
-  EXPECT_EQ(Ref(201), list[0]);
-  EXPECT_EQ(Ref(203), list[1]);
+  EXPECT_EQ(Ref(201), CXPLGraphicRef::FromInterface(list[0]));
+  EXPECT_EQ(Ref(203), CXPLGraphicRef::FromInterface(list[1]));
   manager->FreePieceGRefList(list);
 }
 

@@ -1,6 +1,6 @@
 // The public content enumerators and content lists over the page-text package: text units and
 // their runs (end coordinates along the reading axis under a matrix), paths, images, references
-// and their filters, and the fonts the page's text uses.
+// and their filters; a page's font list is the one of its own resources (XEKPageReadInterfaces).
 #include "engine/page/text/CXEKEnumerators.h"
 #include "engine/page/text/CXPLPageText.h"
 #include "engine/page/text/CXPLText.h"
@@ -193,21 +193,19 @@ TEST(CXEKEnumerators, TextCodeListKeepsItsOwnEnds) {
   ASSERT_EQ(0, text.GetPageTextContentStream(texts));
   ASSERT_NE(nullptr, texts);
 
-  __XEK_PAGEFONTINFO* fonts = nullptr;
-  unsigned count = 0;
+  // The page names no resource part of its own: the font its text uses is in the document's
+  // list, not the page's, and the outputs are left as they were.
+  __XEK_DOCFONTINFO* fonts = nullptr;
+  unsigned count = 7;
   EXPECT_EQ(0, text.GetPageFontInfo(fonts, count));
-  ASSERT_EQ(1u, count);
-  EXPECT_EQ(2, fonts[0].id);
-  CXPLPageText::FreePageFontInfo(fonts, count);
+  EXPECT_EQ(7u, count);
+  EXPECT_EQ(nullptr, fonts);
 
   auto empty = Fresh(kEmpty);
   CXPLPageText none(empty.get());
   __XEK_TEXTCODENODE* codes = reinterpret_cast<__XEK_TEXTCODENODE*>(1);
   EXPECT_EQ(XPLR_PAGETEXT_NOTEXTCODE, none.GetPageTextCodeContentStream(codes));
   EXPECT_EQ(nullptr, codes);
-  EXPECT_EQ(0, none.GetPageFontInfo(fonts, count));
-  EXPECT_EQ(0u, count);
-  EXPECT_EQ(nullptr, fonts);
 }
 
 }  // namespace

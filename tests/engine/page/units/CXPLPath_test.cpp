@@ -243,7 +243,7 @@ TEST(CXPLGraphicUnit, CustomObjectsAndLocations) {
   EXPECT_EQ(-1, path->GetNextCustomObject(L"a", 2));
   EXPECT_EQ(1, path->GetNextCustomObject(L"b", -5));
   EXPECT_EQ(-1, path->GetFirstCustomObject(nullptr));
-  EXPECT_STREQ(L"3", path->GetCustomObjectAppVersion(2)->GetBuffer());
+  EXPECT_STREQ(L"3", path->GetCustomObjectAppVersion(2));
   EXPECT_EQ(nullptr, path->GetCustomObjectAppName(3));
   EXPECT_EQ(2u, path->GetCustomObjectPropertyCount(0));
   EXPECT_EQ(0u, path->GetCustomObjectPropertyCount(9));

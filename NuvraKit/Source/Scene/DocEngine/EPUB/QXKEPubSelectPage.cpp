@@ -94,7 +94,7 @@ __DK_POS Centre(const FixedTextInfo& t) {
 /// text cannot be read. `hasText` is false for a visible unit without text.
 bool CharacterAt(CXPLPage* page, const __DK_GREFELEMPOS& at, uint32_t* c, bool* hasText) {
   CXPLGraphicRef* ref = page->GetGraphicRefByID(at.refID);
-  CXPLGraphicUnit* unit = ref ? ref->m_pUnit : nullptr;
+  CXPLGraphicUnit* unit = ref ? ref->GetGraphicUnitObj() : nullptr;
   if (!unit || unit->GetInvisible()) return false;
   auto* text = static_cast<IXEKText*>(unit->QueryInterface(XEK_IID_IXEKText));
   *hasText = text != nullptr;

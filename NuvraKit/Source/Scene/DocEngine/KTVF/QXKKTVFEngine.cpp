@@ -416,11 +416,11 @@ bool QXKKTVFEngine::hitTestObject(const QXKDocPageData& page, qx::ui::Point p,
   if (!fetched) return false;
   bool found = false;
   CXPLGraphicRef* ref = fetched->HitTestTop(__DK_POS{at.x, at.y}, false);
-  if (ref && ref->m_pUnit) {
-    const int unitType = ref->m_pUnit->GetUnitType();
+  if (ref && ref->GetGraphicUnitObj()) {
+    const int unitType = ref->GetGraphicUnitObj()->GetUnitType();
     if (unitType == XEK_UNIT_VIDEO || unitType == XEK_UNIT_AUDIO) {
       (*object)["type"] = unitType == XEK_UNIT_VIDEO ? 2 : 1;
-      (*object)["id"] = static_cast<long long>(ref->m_pUnit->GetID());
+      (*object)["id"] = static_cast<long long>(ref->GetGraphicUnitObj()->GetID());
       found = true;
     }
   }
@@ -449,7 +449,7 @@ std::string QXKKTVFEngine::createVideoDataFile(const QXKDocPageData& page, qx::u
   if (!fetched) return "";
   std::string path;
   CXPLGraphicRef* ref = fetched->HitTestTop(__DK_POS{at.x, at.y}, false);
-  auto* video = ref && ref->m_pUnit ? dynamic_cast<CXPLVideo*>(ref->m_pUnit) : nullptr;
+  auto* video = ref ? dynamic_cast<CXPLVideo*>(ref->GetGraphicUnitObj()) : nullptr;
   CXPLParserContext* context = video ? video->GetParserContext() : nullptr;
   unsigned char* bytes = nullptr;
   long long length = 0;

@@ -22,9 +22,10 @@
 
 namespace {
 
-IXEKText* VisibleText(CXPLGraphicRef* ref) {
-  if (!ref || !ref->m_pUnit || ref->m_pUnit->GetInvisible()) return nullptr;
-  return static_cast<IXEKText*>(ref->m_pUnit->QueryInterface(XEK_IID_IXEKText));
+IXEKText* VisibleText(IXEKGraphicRef* ref) {
+  IXEKGraphicUnit* unit = ref ? ref->GetGraphicUnit() : nullptr;
+  if (!unit || unit->GetInvisible()) return nullptr;
+  return static_cast<IXEKText*>(unit->QueryInterface(XEK_IID_IXEKText));
 }
 
 size_t WideLength(const wchar_t* text) {
@@ -161,7 +162,7 @@ __DK_POS QXKKTVFEngine::getPosfromRefPosObject(const QXKRefPosObject& pos) {
       if (index == 0) x = (c.box.x0 + (n > 1 ? c.ends[0] : c.box.x1)) / 2;
       else x = (c.ends[index - 1] + c.ends[index]) / 2;
       const double y = (c.box.y0 + c.box.y1) / 2;
-      point = Map(ref->m_matrix, x, y);
+      point = Map(ref->GetCTM(), x, y);
     }
   }
   releasePage(pageNumber);
@@ -244,7 +245,7 @@ bool QXKKTVFEngine::getPointfromAnn(const QXKRefPosObject& ann, const QXKDocPage
       const long last = static_cast<long>(WideLength(c.text));
       const double x =
           index <= 0 || last == 0 ? c.box.x0 : c.ends[std::min<long>(index, last) - 1];
-      __DK_POS p = Map(ref->m_matrix, x, c.box.y0);
+      __DK_POS p = Map(ref->GetCTM(), x, c.box.y0);
       *point = qx::ui::Point(p.x, p.y);
       ok = true;
     }

@@ -207,7 +207,7 @@ std::unique_ptr<uint8_t[]> QXKKTVFFixed::getPageImageBytes(const QXKDocPageData&
                                   : qx::ui::Rect(0, 0, w, h);
     while (refs->MoveNext()) {
       CXPLGraphicRef* ref = refs->Current();
-      auto* video = ref ? dynamic_cast<CXPLVideo*>(ref->m_pUnit) : nullptr;
+      auto* video = ref ? dynamic_cast<CXPLVideo*>(ref->GetGraphicUnitObj()) : nullptr;
       const __DK_BOX* b = video ? ref->GetBoundary() : nullptr;
       auto* poster = video ? dynamic_cast<CXPLImage*>(video->GetPosterImage()) : nullptr;
       if (!b || !poster) continue;

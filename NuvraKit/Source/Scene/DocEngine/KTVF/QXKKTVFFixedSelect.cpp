@@ -273,9 +273,10 @@ bool QXKKTVFFixed::getWordByPointFixed(int pageNumber, CXPLPage* page, const qx:
   const __DK_BOX B = boxes[0];
   __DK_GREFELEMPOS E, E2;
   if (tool->GetSelectionEndpoint(P, P, E, E2, true) != 0) return false;
-  CXPLGraphicRef* ref = page->GetGraphicRefByID(E.refID);
-  if (!ref || !ref->m_pUnit || ref->m_pUnit->GetInvisible()) return false;
-  auto* unitText = static_cast<IXEKText*>(ref->m_pUnit->QueryInterface(XEK_IID_IXEKText));
+  IXEKGraphicRef* ref = page->GetGraphicRefByID(E.refID);
+  IXEKGraphicUnit* unit = ref ? ref->GetGraphicUnit() : nullptr;
+  if (!unit || unit->GetInvisible()) return false;
+  auto* unitText = static_cast<IXEKText*>(unit->QueryInterface(XEK_IID_IXEKText));
   XEK_TEXTCODE code;
   if (!unitText || unitText->GetTextCodeByIndex(E.codeIndex, code) != 0 || !code.text ||
       E.charIndex < 0 || static_cast<size_t>(E.charIndex) >= std::wcslen(code.text))
