@@ -17,6 +17,7 @@
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/QXChatOpeners.h"
+#include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
@@ -98,6 +99,9 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   // The chat screens tint the window while a picker shows and open the learning screens.
   QXChatShell::SetWindow(window);
   QXRegisterChatOpeners();
+  // Every web view loads its pages through the URL layer, the e-book module's announcements
+  // and the credit pages too, not only the screens that name the loader themselves.
+  WebView::setDefaultPageLoader(LoadPageThroughURLLayer);
   // 8. The theme red on systems that tint, an opaque black status bar before.
   if (Device::systemVersionNumber() >= 7.0) {
     window->setTintColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));

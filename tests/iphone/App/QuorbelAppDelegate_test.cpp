@@ -18,6 +18,8 @@
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/controllers/webview.h"
+#include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/QuorbelShellTest.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
@@ -75,6 +77,21 @@ TEST_F(AppDelegateTest, StartUpRunsInOrderAndMakesTheBookDatabaseOnce) {
   EXPECT_FALSE(qx::UserDefaults::Standard().Has("borrowing"));
   events = qx::test::ReadFile(qx::analytics::Analytics::Shared().LogPath());
   EXPECT_NE(std::string::npos, events.find("deployment-key")) << "the key is a setting";
+}
+
+// A web view made by any screen after the start, one that names no loader of its own (the
+// library's announcement page), fetches its page from the server.
+TEST_F(AppDelegateTest, EveryWebViewLoadsPagesThroughTheURLLayer) {
+  qx::test::TempDir files;
+  ASSERT_TRUE(qx::test::WriteFile(files / "notice.html",
+                                  "<html><head><title>图书馆开馆</title></head><body><p>欢迎借阅。</p></body></html>"));
+  server_.SetFilesDir(files.path());
+  Launch();
+  auto page = View::make<WebView>(Rect(0, 0, 320, 400));
+  page->loadRequest(server_.FileUrl("notice.html"));
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return !page->isLoading(); }, 10));
+  EXPECT_EQ("图书馆开馆", page->pageTitle());
+  EXPECT_NE(std::string::npos, page->pageText().find("欢迎借阅。"));
 }
 
 struct Pauser : IMPlayerScreen {
