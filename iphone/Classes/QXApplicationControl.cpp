@@ -325,14 +325,16 @@ void QXApplicationControl::surveycountchanged() {
 void QXApplicationControl::openCompanion() {
   tool::clickedJQ();
   if (TableViewList) TableViewList->reloadData();
+  OpenCompanionApp();
+}
+
+bool QXApplicationControl::OpenCompanionApp() {
   Application& app = Application::shared();
   const std::string& scheme = CompanionScheme();
-  if (!scheme.empty() && app.canOpenURL(scheme)) {
-    app.openURL(scheme);
-    return;
-  }
+  if (!scheme.empty() && app.canOpenURL(scheme)) return app.openURL(scheme);
   const std::string& page = CompanionInstallPage();
-  if (page.compare(0, 8, "https://") == 0) app.openURL(page);
+  const bool web = page.compare(0, 8, "https://") == 0 || page.compare(0, 7, "http://") == 0;
+  return web && app.openURL(page);
 }
 
 void QXApplicationControl::logout() {
