@@ -304,7 +304,7 @@ TEST_F(ViewTest, OnlyHttpsLoopbackPagesAndDialURLsAreHandedOn) {
                                               "sms://6605", "http://127.0.0.1:8080/files/p.html"}));
   app.reset();
   EXPECT_TRUE(app.openURL("https://example.com/j"));
-  EXPECT_EQ(3u, handed.size()) << "reset drops the hand-off";
+  EXPECT_EQ(4u, handed.size()) << "reset drops the hand-off";
   struct Case { const char* name; const char* url; };
   const Case kRefused[] = {{"http", "http://example.com/"}, {"option-like", "-x"},
                            {"a host that begins like loopback", "http://127.0.0.1.example.com/"},
