@@ -171,14 +171,31 @@ void MessageView::layout() {
   double x = 0;
   double y = kTopInset;
   bool wrapped = false;
+  size_t lineStart = 0;  // pieces_ index of the line's first piece
+  size_t breakAt = 0;    // where the line may end last: before pieces_[breakAt]
   auto wrap = [&] {
     wrapped = true;
     x = 0;
     y += lineHeight;
+    lineStart = breakAt = pieces_.size();
+  };
+  // A character that does not fit takes the line's last breakable place with it, as the
+  // application's other text breaks (no line starts with closing punctuation, words whole);
+  // a line without such a place breaks before the character.
+  auto wrapAtBreak = [&] {
+    const size_t from = breakAt > lineStart ? breakAt : pieces_.size();
+    wrap();
+    for (size_t k = from; k < pieces_.size(); ++k) {
+      pieces_[k].x = x;
+      pieces_[k].y = y;
+      x += pieces_[k].width;
+    }
+    lineStart = from;
   };
   for (size_t i = 0; i < runs_.size(); ++i) {
     const std::string& run = runs_[i];
     if (run.empty()) continue;
+    breakAt = pieces_.size();
     if (IsCodeCandidate(run)) {
       auto k = keyOfCode.find(run);
       if (k != keyOfCode.end()) {
@@ -191,6 +208,7 @@ void MessageView::layout() {
           if (x > kFaceWrapX) wrap();
           pieces_.push_back({run, k->second, x, y, kFaceSize});
           x += kFaceSize;
+          breakAt = pieces_.size();
           continue;
         }
       }
@@ -199,6 +217,8 @@ void MessageView::layout() {
     int index = static_cast<int>(i);
     for (const FaceRange& r : EmojiSequences(u)) emojiRanges_[{index, r.location}] = r;
     const int32_t n = static_cast<int32_t>(u.size());
+    const std::vector<bool> breaksAfter = LineBreaksAfter(run);
+    size_t codePoint = 0;
     for (int32_t j = 0; j < n;) {
       int32_t len = 1;
       auto e = emojiRanges_.find({index, j});
@@ -208,9 +228,11 @@ void MessageView::layout() {
       auto w = widths.find(chars);
       if (w == widths.end()) w = widths.emplace(chars, font.widthOf(chars)).first;
       double width = w->second > 0 ? w->second : kZeroWidthAdvance;
-      if (x > kMaxWidth - width) wrap();
+      if (x > kMaxWidth - width) wrapAtBreak();
       pieces_.push_back({std::move(chars), std::string(), x, y, width});
       x += width;
+      for (int32_t k = j; k < j + len; ++k) codePoint += !IsLow(u[k]);
+      if (codePoint == 0 || codePoint > breaksAfter.size() || breaksAfter[codePoint - 1]) breakAt = pieces_.size();
       j += len;
     }
   }
