@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "iphone/Classes/QXClassInfoCell.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXPersonController.h"
@@ -290,9 +291,40 @@ void DemoTour::Columns(NavigationController* nav, const char* tab) {
     }
     auto [at, fresh] = seen.emplace(first, label);
     if (!fresh) Fail(label + " lists what " + at->second + " lists");
+    if (i == 0) OpenFirstRow(nav, page, name + "-page");
   }
   if (Button* first = strip->titleButton(0)) UITestDriver::tap(first);
   UITestDriver::advance(1);
+}
+
+// A column's first item in its content page (a course opens its detail, a list of its own).
+void DemoTour::OpenFirstRow(NavigationController* nav, View* list, const std::string& name) {
+  TableView* table = FindVisible<TableView>(list);
+  if (!table || table->numberOfSections() == 0 || table->numberOfRowsInSection(0) == 0) return;
+  ViewController* root = nav->topViewController();
+  table->layoutIfNeeded();
+  UITestDriver::tap(table->cellForRowAtIndexPath(IndexPath(0, 0)));
+  UITestDriver::waitUntil([&] { return nav->topViewController() != root; }, kLoadSeconds);
+  if (nav->topViewController() == root) return Fail(name + ": the first row opens nothing");
+  if (FindVisible<WebView>(nav->topViewController()->view())) {
+    CheckPage(nav, name);
+  } else {
+    CheckList(nav, name, -1);
+    // A course: its last courseware, the web page (the first is the video the run plays).
+    TableView* wares = FindVisible<TableView>(nav->topViewController()->view());
+    const int rows = wares && wares->numberOfSections() > 0 ? wares->numberOfRowsInSection(0) : 0;
+    ViewController* detail = nav->topViewController();
+    if (rows > 1) {
+      wares->layoutIfNeeded();
+      if (auto* last = dynamic_cast<QXClassInfoCell*>(wares->cellForRowAtIndexPath(IndexPath::forRow(rows - 1, 0))))
+        UITestDriver::tap(last->backgroundBtn.get());
+      if (UITestDriver::waitUntil([&] { return nav->topViewController() != detail; }, kLoadSeconds))
+        CheckPage(nav, name + "-web");
+      else
+        Fail(name + ": the web courseware opens nothing");
+    }
+  }
+  Back(nav, root);
 }
 
 // The library's announcements: the "公告" segment, its notices, the first notice's page.

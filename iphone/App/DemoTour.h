@@ -38,6 +38,7 @@ class DemoTour {
   void HomeShortcuts();
   void MyCentre();
   void Columns(qx::ui::NavigationController* nav, const char* tab);
+  void OpenFirstRow(qx::ui::NavigationController* nav, qx::ui::View* list, const std::string& name);
   void LibraryNotice();
   void Groups();
 

@@ -648,6 +648,7 @@ class Run : public DemoTour::Host {
     UITestDriver::advance(1.6);  // the launch picture fades
     Shot("intro");
     for (int i = 0; i < 6; ++i) {
+      if (i == 5) Shot("intro-last");  // the last page says how to go on
       UITestDriver::swipe(Top<QXLoginControl>()->view(), SwipeLeft);
       UITestDriver::advance(0.8);
     }
