@@ -17,6 +17,7 @@
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/QXChatOpeners.h"
+#include "iphone/Classes/QXGuide.h"
 #include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXXmppHandler.h"
@@ -54,6 +55,7 @@ QuorbelAppDelegate::~QuorbelAppDelegate() {
   if (downTime0_) qx::RunLoop::Main().CancelTimer(downTime0_);
   if (tagsRetry_) qx::RunLoop::Main().CancelTimer(tagsRetry_);
   if (QXGlobalListener::GetListener() == mGlobalListener_.get()) QXGlobalListener::SetListener(nullptr);
+  if (guideWindow) QXGuide::SetWindows(nullptr, nullptr);  // the windows go with us
 }
 
 QuorbelAppDelegate* QuorbelAppDelegate::Shared() {
@@ -93,9 +95,11 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   guideWindow->setWindowLevel(Window::kLevelStatusBar + 1);
   Trace("guideWindow");
   if (!window) window = std::make_shared<Window>();
-  // The library's announcements panel lays its help overlay in the guide window.
+  // The library's announcements panel lays its help overlay in the guide window; a guide
+  // tapped away hands the main window back.
   ZezizeAnnoKVViewController::setAppWindows([this] { return window.get(); },
                                             [this] { return guideWindow.get(); });
+  QXGuide::SetWindows(guideWindow.get(), window.get());
   // The chat screens tint the window while a picker shows and open the learning screens.
   QXChatShell::SetWindow(window);
   QXRegisterChatOpeners();

@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QXGetNewControl.h"
+#include "iphone/Classes/QXGuide.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
@@ -92,6 +93,23 @@ TEST_F(AppDelegateTest, EveryWebViewLoadsPagesThroughTheURLLayer) {
   ASSERT_TRUE(UITestDriver::waitUntil([&] { return !page->isLoading(); }, 10));
   EXPECT_EQ("图书馆开馆", page->pageTitle());
   EXPECT_NE(std::string::npos, page->pageText().find("欢迎借阅。"));
+}
+
+// A guide laid over a screen (the exam's, on its first showing) hands the screen back when it
+// is tapped away: the main window takes touches again.
+TEST_F(AppDelegateTest, ATappedGuideHandsTheMainWindowBack) {
+  Launch();
+  Window* guide = delegate_->guideWindow.get();
+  guide->setWindowLevel(Window::kLevelStatusBar + 1);
+  auto overlay = QXGuide::generateGuideView(QXGuide::kExam);
+  guide->addSubview(overlay);
+  guide->makeKeyAndVisible();
+  ASSERT_TRUE(guide->isKeyWindow());
+  UITestDriver::tap(overlay.get());
+  UITestDriver::advance(0.5);
+  EXPECT_EQ(nullptr, overlay->superview());
+  EXPECT_TRUE(delegate_->window->isKeyWindow()) << "the main window is key again";
+  EXPECT_EQ(Window::kLevelNormal, guide->windowLevel());
 }
 
 struct Pauser : IMPlayerScreen {
