@@ -116,7 +116,15 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
     ir = Rect(ir.x() + (e.left - e.right) / 2, ir.y() + (e.top - e.bottom) / 2, ir.width(),
               ir.height());
   }
-  if (!title.empty()) tr = tr.inset(titleInsets_);
+  if (!title.empty()) {
+    // The insets move the title within the content area, as a phone's button places it; its
+    // width already left room for them above, so a title that fits is not cut.
+    const EdgeInsets& e = titleInsets_;
+    const double dx = hAlign_ == ContentHAlign::Left    ? e.left
+                      : hAlign_ == ContentHAlign::Right ? -e.right
+                                                        : (e.left - e.right) / 2;
+    tr = Rect(tr.x() + dx, tr.y() + e.top, tr.width(), std::max(0.0, tr.height() - e.top - e.bottom));
+  }
   if (imageOut) *imageOut = ir;
   if (titleOut) *titleOut = tr;
 }

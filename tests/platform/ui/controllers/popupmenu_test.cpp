@@ -70,5 +70,25 @@ TEST_F(PopupMenuTest, NoRoomBelowOpensAbove) {
   menu->dismiss();
 }
 
+// A row's title is shown whole when it fits the row, with or without a picture beside it.
+TEST_F(PopupMenuTest, TitlesThatFitAreShownWhole) {
+  for (bool pictures : {false, true}) {
+    SCOPED_TRACE(pictures);
+    std::vector<PopupMenuItem> items;
+    for (const char* t : {"创建群组", "查找群组"})
+      items.push_back({t, pictures ? Image::withColor(Color::whiteColor(), Size(20, 20)) : nullptr, [] {}});
+    auto menu = PopupMenu::show(window.get(), Rect(280, 0, 30, 62), AffineTransform(), items);
+    ASSERT_TRUE(menu);
+    for (const ViewPtr& v : menu->panel()->subviews()) {
+      auto* row = dynamic_cast<Button*>(v.get());
+      ASSERT_NE(nullptr, row);
+      const Rect title = row->titleRect();
+      EXPECT_GE(title.width(), std::ceil(row->titleLabel()->font().widthOf(row->currentTitle()))) << row->currentTitle();
+      EXPECT_LE(title.maxX(), row->bounds().width());
+    }
+    menu->dismiss();
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test
