@@ -47,6 +47,12 @@ T* FindVisible(View* root) {
   return found;
 }
 
+// A tab navigation's root screen when it is a T.
+template <class T>
+T* RootOf(NavigationController* nav) {
+  return nav && !nav->viewControllers().empty() ? dynamic_cast<T*>(nav->viewControllers()[0].get()) : nullptr;
+}
+
 // The number a badge inside `button` shows; -1 without one.
 int BadgeOf(View* button) {
   int badge = -1;
@@ -164,9 +170,7 @@ void DemoTour::Run() {
 // address book lists only the contacts this device has used until a search.
 void DemoTour::HomeShortcuts() {
   NavigationController* nav = tabs_.recommendController.get();
-  auto* home = nav && !nav->viewControllers().empty()
-                   ? dynamic_cast<QXGetRecommendControl*>(nav->viewControllers()[0].get())
-                   : nullptr;
+  auto* home = RootOf<QXGetRecommendControl>(nav);
   if (!home) return Fail("no home tab");
   tabs_.setSelectedViewController(nav);
   // The home tab redraws its panel whenever it shows again: look it up afresh each time.
@@ -221,9 +225,7 @@ void DemoTour::HomeShortcuts() {
 // The entries of "我的" that lead to lists or pages; their badges come from the profile.
 void DemoTour::MyCentre() {
   NavigationController* nav = tabs_.mycenterController.get();
-  auto* centre = nav && !nav->viewControllers().empty()
-                     ? dynamic_cast<QXPersonController*>(nav->viewControllers()[0].get())
-                     : nullptr;
+  auto* centre = RootOf<QXPersonController>(nav);
   if (!centre || !centre->scrollView) return Fail("no personal centre");
   tabs_.setSelectedViewController(nav);
   UITestDriver::advance(1);
@@ -258,9 +260,7 @@ void DemoTour::MyCentre() {
 
 // Each column of a browsing tab, chosen on its strip: each lists something of its own.
 void DemoTour::Columns(NavigationController* nav, const char* tab) {
-  auto* browse = nav && !nav->viewControllers().empty()
-                     ? dynamic_cast<QXSliderBrowseController*>(nav->viewControllers()[0].get())
-                     : nullptr;
+  auto* browse = RootOf<QXSliderBrowseController>(nav);
   if (!browse) return Fail(std::string(tab) + ": no such tab");
   tabs_.setSelectedViewController(nav);
   UITestDriver::advance(1);
@@ -333,8 +333,7 @@ void DemoTour::LibraryNotice() {
   KVNuvraMainViewController* root = nullptr;
   for (const ViewControllerPtr& tab : tabs_.viewControllers()) {
     auto* n = dynamic_cast<NavigationController*>(tab.get());
-    if (n && !n->viewControllers().empty())
-      if (auto* r = dynamic_cast<KVNuvraMainViewController*>(n->viewControllers()[0].get())) nav = n, root = r;
+    if (auto* r = RootOf<KVNuvraMainViewController>(n)) nav = n, root = r;
   }
   if (!root) return Fail("no library tab");
   tabs_.setSelectedViewController(nav);
@@ -363,9 +362,7 @@ void DemoTour::LibraryNotice() {
 // The IM tab's rooms, then a room made from its menu: saved, listed, and one of the user's.
 void DemoTour::Groups() {
   NavigationController* nav = tabs_.interactNavigationController.get();
-  auto* im = nav && !nav->viewControllers().empty()
-                 ? dynamic_cast<QXInteractViewController*>(nav->viewControllers()[0].get())
-                 : nullptr;
+  auto* im = RootOf<QXInteractViewController>(nav);
   if (!im) return Fail("no IM tab");
   tabs_.setSelectedViewController(nav);
   UITestDriver::advance(1);

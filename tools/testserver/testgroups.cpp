@@ -8,25 +8,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/foundation/text.h"
+
 namespace qx::test {
 namespace {
 
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string Attr(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + Escaped(value) + "\"";
+  return std::string(" ") + name + "=\"" + qx::XmlEscaped(value) + "\"";
 }
 
 std::string Text(const TiXmlElement& e, const char* name) {
