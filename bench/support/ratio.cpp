@@ -3,10 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qx::bench {
 namespace {
@@ -26,9 +28,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;
       }
       if (r.run_type == Run::RT_Aggregate) continue;
-      const double ns = r.GetAdjustedRealTime() * Nanoseconds(r.time_unit);
-      auto [it, fresh] = times.emplace(r.benchmark_name(), ns);
-      if (!fresh && ns < it->second) it->second = ns;
+      times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() * Nanoseconds(r.time_unit));
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -40,12 +40,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
       default: return 1;
     }
   }
-  std::map<std::string, double> times;  // ns, the fastest run of each name
+  std::map<std::string, std::vector<double>> times;  // ns, every run of each name in order
   bool failed = false;
 
  private:
   bool reported_context_ = false;
 };
+
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // A filter matching exactly this benchmark name.
 std::string ExactFilter(const std::string& name) {
@@ -59,7 +67,7 @@ std::string ExactFilter(const std::string& name) {
 
 }  // namespace
 
-bool RunWithRatios(const RatioPairs& pairs, int rounds) {
+bool RunWithRatios(const RatioPairs& pairs, int rounds, RatioOf of) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int round = 1; round < rounds && !reporter.failed; ++round) {
@@ -72,10 +80,26 @@ bool RunWithRatios(const RatioPairs& pairs, int rounds) {
   }
   for (const auto& p : pairs) {
     auto a = reporter.times.find(p.first), b = reporter.times.find(p.second);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    const double ratio = a->second / b->second;
-    std::printf("ratio %s / %s = %.3f\n", p.first, p.second, ratio);
-    std::printf("QXRATIO\t%s\t%s\t%.0f\t%.0f\t%.3f\n", p.first, p.second, a->second, b->second, ratio);
+    if (a == reporter.times.end() || b == reporter.times.end()) continue;
+    const std::vector<double>& ours = a->second;
+    const std::vector<double>& anchor = b->second;
+    const double na = of == RatioOf::kMedian ? Median(ours) : Fastest(ours);
+    const double nb = of == RatioOf::kMedian ? Median(anchor) : Fastest(anchor);
+    if (nb <= 0) continue;
+    const double ratio = na / nb;
+    if (of == RatioOf::kMedian) {
+      // The rounds ran ours and the anchor back to back: each round's own ratio.
+      std::vector<double> each;
+      for (size_t i = 0; i < ours.size() && i < anchor.size(); ++i)
+        if (anchor[i] > 0) each.push_back(ours[i] / anchor[i]);
+      std::sort(each.begin(), each.end());
+      std::printf("ratio %s / %s = %.3f (median of %zu rounds; rounds %.3f to %.3f)\n",
+                  p.first, p.second, ratio, ours.size(), each.empty() ? 0 : each.front(),
+                  each.empty() ? 0 : each.back());
+    } else {
+      std::printf("ratio %s / %s = %.3f\n", p.first, p.second, ratio);
+    }
+    std::printf("QXRATIO\t%s\t%s\t%.0f\t%.0f\t%.3f\n", p.first, p.second, na, nb, ratio);
   }
   std::fflush(stdout);
   return !reporter.failed;

@@ -9,6 +9,10 @@ namespace qx::bench {
 
 using RatioPairs = std::vector<std::pair<const char*, const char*>>;
 
+/// Which of a name's runs stands for it: the fastest, or the median (of an odd count, the
+/// middle run; of an even count, the mean of the two middle ones).
+enum class RatioOf { kFastest, kMedian };
+
 /// benchmark::Initialize must have run. Prints "ratio <ours> / <anchor> = x.xx" for every
 /// pair whose two runs both took place (a filter may leave some out), and one machine-readable
 /// line per pair, "QXRATIO<TAB>ours<TAB>anchor<TAB>ours ns<TAB>anchor ns<TAB>ratio", that
@@ -16,9 +20,11 @@ using RatioPairs = std::vector<std::pair<const char*, const char*>>;
 /// wrong result): the caller exits non-zero.
 ///
 /// With rounds > 1, every pair then runs rounds - 1 more times, ours and its anchor back to
-/// back, and each side keeps its fastest run: a machine whose speed drifts over seconds (a
-/// shared host) then moves both sides of a ratio alike instead of whichever ran later.
-bool RunWithRatios(const RatioPairs& pairs, int rounds = 1);
+/// back, and each side keeps its fastest run (or its median): a machine whose speed drifts
+/// over seconds (a shared host) then moves both sides of a ratio alike instead of whichever
+/// ran later. With the median, the line also names the rounds and the range of the ratios
+/// of each round's pair.
+bool RunWithRatios(const RatioPairs& pairs, int rounds = 1, RatioOf of = RatioOf::kFastest);
 
 }  // namespace qx::bench
 

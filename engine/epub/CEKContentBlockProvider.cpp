@@ -670,6 +670,7 @@ void CEKContentBlockProvider::InitBasicAtomFromPiece(const __MP_CONTENTPIECE& ou
     record->textLength = static_cast<long>(content->text.Length());
     record->firstAtom = first - static_cast<int>(start);
     record->atomCount = static_cast<unsigned>(length);
+    record->rubyText = baseSize > 0;  // only readings are sized by their base
     if (Get(content->link)) m_pOwner->SetHrefInfo(Get(content->link), *record);
   }
   m_nNextAtom += length;

@@ -29,6 +29,7 @@ struct __EKMERCATOMINFO {
   const __EKHTMLPIECEIMAGEINFO* image = nullptr;  // image boxes
   int firstAtom = 0;    // the number character 0 of the text would have; a box's own number
   unsigned atomCount = 0;  // 0 for boxes
+  bool rubyText = false;   // a ruby group's reading, set over its base
 };
 
 /// One ruby group's pieces, by role.

@@ -220,9 +220,13 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
   bool placedAny = false;
   for (const __MP_PIECELINEINFO& line : lines) {
     const size_t end = std::min(atoms.size(), next + static_cast<size_t>(std::max(0, line.nAtomCount)));
+    // Measuring, a text atom right after another of the same line changes nothing: both take
+    // the line's top and bottom, and the first already decided the page.
+    bool settled = false;
     for (; next < end; ++next) {
       const __MP_PIECEATOMINFO& atom = atoms[next];
       const bool box = atom.nAtomType == 3 || atom.nAtomType == 4;
+      if (settled && !box) continue;
       const double top = box ? atom.rcBox.dY0 : line.dTop;
       const double bottom = box ? atom.rcBox.dY1 : line.dBottom;
       if (!layout.hasLines) {
@@ -261,7 +265,10 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
         layout.firstY = layout.y;
       }
       layout.pageHasContent = true;
-      if (!deliver) continue;
+      if (!deliver) {
+        settled = !box;
+        continue;
+      }
       const __EKMERCATOMINFO* rec = provider.FindIndexByAtom(atom.nTextPos);
       if (!rec) continue;
       const double dy = layout.y + cl->marginTop - layout.lineTop;
@@ -375,6 +382,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       data->importantColor =
           rec->piece && rec->piece->style && rec->piece->style->IsImportant(EK_FIELD_COLOR);
       data->text = text;
+      data->rubyText = rec->rubyText;
       data->positions = std::make_unique<__DK_POS[]>(static_cast<size_t>(capacity));
       data->capacity = capacity;
       data->positions[0] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};

@@ -371,6 +371,7 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
   }
   Normalise(layout, measuring);
   ProcessPiecesInBlock(layout, measuring);
+  PlaceMarkersLeftAtEnd(layout);
   if (layout.pendingFloat) DropFloat(layout);  // the flow ends below its float
 }
 

@@ -158,6 +158,9 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   bool PlaceListMarkers(__EKPAGELAYOUTDATA& layout);
   /// Lays the markers still waiting for the item out at its top: the item showed no line.
   void PlaceItemMarkersAtTop(__EKPAGELAYOUTDATA& layout, const __EKHTMLBLOCKINFO& item);
+  /// A flow that ends inside list items still open (a cut or broken chapter) places the
+  /// markers they queued: at their items' tops, else where the flow ends.
+  void PlaceMarkersLeftAtEnd(__EKPAGELAYOUTDATA& layout);
   /// One marker in a flow of its own on the page: its baseline at y below the content top,
   /// or, when not on a baseline, its line's top there.
   void LayOutMarker(__EKPAGELAYOUTDATA& layout, const __EKLISTMARKER& marker, long page,

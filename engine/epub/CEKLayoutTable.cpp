@@ -315,6 +315,16 @@ void CEKLayoutProcessor::PlaceItemMarkersAtTop(__EKPAGELAYOUTDATA& layout,
   layout.pendingMarkers.swap(waiting);
 }
 
+void CEKLayoutProcessor::PlaceMarkersLeftAtEnd(__EKPAGELAYOUTDATA& layout) {
+  for (auto b = layout.blockStack.rbegin();
+       b != layout.blockStack.rend() && !layout.pendingMarkers.empty(); ++b) {
+    PlaceItemMarkersAtTop(layout, **b);
+  }
+  std::vector<__EKLISTMARKER> rest;
+  rest.swap(layout.pendingMarkers);
+  for (const __EKLISTMARKER& m : rest) LayOutMarker(layout, m, layout.page, layout.y, false);
+}
+
 void CEKLayoutProcessor::LayOutMarker(__EKPAGELAYOUTDATA& layout, const __EKLISTMARKER& marker,
                                       long page, double y, bool onBaseline) {
   // A flow of its own, wide enough that the marker stays in one piece, set flush right.

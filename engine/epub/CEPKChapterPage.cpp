@@ -184,6 +184,9 @@ void CEPKChapter::ParseText(__EKPAGEDATA& record, const __EKDATANODE& node) {
     textEditor->AddTextCode(code);
   }
   textEditor->SetFontSize(data->fontSize);
+  if (data->rubyText) {
+    if (auto* unit = dynamic_cast<CXPLText*>(text)) unit->SetRubyText(true);
+  }
   if (data->fontId != 0) {
     if (CXPLFont* font = m_pBook->FindFontById(data->fontId)) textEditor->SetFont(font);
   }

@@ -332,6 +332,7 @@ struct __EKTEXTNODEDATA {
   int charset = 0;
   int color[5] = {0, 0, 0, 0, 0};
   bool importantColor = false;  // the book declares the colour important: no reader's colour
+  bool rubyText = false;        // a ruby reading: drawn over its base, not read as text
   const wchar_t* text = nullptr;  // not owned
   std::unique_ptr<__DK_POS[]> positions;  // millimetres
   int count = 0;

@@ -561,12 +561,22 @@ class Run : public DemoTour::Host {
       Note("reading FAILED: " + title + " shows no catalogue");
       return;
     }
+    CheckContentsTexts(*contents, *catalogue, title);
     if (!catalogue->hasOutline() && !catalogue->generationButton()->isHidden()) {
+      // A text book before its catalogue is built: a button that builds it and a row that
+      // says there is none yet.
+      UITestDriver::advance(1);
+      Shot(name + "-catalogue-unbuilt");
+      TableViewCell* none = catalogue->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+      if (catalogue->generationButton()->currentTitle().empty() || !none ||
+          none->textLabel()->text().empty())
+        Note("reading FAILED: " + title + ": the unbuilt catalogue shows no button title or row text");
       UITestDriver::tap(catalogue->generationButton());
       WaitTop("the catalogue built", [catalogue] { return catalogue->hasOutline(); }, 30);
     }
     UITestDriver::advance(1);
     Shot(name + "-catalogue");
+    CheckCataloguePages(*catalogue, title, name.size() > 4 && name.compare(name.size() - 4, 4, "-txt") == 0);
     const int entries = catalogue->hasOutline() ? catalogue->tableView()->numberOfRowsInSection(0) : 0;
     if (entries < 2) {
       Note("reading FAILED: " + title + " has " + std::to_string(entries) + " catalogue entries");
@@ -583,8 +593,43 @@ class Run : public DemoTour::Host {
     UITestDriver::advance(0.5);
   }
 
+  // The contents as a reader meets them: the list's title and the tabs' titles in their
+  // texts, the tabs inside the screen.
+  void CheckContentsTexts(ReadingContentsViewController& contents, ReadingCatalogViewController& catalogue,
+                          const std::string& title) {
+    const double bottom = contents.view()->window() ? contents.view()->window()->bounds().maxY() : 0;
+    std::string missing;
+    if (catalogue.titleLabel()->text().empty()) missing += " title";
+    for (Button* tab : {contents.catalogButton(), contents.annButton(), contents.bookMarkButton()}) {
+      if (!tab) continue;
+      if (tab->currentTitle().empty()) missing += " tab-title";
+      const Rect at = tab->convertRectTo(tab->bounds(), nullptr);
+      if (bottom > 0 && at.maxY() > bottom + 0.5) missing += " tab-off-screen";
+    }
+    if (!missing.empty()) Note("reading FAILED: " + title + ": the contents lack" + missing);
+  }
+
+  // A catalogue row's page is a page: a text book's entries move to file offsets, which its
+  // rows show only as the page they fall on once pages are counted.
+  void CheckCataloguePages(ReadingCatalogViewController& catalogue, const std::string& title, bool text) {
+    const QXKArray& entries = catalogue.outlinesArray();
+    TableView* table = catalogue.tableView();
+    for (const IndexPath& ip : table->indexPathsForVisibleRows()) {
+      TableViewCell* row = table->cellForRowAtIndexPath(ip);
+      if (!row || ip.row >= static_cast<int>(entries.size())) continue;
+      const QXKDictionary& e = entries[static_cast<size_t>(ip.row)];
+      auto counted = e.find("currentPageNumber");
+      auto offset = e.find("page");
+      const std::string detail = row->detailTextLabel()->text();
+      if (text && counted == e.end() && !detail.empty())
+        Note("reading FAILED: " + title + ": a text book's catalogue shows \"" + detail + "\" before pages are counted");
+      if (!text && offset != e.end() && offset->second.integer() >= 1 && detail.empty())
+        Note("reading FAILED: " + title + ": a catalogue row shows no page");
+    }
+  }
+
   // A long press on the page's text selects a word and shows the edit menu; its search item
-  // lists the word's places in the book.
+  // (the kit's "搜索") lists the word's places in the book.
   void ShowSearch(ReadingViewController* reader, const std::string& name, const std::string& title) {
     // Pressed around the middle of the page until a press lands on a word, not between lines.
     const Rect bounds = reader->view()->bounds();
@@ -592,7 +637,7 @@ class Run : public DemoTour::Host {
     for (double dy : {0.0, -12.0, 12.0, -24.0, 24.0}) {
       UITestDriver::drag(reader->view(), Point(bounds.width() / 2, bounds.height() / 2 + dy), 0, 0, 0.05, 0.8);
       UITestDriver::advance(0.5);
-      if ((search = UITestDriver::find("Button", "Search"))) break;
+      if ((search = UITestDriver::find("Button", "搜索"))) break;
     }
     if (!search) {
       Note("reading FAILED: " + title + ": a long press shows no search item");
@@ -613,10 +658,28 @@ class Run : public DemoTour::Host {
     UITestDriver::advance(1.5);
     const int hits = listOf()->tableView()->numberOfRowsInSection(0);
     Shot(name + "-search");
+    CheckSearchRows(*listOf(), title);
     Note("search: " + title + " " + std::to_string(hits) + " hits");
     if (hits < 1) Note("reading FAILED: " + title + ": the search found nothing");
     host->dismissViewController(false);
     UITestDriver::advance(1);
+  }
+
+  // Every row of the search list below the bar, its context inside its row.
+  void CheckSearchRows(SearchTableViewController& list, const std::string& title) {
+    TableView* table = list.tableView();
+    NavigationController* nav = list.navigationController();
+    const double barBottom = nav ? nav->navigationBar()->convertRectTo(nav->navigationBar()->bounds(), nullptr).maxY() : 0;
+    for (const IndexPath& ip : table->indexPathsForVisibleRows()) {
+      TableViewCell* row = table->cellForRowAtIndexPath(ip);
+      auto* label = row ? dynamic_cast<SearchResultLabel*>(row->contentView()->viewWithTag(1)) : nullptr;
+      if (!label) continue;
+      const TextLayout laid = label->layoutForBounds();
+      if (laid.truncated || laid.height > SearchTableViewController::kRowHeight)
+        Note("reading FAILED: " + title + ": search row " + std::to_string(ip.row + 1) + " runs past its row");
+      if (ip.row == 0 && row->convertRectTo(row->bounds(), nullptr).y() < barBottom - 0.5)
+        Note("reading FAILED: " + title + ": the first search row lies under the bar");
+    }
   }
 
   // The "我的" tab once the profile has come; the home tab is selected again afterwards.

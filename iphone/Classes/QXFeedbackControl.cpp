@@ -7,6 +7,7 @@
 
 #include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/qxhandler.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -42,7 +43,7 @@ std::string Notice(const char* key, const std::string& subject) {
 }  // namespace
 
 void QXFeedbackListener::OnRequestFinish(void* userData, int result) {
-  std::printf("QXFeedbackListener OnRequestFinish Result=%d\n", result);
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXFeedbackListener OnRequestFinish Result=%d", result);
   if (userData) static_cast<QXFeedbackControl*>(userData)->OnResult(result);
 }
 

@@ -1,7 +1,7 @@
 // QXPlayerControl: the landscape player screen, built in code ("QXPlayerUI"), its title bar,
 // slider and listeners.
 //
-// Only one player loop runs in a process (SDL's queue is process-wide): a screen stops a
+// Only one player loop runs in a process (its queue is process-wide): a screen stops a
 // loop still running before it starts its own, and only the screen that started the running
 // loop ends it. Pictures are drawn on the loop's thread while the facade lives; the facade is
 // destroyed (waiting for a picture being drawn) before the surface goes.
@@ -174,7 +174,7 @@ void PlayNavigationBar::layoutSubviews() {
 // ---- Listeners -----------------------------------------------------------------------------
 
 void QXPlayerListener::StateChange(void*, int newState, int oldState) {
-  std::printf("status old %d, new %d \n", oldState, newState);
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "status old %d, new %d", oldState, newState);
   screen_->onStateChange(newState, oldState);
 }
 
@@ -207,7 +207,7 @@ QXPlayerControl::~QXPlayerControl() {
   if (ownsLoop_ && g_loopOwner == this) {
     PlayerLoopQuit();
     g_loopOwner = nullptr;
-    std::printf("sdl_thread end \n");
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "sdl_thread end");
   }
   m_playUtil.reset();  // waits for a picture still being drawn on the surface
   m_listener.reset();
@@ -283,6 +283,13 @@ void QXPlayerControl::loadView() {
     controlBar_->setHidden(hide);
     titleBar_->setHidden(hide);
   };
+  // The way back is the title bar's own arrow, not a navigation bar's: a desktop's back key
+  // takes it too.
+  root->setKeyHandler([this](qx::ui::Key k) {
+    if (k != qx::ui::Key::Escape) return false;
+    onBack();
+    return true;
+  });
   screen_ = View::make<PlayerScreenView>(Rect(0, 0, LandscapeWidth(), screen.width()));
   screen_->setBackgroundColor(Color::black());
   root->addSubview(screen_);
@@ -319,7 +326,7 @@ void QXPlayerControl::viewDidLoad() {
 
   // The loop must take events before the open is sent to it; without media none is started.
   if (!m_sUrl.empty()) {
-    std::printf("sdl_thread start \n");
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "sdl_thread start");
     if (PlayerLoopRunning()) PlayerLoopQuit();
     ownsLoop_ = PlayerLoopStart();
     if (ownsLoop_) g_loopOwner = this;
@@ -457,33 +464,28 @@ void QXPlayerControl::viewWillDisappear(bool animated) {
   if (!inStack && ownsLoop_ && g_loopOwner == this) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;  // ends the loop; the destructor joins it
-    SDL_PushEvent(&quit);
+    PlayerPushEvent(quit);
   }
 }
 
 void QXPlayerControl::onPause() {
   // The loop takes the background event off its queue; once it has quit nobody will, so the
   // wait is for a running loop only, and bounded.
-  if (PlayerLoopRunning() && SDL_EventState(SDL_APP_WILLENTERBACKGROUND, SDL_QUERY) == SDL_ENABLE) {
-    SDL_Event event{};
-    event.type = SDL_APP_WILLENTERBACKGROUND;
-    if (SDL_PushEvent(&event) > 0) {
-      for (int waited = 0; waited < kPauseWaitMaxMs && PlayerLoopRunning(); waited += kPauseWaitStepMs) {
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_APP_WILLENTERBACKGROUND, SDL_APP_WILLENTERBACKGROUND) <= 0)
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseWaitStepMs));
-      }
+  SDL_Event event{};
+  event.type = SDL_APP_WILLENTERBACKGROUND;
+  if (PlayerPushEvent(event)) {
+    for (int waited = 0; waited < kPauseWaitMaxMs && PlayerLoopRunning(); waited += kPauseWaitStepMs) {
+      if (PlayerPendingEvents(SDL_APP_WILLENTERBACKGROUND) <= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPauseWaitStepMs));
     }
   }
   stopTimer();
 }
 
 void QXPlayerControl::onPlay() {
-  if (PlayerLoopRunning() && SDL_EventState(SDL_APP_DIDENTERFOREGROUND, SDL_QUERY) == SDL_ENABLE) {
-    SDL_Event event{};
-    event.type = SDL_APP_DIDENTERFOREGROUND;
-    SDL_PushEvent(&event);
-  }
+  SDL_Event event{};
+  event.type = SDL_APP_DIDENTERFOREGROUND;
+  PlayerPushEvent(event);  // refused when no loop runs
   if (!userPaused_) startTimer();
 }
 

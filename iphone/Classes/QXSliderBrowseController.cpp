@@ -22,6 +22,7 @@
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -213,7 +214,7 @@ unsigned QXSliderBrowseController::numberOfTab(ZBSlideSwitchView& view) {
 
 ViewControllerPtr QXSliderBrowseController::slideSwitchViewViewOfTab(ZBSlideSwitchView& view, unsigned number) {
   (void)view;
-  printf("viewOfTab-----------%u\n", number);
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "viewOfTab-----------%u", number);
   QXCategoryItem* column = ZBSlideSwitchView::ShownColumn(m_pCategoryItem, static_cast<int>(number));
   if (!column) return nullptr;
   auto page = ViewController::make<QXBrowserControl>();

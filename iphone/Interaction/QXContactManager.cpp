@@ -10,6 +10,7 @@
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
+#include "platform/foundation/text.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 QXContactManager::QXContactManager()
@@ -82,6 +83,11 @@ void QXContactManager::doRequestUserInfoWithJid(const std::string& jid, SuccessB
   contactManagerSuccess = std::move(block);
   self_ = shared_from_this();
   Start(contacts_->RequestByJid(jid.c_str()));
+}
+
+bool QXContactManager::isProfileOf(const TContactsItem& item, const std::string& jid) {
+  auto bare = [](const std::string& j) { return qx::AsciiLower(j.substr(0, j.find('/'))); };
+  return !jid.empty() && bare(item.jid) == bare(jid);
 }
 
 void QXContactManager::doRequestOwnerUserInfo() {

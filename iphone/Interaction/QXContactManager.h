@@ -30,8 +30,11 @@ class QXContactManager : public std::enable_shared_from_this<QXContactManager> {
   /// Failures go to the failure block only.
   void doRequestOccupantsList(const std::string& roomId, SuccessBlock success,
                               FailureBlock failure);
-  /// Failures show the error text.
+  /// Failures show the error text. The answer is whatever the server sent: a caller applies
+  /// it to `jid` only when isProfileOf says the record is that person's.
   void doRequestUserInfoWithJid(const std::string& jid, SuccessBlock block);
+  /// Whether the directory's record names `jid` (bare forms, case aside as in JIDs).
+  static bool isProfileOf(const TContactsItem& item, const std::string& jid);
   /// Makes the stored profile of the signed-in user the chat store's current user, asking the
   /// server for it (401) first when none is stored. An empty answer stores nothing.
   void doRequestOwnerUserInfo();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the reading screen's pictures as @2x PNG files beside this script: the bars and their
 buttons, the page slider, the information panel, the theme panel and its swatches, the
-parchment page and the list cells' marks. Deterministic; run it again after a change:
+parchment page, the list cells' marks and the contents screen's background and tabs. Deterministic; run it again after a change:
 
     python3 iphone/Resources/bookview_images.py
 """
@@ -143,9 +143,43 @@ def cells():
     save("BookView_CheckMark", c)
 
 
+def union(*sdfs):
+    return lambda px, py: min(f(px, py) for f in sdfs)
+
+
+def contents():
+    """The contents screen's background, stretched over the phone's screen (caps of 10 points),
+    and its tab row: the catalogue tab rounded on the left, the bookmarks tab on the right."""
+    c = Canvas(30, 30)
+    c.paint(rect(0, 0, 30, 30), CREAM)
+    c.paint(rect(0, 29, 30, 1), LIGHT_BROWN)
+    save("BookView_SettingTop", c)
+    c = Canvas(30, 30)
+    c.paint(rect(0, 0, 30, 30), CREAM)
+    save("BookView_SettingMiddle", c)
+    c = Canvas(30, 30)
+    c.paint(rect(0, 0, 30, 30), SAND)
+    c.paint(rect(0, 0, 30, 1), LIGHT_BROWN)
+    save("BookView_SettingsBottom", c)
+    w, h, r = 91, 34, 8
+    body = rrect(0.5, 0.5, w - 1, h - 1, r)
+    shapes = {
+        "Left": union(body, rect(w / 2, 0.5, w / 2 - 0.5, h - 1)),
+        "Center": rect(0.5, 0.5, w - 1, h - 1),
+        "Right": union(body, rect(0.5, 0.5, w / 2, h - 1)),
+    }
+    for name, shape in shapes.items():
+        for suffix, fill in (("", CREAM), ("_Highlight", BROWN)):
+            c = Canvas(w, h)
+            c.paint(shape, fill)
+            c.paint(ring(shape, 1), BROWN)
+            save("BookView_SegmentControl_" + name + suffix, c)
+
+
 if __name__ == "__main__":
     bars()
     buttons()
     slider()
     themes()
     cells()
+    contents()

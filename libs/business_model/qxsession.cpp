@@ -9,7 +9,7 @@
 // A verdict never replaces the owner's answer: the owner hears its command end once (with
 // the reply, or 720), then the global listener hears the verdict, so no screen waits for an
 // answer that went elsewhere. Every ending goes through Finish, which leaves the sequence,
-// then calls the owner last.
+// then hands the end to the owner last, through QxSessionMid.
 #include "libs/business_model/qxsession.h"
 
 #include <tinyxml.h>
@@ -61,12 +61,12 @@ QXSession::~QXSession() {
 bool QXSession::Start(unsigned int no, const char* params) {
   IMNotifySession* owner = m_owner;
   if (QXGlobal::TheOne()->IsOffline()) {
-    if (owner) owner->OnSessionCmd(no, SESSION_OFFLINE, nullptr);
+    QxSessionMid(no, SESSION_OFFLINE, nullptr, owner).run();
     return false;
   }
   if (m_cmd != 0) {
     // The command in flight goes on and still counts as running.
-    if (owner) owner->OnSessionCmd(no, SESSION_BUSY, nullptr);
+    QxSessionMid(no, SESSION_BUSY, nullptr, owner).run();
     return false;
   }
   m_running = true;
@@ -370,7 +370,7 @@ void QXSession::Finish(unsigned int code, TiXmlDocument* doc, bool notify) {
   unsigned int no = m_cmd;
   IMNotifySession* owner = m_owner;
   EndState(doc == nullptr);
-  if (notify && owner) owner->OnSessionCmd(no, code, doc);  // last: it may delete us
+  if (notify) QxSessionMid(no, code, doc, owner).run();  // last: the owner may delete us
 }
 
 void QXSession::Cancel() { EndState(true); }

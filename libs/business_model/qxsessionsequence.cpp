@@ -2,8 +2,12 @@
 #include "libs/business_model/qxsessionsequence.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "libs/business_model/qxsession.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/runloop.h"
 
 QXSessionSequence* QXSessionSequence::GetInstance() {
   static QXSessionSequence* m_pTHIS = new QXSessionSequence();
@@ -46,4 +50,32 @@ int QXSessionSequence::QueuedCount(const std::string& key) {
   QXAutoLock lock(m_lock);
   auto it = m_queues.find(key);
   return it == m_queues.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void QxSessionMid::run() {
+  qx::RunLoop& loop = qx::RunLoop::Main();
+  if (loop.IsMainThread()) {
+    process();
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable ran;
+  bool done = false;
+  loop.Post([&] {
+    process();
+    std::lock_guard<std::mutex> hold(lock);  // notified under the lock: the waiter's locals
+    done = true;                              // live until it has seen `done`
+    ran.notify_one();
+  });
+  std::unique_lock<std::mutex> hold(lock);
+  ran.wait(hold, [&] { return done; });
+}
+
+void QxSessionMid::process() {
+  if (m_pNotify) {
+    m_pNotify->OnSessionCmd(nCmdID, nCode, pDoc);
+    return;
+  }
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "nCmdID: %d, nCode:%d, pDoc:%p", static_cast<int>(nCmdID),
+        static_cast<int>(nCode), static_cast<void*>(pDoc));
 }

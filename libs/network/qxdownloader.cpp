@@ -59,7 +59,7 @@ bool ParseContentRange(const std::string& text, long long* start, long long* end
 long long HeldBytes(const QXString& path) {
   QXFile f;
   if (!f.Open(path, QXFile::MODE_READ)) return 0;
-  int len = f.GetLength();
+  const int64_t len = f.GetLength();
   f.Close();
   return len > 0 ? len : 0;
 }

@@ -1,6 +1,7 @@
-// The player loop: one thread serving SDL's event queue, a demux thread per opened input,
-// decoding threads and SDL's audio callback; and the small C-style interface the facade reads
-// the current input through. States, events and error codes shared with the facade are here.
+// The player loop: one thread serving the player's own event queue (SDL's event form, apart
+// from SDL's queue), a demux thread per opened input, decoding threads and SDL's audio
+// callback; and the small C-style interface the facade reads the current input through.
+// States, events and error codes shared with the facade are here.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -71,8 +72,10 @@ struct PlayerOpenRequest {
 };
 
 /// The loop itself; returns 1 when SDL cannot start, else 0 after a quit event. Runs on a
-/// thread of its own; only one loop may run in a process (SDL's queue is process-wide), a
-/// second returns 1 at once.
+/// thread of its own; only one loop may run in a process (its queue and the current record
+/// are process-wide), a second returns 1 at once. It starts SDL's events, timer and audio and
+/// ends no more than it started: SDL as a whole stops only when nobody else (a desktop
+/// window's video, a sound) still uses it.
 int PlayerLoopMain(int argc, char** argv);
 
 /// Starts PlayerLoopMain on a thread and returns once its event queue accepts events; false
@@ -80,6 +83,15 @@ int PlayerLoopMain(int argc, char** argv);
 bool PlayerLoopStart();
 void PlayerLoopQuit();
 bool PlayerLoopRunning();
+
+/// Hands an event to the loop's own queue (any thread): the user events above, SDL_QUIT and
+/// the two background events SDL_APP_WILLENTERBACKGROUND / SDL_APP_DIDENTERFOREGROUND. SDL's
+/// queue is not used: a desktop window drains it (and pumps the display) on its own thread.
+/// False, with nothing queued, while no loop runs; an open event's request then stays the
+/// caller's. Events still queued when the loop ends are dropped (open requests freed).
+bool PlayerPushEvent(const SDL_Event& event);
+/// How many events of `type` wait in the loop's queue (0 while no loop runs).
+int PlayerPendingEvents(uint32_t type);
 
 /// Where the loop picks the demuxer once the input has been probed: a hook may replace the
 /// probed format (a container of our own). Set before the loop starts.

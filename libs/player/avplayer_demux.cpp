@@ -494,7 +494,7 @@ void RefreshThread(PlayerRecord* rec, std::chrono::microseconds period) {
       SDL_Event event{};
       event.type = kEventRefresh;
       event.user.data1 = rec;
-      if (SDL_PushEvent(&event) <= 0) rec->refresh_pending = false;
+      if (!PlayerPushEvent(event)) rec->refresh_pending = false;
     }
     std::this_thread::sleep_for(period);
   }

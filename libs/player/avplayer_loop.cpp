@@ -1,5 +1,9 @@
-// The player loop: SDL's event queue served on one thread, the open, seek and close of the
+// The player loop: its own event queue served on one thread, the open, seek and close of the
 // current record, the play/pause toggle and the C-style interface the facade calls.
+//
+// The queue holds SDL events but is not SDL's: a desktop window waits on SDL's queue on the
+// main thread, and SDL's wait pumps the display's events into whichever thread calls it, so
+// two waiters would take each other's events (the window's keys, the player's opens).
 //
 // States of the current record (the method making each move):
 //   open event:      any -> 2 (HandleOpen)           2 -> 3 | 0 (DecodeThread)
@@ -8,9 +12,10 @@
 //                    4 -> 3|6 (seek failed, DecodeThread)
 //   av_play/pause:   3|6|7 -> 5 (silent)             5 -> 3|6 (DecodeThread sees the flag)
 //   end of input:    any -> 7 (paused, rewound)      close: -> 7 | 0 (DecodeThread ends)
-// Only one loop runs per process: SDL's queue and the current record are process-wide.
+// Only one loop runs per process: its queue and the current record are process-wide.
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 
 extern "C" {
 #include <libavutil/time.h>
@@ -23,6 +28,62 @@ extern "C" {
 namespace qx::player {
 namespace {
 
+// The loop's events in the order pushed; open only while a loop serves it.
+class EventQueue {
+ public:
+  bool Push(const SDL_Event& event) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!open_) return false;
+    events_.push_back(event);
+    cv_.notify_one();
+    return true;
+  }
+  SDL_Event Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !events_.empty(); });
+    SDL_Event event = events_.front();
+    events_.pop_front();
+    return event;
+  }
+  int Count(uint32_t type) {
+    std::lock_guard<std::mutex> lock(mu_);
+    int n = 0;
+    for (const SDL_Event& e : events_) n += e.type == type;
+    return n;
+  }
+  /// Drops the events of types first..last (an open's request is freed).
+  void Drop(uint32_t first, uint32_t last) {
+    std::deque<SDL_Event> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::deque<SDL_Event> kept;
+      for (const SDL_Event& e : events_) (e.type >= first && e.type <= last ? dropped : kept).push_back(e);
+      events_.swap(kept);
+    }
+    for (const SDL_Event& e : dropped)
+      if (e.type == kEventOpen) delete static_cast<PlayerOpenRequest*>(e.user.data1);
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+  }
+  /// Refuses further events and drops those left.
+  void Close() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      open_ = false;
+    }
+    Drop(0, UINT32_MAX);
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<SDL_Event> events_;
+  bool open_ = false;
+};
+
+EventQueue g_events;
 std::mutex g_current_mu;                // guards g_current for the C-style interface
 PlayerRecord* g_current = nullptr;      // written on the loop thread only
 std::atomic<bool> g_loop_active{false};
@@ -41,7 +102,9 @@ _LOG_LVL QxLevelOf(int av_level) {
   return LOG_LVL_D;
 }
 
-// The library's lines carry addresses: they go through the masking helper like ours.
+// The library's lines carry addresses: they go through the masking helper like ours. A
+// message of several lines (an HTTP request with its headers) becomes as many logger lines,
+// so nothing reaches the log without the logger's prefix.
 void LogCallback(void* ptr, int level, const char* fmt, va_list vl) {
   if (level > av_log_get_level()) return;
   char line[1024];
@@ -49,14 +112,17 @@ void LogCallback(void* ptr, int level, const char* fmt, va_list vl) {
     std::lock_guard<std::mutex> lock(g_log_mu);
     av_log_format_line2(ptr, level, fmt, vl, line, sizeof line, &g_log_prefix);
   }
-  size_t n = strlen(line);
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-  if (n == 0) return;
   std::string masked = QXLogger::MaskSecrets(line);
-  QXLOG(LOG_MODULE_BUSINESS, QxLevelOf(level), "%s", masked.c_str());
+  for (size_t start = 0; start < masked.size();) {
+    size_t end = masked.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = masked.size();
+    if (end > start)
+      QXLOG(LOG_MODULE_BUSINESS, QxLevelOf(level), "%s", masked.substr(start, end - start).c_str());
+    start = end + 1;
+  }
 }
 
-void DropRefreshEvents() { SDL_FlushEvent(kEventRefresh); }
+void DropRefreshEvents() { g_events.Drop(kEventRefresh, kEventRefresh); }
 
 // Ends a record: every thread stopped and joined, then freed. Never on the demux thread.
 void StreamClose(PlayerRecord* rec) {
@@ -243,24 +309,28 @@ int PlayerLoopMain(int, char**) {
   av_log_set_callback(LogCallback);
   avformat_network_init();
   SDL_SetMainReady();
-  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+  // The process's signals stay its own: the first to start SDL's events would have INT and
+  // TERM turned into a quit event on SDL's queue, which nobody reads when no window does.
+  const bool quiet_signals = !SDL_WasInit(SDL_INIT_EVENTS);
+  if (quiet_signals) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const uint32_t base = SDL_INIT_EVENTS | SDL_INIT_TIMER;
+  if (SDL_InitSubSystem(base) != 0) {
     PlayerLog(LOG_LVL_E, "Could not initialize SDL - %s", SDL_GetError());
+    if (quiet_signals) SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
     avformat_network_deinit();
     started(1);
     return 1;
   }
   // Without an audio device the player still shows pictures; audio streams are then unusable.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    PlayerLog(LOG_LVL_W, "SDL audio unavailable - %s", SDL_GetError());
+  const bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audio) PlayerLog(LOG_LVL_W, "SDL audio unavailable - %s", SDL_GetError());
+  if (quiet_signals) SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+  g_events.Open();
   started(0);
 
   bool paused_before_background = true;
   for (;;) {
-    SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
-      PlayerLog(LOG_LVL_W, "event_loop wait failed %s", SDL_GetError());
-      continue;
-    }
+    SDL_Event event = g_events.Wait();
     PlayerRecord* rec = g_current;
     switch (event.type) {
       case kEventRefresh: {
@@ -274,9 +344,11 @@ int PlayerLoopMain(int, char**) {
       case SDL_QUIT:
         PlayerLog(LOG_LVL_I, "do_exit");
         CloseCurrent();
-        SDL_FlushEvents(SDL_USEREVENT, SDL_LASTEVENT);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_Quit();
+        g_events.Close();
+        // Only what this loop started: a window's video (and the events it needs) go on.
+        if (audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(base);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         avformat_network_deinit();
         return 0;
       case kEventOpen: {
@@ -344,11 +416,15 @@ void PlayerLoopQuit() {
   if (!g_loop_thread.joinable()) return;
   SDL_Event event{};
   event.type = kEventQuit;
-  SDL_PushEvent(&event);
+  PlayerPushEvent(event);  // refused only when the loop has ended already
   g_loop_thread.join();
 }
 
 bool PlayerLoopRunning() { return g_loop_active; }
+
+bool PlayerPushEvent(const SDL_Event& event) { return g_events.Push(event); }
+
+int PlayerPendingEvents(uint32_t type) { return g_events.Count(type); }
 
 int64_t av_duration() {
   std::lock_guard<std::mutex> g(g_current_mu);
@@ -386,7 +462,7 @@ void av_setposition(int ms) {
   PlayerLog(LOG_LVL_I, "av_setposition %d", ms);
   SDL_Event event{};
   event.type = kEventSeek;
-  SDL_PushEvent(&event);
+  PlayerPushEvent(event);
 }
 
 namespace {
@@ -408,7 +484,7 @@ void RequestPlayPause(int want) {
   }
   SDL_Event event{};
   event.type = type;
-  SDL_PushEvent(&event);
+  PlayerPushEvent(event);
 }
 }  // namespace
 

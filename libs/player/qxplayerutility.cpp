@@ -55,8 +55,8 @@ void QXPlayerUtility::PushOpen(const std::string& name, bool local, unsigned int
   SDL_Event event{};
   event.type = kEventOpen;
   event.user.data1 = req;
-  if (SDL_PushEvent(&event) <= 0) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "player open not queued: %s", SDL_GetError());
+  if (!PlayerPushEvent(event)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "player open not queued: no player loop runs");
     delete req;
   }
 }

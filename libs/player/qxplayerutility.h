@@ -1,6 +1,6 @@
 // QXPlayerUtility: the player screen's one way into the player loop. Requests become SDL user
-// events or calls of the loop's C-style interface; states and errors come back to the
-// observer as tasks on the main run loop, pictures on the loop thread.
+// events on the loop's own queue or calls of the loop's C-style interface; states and errors
+// come back to the observer as tasks on the main run loop, pictures on the loop thread.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -17,6 +17,13 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+// The library's headers only name the tag record; its layout (codec id, then the tag), which
+// av_codec_get_tag and the muxers' tables have always shared, is completed here.
+struct AVCodecTag {
+  enum AVCodecID id;
+  unsigned int tag;
+};
+
 namespace qx::player {
 
 namespace {
@@ -241,6 +248,13 @@ int threemv_write_trailer(AVFormatContext* s) {
 
 namespace {
 void ThreemvDeinit(AVFormatContext* s) { av_freep(&Writer(s)->index); }
+
+const AVCodecTag kThreemvTags[] = {
+    {AV_CODEC_ID_H264, MKTAG('a', 'v', 'c', '1')},
+    {AV_CODEC_ID_AMR_NB, MKTAG('s', 'a', 'm', 'r')},
+    {AV_CODEC_ID_NONE, 0},
+};
+const AVCodecTag* const kThreemvTagTables[] = {kThreemvTags, nullptr};
 }  // namespace
 
 const AVOutputFormat* ThreemvMuxer() {
@@ -253,6 +267,7 @@ const AVOutputFormat* ThreemvMuxer() {
     f.extensions = "3mv";
     f.audio_codec = AV_CODEC_ID_AMR_NB;
     f.video_codec = AV_CODEC_ID_H264;
+    f.codec_tag = kThreemvTagTables;
     f.priv_data_size = sizeof(ThreemvWriter);
     f.write_header = threemv_write_header;
     f.write_packet = threemv_write_packet;

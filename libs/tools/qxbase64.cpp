@@ -1,16 +1,22 @@
-// Base64 (RFC 4648, section 4).
+// Base64 (RFC 4648, section 4). The decoding table is a constant, so decoding works from any
+// thread and during static initialisation alike.
 #include "libs/tools/qxbase64.h"
 
 namespace {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+// Every character outside the alphabet maps to 0.
+struct DecodeTable {
+  unsigned char value[128] = {};
+  constexpr DecodeTable() {
+    for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+  }
+};
+constexpr DecodeTable kTable;
+
+unsigned Value(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 128 ? kTable.value[u] : 0;
 }
 }  // namespace
 
@@ -36,6 +42,12 @@ std::string Base64::encode(const unsigned char* data, size_t length) {
 }
 
 bool Base64::decode(const std::string& text, std::string* out) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 128) {
+      if (out) out->clear();
+      return false;
+    }
+  }
   return decode(text.data(), text.size(), out);
 }
 
@@ -43,28 +55,17 @@ bool Base64::decode(const char* text, size_t length, std::string* out) {
   if (!out) return false;
   out->clear();
   if (!text || length % 4 != 0) return false;
-  size_t pad = 0;
-  if (length > 0 && text[length - 1] == '=') pad = (length > 1 && text[length - 2] == '=') ? 2 : 1;
-  std::string bytes;
-  bytes.reserve(length / 4 * 3);
-  for (size_t i = 0; i < length; i += 4) {
-    bool last = i + 4 == length;
-    int v[4];
-    for (int k = 0; k < 4; ++k) {
-      unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if (last && k >= 4 - static_cast<int>(pad)) {
-        v[k] = 0;  // padding, checked above to be '='
-        continue;
-      }
-      v[k] = Value(c);
-      if (v[k] < 0) return false;
-    }
-    if (last && pad == 2 && (v[1] & 15)) return false;  // bits under the padding must be 0
-    if (last && pad == 1 && (v[2] & 3)) return false;
-    unsigned w = static_cast<unsigned>(v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3]);
-    bytes.push_back(static_cast<char>(w >> 16));
-    if (!last || pad < 2) bytes.push_back(static_cast<char>((w >> 8) & 0xFF));
-    if (!last || pad < 1) bytes.push_back(static_cast<char>(w & 0xFF));
+  size_t n = length;
+  while (n > 0 && text[n - 1] == '=') --n;
+  const size_t size = n * 3 / 4;
+  std::string bytes(size, '\0');
+  size_t at = 0;
+  for (size_t i = 0; i < n && at < size; i += 4) {
+    unsigned v[4];
+    for (size_t k = 0; k < 4; ++k) v[k] = i + k < n ? Value(text[i + k]) : 0;
+    bytes[at++] = static_cast<char>(v[0] << 2 | v[1] >> 4);
+    if (at < size) bytes[at++] = static_cast<char>((v[1] & 15) << 4 | v[2] >> 2);
+    if (at < size) bytes[at++] = static_cast<char>((v[2] & 3) << 6 | v[3]);
   }
   out->swap(bytes);
   return true;

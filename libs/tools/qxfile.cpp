@@ -118,14 +118,14 @@ bool QXFile::Open(const QXString& path, unsigned char mode, unsigned char) {
     close(fd);
     return false;
   }
-  if (fseek(f, 0, SEEK_END) != 0) {
+  if (fseeko(f, 0, SEEK_END) != 0) {
     fclose(f);
     return false;
   }
-  long len = ftell(f);
-  fseek(f, 0, SEEK_SET);
+  const off_t len = ftello(f);
+  fseeko(f, 0, SEEK_SET);
   m_pFile = f;
-  m_nLength = len < 0 ? 0 : len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(len);
+  m_nLength = len < 0 ? 0 : static_cast<int64_t>(len);
   m_bOpen = true;
   return true;
 }
@@ -150,7 +150,7 @@ int QXFile::Write(const char* buf, int len) {
 
 bool QXFile::Flush() { return m_bOpen && fflush(m_pFile) == 0; }
 
-bool QXFile::Seek(int offset, unsigned char origin) {
+bool QXFile::Seek(int64_t offset, unsigned char origin) {
   if (!m_bOpen) return false;
   int whence;
   switch (origin) {
@@ -159,10 +159,10 @@ bool QXFile::Seek(int offset, unsigned char origin) {
     case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
     default: return false;
   }
-  return fseek(m_pFile, offset, whence) == 0;
+  return fseeko(m_pFile, static_cast<off_t>(offset), whence) == 0;
 }
 
-int QXFile::GetLength() const { return m_bOpen ? m_nLength : -1; }
+int64_t QXFile::GetLength() const { return m_bOpen ? m_nLength : -1; }
 
 bool QXFile::FileExist(const QXString& path) {
   if (path.IsEmpty()) return false;

@@ -1,6 +1,7 @@
 // QXFile: one file opened in a mode (write, read, append, append-and-read) with static helpers
 // to test, delete, rename, copy and name files; and the plain file helpers on UTF-8 paths.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "libs/tools/qxstring.h"
@@ -33,9 +34,11 @@ class QXFile {
   int Write(const char* buf, int len);
   /// Pushes buffered writes to the operating system; false when not open or on error.
   bool Flush();
-  bool Seek(int offset, unsigned char origin);
-  /// The length recorded at Open (not updated by writes), or -1 when closed.
-  int GetLength() const;
+  /// 64-bit offsets: course videos pass 2 GiB.
+  bool Seek(int64_t offset, unsigned char origin);
+  /// The length recorded at Open (not updated by writes), or -1 when closed; 64-bit, since a
+  /// partial download's length is where it resumes.
+  int64_t GetLength() const;
   bool IsOpen() const { return m_bOpen; }
 
   /// True when the file can be opened for reading.
@@ -56,7 +59,7 @@ class QXFile {
  private:
   bool m_bOpen;
   FILE* m_pFile;
-  int m_nLength;
+  int64_t m_nLength;
 };
 
 /// Plain helpers on UTF-8 paths; true on success. Symbolic links are never followed out of

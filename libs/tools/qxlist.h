@@ -104,11 +104,25 @@ class QXList {
   /// Gives the list a private block when it shares one.
   void detach() { if (p.IsShared()) detach_helper(); }
 
-  void append(const T& t) { detach(); Store(p.append(), t); }
+  /// t may be an element of this list: a pointer element is taken by value before the
+  /// block can grow or move under it (other elements live outside the block).
+  void append(const T& t) {
+    if constexpr (kInSlot) return AppendSlot(t);
+    detach();
+    Store(p.append(), t);
+  }
   /// The same, moving t into the element's own copy (a record of strings costs no copies).
-  void append(T&& t) { detach(); Store(p.append(), std::move(t)); }
+  void append(T&& t) {
+    if constexpr (kInSlot) return AppendSlot(t);
+    detach();
+    Store(p.append(), std::move(t));
+  }
   void push_back(const T& t) { append(t); }
-  void prepend(const T& t) { detach(); Store(p.prepend(), t); }
+  void prepend(const T& t) {
+    if constexpr (kInSlot) return PrependSlot(t);
+    detach();
+    Store(p.prepend(), t);
+  }
   void push_front(const T& t) { prepend(t); }
   void append(const QXList& l) {
     if (l.size() == 0) return;
@@ -176,6 +190,14 @@ class QXList {
   static void Store(void** slot, T&& t) {
     if constexpr (kInSlot) new (slot) T(std::move(t));
     else *slot = new T(std::move(t));
+  }
+  void AppendSlot(T value) {
+    detach();
+    Store(p.append(), value);
+  }
+  void PrependSlot(T value) {
+    detach();
+    Store(p.prepend(), value);
   }
   static void Destroy(void** slot) {
     if constexpr (!kInSlot) delete static_cast<T*>(*slot);

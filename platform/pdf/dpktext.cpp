@@ -40,6 +40,14 @@ uint32_t Fold(uint32_t c, bool matchCase) {
   return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
 }
 
+// Han, kana, Hangul and their punctuation and full-width forms: text that sets no space
+// between words, so a line break inside it joins with nothing.
+bool Cjk(uint32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 bool WordChar(uint32_t c) {
   if (c > 127) return std::iswalnum(static_cast<wint_t>(c)) != 0;
   return std::isalnum(static_cast<int>(c)) != 0;
@@ -115,7 +123,7 @@ bool DPKPageText::Select(__DK_POS_D start, __DK_POS_D end, int mode,
     const DPKTextLine& line = lines_[l];
     size_t c0 = l == from.line ? from.ch : 0;
     size_t c1 = l == to.line ? to.ch : line.chars.size() - 1;
-    if (l != from.line) *text += L'\n';
+    if (l != from.line && !JoinsWithoutBreak(l)) *text += L'\n';
     __DPK_BOX box;
     for (size_t c = c0; c <= c1; ++c) {
       *text += static_cast<wchar_t>(line.chars[c].code);
@@ -127,6 +135,14 @@ bool DPKPageText::Select(__DK_POS_D start, __DK_POS_D end, int mode,
     if (mode == DPK_TEXT_LINES) rects->push_back(Whole(box));
   }
   return !rects->empty();
+}
+
+bool DPKPageText::JoinsWithoutBreak(size_t line) const {
+  if (line == 0 || line >= lines_.size()) return false;
+  const DPKTextLine& before = lines_[line - 1];
+  const DPKTextLine& after = lines_[line];
+  return !before.chars.empty() && !after.chars.empty() && Cjk(before.chars.back().code) &&
+         Cjk(after.chars.front().code);
 }
 
 void DPKPageText::Runs(std::vector<__DPKTEXTINFO>* runs) const {
@@ -147,11 +163,12 @@ void DPKPageText::Find(const __DPK_SEARCHOPTION& option,
   for (const wchar_t* p = option.pText; *p; ++p)
     pattern.push_back(Fold(static_cast<uint32_t>(*p), option.bMatchCase));
   if (pattern.empty()) return;
-  // The page as one string: the lines joined by a space that maps to no character.
+  // The page as one string: the lines joined by a space that maps to no character, or by
+  // nothing inside CJK text.
   std::vector<uint32_t> raw, folded;
   std::vector<long> index;
   for (size_t l = 0; l < lines_.size(); ++l) {
-    if (l > 0) {
+    if (l > 0 && !JoinsWithoutBreak(l)) {
       raw.push_back(' ');
       folded.push_back(' ');
       index.push_back(-1);

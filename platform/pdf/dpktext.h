@@ -21,11 +21,13 @@ class DPKPageText {
   long CharAt(double x, double y) const;
   /// The characters from the one at or after `start` to the one at or before `end` (the two
   /// are swapped when the end comes first): per line (mode 1) or per character (mode 2)
-  /// rectangles and the text, lines joined by "\n". False when nothing lies between.
+  /// rectangles and the text, lines joined by "\n" (by nothing where both sides are CJK).
+  /// False when nothing lies between.
   bool Select(__DK_POS_D start, __DK_POS_D end, int mode, std::vector<__DPK_RECT>* rects,
               std::wstring* text) const;
   void Runs(std::vector<__DPKTEXTINFO>* runs) const;
-  /// Every hit in reading order; lines are joined by a space, so a phrase may run over one.
+  /// Every hit in reading order; lines are joined by a space (by nothing where both sides are
+  /// CJK), so a phrase may run over one.
   void Find(const __DPK_SEARCHOPTION& option, std::vector<__DPK_SEARCHRESULT>* results) const;
 
  private:
@@ -35,6 +37,8 @@ class DPKPageText {
   long StartIndex(double x, double y) const;
   long EndIndex(double x, double y) const;
   Ref At(long index) const;
+  /// Whether `line` continues the line before it with no break: CJK text on both sides.
+  bool JoinsWithoutBreak(size_t line) const;
 
   std::vector<DPKTextLine> lines_;
   std::vector<size_t> firsts_;  // global index of each line's first character

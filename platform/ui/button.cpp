@@ -117,12 +117,12 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
               ir.height());
   }
   if (!title.empty()) {
-    // The insets move the title within the content area, as a phone's button places it; its
-    // width already left room for them above, so a title that fits is not cut.
+    // The insets already took their room from the title's width above; across they only move
+    // it, as a phone's button places its label (a second cut would clip a title that fits).
     const EdgeInsets& e = titleInsets_;
-    const double dx = hAlign_ == ContentHAlign::Left    ? e.left
-                      : hAlign_ == ContentHAlign::Right ? -e.right
-                                                        : (e.left - e.right) / 2;
+    double dx = hAlign_ == ContentHAlign::Left    ? e.left
+                : hAlign_ == ContentHAlign::Right ? -e.right
+                                                  : (e.left - e.right) / 2;
     tr = Rect(tr.x() + dx, tr.y() + e.top, tr.width(), std::max(0.0, tr.height() - e.top - e.bottom));
   }
   if (imageOut) *imageOut = ir;

@@ -39,8 +39,9 @@ enum Autoresizing : unsigned {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
-/// Keys of a desktop keyboard that type no text.
-enum class Key { Left, Right, Up, Down, PageUp, PageDown };
+/// Keys of a desktop keyboard that type no text. Escape is the back key: a screen whose way
+/// back is not a navigation bar's (a full-screen player) takes it.
+enum class Key { Left, Right, Up, Down, PageUp, PageDown, Escape };
 
 /// One finger. Locations are in window coordinates; View::locationIn converts.
 struct Touch {

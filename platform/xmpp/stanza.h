@@ -43,6 +43,12 @@ struct Message {
   std::vector<Element> children;
   /// The delayed-delivery stamp as sent (urn:xmpp:delay, else jabber:x:delay), when present.
   std::optional<std::string> delayStamp;
+  /// A room message's sender as the room vouches for it: the real bare JID that the room's
+  /// presence of the occupant holding that nickname gave (rooms that show real JIDs to their
+  /// members), when the message is that occupant's. Empty otherwise: an anonymous room, a
+  /// nickname nobody holds now, a message another occupant posted under it. Filled by the
+  /// client for rooms it joined; never read off the wire.
+  std::string occupantJid;
 
   const Element* FindChild(const std::string& name, const std::string& ns = "") const;
 };

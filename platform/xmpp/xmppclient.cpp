@@ -49,6 +49,32 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const char kMuc[] = "http://jabber.org/protocol/muc";
+const char kMucUserNs[] = "http://jabber.org/protocol/muc#user";
+const char kMucOwner[] = "http://jabber.org/protocol/muc#owner";
+const char kOccupantId[] = "urn:xmpp:occupant-id:0";
+
+// The last child of that name and namespace: a room adds its own elements after what the
+// occupant sent, so a copy a client slipped in comes first where a server kept it.
+const Element* LastChild(const std::vector<Element>& children, const char* name, const char* ns) {
+  const Element* found = nullptr;
+  for (const Element& e : children)
+    if (e.name == name && e.xmlns == ns) found = &e;
+  return found;
+}
+
+// What a room's presence says of one occupant.
+struct Occupant {
+  std::string jid;         // the real bare JID; empty where the room does not show it
+  std::string occupantId;  // the id the room stamps on the occupant's stanzas; empty without
+};
+
+Occupant ReadOccupant(const Presence& p) {
+  Occupant o;
+  if (const Element* x = LastChild(p.children, "x", kMucUserNs))
+    if (const Element* item = x->FindChild("item")) o.jid = Address::Parse(item->Attribute("jid")).bare;
+  if (const Element* id = LastChild(p.children, "occupant-id", kOccupantId)) o.occupantId = id->Attribute("id");
+  return o;
+}
 
 double SecondsSince(SteadyClock::time_point t) {
   return std::chrono::duration<double>(SteadyClock::now() - t).count();
@@ -319,6 +345,7 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
   }
   void Join(const std::string& room, const std::string& nick, const std::string& password) {
     nicks_[room] = nick;
+    occupants_.erase(room);
     ++holds_[room];
     SendPresenceTag(room + "/" + nick, "", -1, password, true);
   }
@@ -419,37 +446,91 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
     holds_.erase(it);
     return n;
   }
+  // The sender of a room message as the room vouches for it (see Message::occupantJid):
+  // the occupant now holding the nickname, and, where the room stamps occupant ids (it then
+  // strips forged ones), only when the message carries that occupant's id, so history posted
+  // under the nickname by someone else earlier is not taken for the present holder's.
+  std::string Vouched(const Message& m) const {
+    if (m.from.resource.empty() || !nicks_.count(m.from.bare)) return std::string();
+    auto room = occupants_.find(m.from.bare);
+    if (room == occupants_.end()) return std::string();
+    auto o = room->second.find(m.from.resource);
+    if (o == room->second.end()) return std::string();
+    if (!o->second.occupantId.empty()) {
+      const Element* id = LastChild(m.children, "occupant-id", kOccupantId);
+      if (!id || id->Attribute("id") != o->second.occupantId) return std::string();
+    }
+    return o->second.jid;
+  }
+  // A join that made the room leaves it locked to everyone else until its owner configures
+  // it: the server's defaults are taken as they are (an instant room), and the join is
+  // reported once the room has answered.
+  void RequestInstantRoom(const std::string& room) {
+    const std::string id = "qx-instant-" + std::to_string(++nextIq_);
+    auto* iq = new gloox::Tag("iq");
+    iq->addAttribute("type", "set");
+    iq->addAttribute("to", room);
+    iq->addAttribute("id", id);
+    auto* query = new gloox::Tag(iq, "query");
+    query->setXmlns(kMucOwner);
+    auto* x = new gloox::Tag(query, "x");
+    x->setXmlns("jabber:x:data");
+    x->addAttribute("type", "submit");
+    instant_[id] = room;
+    send(iq);
+  }
+  void ReportJoined(const std::string& room) {
+    ReportAndRelease([room](qx::xmpp::Client& c) { c.OnRoomEvent(room, true, ""); }, TakeRoomHolds(room));
+  }
   void Observe(const gloox::Tag& tag) {
     Message m;
     Presence p;
     if (tag.name() == "iq") {
       const std::string& type = tag.findAttribute("type");
-      if (type == "result" || type == "error") {
+      auto instant = instant_.find(tag.findAttribute("id"));
+      if (instant != instant_.end() && (type == "result" || type == "error")) {
+        // Refused, the room stays locked to others; ours is joined all the same.
+        const std::string room = instant->second;
+        instant_.erase(instant);
+        if (nicks_.count(room)) ReportJoined(room);
+      } else if (type == "result" || type == "error") {
         Element e = ReadElement(tag);
         ReportAndRelease([e](qx::xmpp::Client& c) { c.listener_->OnIq(e); });
       }
     } else if (ReadMessage(tag, &m)) {
+      if (m.type == "groupchat") m.occupantJid = Vouched(m);
       ReportAndRelease([m](qx::xmpp::Client& c) { c.listener_->OnMessage(m); });
     } else if (ReadPresence(tag, &p)) {
       auto nick = nicks_.find(p.from.bare);
       if (nick != nicks_.end()) {
         bool self = p.from.resource == nick->second;
-        for (const std::string& code : p.statusCodes) self = self || code == "110";
+        bool created = false;
+        for (const std::string& code : p.statusCodes) {
+          self = self || code == "110";
+          created = created || code == "201";
+        }
         const std::string room = p.from.bare;
         if (p.type == "error") {
           std::string condition = "error";
           for (const Element& e : p.children)
             if (e.name == "error" && !e.children.empty()) condition = e.children.front().name;
           nicks_.erase(nick);
+          occupants_.erase(room);
           ReportAndRelease([room, condition](qx::xmpp::Client& c) { c.OnRoomEvent(room, false, condition); },
                            TakeRoomHolds(room));
         } else if (self && p.type == "unavailable") {
           nicks_.erase(nick);
+          occupants_.erase(room);
           ReportAndRelease([room](qx::xmpp::Client& c) { c.OnRoomEvent(room, false, ""); },
                            TakeRoomHolds(room));
-        } else if (self && p.type.empty()) {
-          ReportAndRelease([room](qx::xmpp::Client& c) { c.OnRoomEvent(room, true, ""); },
-                           TakeRoomHolds(room));
+        } else {
+          if (p.type == "unavailable") occupants_[room].erase(p.from.resource);
+          else if (p.type.empty() && !p.from.resource.empty())
+            occupants_[room][p.from.resource] = ReadOccupant(p);
+          bool configuring = false;
+          for (const auto& pending : instant_) configuring = configuring || pending.second == room;
+          if (self && p.type.empty() && created && !configuring) RequestInstantRoom(room);
+          else if (self && p.type.empty() && !configuring) ReportJoined(room);
         }
       }
       ReportAndRelease([p](qx::xmpp::Client& c) { c.listener_->OnPresence(p); });
@@ -498,6 +579,9 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
   std::set<std::string> pendingAcks_;
   std::map<std::string, int> holds_;         // room -> external work held for its answer
   std::map<std::string, std::string> nicks_;  // room -> our nick there
+  std::map<std::string, std::map<std::string, Occupant>> occupants_;  // room -> nick -> occupant
+  std::map<std::string, std::string> instant_;  // id of an instant-room request -> its room
+  uint64_t nextIq_ = 0;
 };
 
 void Wire::Run() {

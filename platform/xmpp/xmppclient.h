@@ -111,8 +111,9 @@ class Client {
   std::string SendMessage(Message message);
   /// Any other stanza (an IQ of a scripted peer); nothing while not online.
   void SendStanza(const Element& stanza);
-  /// Joins as `nick` without asking for history; the password is sent when not empty.
-  /// Nothing while not online or for an empty room.
+  /// Joins as `nick` without asking for history; the password is sent when not empty. A
+  /// room the join creates takes the server's default configuration (an instant room) before
+  /// OnRoomJoined, so others can enter it. Nothing while not online or for an empty room.
   void JoinRoom(const std::string& room, const std::string& nick, const std::string& password);
   /// An unavailable presence to a room joined (or being joined) here; OnRoomLeft follows when
   /// the room answers. False, and nothing follows, otherwise.

@@ -155,8 +155,11 @@ std::unique_ptr<Prosody> Prosody::Start(std::string* error) {
       << "ssl = " << ssl << "\n"
       << "VirtualHost \"" << kDomain << "\"\n"
       << "VirtualHost \"" << kOtherDomain << "\"\n  ssl = " << ssl << "\n"
+      // Rooms show their members each other's real JIDs, as the platform's rooms do.
       << "Component \"" << kConference << "\" \"muc\"\n  ssl = " << ssl << "\n"
-      << "Component \"" << kTrain << "\" \"muc\"\n  ssl = " << ssl << "\n";
+      << "  muc_room_default_public_jids = true\n"
+      << "Component \"" << kTrain << "\" \"muc\"\n  ssl = " << ssl << "\n"
+      << "  muc_room_default_public_jids = true\n";
   p->config_ = d + "/prosody.cfg.lua";
   std::ofstream(p->config_) << cfg.str();
   if (root) ChownTree(d, p->uid_, p->gid_);

@@ -1,6 +1,7 @@
 // The tests' XMPP server: Debian's prosody on 127.0.0.1 and a free port, configured in a
 // private folder (encryption required, the test CA's "localhost" certificate, rooms on
-// "conference.localhost" and "train.localhost", stream management), accounts made with
+// "conference.localhost" and "train.localhost" that show their members real JIDs, stream
+// management), accounts made with
 // prosodyctl. Run as root it drops to the "prosody" user, as the service itself would.
 #pragma once
 #include <sys/types.h>

@@ -93,7 +93,19 @@ bool XmppPeer::WaitIq(const std::string& id) {
          iqs_[id].Attribute("type") == "result";
 }
 
-bool XmppPeer::CreateRoom(const std::string& room, const std::string& password) {
+bool XmppPeer::JoinRoom(const std::string& room, const std::string& nick) {
+  const size_t seen = presences_.size();
+  auto refused = [&] {
+    for (size_t i = seen; i < presences_.size(); ++i)
+      if (presences_[i].from.bare == room && presences_[i].type == "error") return true;
+    return false;
+  };
+  client_.JoinRoom(room, nick, "");
+  RunLoop::Main().RunUntil([&] { return client_.IsJoined(room) || refused(); }, kWait);
+  return client_.IsJoined(room);
+}
+
+bool XmppPeer::CreateRoom(const std::string& room, const std::string& password, bool realJids) {
   client_.JoinRoom(room, user_, "");
   if (!RunLoop::Main().RunUntil([&] { return joined_.count(room) != 0; }, kWait)) return false;
   qx::xmpp::Element x;
@@ -104,6 +116,7 @@ bool XmppPeer::CreateRoom(const std::string& room, const std::string& password) 
   x.children.push_back(Field("muc#roomconfig_persistentroom", "1"));
   x.children.push_back(Field("muc#roomconfig_passwordprotectedroom", password.empty() ? "0" : "1"));
   if (!password.empty()) x.children.push_back(Field("muc#roomconfig_roomsecret", password));
+  x.children.push_back(Field("muc#roomconfig_whois", realJids ? "anyone" : "moderators"));
   qx::xmpp::Element query;
   query.name = "query";
   query.xmlns = "http://jabber.org/protocol/muc#owner";

@@ -32,8 +32,12 @@ class XmppPeer : public qx::xmpp::Listener {
   /// Sends and waits for its acknowledgement.
   bool Send(const qx::xmpp::Message& message);
   bool SendChat(const std::string& to, const std::string& body);
-  /// Joins (making it when new) a persistent room, password-protected when `password` is set.
-  bool CreateRoom(const std::string& room, const std::string& password);
+  /// Joins (making it when new) a persistent room, password-protected when `password` is set;
+  /// its members see each other's real JIDs unless `realJids` is false (then only moderators do).
+  bool CreateRoom(const std::string& room, const std::string& password, bool realJids = true);
+  /// Joins a room under `nick` and waits for the room's answer: true once it took us in,
+  /// false when it refused (a locked room, a nickname in use).
+  bool JoinRoom(const std::string& room, const std::string& nick);
   /// Nicks present in a room we sit in, as last seen.
   std::set<std::string> Occupants(const std::string& room) const;
   /// Runs the loop until `nick` is present (or absent) in the room.

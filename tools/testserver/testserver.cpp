@@ -127,7 +127,7 @@ bool SafeName(const std::string& s) {
 // A request parameter's value as part of a fixture name: a name's characters, dots and "@"
 // (an id, a flag, a JID), never a path.
 bool SafeValue(const std::string& s) {
-  if (s.empty() || s.size() > 64 || s[0] == '.' || s.find("..") != std::string::npos) return false;
+  if (s.empty() || s.size() > 200 || s[0] == '.' || s.find("..") != std::string::npos) return false;
   for (char c : s) {
     bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
               c == '_' || c == '-' || c == '.' || c == '@';

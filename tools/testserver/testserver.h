@@ -101,10 +101,11 @@ struct MadeReply {
 using Responder = std::function<bool(const RecordedRequest& request, MadeReply* answer)>;
 
 /// The protocol server. GET and POST on any path with a query parameter "no" answer from
-/// <fixtures>/<no>.xml, or <no>.<variant>.xml while a variant is set, or else
-/// <no>.<name>=<value>.xml for the first of the request's parameters that has one (so a list
-/// answers each category, flag or id with its own items); GET/HEAD under /files/ serve the files folder
-/// with single byte ranges. A command without a fixture gets 404. In fixture files the text
+/// <fixtures>/<no>.<variant>.xml while a variant is set; else from <no>.<name>=<value>.xml
+/// for the first of the request's parameters that has one (so a list answers each category,
+/// flag or id with its own items, and a person lookup each JID with that person's record, as
+/// the platform's directory does); else from <no>.xml. GET/HEAD under /files/ serve the files
+/// folder with single byte ranges. A command without a fixture gets 404. In fixture files the text
 /// "@BASE_URL@" stands for BaseUrl(), so a log-in reply can name this server as the learning
 /// server whatever its port. The e-book platform routes instead: GET on
 /// "/Usp/nuvra_usp/mobile.mvc?api=<api>..." answers from nuvra/<api>.xml, and

@@ -1,18 +1,24 @@
 // Pages copied between books: 100 pages of a 500-page book with forms and a flow structure
 // inserted into the middle of another 500-page book through the document editor, then the book
 // saved into its own package (Save(false)), next to `mutool merge` joining the same page ranges
-// of two 500-page PDFs into one. Both sides check the page count they wrote.
+// of two 500-page PDFs into one. Both sides check the page count they wrote. Ours reports where
+// its time went: opening the target, copying the pages in, the save, and of the save the flush
+// of the new package to disk and its rename over the old one (through the storage area's file
+// hooks).
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/XPLEditingStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/storage/DKStorageFileHooks.h"
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -23,6 +29,32 @@ using namespace qx::bench;
 constexpr unsigned kPages = 500;   // of each book
 constexpr unsigned kCopied = 100;  // from the second book's first page
 constexpr unsigned kAt = 251;      // where they go
+// Rounds of one run each, ours and the anchor back to back; each side stands by its median, so
+// a stall of the disk or of a neighbour in one round moves neither.
+constexpr int kRounds = 15;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Time the save spent waiting on the disk, by the storage area's own fsync and rename.
+Clock::duration g_synced{}, g_renamed{};
+
+int TimedFsync(int fd) {
+  const Clock::time_point start = Clock::now();
+  const int rc = ::fsync(fd);
+  g_synced += Clock::now() - start;
+  return rc;
+}
+
+int TimedRename(const char* from, const char* to) {
+  const Clock::time_point start = Clock::now();
+  const int rc = std::rename(from, to);
+  g_renamed += Clock::now() - start;
+  return rc;
+}
+
+DKStorageFileHooks g_timedHooks{nullptr, TimedFsync, TimedRename};
 
 struct Fixture {
   std::string dir, error;
@@ -81,6 +113,9 @@ void BM_InsertCopiedPagesSave(benchmark::State& state) {
   }
   const std::string target = fx.dir + "/target.ktvf";
   const std::string source = fx.dir + "/page_copy_big_b.ktvf";
+  g_storageFileHooks = &g_timedHooks;
+  double openMs = 0, insertMs = 0, saveMs = 0;
+  g_synced = g_renamed = Clock::duration{};
   for (auto _ : state) {
     state.PauseTiming();
     if (!Shell("cp '" + fx.dir + "/page_copy_big_a.ktvf' '" + target + "'")) {
@@ -96,10 +131,12 @@ void BM_InsertCopiedPagesSave(benchmark::State& state) {
       }
       FilePtr file(made);
       IXEKDoc* doc = nullptr;
+      const Clock::time_point opening = Clock::now();
       if (file->Open(W(target).c_str(), 0) != 0 || file->OpenDoc(doc, 0) != 0) {
         state.SkipWithError("the target book does not open");
         return;
       }
+      const Clock::time_point inserting = Clock::now();
       auto* editor =
           dynamic_cast<CXPLDocumentEditor*>(static_cast<CXPLDocument*>(doc)->GetEditorObj());
       if (!editor) {
@@ -110,10 +147,15 @@ void BM_InsertCopiedPagesSave(benchmark::State& state) {
         state.SkipWithError("the pages were not copied");
         return;
       }
+      const Clock::time_point saving = Clock::now();
       if (editor->Save(false) != 0) {
         state.SkipWithError("the save failed");
         return;
       }
+      const Clock::time_point saved = Clock::now();
+      openMs += Ms(inserting - opening);
+      insertMs += Ms(saving - inserting);
+      saveMs += Ms(saved - saving);
     }
     state.PauseTiming();
     const bool ok = SavedPages(target) == kPages + kCopied;
@@ -123,6 +165,13 @@ void BM_InsertCopiedPagesSave(benchmark::State& state) {
       return;
     }
   }
+  g_storageFileHooks = nullptr;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = openMs / n;
+  state.counters["insert_ms"] = insertMs / n;
+  state.counters["save_ms"] = saveMs / n;
+  state.counters["fsync_ms"] = Ms(g_synced) / n;
+  state.counters["rename_ms"] = Ms(g_renamed) / n;
 }
 
 void BM_MutoolMerge(benchmark::State& state) {
@@ -154,15 +203,17 @@ void BM_MutoolMerge(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_InsertCopiedPagesSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InsertCopiedPagesSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok = qx::bench::RunWithRatios({{"BM_InsertCopiedPagesSave/iterations:3/real_time",
-                                             "BM_MutoolMerge/iterations:3/real_time"}});
+  const bool ok = qx::bench::RunWithRatios(
+      {{"BM_InsertCopiedPagesSave/iterations:1/real_time",
+        "BM_MutoolMerge/iterations:1/real_time"}},
+      kRounds, qx::bench::RatioOf::kMedian);
   Shell("rm -rf '" + Fix().dir + "'");
   return ok ? 0 : 1;
 }

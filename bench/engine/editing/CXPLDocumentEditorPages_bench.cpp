@@ -33,6 +33,9 @@ using namespace qx::bench;
 constexpr unsigned kPages = 1000;
 constexpr unsigned kWindow = 100;
 constexpr double kMaxGrowth = 3.0;
+// Rounds of one run each, ours and the anchor back to back; each side stands by its median, so
+// a stall of the disk or of a neighbour in one round moves neither.
+constexpr int kRounds = 11;
 
 struct Fixture {
   std::string dir, error;
@@ -165,15 +168,16 @@ void BM_MutoolCreate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_InsertPagesSaveAs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MutoolCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InsertPagesSaveAs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MutoolCreate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
-      {{"BM_InsertPagesSaveAs/iterations:3/real_time", "BM_MutoolCreate/iterations:3/real_time"}});
+      {{"BM_InsertPagesSaveAs/iterations:1/real_time", "BM_MutoolCreate/iterations:1/real_time"}},
+      kRounds, qx::bench::RatioOf::kMedian);
   Shell("rm -rf '" + Fix().dir + "'");
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cwchar>
 
 bool CComplexBlockProcessor::IsIdeograph(uint32_t c) {
+  if (c < 0x3400) return false;  // asked twice of every character laid out
   return (c >= 0x3400 && c <= 0x4DB5) || (c >= 0x4E00 && c <= 0x9FBB) ||
          (c >= 0xF900 && c <= 0xFA2D) || (c >= 0xFA30 && c <= 0xFA6A) ||
          (c >= 0xFA70 && c <= 0xFAD9) || (c >= 0x20000 && c <= 0x2A6D6) ||
@@ -521,7 +522,12 @@ void CComplexBlockProcessor::StretchLine(int n) {
   if (S > 0) {
     double q = std::min(1.0, F / S);
     for (Record& r : m_line) {
+      // Boxes move with their pens: a ruby group's members are placed from its box.
       r.dX += t;
+      if (r.nType >= 2) {
+        r.rcBox.dX0 += t;
+        r.rcBox.dX1 += t;
+      }
       if (std::fabs(r.dMinWidth) >= 1e-4 && r.dAdvance < r.dFullWidth) {
         double back = q * (r.dFullWidth - r.dAdvance);
         r.dAdvance += back;

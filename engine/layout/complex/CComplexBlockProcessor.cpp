@@ -190,6 +190,7 @@ void CComplexBlockProcessor::DestroyFontEngine() {
   m_combineProc->SetCustomFontEngine(nullptr);
   m_font.reset();
   m_policy.clear();
+  m_bPolicyCached = false;
 }
 
 void CComplexBlockProcessor::InitLineBreak() { init_linebreak(); }
@@ -518,15 +519,26 @@ void CComplexBlockProcessor::EvaluatePolicy(wchar_t c) {
     m_policy[id] = chinese ? a / m_dCurFontSize : -1.0;
   else
     m_policy[id] = chinese ? -3.0 : -2.0;
+  m_bPolicyCached = false;
+}
+
+double* CComplexBlockProcessor::PolicyOf(long id) {
+  // Asked for every character: the font seldom changes between two.
+  if (!m_bPolicyCached || id != m_nPolicyId) {
+    auto it = id ? m_policy.find(id) : m_policy.end();
+    m_pPolicy = it == m_policy.end() ? nullptr : &it->second;
+    m_nPolicyId = id;
+    m_bPolicyCached = true;
+  }
+  return m_pPolicy;
 }
 
 double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
-  long id = m_font->GetActiveFontID();
-  auto it = id ? m_policy.find(id) : m_policy.end();
+  double* policy = PolicyOf(m_font->GetActiveFontID());
   double w = m_font->GetCharWidth(c);
-  if (it == m_policy.end() || it->second == -3.0) return w;
+  if (!policy || *policy == -3.0) return w;
   bool chinese = MPIsChineseChar(c);
-  double& e = it->second;
+  double& e = *policy;
   if (e == -2.0) {
     if (!chinese) return w;
     __MP_GLYPHMETRICS gm;

@@ -119,6 +119,8 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   int CheckFontEngine(int element, int index);
   bool LoadElementFont(const Element& e);
   void EvaluatePolicy(wchar_t c);
+  /// The policy entry of a font identity, or null; kept for the last identity asked.
+  double* PolicyOf(long id);
   double GetAdjustedCharWidth(wchar_t c);
   double GetCharGlyphWidth(int index);
   double ElementFontSize(int element) const;
@@ -223,6 +225,9 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   bool m_bGap = false, m_bHanging = false, m_bCompress = false, m_bHalfStart = false;
   int m_nWide = 0;
   std::map<long, double> m_policy;
+  bool m_bPolicyCached = false;  // m_pPolicy answers m_nPolicyId
+  long m_nPolicyId = 0;
+  double* m_pPolicy = nullptr;  // into m_policy
   std::unique_ptr<CRubyBoxProcessor> m_rubyProc{new CRubyBoxProcessor()};
   std::unique_ptr<CCombineLinesBoxProcessor> m_combineProc{new CCombineLinesBoxProcessor()};
   double m_dRubyFontHeight = 0, m_dRubyFontDescent = 0;

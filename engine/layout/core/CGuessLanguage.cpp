@@ -22,6 +22,7 @@ const char CGuessLanguage::DEFAULT_LANGUAGE[] = "zh";
 std::vector<std::wstring> CGuessLanguage::s_vecBlock;
 int CGuessLanguage::s_arrBlockNameIndex[4096];
 std::map<std::string, CGuessLanguage::Model> CGuessLanguage::s_mapModel;
+std::map<std::string, CGuessLanguage::KeyModel> CGuessLanguage::s_mapKeyModel;
 std::vector<std::string> CGuessLanguage::s_vecAllLatin;
 std::vector<std::string> CGuessLanguage::s_vecExtendedLatin;
 
@@ -33,6 +34,8 @@ locale_t LowerLocale() {
 }
 
 wchar_t Lower(wchar_t c) {
+  // ASCII, most of what is guessed, lowers the same in every locale.
+  if (static_cast<uint32_t>(c) < 0x80) return c >= L'A' && c <= L'Z' ? c + 32 : c;
   locale_t loc = LowerLocale();
   if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
   return c >= L'A' && c <= L'Z' ? c + 32 : c;
@@ -78,6 +81,18 @@ bool CGuessLanguage::LoadModel(const wchar_t* file, const char* code) {
   // Bisected later: keep it in order even when the file is not.
   std::stable_sort(model.begin(), model.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The guesses look trigrams up by key: the first of equal trigrams, as a bisection of the
+  // model finds it.
+  KeyModel keyed;
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (i > 0 && model[i].first == model[i - 1].first) continue;
+    Key k{0, 0, 0};
+    for (size_t c = 0; c < 3 && c < model[i].first.size(); ++c)
+      k[c] = static_cast<int32_t>(model[i].first[c]);
+    keyed.emplace_back(k, model[i].second);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  s_mapKeyModel[code] = std::move(keyed);
   s_mapModel[code] = std::move(model);
   return true;
 }
@@ -99,6 +114,7 @@ void CGuessLanguage::Destroy() {
   s_vecBlock.clear();
   std::fill(std::begin(s_arrBlockNameIndex), std::end(s_arrBlockNameIndex), 0);
   s_mapModel.clear();
+  s_mapKeyModel.clear();
   s_vecAllLatin.clear();
   s_vecExtendedLatin.clear();
 }
@@ -112,31 +128,75 @@ std::wstring CGuessLanguage::FindRuns(const std::wstring& text) const {
     if (cp < 0x10000) ++counts[s_arrBlockNameIndex[cp / 16]];
   }
   for (size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;  // no share, and most blocks have none
     size_t percent = counts[i] * 100 / text.size();
     if (percent >= kDominantPercent ||
-        (s_vecBlock[i] == L"Basic Latin" && percent >= kBasicLatinPercent))
+        (percent >= kBasicLatinPercent && s_vecBlock[i] == L"Basic Latin"))
       runs += s_vecBlock[i];
   }
   return runs;
 }
 
-void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) {
-  model.clear();
-  // Trigrams ordered by their characters as signed 32-bit numbers.
-  std::map<std::array<int32_t, 3>, int> counts;
-  for (size_t i = 0; i + 2 < text.size(); ++i)
-    ++counts[{static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
-              static_cast<int32_t>(text[i + 2])}];
-  for (const auto& entry : counts) {
-    if (model.size() >= kModelHead && entry.second < 2) continue;
-    const auto& t = entry.first;
-    model.emplace_back(Trigram{static_cast<wchar_t>(t[0]), static_cast<wchar_t>(t[1]),
-                               static_cast<wchar_t>(t[2])},
-                       entry.second);
+// Sorting the text's trigrams and counting runs gives the same counts and order as a map of
+// them, without a node per trigram. Characters of 21 bits (all of Unicode) pack three to a
+// 64-bit number whose order is the trigrams' order; a text with others sorts the keys.
+void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<uint64_t>& packed,
+                                   std::vector<Counted>& out) {
+  packed.clear();
+  out.clear();
+  if (text.size() < 3) return;
+  const size_t n = text.size() - 2;
+  auto keep = [&out](const Key& key, int count) {
+    if (out.size() < kModelHead || count >= 2) out.push_back({key, count});
+  };
+  uint32_t all = 0;
+  for (wchar_t c : text) all |= static_cast<uint32_t>(c);
+  if (all < (1u << 21)) {
+    packed.resize(n);
+    uint64_t window = (static_cast<uint64_t>(text[0]) << 21) | static_cast<uint64_t>(text[1]);
+    for (size_t i = 0; i < n; ++i) {
+      window = (window << 21 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 63) - 1);
+      packed[i] = window;
+    }
+    std::sort(packed.begin(), packed.end());
+    const uint64_t mask = (1u << 21) - 1;
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && packed[j] == packed[i]) ++j;
+      const uint64_t v = packed[i];
+      keep({static_cast<int32_t>(v >> 42), static_cast<int32_t>((v >> 21) & mask),
+            static_cast<int32_t>(v & mask)},
+           static_cast<int>(j - i));
+      i = j;
+    }
+  } else {
+    std::vector<Key> keys(n);
+    for (size_t i = 0; i < n; ++i)
+      keys[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+                 static_cast<int32_t>(text[i + 2])};
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && keys[j] == keys[i]) ++j;
+      keep(keys[i], static_cast<int>(j - i));
+      i = j;
+    }
   }
   // Equal counts keep trigram order, so the same text always gives the same head.
-  std::stable_sort(model.begin(), model.end(),
-                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Counted& a, const Counted& b) { return a.count > b.count; });
+}
+
+void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) {
+  model.clear();
+  std::vector<uint64_t> packed;
+  std::vector<Counted> counted;
+  OrderedCounts(text, packed, counted);
+  model.reserve(counted.size());
+  for (const Counted& c : counted)
+    model.emplace_back(Trigram{static_cast<wchar_t>(c.key[0]), static_cast<wchar_t>(c.key[1]),
+                               static_cast<wchar_t>(c.key[2])},
+                       c.count);
 }
 
 int CGuessLanguage::Distance(const Model& sample, const Model& language) {
@@ -157,17 +217,37 @@ int CGuessLanguage::Distance(const Model& sample, const Model& language) {
   return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
 
+int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyModel& language) {
+  long long sum = 0;
+  size_t counted = 0;
+  for (const Counted& entry : sample) {
+    if (counted >= kModelHead) break;
+    const Key& k = entry.key;
+    if ((k[0] == L' ' && k[1] == L' ') || (k[1] == L' ' && k[2] == L' ')) continue;
+    ++counted;
+    auto it = std::lower_bound(language.begin(), language.end(), entry.key,
+                               [](const auto& e, const Key& key) { return e.first < key; });
+    if (it != language.end() && it->first == entry.key)
+      sum += std::llabs(static_cast<long long>(entry.count) - it->second);
+    else
+      sum += 300;
+  }
+  return static_cast<int>(std::min<long long>(sum, INT_MAX));
+}
+
 const char* CGuessLanguage::Check(const std::wstring& text,
                                   const std::vector<std::string>& candidates) const {
-  Model sample;
-  CreateOrderedModel(text, sample);
+  // A guess a paragraph: the scratch stays with the thread.
+  thread_local std::vector<uint64_t> packed;
+  thread_local std::vector<Counted> sample;
+  OrderedCounts(text, packed, sample);
   const char* best = DEFAULT_LANGUAGE;
   int bestDistance = 0;
   bool any = false;
   for (const std::string& code : candidates) {
-    for (const auto& model : s_mapModel) {
+    for (const auto& model : s_mapKeyModel) {
       if (strcasecmp(model.first.c_str(), code.c_str()) != 0) continue;
-      int d = Distance(sample, model.second);
+      int d = KeyDistance(sample, model.second);
       if (!any || d < bestDistance) {
         any = true;
         bestDistance = d;

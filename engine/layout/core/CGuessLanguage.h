@@ -4,6 +4,8 @@
 // The tables are loaded by the library's start and are read-only until its stop, so guesses
 // may run on several threads.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,6 +33,19 @@ class CGuessLanguage {
   static const char DEFAULT_LANGUAGE[];
 
  private:
+  // A trigram as three characters taken as signed 32-bit numbers, compared in that order.
+  using Key = std::array<int32_t, 3>;
+  struct Counted {
+    Key key;
+    int count;
+  };
+  using KeyModel = std::vector<std::pair<Key, int>>;  // sorted by key, one entry a trigram
+
+  /// The text's model as CreateOrderedModel makes it, without strings; packed is scratch.
+  static void OrderedCounts(const std::wstring& text, std::vector<uint64_t>& packed,
+                            std::vector<Counted>& out);
+  /// Distance over keys, answering what Distance answers for the same models.
+  static int KeyDistance(const std::vector<Counted>& sample, const KeyModel& language);
   static bool LoadBlocks();
   static bool LoadModel(const wchar_t* file, const char* code);
 
@@ -44,6 +59,7 @@ class CGuessLanguage {
   static std::vector<std::wstring> s_vecBlock;
   static int s_arrBlockNameIndex[4096];
   static std::map<std::string, Model> s_mapModel;
+  static std::map<std::string, KeyModel> s_mapKeyModel;  // the same models by key
   static std::vector<std::string> s_vecAllLatin;
   static std::vector<std::string> s_vecExtendedLatin;
 };

@@ -1,6 +1,8 @@
 // The constant sets of the CJK line rules (GB/T 15834 and JIS X 4051 style kinsoku).
 #include "engine/layout/core/CMercEnviroment.h"
 
+#include <algorithm>
+
 namespace {
 
 const wchar_t MC_STRING_HEAD_FORBIDDEN[] =
@@ -31,7 +33,9 @@ const wchar_t CMercEnviroment::MC_STRING_VERTICAL_CHS_QUOTATION_MARK[] =
 CMercEnviroment::CMercEnviroment()
     : m_strHeadForbidden(MC_STRING_HEAD_FORBIDDEN),
       m_strTailForbidden(MC_STRING_TAIL_FORBIDDEN),
-      m_strAllowCompressPunc(MC_STRING_ALLOW_COMPRESS_PUNC) {}
+      m_strAllowCompressPunc(MC_STRING_ALLOW_COMPRESS_PUNC) {
+  for (wchar_t c : m_strAllowCompressPunc) m_nLeastCompressPunc = std::min(m_nLeastCompressPunc, c);
+}
 
 bool CMercEnviroment::IsTailForbiddenChar(wchar_t ch) const {
   return ch != 0 && m_strTailForbidden.find(ch) != std::wstring::npos;
@@ -42,5 +46,6 @@ bool CMercEnviroment::IsHeadForbiddenChar(wchar_t ch) const {
 }
 
 bool CMercEnviroment::IsChsAllowCompressPunc(wchar_t ch) const {
-  return ch != 0 && m_strAllowCompressPunc.find(ch) != std::wstring::npos;
+  // Asked of every character laid out: Latin text never reaches the search.
+  return ch >= m_nLeastCompressPunc && m_strAllowCompressPunc.find(ch) != std::wstring::npos;
 }

@@ -2,6 +2,7 @@
 // begin or end a line, punctuation that may be compressed, and the marks that change in
 // vertical text. Constant after construction, so processors may share nothing else.
 #pragma once
+#include <cwchar>
 #include <string>
 
 class CMercEnviroment {
@@ -32,4 +33,5 @@ class CMercEnviroment {
   std::wstring m_strHeadForbidden;
   std::wstring m_strTailForbidden;
   std::wstring m_strAllowCompressPunc;
+  wchar_t m_nLeastCompressPunc = WCHAR_MAX;  // below it nothing is compressed
 };

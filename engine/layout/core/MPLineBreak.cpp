@@ -88,6 +88,9 @@ class Paragraph {
   }
 
   char Gap(size_t i) const;
+  /// Two letters (AL as looked up, so neither folds a mark) join whatever comes before: no
+  /// rule ahead of LB28 matches the pair, and LB28 forbids the break.
+  bool Letters(size_t i) const { return raw_[i] == MP_LB_AL && raw_[i + 1] == MP_LB_AL; }
 
  private:
   // The logical character before the one at i (by its base), or -1.
@@ -218,6 +221,7 @@ MPLineBreakClass MPLineBreakClassOf(uint32_t c) {
 void MPSetLineBreaks(const wchar_t* text, size_t length, const char* language, char* breaks) {
   if (length == 0) return;
   Paragraph p(text, length, IsCJKLanguage(language));
-  for (size_t i = 0; i + 1 < length; ++i) breaks[i] = p.Gap(i);
+  for (size_t i = 0; i + 1 < length; ++i)
+    breaks[i] = p.Letters(i) ? static_cast<char>(MP_LINEBREAK_NONE) : p.Gap(i);
   breaks[length - 1] = MP_LINEBREAK_MUST;
 }

@@ -65,11 +65,59 @@ void CCharWidthCache::ChangeFontSettings(long fontID, double size) {
   victim->m_nHits = 0;
   victim->m_nLastUse = m_nClock;
   victim->m_widths.clear();
+  victim->m_outside.clear();
+  victim->m_kerning.clear();
+  victim->m_metrics.clear();
 }
 
 double& CCharWidthCache::Lookup(uint32_t ch) {
   ++m_pCurrent->m_nHits;
-  return m_pCurrent->m_widths[ch];
+  if (ch > 0x10FFFF) return m_pCurrent->m_outside[ch];
+  auto& blocks = m_pCurrent->m_widths;
+  const size_t block = ch >> 8;
+  if (block >= blocks.size()) blocks.resize(block + 1);
+  if (!blocks[block]) blocks[block] = std::make_unique<std::array<double, 256>>();  // zeros
+  return (*blocks[block])[ch & 0xFF];
+}
+
+CCharWidthCache::Kerning& CCharWidthCache::PairTable::operator[](uint64_t pair) {
+  if ((m_nUsed + 1) * 2 > m_slots.size()) Grow();
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = (pair * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+    Slot& s = m_slots[i];
+    if (s.used && s.pair == pair) return s.kerning;
+    if (!s.used) {
+      s.used = true;
+      s.pair = pair;
+      ++m_nUsed;
+      return s.kerning;
+    }
+  }
+}
+
+void CCharWidthCache::PairTable::Grow() {
+  std::vector<Slot> old;
+  old.swap(m_slots);
+  m_slots.resize(old.empty() ? 256 : old.size() * 2);
+  m_nUsed = 0;
+  for (const Slot& s : old)
+    if (s.used) (*this)[s.pair] = s.kerning;
+}
+
+void CCharWidthCache::PairTable::clear() {
+  m_slots.clear();
+  m_nUsed = 0;
+}
+
+CCharWidthCache::Metrics& CCharWidthCache::LookupMetrics(uint32_t ch) {
+  ++m_pCurrent->m_nHits;
+  return m_pCurrent->m_metrics[ch];
+}
+
+CCharWidthCache::Kerning& CCharWidthCache::LookupKerning(uint32_t left, uint32_t right) {
+  ++m_pCurrent->m_nHits;
+  if (m_pCurrent->m_kerning.size() >= kMaxKerningPairs) m_pCurrent->m_kerning.clear();
+  return m_pCurrent->m_kerning[(static_cast<uint64_t>(left) << 32) | right];
 }
 
 // ---- CXPLMPFontEngine
@@ -258,12 +306,20 @@ int CXPLMPFontEngine::GetKerning(wchar_t left, wchar_t right, double* x, double*
   if (x) *x = 0;
   if (y) *y = 0;
   if (!m_pEngine) return 0;
-  XPL_MP_LOCK();
-  double k = 0;
-  if (!Select() || m_pEngine->GetKerning(m_font, static_cast<unsigned long>(left),
-                                         static_cast<unsigned long>(right), k) != 0)
-    return 0;
-  if (x) *x = k;
+  // Every pair of neighbours of a line asks: the document engine is asked once a pair.
+  CCharWidthCache::Kerning& stored =
+      m_widths.LookupKerning(static_cast<uint32_t>(left), static_cast<uint32_t>(right));
+  if (!stored.measured) {
+    XPL_MP_LOCK();
+    ++m_stats.m_nKerningMeasures;
+    double k = 0;
+    stored.found = Select() && m_pEngine->GetKerning(m_font, static_cast<unsigned long>(left),
+                                                     static_cast<unsigned long>(right), k) == 0;
+    stored.value = k;
+    stored.measured = true;
+  }
+  if (!stored.found) return 0;
+  if (x) *x = stored.value;
   return 1;  // measured (a flag, not a result code)
 }
 
@@ -283,12 +339,19 @@ void CXPLMPFontEngine::SizeMetrics(__MP_GLYPHMETRICS& metrics) const {
 int CXPLMPFontEngine::GetCharMetrics(wchar_t ch, __MP_GLYPHMETRICS& metrics) {
   SizeMetrics(metrics);
   if (!m_pEngine) return 0;
-  XPL_MP_LOCK();
-  __XPL_GLYPHMETRICS m;
-  if (!Select() || m_pEngine->GetCharMetrics(m_font, static_cast<unsigned long>(ch),
-                                             __DK_MATRIX(), false, m) != 0)
-    return 0;
-  ToMP(m, metrics);
+  // CJK marks ask for each occurrence: the document engine is asked once a character.
+  CCharWidthCache::Metrics& stored = m_widths.LookupMetrics(static_cast<uint32_t>(ch));
+  if (!stored.measured) {
+    XPL_MP_LOCK();
+    ++m_stats.m_nMetricsMeasures;
+    __XPL_GLYPHMETRICS m;
+    stored.found = Select() && m_pEngine->GetCharMetrics(m_font, static_cast<unsigned long>(ch),
+                                                         __DK_MATRIX(), false, m) == 0;
+    if (stored.found) ToMP(m, stored.value);
+    stored.measured = true;
+  }
+  if (!stored.found) return 0;
+  metrics = stored.value;
   return 1;  // measured (a flag, not a result code)
 }
 

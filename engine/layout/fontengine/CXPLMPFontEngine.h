@@ -3,32 +3,80 @@
 // later draws with. Sizes are kept in whole units (at least 1); every length is
 // in the unit of the size. Faces selected by name are kept for good, keyed by
 // (name, style, weight), so the document engine resolves each only once;
-// character widths are kept for the last five (font, size) pairs.
+// character widths, glyph metrics and kerning pairs are kept for the last five
+// (font, size) pairs.
 //
 // Threads: each call takes the document engine's lock for writing (nothing when
 // the thread holds it already). One object serves one thread at a time.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/layout/core/IMPFontEngine.h"
 #include "engine/model/font/XPLFontTypes.h"
 
 class CXPLFontEngineImpl;
 
-/// Character widths per (font id, size), five at a time. Switching to a pair not held
-/// reuses the entry idle longest once it has been idle for kStale switches, else the one
-/// looked up least, so a burst through many sizes does not flush the body text's widths.
+/// Character widths, metrics and kerning pairs per (font id, size), five at a time. Switching to a
+/// pair not held reuses the entry idle longest once it has been idle for kStale switches, else
+/// the one looked up least, so a burst through many sizes does not flush the body text's
+/// widths.
 class CCharWidthCache {
  public:
   static constexpr int kEntries = 5;
   static constexpr uint32_t kStale = 19;  // switches after which an entry counts as idle
+  // Pairs kept an entry at most: text with thousands of ideographs has millions of pairs.
+  static constexpr size_t kMaxKerningPairs = 1 << 14;
+
+  /// A pair's kerning as the document engine answered it: found false when it had none.
+  struct Kerning {
+    bool measured = false;
+    bool found = false;
+    double value = 0;
+  };
+
+  /// Kerning by pair, (left << 32) | right: open addressing with linear probing, as a
+  /// node-based map costs more per look-up than the pair's place in a line is worth.
+  class PairTable {
+   public:
+    /// The pair's entry, made (unmeasured) when new; valid until the next new pair.
+    Kerning& operator[](uint64_t pair);
+    size_t size() const { return m_nUsed; }
+    void clear();
+
+   private:
+    struct Slot {
+      uint64_t pair = 0;
+      bool used = false;
+      Kerning kerning;
+    };
+    void Grow();
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    size_t m_nUsed = 0;
+  };
+
+  /// A character's metrics as the document engine answered them: found false when it could
+  /// not measure them.
+  struct Metrics {
+    bool measured = false;
+    bool found = false;
+    __MP_GLYPHMETRICS value;
+  };
 
   struct Entry {
     long m_nFontID = 0;
     double m_dSize = 0;
-    std::map<uint32_t, double> m_widths;
+    // Widths in blocks of 256 characters, made when a character of the block is first
+    // asked: a look-up per character laid out must cost no tree search.
+    std::vector<std::unique_ptr<std::array<double, 256>>> m_widths;
+    std::map<uint32_t, double> m_outside;  // characters past Unicode's last
+    PairTable m_kerning;
+    std::unordered_map<uint32_t, Metrics> m_metrics;
     uint32_t m_nLastUse = 0;
     int32_t m_nHits = 0;  // look-ups since the entry took its pair
   };
@@ -41,6 +89,10 @@ class CCharWidthCache {
   /// The stored width of ch in the current entry (0 when not yet measured, inserted so);
   /// counts a hit.
   double& Lookup(uint32_t ch);
+  /// The stored kerning of the pair in the current entry (unmeasured when new); counts a hit.
+  Kerning& LookupKerning(uint32_t left, uint32_t right);
+  /// The stored metrics of ch in the current entry (unmeasured when new); counts a hit.
+  Metrics& LookupMetrics(uint32_t ch);
   const Entry& At(int i) const { return m_entries[i]; }
   int CurrentIndex() const { return static_cast<int>(m_pCurrent - m_entries); }
 
@@ -58,6 +110,8 @@ class CXPLMPFontEngine final : public IMPFontEngine {
     uint64_t m_nFaceLoads = 0;     // faces resolved by name
     uint64_t m_nWidthLookups = 0;  // GetCharWidth calls
     uint64_t m_nWidthMeasures = 0;  // widths the document engine measured
+    uint64_t m_nKerningMeasures = 0;  // kerning pairs the document engine measured
+    uint64_t m_nMetricsMeasures = 0;  // character metrics the document engine measured
   };
 
   /// `engine` is borrowed and must outlive this object; null makes every call fail softly.

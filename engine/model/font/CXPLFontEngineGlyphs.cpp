@@ -75,7 +75,22 @@ unsigned long CXPLFontEngineImpl::GetCharIndex(unsigned long code, bool vertical
   if (f->efc) return f->efc->GetGlyphIndex(code);
   if (f->qv) code = m->qv.CovertToQV(static_cast<unsigned short>(code & 0xFFFF));
   if (f->symbol && code >= 0x20 && code <= 0xFF) code += 0xF000;
-  FT_UInt glyph = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+  FT_UInt glyph = 0;
+  if (code <= 0x10FFFF) {
+    auto& blocks = f->glyphs;
+    const size_t block = code >> 8;
+    if (block >= blocks.size()) blocks.resize(block + 1);
+    if (!blocks[block]) {
+      blocks[block] = std::make_unique<std::array<uint32_t, 256>>();
+      blocks[block]->fill(XPLTFont::kUnknownGlyph);
+    }
+    uint32_t& known = (*blocks[block])[code & 0xFF];
+    if (known == XPLTFont::kUnknownGlyph)
+      known = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+    glyph = known;
+  } else {
+    glyph = FTC_CMapCache_Lookup(m->cmap, f, f->charmapIndex, static_cast<FT_UInt32>(code));
+  }
   if (!vertical || !glyph) return glyph;
   if (!f->vertLoaded) {
     f->vertLoaded = true;
@@ -115,10 +130,19 @@ long CXPLFontEngineImpl::CharGlyph(const __DK_FONT& font, unsigned long code, bo
 long CXPLFontEngineImpl::Advance(const __DK_FONT& font, unsigned long glyph,
                                  const __DK_MATRIX& matrix, bool vertical,
                                  __XPL_GLYPHMETRICS& metrics) {
-  FT_Face face = m->CurrentFace();
-  if (!face) return XPLR_FE_ADVANCE;
   double sx = 1, sy = 1;
   AnalyzeMatrixScale(matrix, sx, sy);
+  // Horizontal advances in font units are kept by the face: every character of a page is
+  // measured before it is drawn.
+  XPLTFont* f = m->current;
+  const bool keep = !vertical && f && glyph < XPLTFont::kMaxKeptAdvances;
+  if (keep && glyph < f->advances.size() && f->advances[glyph] != XPLTFont::kUnknownAdvance) {
+    const double kept = static_cast<double>(f->advances[glyph]);
+    metrics.horiAdvance = font.m_dSize * sx * kept / f->unitsPerEm;
+    return 0;
+  }
+  FT_Face face = m->CurrentFace();
+  if (!face) return XPLR_FE_ADVANCE;
   // A face with vertical metrics gives its own vertical advance; others stand glyphs on
   // their horizontal advance.
   const bool useVertical = vertical && FT_HAS_VERTICAL(face);
@@ -126,10 +150,16 @@ long CXPLFontEngineImpl::Advance(const __DK_FONT& font, unsigned long glyph,
   if (FT_Get_Advance(face, static_cast<FT_UInt>(glyph),
                      FT_LOAD_NO_SCALE | (useVertical ? FT_LOAD_VERTICAL_LAYOUT : 0), &advance) != 0)
     return XPLR_FE_ADVANCE;
-  if (vertical)
+  if (vertical) {
     metrics.vertAdvance = font.m_dSize * sy * static_cast<double>(advance) / UnitsPerEm(face);
-  else
-    metrics.horiAdvance = font.m_dSize * sx * static_cast<double>(advance) / UnitsPerEm(face);
+    return 0;
+  }
+  metrics.horiAdvance = font.m_dSize * sx * static_cast<double>(advance) / UnitsPerEm(face);
+  if (keep && advance > INT32_MIN && advance <= INT32_MAX) {
+    if (glyph >= f->advances.size()) f->advances.resize(glyph + 1, XPLTFont::kUnknownAdvance);
+    f->advances[glyph] = static_cast<int32_t>(advance);
+    f->unitsPerEm = UnitsPerEm(face);
+  }
   return 0;
 }
 

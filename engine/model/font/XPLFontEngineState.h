@@ -8,10 +8,13 @@
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class CXPLEFCFont;
 
@@ -33,6 +36,16 @@ struct XPLTFont {
   bool tricky = false;
   bool symbol = false;
   bool qv = false;
+  // Glyph indices of the codes looked up so far, in blocks of 256 codes made on first use
+  // (kUnknownGlyph: not yet): FreeType's cmap cache costs more than a laid-out character.
+  static constexpr uint32_t kUnknownGlyph = 0xFFFFFFFF;
+  std::vector<std::unique_ptr<std::array<uint32_t, 256>>> glyphs;
+  // Horizontal advances in font units by glyph, as far as one was asked (kUnknownAdvance:
+  // not yet), and the face's units per em they are divided by.
+  static constexpr int32_t kUnknownAdvance = INT32_MIN;
+  static constexpr unsigned long kMaxKeptAdvances = 1 << 16;
+  std::vector<int32_t> advances;
+  double unitsPerEm = 1000.0;
 };
 
 struct CXPLFontEngineImpl::State {

@@ -42,6 +42,7 @@ void ForEachTextUnit(std::unique_ptr<CXPLGREnumerator> walk, Visit visit) {
     XPLTextRun* run = nullptr;
     const __DK_MATRIX* matrix = nullptr;
     runs.Current(nullptr, &matrix, &text, &run);
+    if (text && text->IsRubyText()) continue;
     visit(std::make_unique<CTextUnit>(text, run, matrix, text->GetReadDir()));
   }
 }

@@ -121,6 +121,10 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
   void SetHScale(double scale) { m_dHScale = scale; }
   void SetStroke(bool stroke) { m_bStroke = stroke; }
   void SetFill(bool fill) { m_bFill = fill; }
+  /// A ruby reading set over its base: drawn, but no part of the page's text (searches,
+  /// selections and hit tests read the base alone, as the page is read).
+  void SetRubyText(bool ruby) { m_bRubyText = ruby; }
+  bool IsRubyText() const { return m_bRubyText; }
   void ReCalculateData();
   /// Binds the font by id in resource (null: keeps the one held) and sets the size.
   void ReParseFont(CXPLResource* resource);
@@ -168,6 +172,7 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
   DK_READ_DIRECT m_nReadDirection = 0;
   bool m_bStroke = false;
   bool m_bFill = true;
+  bool m_bRubyText = false;
   double m_dHScale = 1.0;
   std::vector<std::unique_ptr<XPL_TEXTCODE>> m_pTextCodes;        // the runs as parsed
   std::vector<std::unique_ptr<__XPL_CGTRANSFORM>> m_pTransforms;  // every cluster in order

@@ -65,6 +65,7 @@ std::vector<CXPLTextDistiller::TextCode> CXPLTextDistiller::TextCodes(bool desce
     __DK_MATRIX matrix;
     MatrixMulpy(ref->m_matrix, level.outer, matrix);
     if (auto* text = dynamic_cast<CXPLText*>(ref->m_pUnit)) {
+      if (text->IsRubyText()) continue;
       for (int i = 0; i < text->GetTextCodeCount(); ++i) {
         XPLTextRun* run = text->GetTextCodeByIndex(i);
         if (!run || !run->Measured()) continue;  // not laid out: it has no place yet

@@ -26,6 +26,34 @@ bool Outside(const __DK_BOX& box, const __DK_BOX& clip) {
   return box.x1 < clip.x0 || box.x0 > clip.x1 || box.y1 < clip.y0 || box.y0 > clip.y1;
 }
 
+// What a drawing matrix gives the glyph metrics: its scale and skew as a font matrix, and the
+// factors back to document units. Every run of a page is drawn or measured with one matrix,
+// and taking it apart costs more than measuring a glyph: the last one is kept.
+struct FontScale {
+  float a = 0, b = 0, c = 0, d = 0;
+  bool known = false;
+  __DK_MATRIX fontMatrix;
+  double sx = 1, sy = 1;
+};
+
+const FontScale& FontScaleOf(const __DK_MATRIX& matrix) {
+  thread_local FontScale last;
+  if (last.known && matrix.a == last.a && matrix.b == last.b && matrix.c == last.c &&
+      matrix.d == last.d)
+    return last;
+  double msx, rotation, skew, msy, tx, ty;
+  AnalyzeMatrix(matrix, msx, rotation, skew, msy, tx, ty);
+  CalcMatrix(msx, 0, skew, msy, 0, 0, last.fontMatrix);
+  last.sx = std::abs(msx) > 1e-9 ? 1 / msx : 1;
+  last.sy = std::abs(msy) > 1e-9 ? 1 / msy : 1;
+  last.a = matrix.a;
+  last.b = matrix.b;
+  last.c = matrix.c;
+  last.d = matrix.d;
+  last.known = true;
+  return last;
+}
+
 }  // namespace
 
 void CXPLText::DrawTextCode(CXPLTextRenderer* renderer, XPLTextRun* run,
@@ -59,12 +87,11 @@ void CXPLText::DrawTextCode(CXPLTextRenderer* renderer, XPLTextRun* run,
   auto scaleOnce = [&] {
     if (scaled) return;
     scaled = true;
-    double msx, rotation, skew, msy, tx, ty;
-    AnalyzeMatrix(matrix, msx, rotation, skew, msy, tx, ty);
-    CalcMatrix(msx, 0, skew, msy, 0, 0, fontMatrix);
+    const FontScale& scale = FontScaleOf(matrix);
+    fontMatrix = scale.fontMatrix;
     if (m_nCharDirection != 0) MatrixMulpy(m_charRotation, fontMatrix, fontMatrix);
-    sx = std::abs(msx) > 1e-9 ? 1 / msx : 1;
-    sy = std::abs(msy) > 1e-9 ? 1 / msy : 1;
+    sx = scale.sx;
+    sy = scale.sy;
   };
   __DK_FONT font = m_font;
   font.m_dSize = docUnits(m_dSize);
@@ -310,7 +337,18 @@ void CXPLText::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLD
 void CXPLText::MeasureAll() { DoDraw(nullptr, __DK_MATRIX(), nullptr); }
 
 void CXPLText::ReCalcTextBoundary() {
-  for (const auto& run : m_runs) ReCalcTextCodeBoundary(run.get());
+  // One lock for every run: a reflowed page's text holds a run a character.
+  CXPLParserContext* context = GetParserContext();
+  CXPLFontEngineImpl* engine = context ? CXPLFontEngineImpl::Of(context) : nullptr;
+  if (!engine) return;
+  CDKRWLock lock(engine->LockHandle(), DK_RWLOCK_WRITE);
+  if (lock.Failed()) return;
+  const bool vertical = IsVertical();
+  for (const auto& run : m_runs) {
+    if (!run) continue;
+    run->ends.clear();
+    DrawTextCode(nullptr, run.get(), __DK_MATRIX(), true, vertical, nullptr, nullptr);
+  }
 }
 
 void CXPLText::ReCalcTextCodeBoundary(XPLTextRun* run) {

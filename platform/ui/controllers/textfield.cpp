@@ -46,6 +46,8 @@ void SetKeyboardHeight(double height) { g_keyboardHeight = height > 0 ? height :
 
 void SetOnScreenKeyboard(bool shown) { g_onScreenKeyboard = shown; }
 
+bool OnScreenKeyboard() { return g_onScreenKeyboard; }
+
 Rect KeyboardFrame() {
   Rect s = Screen::bounds();
   double h = !g_onScreenKeyboard ? 0 : g_keyboardHeight > 0 ? g_keyboardHeight : Device::isPad() ? 264 : 216;

@@ -41,6 +41,8 @@ void SetKeyboardHeight(double height);
 /// frame along the bottom of the screen (height 0), so screens keep their layout. True again
 /// goes back to the phone's keyboard.
 void SetOnScreenKeyboard(bool shown);
+/// Whether typing comes from the phone's keyboard on the screen (false in a desktop window).
+bool OnScreenKeyboard();
 /// The end frame a keyboard notice carries; an empty rect when it carries none.
 Rect KeyboardEndFrame(const std::map<std::string, std::string>& userInfo);
 

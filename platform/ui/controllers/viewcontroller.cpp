@@ -332,23 +332,34 @@ void ViewController::resetOrientation() {
   g_deviceOrientation = g_interfaceOrientation = InterfaceOrientationPortrait;
 }
 
-void ViewController::attemptRotationToDeviceOrientation() {
-  const int to = g_deviceOrientation;
-  const int from = g_interfaceOrientation;
-  if (to == from) return;
-  Window* window = Application::shared().keyWindow();
-  if (!window || !window->rootViewController()) return;
-  // The chain that hears the calls: root, its shown children, then what is presented on top.
+std::vector<ViewController*> ViewController::shownChain() {
   std::vector<ViewController*> chain;
+  Window* window = Application::shared().keyWindow();
+  if (!window) return chain;
   for (ViewController* c = window->rootViewController(); c;) {
     chain.push_back(c);
-    if (c->presented_) {
-      c = c->presented_.get();
+    if (c->presentedViewController()) {
+      c = c->presentedViewController();
       continue;
     }
     std::vector<ViewController*> shown = c->childrenForAppearance();
     c = shown.empty() ? nullptr : shown.back();
   }
+  return chain;
+}
+
+ViewController* ViewController::decidingController() {
+  std::vector<ViewController*> chain = shownChain();
+  return chain.empty() ? nullptr : chain.back();
+}
+
+void ViewController::attemptRotationToDeviceOrientation() {
+  const int to = g_deviceOrientation;
+  const int from = g_interfaceOrientation;
+  if (to == from) return;
+  Window* window = Application::shared().keyWindow();
+  std::vector<ViewController*> chain = shownChain();
+  if (chain.empty()) return;
   const ViewController* decider = chain.back();
   if (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & (1u << to)))
     return;

@@ -238,6 +238,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   static void attemptRotationToDeviceOrientation();
   /// Tests: back to portrait, the window size untouched.
   static void resetOrientation();
+  /// The controller whose rotation policy counts now: the deepest shown controller of the key
+  /// window, presented ones first (a container in mid-transition is the deepest). Null
+  /// without a key window or root. A desktop window turns with it (its
+  /// supportedInterfaceOrientations).
+  static ViewController* decidingController();
   static constexpr double kRotationDuration = 0.3;
 
   static constexpr double kTransitionDuration = 0.35;
@@ -257,6 +262,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 
  private:
   friend class Window;
+  /// The key window's root, its shown children, then what is presented on top; empty without
+  /// a key window or root.
+  static std::vector<ViewController*> shownChain();
   void sendAppearance(Appearance to, bool animated);
   void finishPresent(bool animated, std::function<void()> completion);
 

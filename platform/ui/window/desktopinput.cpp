@@ -57,6 +57,33 @@ bool CanScroll(const ScrollView& sv, bool vertical) {
 
 }  // namespace
 
+// Counter-clockwise (Left), the screen's right edge becomes the window's top: (x, y) goes to
+// (y, w - x). Clockwise, its left edge does: (x, y) goes to (h - y, x).
+Point TurnPoint(Point p, ScreenTurn turn, Size screen) {
+  switch (turn) {
+    case ScreenTurn::Left: return Point(p.y, screen.width - p.x);
+    case ScreenTurn::Right: return Point(screen.height - p.y, p.x);
+    case ScreenTurn::Upright: break;
+  }
+  return p;
+}
+
+Point UnturnPoint(Point p, ScreenTurn turn, Size screen) {
+  switch (turn) {
+    case ScreenTurn::Left: return Point(screen.width - p.y, p.x);
+    case ScreenTurn::Right: return Point(p.y, screen.height - p.x);
+    case ScreenTurn::Upright: break;
+  }
+  return p;
+}
+
+Rect TurnRect(const Rect& r, ScreenTurn turn, Size screen) {
+  if (turn == ScreenTurn::Upright) return r;
+  Point a = TurnPoint(r.origin, turn, screen);
+  Point b = TurnPoint(Point(r.x() + r.width(), r.y() + r.height()), turn, screen);
+  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+}
+
 DesktopInput::~DesktopInput() { cancelTouch(); }
 
 View* DesktopInput::FindResponder() {
@@ -74,8 +101,11 @@ View* DesktopInput::FindBackControl() {
     if (bars.empty()) continue;
     NavigationBar* bar = bars.back();
     if (bar->backButton() && Shown(bar->backButton())) return bar->backButton();
+    // A left item goes back where there is somewhere to go: a pushed screen, or a presented
+    // stack's first screen, which the item closes.
     NavigationController* nc = OwnerOf(bar);
-    if (bar->leftItemView() && Shown(bar->leftItemView()) && nc && nc->viewControllers().size() > 1)
+    if (bar->leftItemView() && Shown(bar->leftItemView()) && nc &&
+        (nc->viewControllers().size() > 1 || nc->presentingViewController()))
       return bar->leftItemView();
     return nullptr;
   }
@@ -215,7 +245,7 @@ bool DesktopInput::key(const SDL_KeyboardEvent& k) {
     case SDLK_ESCAPE: {
       if (k.repeat || hasTouch() || Application::shared().isIgnoringInteractionEvents()) return false;
       View* back = FindBackControl();
-      if (!back) return false;
+      if (!back) return sendKey(Key::Escape);
       Window* w = back->window();
       std::shared_ptr<View> keep = w->weak_from_this().lock();
       Point at = back->convertPointTo(back->bounds().center(), nullptr);

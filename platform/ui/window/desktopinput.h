@@ -2,7 +2,8 @@
 // button press, drag and release is one touch through the windows' hit testing and gesture
 // recognizers; the wheel scrolls the scroll view under the pointer; typed text, Backspace and
 // Return go to the first responder; the arrow and page keys go where Window::sendKey sends
-// them; Escape presses the back button of the top navigation bar.
+// them; Escape presses the back button of the top navigation bar, or, without one, goes where
+// the arrow keys go as Key::Escape.
 // Needs no display: it reads SDL events, whoever made them. Main thread only.
 #pragma once
 #include <SDL.h>
@@ -18,6 +19,17 @@ namespace qx::ui {
 class View;
 class Window;
 
+/// How a window shows the phone's screen: upright, or turned a quarter for a screen made to be
+/// seen with the phone held sideways (Left: the picture turned counter-clockwise, for content
+/// turned clockwise inside the upright screen, as a landscape-right screen is).
+enum class ScreenTurn { Upright, Left, Right };
+
+/// A point of the upright screen (`screen`: its size, upright) where the turned window shows
+/// it, and back; a rect as the box of its turned corners. Any unit, as long as it is one.
+Point TurnPoint(Point upright, ScreenTurn turn, Size screen);
+Point UnturnPoint(Point turned, ScreenTurn turn, Size screen);
+Rect TurnRect(const Rect& upright, ScreenTurn turn, Size screen);
+
 class DesktopInput {
  public:
   /// `scale`: window pixels per point.
@@ -28,6 +40,11 @@ class DesktopInput {
 
   /// F12: the owner saves a screenshot.
   void setOnScreenshot(std::function<void()> f) { onScreenshot_ = std::move(f); }
+  /// The window shows the screen (`points`, upright) turned: positions map back through it.
+  void setTurn(ScreenTurn turn, Size points) {
+    turn_ = turn;
+    points_ = points;
+  }
 
   /// Handles one event and runs the main loop's work it made due (as the device did between
   /// events). Answers whether the screen may have changed (hovering changes nothing).
@@ -43,11 +60,12 @@ class DesktopInput {
   /// window's from the top that has one.
   static View* FindResponder();
   /// The back button of the topmost visible navigation bar, or, when that bar has none, its
-  /// left item while its controller has somewhere to go back to. Null when there is none.
+  /// left item while its controller has somewhere to go back to (a pushed screen) or was
+  /// presented (the item closes it). Null when there is none.
   static View* FindBackControl();
 
  private:
-  Point toPoints(int x, int y) const { return Point(x / scale_, y / scale_); }
+  Point toPoints(int x, int y) const { return UnturnPoint(Point(x / scale_, y / scale_), turn_, points_); }
   bool mouseDown(Point p);
   bool mouseMoved(Point p);
   bool mouseUp(Point p);
@@ -56,6 +74,8 @@ class DesktopInput {
   bool sendKey(Key k);
 
   double scale_;
+  ScreenTurn turn_ = ScreenTurn::Upright;
+  Size points_;
   std::function<void()> onScreenshot_;
   std::shared_ptr<View> touchWindow_;  // kept alive while the button is down
   Point pointer_;                      // last pointer position, points

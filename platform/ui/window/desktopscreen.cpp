@@ -3,6 +3,11 @@
 // then blocks in SDL's event wait until the next timer is due. Posts from worker threads wake
 // the wait with one user event (a flag keeps a burst of posts from filling SDL's queue). With
 // no timers and no input the wait has no time-out, so an idle window costs no CPU.
+//
+// Turning: the renderer always paints the upright screen; a screen that turned its own content
+// a quarter (the player, made for a phone held sideways) is turned back as a picture, the
+// window takes the turned size around its old centre, and mouse positions and the
+// screenshot's tree go through the same quarter turn.
 #include "platform/ui/window/desktopscreen.h"
 
 #include <SDL.h>
@@ -21,6 +26,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controllers/textfield.h"
+#include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/window.h"
@@ -44,12 +50,12 @@ void PushWake() {
   if (SDL_PushEvent(&e) != 1) gWakePending = false;
 }
 
-void DumpView(const View& v, Point origin, int depth, std::string* out) {
+void DumpView(const View& v, Point origin, int depth, ScreenTurn turn, Size screen, std::string* out) {
   if (v.isHidden() || v.alpha() <= 0) return;
   Rect r = v.convertRectTo(v.bounds(), nullptr);
+  r = TurnRect(r.offsetBy(origin.x, origin.y), turn, screen);
   char frame[128];
-  std::snprintf(frame, sizeof frame, " (%g,%g,%g,%g)", r.x() + origin.x, r.y() + origin.y,
-                r.width(), r.height());
+  std::snprintf(frame, sizeof frame, " (%g,%g,%g,%g)", r.x(), r.y(), r.width(), r.height());
   out->append(depth * 2, ' ');
   out->append(v.className());
   out->append(frame);
@@ -59,7 +65,40 @@ void DumpView(const View& v, Point origin, int depth, std::string* out) {
     out->append(" \"" + text + "\"");
   }
   out->push_back('\n');
-  for (const auto& s : v.subviews()) DumpView(*s, origin, depth + 1, out);
+  for (const auto& s : v.subviews()) DumpView(*s, origin, depth + 1, turn, screen, out);
+}
+
+// The screen shown now asks for a turn when it cannot stand upright: its content is turned
+// inside the upright screen (a landscape-right screen clockwise). An interface that really
+// rotated is shown as it is.
+ScreenTurn WantedTurn() {
+  if (ViewController::interfaceOrientation() != InterfaceOrientationPortrait) return ScreenTurn::Upright;
+  ViewController* decider = ViewController::decidingController();
+  if (!decider) return ScreenTurn::Upright;
+  unsigned o = decider->supportedInterfaceOrientations();
+  if (o & (OrientationPortrait | OrientationPortraitUpsideDown)) return ScreenTurn::Upright;
+  if (o & OrientationLandscapeRight) return ScreenTurn::Left;
+  if (o & OrientationLandscapeLeft) return ScreenTurn::Right;
+  return ScreenTurn::Upright;
+}
+
+// The upright picture turned a quarter, pixel for pixel.
+ImagePtr TurnedPicture(const Image& upright, ScreenTurn turn, double scale) {
+  const int w = upright.pixelWidth(), h = upright.pixelHeight();
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, h, w);
+  cairo_t* cr = cairo_create(out);
+  cairo_matrix_t m;
+  // Device from picture coordinates, as TurnPoint maps them.
+  if (turn == ScreenTurn::Left) cairo_matrix_init(&m, 0, -1, 1, 0, 0, w);
+  else cairo_matrix_init(&m, 0, 1, -1, 0, h, 0);
+  cairo_set_matrix(cr, &m);
+  cairo_set_source_surface(cr, upright.cairoSurface(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out);
+  return Image::adoptSurface(out, scale);
 }
 
 }  // namespace
@@ -88,12 +127,11 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   double scale = o.scale;
   if (scale <= 0) {
     SDL_Rect usable{0, 0, 0, 0};
-    scale = 2;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
-        (o.points.height * 2 > usable.h || o.points.width * 2 > usable.w))
-      scale = 1;  // a small display: the whole screen at one pixel per point
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    scale = FitScale(o.points, Size(usable.w, usable.h));
   }
   s->scale_ = scale;
+  s->points_ = o.points;
   int w = static_cast<int>(std::lround(o.points.width * scale));
   int h = static_cast<int>(std::lround(o.points.height * scale));
   s->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -105,10 +143,13 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   s->dir_ = o.screenshotDir.empty() ? "." : o.screenshotDir;
   s->input_ = std::make_unique<DesktopInput>(scale);
   DesktopScreen* self = s.get();
+  // Said on standard output, which stays with the person at the terminal while the log goes
+  // to a file.
   s->input_->setOnScreenshot([self] {
     std::string path = self->SaveScreenshot();
-    if (path.empty()) std::fprintf(stderr, "screenshot NOT written into %s\n", self->dir_.c_str());
-    else std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+    if (path.empty()) std::printf("screenshot NOT written into %s\n", self->dir_.c_str());
+    else std::printf("screenshot: %s\n", path.c_str());
+    std::fflush(stdout);
   });
   SDL_StartTextInput();
   // Typing comes from the desktop's keyboard: no stand-in rises over the screen.
@@ -117,6 +158,13 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   gCloseAsked = false;
   return s;
+}
+
+double DesktopScreen::FitScale(Size points, Size usable) {
+  if (points.isEmpty() || usable.isEmpty()) return 2;
+  const double fit = std::min({usable.width / points.width, usable.height / points.height,
+                               usable.width / points.height, usable.height / points.width});
+  return std::clamp(std::floor(fit * 4 + 1e-9) / 4, kMinScale, kMaxScale);
 }
 
 DesktopScreen::~DesktopScreen() {
@@ -162,6 +210,8 @@ void DesktopScreen::Run() {
         closed_ = true;
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         SDL_UpdateWindowSurface(window_);
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        dirty = true;  // a turn's new size: its surface is drawn anew
       } else if (input_->handle(e)) {
         dirty = true;
       }
@@ -179,8 +229,25 @@ void DesktopScreen::Run() {
   UserDefaults::Standard().Synchronize();
 }
 
+void DesktopScreen::TurnTo(ScreenTurn turn) {
+  if (turn == turn_) return;
+  input_->cancelTouch();  // a press that began on the other picture ends here
+  turn_ = turn;
+  input_->setTurn(turn_, points_);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  const bool upright = turn_ == ScreenTurn::Upright;
+  const int nw = static_cast<int>(std::lround((upright ? points_.width : points_.height) * scale_));
+  const int nh = static_cast<int>(std::lround((upright ? points_.height : points_.width) * scale_));
+  SDL_SetWindowSize(window_, nw, nh);
+  SDL_SetWindowPosition(window_, std::max(0, x + (w - nw) / 2), std::max(0, y + (h - nh) / 2));
+}
+
 void DesktopScreen::Present() {
+  TurnTo(WantedTurn());
   ImagePtr frame = RenderScreen(scale_);
+  if (frame && turn_ != ScreenTurn::Upright) frame = TurnedPicture(*frame, turn_, scale_);
   SDL_Surface* dst = SDL_GetWindowSurface(window_);
   if (!frame || !dst) return;
   frame_ = frame;
@@ -198,18 +265,19 @@ void DesktopScreen::Present() {
   if (View* r = DesktopInput::FindResponder()) {
     Rect f = r->convertRectTo(r->bounds(), nullptr);
     if (Window* w = r->window()) f = Rect(f.x() + w->frame().x(), f.y() + w->frame().y(), f.width(), f.height());
+    f = TurnRect(f, turn_, points_);
     SDL_Rect ir{static_cast<int>(f.x() * scale_), static_cast<int>(f.y() * scale_),
                 static_cast<int>(f.width() * scale_), static_cast<int>(f.height() * scale_)};
     SDL_SetTextInputRect(&ir);
   }
 }
 
-std::string DesktopScreen::DumpScreen() {
+std::string DesktopScreen::DumpScreen(ScreenTurn turn, Size screen) {
   std::string out;
   for (Window* w : Application::shared().windows()) {
     if (w->isHidden()) continue;
     w->layoutIfNeeded();
-    DumpView(*w, w->frame().origin, 0, &out);
+    DumpView(*w, w->frame().origin, 0, turn, screen, &out);
   }
   return out;
 }
@@ -228,7 +296,7 @@ std::string DesktopScreen::SaveScreenshot() {
   }
   if (base.empty()) return "";
   std::string png = frame_->pngData();
-  if (png.empty() || !WriteFileAtomically(base + ".txt", DumpScreen(), 0644) ||
+  if (png.empty() || !WriteFileAtomically(base + ".txt", DumpScreen(turn_, points_), 0644) ||
       !WriteFileAtomically(base + ".png", png, 0644))
     return "";
   return base + ".png";

@@ -591,6 +591,16 @@ TEST_F(LayoutProcessor, ListMarkersInLaidOutLists) {
     EXPECT_LT(found[0].x, 40);
   }
 
+  // A chapter that ends inside an empty item still open places the item's marker too.
+  for (const char* chapter : {"ol_cut", "ol_mismatched"}) {
+    SCOPED_TRACE(chapter);
+    auto run = LayOut(chapter, 600, 1000);
+    const std::vector<Placed> found = Containing(*run, L"1.");
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(1, found[0].page);
+    EXPECT_LT(found[0].x, 40);
+  }
+
   // Inside: the reduced bullet starts the item's first line, before the item's text.
   auto inside = LayOut("ul_inside", 600, 1000);
   const auto bullets = Containing(*inside, L"\u2022");

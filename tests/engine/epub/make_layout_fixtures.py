@@ -105,6 +105,9 @@ CASES += [
     ("ol_upper_roman", items("ol", "upper-roman", 120)),
     ("ul_inside", items("ul", "disc", 3, "inside")),
     ("ul_outside", items("ul", "square", 3)),
+    # Chapters whose parse ends inside an empty list item still open.
+    ("ol_cut", HEAD + "<head/><body><ol><li>"),
+    ("ol_mismatched", HEAD + "<head/><body><ol><li></u>"),
     ("img_width", page('<p><img src="../Images/wide.png" style="width:300px"/></p>')),
     ("img_none", page('<p><img src="../Images/wide.png"/></p>')),
     ("img_both", page('<p><img src="../Images/wide.png" style="width:50px;height:70px"/></p>')),

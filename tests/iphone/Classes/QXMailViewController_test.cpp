@@ -165,6 +165,59 @@ TEST_F(MailTest, AStaffIdTheSettingsRefuseChangesNoOnesPassword) {
   }
 }
 
+// The confirmation of a reset by mail: its texts, and its button opens the mailbox page and
+// goes back to the log-in screen, or one screen back when there is none.
+TEST_F(MailTest, SuccessScreenOpensTheMailboxAndGoesBack) {
+  const std::string mailbox = "https://mail.example.com/inbox";
+  struct Case { const char* name; bool overLogIn; };
+  const Case kCases[] = {{"over the log-in screen", true}, {"without a log-in screen", false}};
+  Launch();
+  ASSERT_NE(nullptr, Login());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<NavigationController> own;
+    std::shared_ptr<Window> window;
+    NavigationController* nav = Nav();
+    if (!c.overLogIn) {
+      own = ViewController::make<NavigationController>(ViewController::make<QXViewController>());
+      window = View::make<Window>();
+      window->setRootViewController(own);
+      window->makeKeyAndVisible();
+      nav = own.get();
+    }
+    auto between = ViewController::make<QXViewController>();  // the screen that opened it
+    nav->pushViewController(between, false);
+    auto success = ViewController::make<QXSuccessViewController>();
+    success->setTitle("找回密码");
+    success->setStrMail(mailbox);
+    nav->pushViewController(success, false);
+    UITestDriver::settle();
+    success->view();
+    EXPECT_EQ("找回密码", success->titleLabel->text());
+    std::vector<std::string> texts;
+    Button* button = nullptr;
+    for (const ViewPtr& v : success->view()->subviews()) {
+      if (auto* l = dynamic_cast<Label*>(v.get())) texts.push_back(l->text());
+      if (auto* b = dynamic_cast<Button*>(v.get())) button = b;
+    }
+    EXPECT_EQ((std::vector<std::string>{"重置密码的激活邮件已发送到您的邮箱", "(2小时内有效)", mailbox}), texts);
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(qx::LocalizedString("emailactivate"), button->titleForState(StateNormal));
+    EXPECT_EQ(Rect(20, 120, 280, 40), button->frame());
+    const size_t opened = Application::shared().openedURLs().size();
+    UITestDriver::tap(button);
+    UITestDriver::advance(1);
+    ASSERT_EQ(opened + 1, Application::shared().openedURLs().size());
+    EXPECT_EQ(mailbox, Application::shared().openedURLs().back());
+    if (c.overLogIn) {
+      EXPECT_NE(nullptr, Login()) << "back at the log-in screen";
+    } else {
+      EXPECT_EQ(between.get(), nav->topViewController()) << "one screen back";
+      window->setRootViewController(nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

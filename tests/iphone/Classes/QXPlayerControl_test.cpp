@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "iphone/App/QuorbelAppDelegate.h"
@@ -576,6 +577,32 @@ TEST_F(PlayerScreenTest, ASecondScreenStopsTheRunningLoopFirst) {
   EXPECT_TRUE(PlayerLoopRunning());
   screen_->playUtil()->Pause();
   EXPECT_TRUE(WaitFor([&] { return State() == kStatePaused; }));
+}
+
+// The title bar's arrow and a desktop's back key both leave the screen, whose loop then ends;
+// the next screen plays on a loop of its own. Other keys are not the screen's.
+TEST_F(PlayerScreenTest, TheArrowAndTheBackKeyLeaveAndEndTheLoop) {
+  struct Case {
+    const char* name;
+    std::function<void(QXPlayerControl*)> leave;
+  };
+  const Case kCases[] = {
+      {"the arrow",
+       [](QXPlayerControl* s) { UITestDriver::tap(s->titleBar()->item().leftBarButtonItem()->customView().get()); }},
+      {"the back key", [](QXPlayerControl*) { EXPECT_TRUE(UITestDriver::pressKey(qx::ui::Key::Escape)); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXPlayerControl* s = Open(Record());
+    ASSERT_EQ(kStatePlaying, State());
+    EXPECT_FALSE(UITestDriver::pressKey(qx::ui::Key::PageDown));
+    c.leave(s);
+    UITestDriver::advance(1);
+    EXPECT_EQ(1u, nav_->viewControllers().size());
+    screen_.reset();
+    Settle();
+    EXPECT_FALSE(PlayerLoopRunning());
+  }
 }
 
 }  // namespace

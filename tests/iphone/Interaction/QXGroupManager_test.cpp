@@ -21,6 +21,13 @@ using qx::test::XmppPeer;
 const char kPlain[] = "plain@conference.localhost";
 const char kTrain[] = "class1@train.localhost";
 
+struct StreamEvents : IMXmppStreamDelegate {
+  int connects = 0, disconnects = 0, roomJoins = 0;
+  void xmppStreamDidConnect() override { ++connects; }
+  void xmppStreamDidDisconnect(qx::xmpp::Error) override { ++disconnects; }
+  void xmppRoomDidJoin(const std::string&) override { ++roomJoins; }
+};
+
 class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
  protected:
   void SetUp() override {
@@ -65,6 +72,13 @@ class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
     s->SetXMPPPwd("alice-pw");
   }
   static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  /// Signs `h` in as alice on `server` with `ev` listening; false when it does not come up.
+  bool Online(QXXmppHandler& h, StreamEvents& ev, const Prosody& server) {
+    Account(server);
+    h.setCAFile(server.caFile());
+    h.xmppStream().addDelegate(&ev);
+    return h.connect() && Wait([&] { return ev.connects == 1; });
+  }
   /// The shared server with the users alice and `peer` ("<name>-pw" passwords); null on failure.
   static Prosody* Server(const std::string& peer) {
     std::string error;
@@ -74,13 +88,6 @@ class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
       return nullptr;
     return server;
   }
-};
-
-struct StreamEvents : IMXmppStreamDelegate {
-  int connects = 0, disconnects = 0, roomJoins = 0;
-  void xmppStreamDidConnect() override { ++connects; }
-  void xmppStreamDidDisconnect(qx::xmpp::Error) override { ++disconnects; }
-  void xmppRoomDidJoin(const std::string&) override { ++roomJoins; }
 };
 
 TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
@@ -137,6 +144,28 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
   h.xmppStream().removeDelegate(&ev);
 }
 
+// A room the user's join makes (none of that name existed) takes the server's defaults at
+// once, so a second account can enter it.
+TEST_F(GroupManagerTest, ARoomMadeByTheJoinLetsASecondAccountIn) {
+  Prosody* server = Server("bob");
+  ASSERT_NE(nullptr, server);
+  QXXmppHandler h;
+  StreamEvents ev;
+  ASSERT_TRUE(Online(h, ev, *server));
+  const std::string room = "made-by-join@conference.localhost";
+  int blocks = 0;
+  QXGroupManager::managerDelegate(&h)->joinWithJid(room, "", [&](const std::string&) { ++blocks; });
+  ASSERT_TRUE(Wait([&] { return blocks == 1; }));
+  ASSERT_TRUE(h.xmppStream().isJoined(room));
+
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  EXPECT_TRUE(bob.JoinRoom(room, "bob@localhost")) << "the room is not left locked";
+  EXPECT_TRUE(bob.WaitForOccupant(room, "alice@localhost", true));
+  bob.Disconnect();
+  h.xmppStream().removeDelegate(&ev);
+}
+
 TEST_F(GroupManagerTest, ARoomThatNeverAnswersLetsTheManagerGo) {
   Prosody* server = Server("sink");
   ASSERT_NE(nullptr, server);
@@ -145,13 +174,9 @@ TEST_F(GroupManagerTest, ARoomThatNeverAnswersLetsTheManagerGo) {
   XmppPeer sink(*server, "sink", "sink-pw");
   sink.SetResource("alice@localhost");
   ASSERT_TRUE(sink.Connect());
-  Account(*server);
   QXXmppHandler h;
-  h.setCAFile(server->caFile());
   StreamEvents ev;
-  h.xmppStream().addDelegate(&ev);
-  ASSERT_TRUE(h.connect());
-  ASSERT_TRUE(Wait([&] { return ev.connects == 1; }));
+  ASSERT_TRUE(Online(h, ev, *server));
   const size_t delegates = h.xmppStream().delegateCount();
   std::weak_ptr<QXGroupManager> waiting;
   int blocks = 0;

@@ -1,11 +1,18 @@
 // Keyed form posts go out one after another; a session leaves its queue when it ends, is
-// cancelled or is destroyed.
+// cancelled or is destroyed. A reply reaches its owner on the main thread through
+// QxSessionMid, and one without an owner is logged.
 #include "libs/business_model/qxsessionsequence.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <tinyxml.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include "libs/tools/qxlogger.h"
 #include "tests/libs/business_model/bmtest.h"
 
 namespace {
@@ -90,6 +97,83 @@ TEST_F(SequenceTest, DestroyedOrCancelledSessionsLeaveTheQueue) {
   EXPECT_EQ(reqs[1].Param("id"), "3");
   EXPECT_TRUE(o1.calls.empty());
   EXPECT_FALSE(QXSessionSequence::GetInstance()->Remove(&s1)) << "not queued any more";
+}
+
+// The console of the logger written to a file for as long as it lives.
+class LogCapture {
+ public:
+  LogCapture() : logger_(QXLogger::GetLogger()) {
+    path_ = dir_ / "console.txt";
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    type_ = logger_->GetType();
+    level_ = logger_->GetLevel();
+    oldFd_ = logger_->ConsoleFd();
+    logger_->SetConsoleFd(fd_);
+    logger_->SetType(LOG_TYPE_CONSOLE);
+    logger_->SetLevel(LOG_LVL_E);
+  }
+  ~LogCapture() {
+    logger_->SetConsoleFd(oldFd_);
+    logger_->SetType(type_);
+    logger_->SetLevel(level_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string Text() const { return qx::test::ReadFile(path_); }
+
+ private:
+  QXLogger* logger_;
+  qx::test::TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+  _LOG_TYPE type_;
+  _LOG_LVL level_;
+  int oldFd_ = 2;
+};
+
+TEST_F(SequenceTest, SessionMidOnTheMainThreadDeliversBeforeRunReturns) {
+  TiXmlDocument doc;
+  doc.Parse("<root no=\"5\" errno=\"0\"/>");
+  Owner o;
+  QxSessionMid mid(5, 0, &doc, &o);
+  mid.run();
+  ASSERT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].no, 5u);
+  EXPECT_EQ(o.calls[0].code, 0u);
+  EXPECT_EQ(o.calls[0].replyNo, 5);
+}
+
+TEST_F(SequenceTest, SessionMidFromAWorkerWaitsUntilTheMainThreadDelivered) {
+  struct MainOwner : IMNotifySession {
+    void OnSessionCmd(unsigned no, unsigned code, TiXmlDocument*) override {
+      onMain = qx::RunLoop::Main().IsMainThread();
+      returnedBefore = returned.load();
+      got = no * 1000 + code;
+    }
+    std::atomic<bool> returned{false};
+    bool onMain = false, returnedBefore = true;
+    unsigned got = 0;
+  } o;
+  QxSessionMid mid(7, 704, nullptr, &o);
+  std::thread worker([&] {
+    mid.run();
+    o.returned = true;
+  });
+  EXPECT_TRUE(qx::RunLoop::Main().RunUntil([&] { return o.returned.load(); }, 10));
+  worker.join();
+  EXPECT_TRUE(o.onMain);
+  EXPECT_FALSE(o.returnedBefore) << "run returned before the reply was delivered";
+  EXPECT_EQ(o.got, 7704u);
+}
+
+// Without an owner the reply is logged; a session made without one ends so too.
+TEST_F(SequenceTest, RepliesWithoutAnOwnerAreLogged) {
+  LogCapture log;
+  QxSessionMid(7, 704, nullptr, nullptr).process();
+  EXPECT_NE(log.Text().find("nCmdID: 7, nCode:704, pDoc:"), std::string::npos) << log.Text();
+  QXSession s(nullptr);
+  s.Command(601, QXString("id=9"));
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !s.IsRunning(); }, 10));
+  EXPECT_NE(log.Text().find("nCmdID: 601, nCode:0, pDoc:0x"), std::string::npos) << log.Text();
 }
 
 }  // namespace

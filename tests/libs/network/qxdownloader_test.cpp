@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,75 @@ namespace {
 using qx::test::U8;
 
 bool Exists(const std::string& path) { return QXFile::FileExist(QXString(path.c_str())); }
+
+// A file of `size` bytes, zeros (holes) but for `parts` of bytes at their offsets, cut at size.
+struct Part {
+  long long at;
+  std::string bytes;
+};
+bool WriteSparse(const std::string& path, long long size, const std::vector<Part>& parts) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, size) == 0;
+  for (const Part& p : parts) {
+    if (p.at >= size) continue;
+    const size_t n = static_cast<size_t>(std::min<long long>(size - p.at, static_cast<long long>(p.bytes.size())));
+    ok = ok && pwrite(fd, p.bytes.data(), n, p.at) == static_cast<ssize_t>(n);
+  }
+  return close(fd) == 0 && ok;
+}
+
+// SHA-256 of a whole file as hexadecimal digits; empty when it cannot be read. Holes are
+// hashed as the zeros they read as, without reading them.
+std::string Digest(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return "";
+  }
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  static const std::vector<char> zeros(1 << 20);
+  std::vector<char> buf(1 << 20);
+  bool ok = true;
+  for (off_t at = 0; ok && at < st.st_size;) {
+    off_t data = lseek(fd, at, SEEK_DATA);
+    if (data < 0) data = st.st_size;  // a hole to the end
+    off_t hole = data < st.st_size ? lseek(fd, data, SEEK_HOLE) : st.st_size;
+    while (at < data) {
+      const size_t n = static_cast<size_t>(std::min<off_t>(data - at, static_cast<off_t>(zeros.size())));
+      EVP_DigestUpdate(ctx, zeros.data(), n);
+      at += static_cast<off_t>(n);
+    }
+    while (ok && at < hole) {
+      const size_t want = static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buf.size())));
+      const ssize_t n = pread(fd, buf.data(), want, at);
+      ok = n > 0;
+      if (ok) EVP_DigestUpdate(ctx, buf.data(), static_cast<size_t>(n));
+      if (ok) at += n;
+    }
+  }
+  close(fd);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx, md, &len);
+  EVP_MD_CTX_free(ctx);
+  if (!ok) return "";
+  std::string hex;
+  char two[3];
+  for (unsigned i = 0; i < len; ++i) {
+    snprintf(two, sizeof two, "%02x", md[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
 
 struct Recorder : IMNotifyDownload {
   void OnProgress(unsigned int percent) override { percents.push_back(percent); }
@@ -141,6 +216,30 @@ TEST_F(QXDownloaderTest, CutDownloadResumesWithARangeAndEqualsTheSource) {
   d.Resume();
   RunLoop::Main().RunFor(0.1);
   EXPECT_EQ(1u, server_.RequestCount());
+}
+
+// A course video cut past 2 GiB: the partial file's length must be read whole, or the rest is
+// asked from the wrong place and appended at the real end. Both files are sparse (holes but
+// around the cut and at the start), so only the 200,000 missing bytes cross the wire.
+TEST_F(QXDownloaderTest, PartialFileOverTwoGibResumesWhereItEnds) {
+  const long long kTwoGib = 1LL << 31;
+  const long long size = kTwoGib + 300000, held = kTwoGib + 100000;
+  const std::vector<Part> parts = {{0, MakeBytes(65536, 30)}, {kTwoGib - 100000, MakeBytes(400000, 31)}};
+  ASSERT_TRUE(WriteSparse(files_ / "video.bin", size, parts));
+  ASSERT_TRUE(WriteSparse(Tmp(), held, parts));
+  Recorder r;
+  QXDownloader d(&r);
+  ASSERT_EQ(0u, Fetch(d, r, server_.FileUrl("video.bin")));
+  EXPECT_EQ("bytes=" + std::to_string(held) + "-", server_.LastRequest().Header("Range"));
+  EXPECT_FALSE(Exists(Tmp()));
+  ASSERT_EQ(size, SizeOf(Out()));
+  const std::string want = Digest(files_ / "video.bin");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(want, Digest(Out()));
+  QXDownloadInfo info = d.GetCurrentInfo();
+  EXPECT_EQ(size, info.totalSize);
+  EXPECT_EQ(size, info.received);
+  QXFile::DeleteFile(QXString(Out().c_str()));
 }
 
 TEST_F(QXDownloaderTest, WholeFileAnswerToARangeStartsTheFileOver) {

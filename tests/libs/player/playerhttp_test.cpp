@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <sstream>
+
 #include "libs/network/qxdownloader.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxfile.h"
@@ -131,7 +134,9 @@ TEST_F(PlayerHttpTest, LongAddressReachesTheServerWhole) {
   EXPECT_EQ("1", first.Param("end"));
 }
 
-TEST_F(PlayerHttpTest, SessionIdNeverLogged) {
+// At the debug level the library describes its requests, headers and all: the session id
+// stays out, and every line is the logger's own (a request's header lines included).
+TEST_F(PlayerHttpTest, LogHoldsLoggerLinesOnlyAndNoSessionId) {
   ASSERT_TRUE(server_.Start());
   TempDir dir;
   std::string log = dir / "log.txt";
@@ -156,6 +161,13 @@ TEST_F(PlayerHttpTest, SessionIdNeverLogged) {
   EXPECT_NE(std::string::npos, text.find("tone.aac")) << "the address is logged";
   EXPECT_EQ(std::string::npos, text.find("SECRETSID42"));
   EXPECT_TRUE(server_.LastRequest().Param("sid") == "SECRETSID42") << "the server still gets it";
+  std::istringstream lines(text);
+  int raw = 0;
+  for (std::string l; std::getline(lines, l);) {
+    bool ours = l.size() > 3 && l[0] == 'L' && std::strchr("CEWIDT", l[1]) && l[2] == ':';
+    if (!ours && raw++ < 5) ADD_FAILURE() << "a line without the logger's prefix: " << l;
+  }
+  EXPECT_EQ(0, raw);
 }
 
 }  // namespace

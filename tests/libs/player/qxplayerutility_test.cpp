@@ -2,6 +2,7 @@
 // end of input, the pictures shown against ffmpeg's own conversion, and the audio written.
 #include "libs/player/qxplayerutility.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -297,6 +298,40 @@ TEST_F(PlayerTest, OneLoopPerProcess) {
   EXPECT_EQ(1, PlayerLoopMain(0, nullptr));
 }
 
+// A desktop window started SDL's events before the player and waits on SDL's queue on its own
+// thread the whole time: the player's events never reach that queue, the video plays, and
+// ending the loop leaves the window's SDL running; the loop's queue refuses events once no
+// loop serves it.
+TEST_F(PlayerTest, LoopKeepsApartFromAWindowsSdl) {
+  PlayerLoopQuit();
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_EVENTS));
+  std::atomic<bool> stop{false};
+  std::atomic<int> taken{0};
+  std::thread window([&] {
+    while (!stop) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 10) && e.type >= SDL_USEREVENT) taken++;
+    }
+  });
+  ASSERT_TRUE(PlayerLoopStart());
+  obs_.Clear();
+  player_->OpenUrl(Media("clip.mp4").c_str(), 2, "");
+  EXPECT_TRUE(WaitState(kStatePlaying, 30));
+  EXPECT_TRUE(RunLoop::Main().RunUntil([&] { return obs_.Frames().size() >= PicturesShownAtLeast(5); }, 30));
+  player_->Pause();
+  EXPECT_TRUE(WaitState(kStatePaused));
+  PlayerLoopQuit();
+  EXPECT_NE(0u, SDL_WasInit(SDL_INIT_EVENTS)) << "the window's events outlive the player";
+  SDL_Event event{};
+  event.type = kEventPlay;
+  EXPECT_FALSE(PlayerPushEvent(event)) << "no loop serves the queue";
+  stop = true;
+  window.join();
+  EXPECT_EQ(0, taken.load()) << "player events reached SDL's queue";
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  ASSERT_TRUE(PlayerLoopStart());
+}
+
 }  // namespace
 }  // namespace qx::test
 
@@ -318,7 +353,7 @@ TEST_F(PlayerTest, BackgroundPausesAndForegroundResumes) {
   auto push = [](uint32_t type) {
     SDL_Event event{};
     event.type = type;
-    SDL_PushEvent(&event);
+    ASSERT_TRUE(PlayerPushEvent(event));
   };
   struct Case {
     const char* name;

@@ -472,6 +472,58 @@ std::vector<Out> Frames(int n, int key_every) {
   return v;
 }
 
+// The muxer's tags: what a stream without one is given, and one that names another codec is
+// refused before anything is written.
+TEST(ThreemvMux, CodecTagsAreAvc1AndSamr) {
+  const AVOutputFormat* f = ThreemvMuxer();
+  ASSERT_NE(nullptr, f->codec_tag);
+  EXPECT_EQ(MKTAG('a', 'v', 'c', '1'), av_codec_get_tag(f->codec_tag, AV_CODEC_ID_H264));
+  EXPECT_EQ(MKTAG('s', 'a', 'm', 'r'), av_codec_get_tag(f->codec_tag, AV_CODEC_ID_AMR_NB));
+  EXPECT_EQ(AV_CODEC_ID_H264, av_codec_get_id(f->codec_tag, MKTAG('a', 'v', 'c', '1')));
+  EXPECT_EQ(AV_CODEC_ID_AMR_NB, av_codec_get_id(f->codec_tag, MKTAG('s', 'a', 'm', 'r')));
+
+  struct Case {
+    const char* name;
+    AVCodecID codec;
+    AVMediaType type;
+    uint32_t given;  // 0: none
+    bool accepted;
+    uint32_t tag;    // what the stream carries afterwards
+  };
+  const Case kCases[] = {
+      {"H.264 is given avc1", AV_CODEC_ID_H264, AVMEDIA_TYPE_VIDEO, 0, true, MKTAG('a', 'v', 'c', '1')},
+      {"AMR-NB is given samr", AV_CODEC_ID_AMR_NB, AVMEDIA_TYPE_AUDIO, 0, true, MKTAG('s', 'a', 'm', 'r')},
+      {"avc1 kept", AV_CODEC_ID_H264, AVMEDIA_TYPE_VIDEO, MKTAG('a', 'v', 'c', '1'), true, MKTAG('a', 'v', 'c', '1')},
+      {"samr on H.264 is refused", AV_CODEC_ID_H264, AVMEDIA_TYPE_VIDEO, MKTAG('s', 'a', 'm', 'r'), false, 0},
+      {"MPEG-4 video has no tag", AV_CODEC_ID_MPEG4, AVMEDIA_TYPE_VIDEO, 0, true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AVFormatContext* oc = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&oc, f, nullptr, "tags.3mv"), 0);
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    st->codecpar->codec_type = c.type;
+    st->codecpar->codec_id = c.codec;
+    st->codecpar->codec_tag = c.given;
+    if (c.type == AVMEDIA_TYPE_VIDEO) {
+      st->codecpar->width = 64;
+      st->codecpar->height = 48;
+      st->time_base = AVRational{1, 1000};
+    } else {
+      st->codecpar->sample_rate = 8000;
+      AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+      av_channel_layout_copy(&st->codecpar->ch_layout, &mono);
+      st->time_base = AVRational{1, 8000};
+    }
+    const int ret = avformat_init_output(oc, nullptr);
+    EXPECT_EQ(c.accepted, ret >= 0) << ret;
+    if (c.accepted) {
+      EXPECT_EQ(c.tag, st->codecpar->codec_tag);
+    }
+    avformat_free_context(oc);
+  }
+}
+
 TEST(ThreemvMux, IndexRoomAndSecondPass) {
   TempDir dir;
   struct Case {

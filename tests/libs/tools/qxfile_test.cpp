@@ -99,6 +99,34 @@ TEST(QXFileTest, ReadsSeeksAndCreatesPrivateFiles) {
   EXPECT_EQ(std::string(buf, 2), "34");
 }
 
+
+// A partial course video passes 2 GiB: its length and offsets must be read whole. The file is
+// sparse, so it costs no disk.
+TEST(QXFileTest, LengthsAndOffsetsPastTwoGibAreWhole) {
+  qx::test::TempDir dir;
+  const std::string path = dir / "big.bin";
+  const int64_t kSize = (int64_t{1} << 32) + 5;  // past 4 GiB: no 32-bit reading comes out right
+  ASSERT_TRUE(WriteFile(path, ""));
+  ASSERT_EQ(truncate(path.c_str(), kSize - 3), 0);
+  {
+    QXFile f;
+    ASSERT_TRUE(f.Open(Q(path), QXFile::MODE_APPEND));
+    EXPECT_EQ(f.Write("end", 3), 3);
+  }
+  QXFile f;
+  ASSERT_TRUE(f.Open(Q(path), QXFile::MODE_READ));
+  EXPECT_EQ(f.GetLength(), kSize);
+  char buf[4] = {};
+  EXPECT_TRUE(f.Seek(kSize - 3, QXFile::SEEK_FROM_BEGIN));
+  EXPECT_EQ(f.Read(buf, 3), 3);
+  EXPECT_STREQ(buf, "end");
+  EXPECT_TRUE(f.Seek(-(kSize - 1), QXFile::SEEK_FROM_CURRENT));
+  EXPECT_EQ(f.Read(buf, 1), 1);
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_TRUE(f.Seek(-3, QXFile::SEEK_FROM_END));
+  EXPECT_EQ(f.Read(buf, 3), 3);
+  EXPECT_STREQ(buf, "end");
+}
 TEST(QXFileTest, WriteModeReplacesALinkInsteadOfWritingThroughIt) {
   qx::test::TempDir dir;
   ASSERT_TRUE(WriteFile(dir / "target", "keep"));

@@ -148,6 +148,38 @@ TEST_F(QXListTest, PointerListsNeverDeleteTheirTargets) {
   EXPECT_STREQ(names.at(0), "x");
 }
 
+// A pointer element lives in its slot, so the reference handed in points into the very block
+// that appending grows or shifts.
+TEST_F(QXListTest, PointerListTakesItsOwnElementWhileTheBlockMoves) {
+  int v[3] = {0, 1, 2};
+  struct Case { const char* name; void (*change)(QXList<int*>&); std::vector<int> after; };
+  const Case kCases[] = {
+      {"append grows the block", [](QXList<int*>& l) { l.append(l.at(1)); }, {0, 1, 2, 1}},
+      {"push_back of the last", [](QXList<int*>& l) { l.push_back(l[2]); }, {0, 1, 2, 2}},
+      {"prepend grows and shifts", [](QXList<int*>& l) { l.prepend(l.at(2)); }, {2, 0, 1, 2}},
+      {"push_front of the first", [](QXList<int*>& l) { l.push_front(l[0]); }, {0, 0, 1, 2}},
+      {"through a const view", [](QXList<int*>& l) {
+         const QXList<int*>& view = l;
+         l.prepend(view.at(1));
+       }, {1, 0, 1, 2}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXList<int*> l;
+    for (int& x : v) l.append(&x);
+    ASSERT_EQ(l.capacity(), 3);  // full: the next element moves the block
+    c.change(l);
+    std::vector<int> got;
+    for (int i = 0; i < l.size(); ++i) {
+      int which = -1;  // compared, never followed: a stale slot may hold anything
+      for (int k = 0; k < 3; ++k)
+        if (l.at(i) == &v[k]) which = k;
+      got.push_back(which);
+    }
+    EXPECT_EQ(got, c.after);
+  }
+}
+
 TEST_F(QXListTest, IndexOfCountsNegativeFromTheEnd) {
   QXList<Counted> l;
   for (int v : {5, 6, 5, 7}) l.append(Counted(v));

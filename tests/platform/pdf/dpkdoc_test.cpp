@@ -399,6 +399,50 @@ TEST_F(DPKDocTest, SearchGivesContextAndLineBoxes) {
   doc_->ReleasePage(page, true);
 }
 
+// A line break inside Chinese text is no space: search contexts and selections join such
+// lines with nothing, while Latin lines keep their space (search) or line feed (selection).
+TEST_F(DPKDocTest, LinesBreakingInsideCjkTextJoinWithNothing) {
+  std::string path = dir_ / "cjk.pdf";
+  qx::testpdf::Doc d;
+  qx::testpdf::Page p;
+  p.words = {{"尽早发现偏", 72, 100, 20, true},
+             {"差，问题越早", 72, 130, 20, true},
+             {"end of line", 72, 160, 20, false},
+             {"暴露越好", 72, 190, 20, true}};
+  d.pages.push_back(p);
+  ASSERT_TRUE(qx::testpdf::Write(path, d));
+  std::vector<Box> boxes = qx::testpdf::WordBoxes(p);
+  ASSERT_EQ(DPKR_OK, Open(path));
+  IDPKPage* page = doc_->GetPage(1);
+  ASSERT_NE(nullptr, page);
+  __DPK_SEARCHOPTION option;
+  option.nContextLength = 20;
+  std::vector<__DPK_SEARCHRESULT> hits;
+  struct Case { const char* name; const wchar_t* sought; const wchar_t* context; int start; size_t boxes; };
+  const Case kCases[] = {
+      {"a word over a CJK line break", L"偏差", L"尽早发现偏差，问题越早 end of line 暴露", 4, 2},
+      {"Latin beside CJK keeps the space", L"line 暴露", L"尽早发现偏差，问题越早 end of line 暴露越好",
+       19, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    option.pText = c.sought;
+    ASSERT_EQ(DPKR_OK, page->FindTextInPage(option, &hits));
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(c.context, hits[0].context);
+    EXPECT_EQ(c.start, hits[0].nMatchStart);
+    EXPECT_EQ(c.boxes, hits[0].rects.size());  // one box on each line
+  }
+
+  std::vector<__DPK_RECT> rects;
+  std::wstring text;
+  ASSERT_EQ(DPKR_OK, page->GetTextContentEx({boxes[0].left - 5, boxes[0].cy()},
+                                            {boxes[3].right + 5, boxes[3].cy()}, DPK_TEXT_LINES,
+                                            true, &rects, &text));
+  EXPECT_EQ(L"尽早发现偏差，问题越早\nend of line\n暴露越好", text);
+  doc_->ReleasePage(page, false);
+}
+
 TEST_F(DPKDocTest, OutlineIsNumberedInDocumentOrder) {
   std::string path = dir_ / "o.pdf";
   qx::testpdf::Doc d = qx::testpdf::Plain(6);

@@ -359,6 +359,75 @@ TEST_F(XmppClientTest, RoomsJoinAndLeave) {
   EXPECT_TRUE(bob.WaitForOccupant(open, "alice@localhost", false));
 }
 
+// A room message's sender is the real JID the room gave for the occupant holding the
+// nickname, whatever the nickname says; where the room shows no real JIDs, or the nickname's
+// holder did not write the message, there is none.
+TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
+  ASSERT_NE(nullptr, Server());
+  ASSERT_TRUE(Server()->AddUser("dave", "dave-pw"));
+  ASSERT_TRUE(Server()->AddUser("erin", "erin-pw"));
+  XmppPeer bob(*Server(), "bob", "bob-pw"), dave(*Server(), "dave", "dave-pw"),
+      erin(*Server(), "erin", "erin-pw");
+  for (XmppPeer* p : {&bob, &dave, &erin}) ASSERT_TRUE(p->Connect());
+  const std::string open = "vouched@conference.localhost", hidden = "hidden@conference.localhost";
+  ASSERT_TRUE(bob.CreateRoom(open, ""));
+  ASSERT_TRUE(bob.CreateRoom(hidden, "", false));
+  auto post = [](XmppPeer& peer, const std::string& room, const std::string& body) {
+    Message m;
+    m.type = "groupchat";
+    m.to = room;
+    m.body = body;
+    m.hasBody = true;
+    return peer.Send(m);
+  };
+  // History: bob writes, leaves, and erin takes his nickname before alice comes.
+  ASSERT_TRUE(post(bob, open, "bob before"));
+  ASSERT_TRUE(dave.JoinRoom(open, "bob@localhost"));
+  ASSERT_TRUE(dave.JoinRoom(hidden, "lin@localhost"));
+  ASSERT_TRUE(bob.client().LeaveRoom(open));
+  ASSERT_TRUE(Wait([&] { return !bob.client().IsJoined(open); }));
+  ASSERT_TRUE(erin.JoinRoom(open, "bob"));
+
+  XmppPeer alice(*Server(), "alice", "alice-pw");
+  ASSERT_TRUE(alice.Connect());
+  ASSERT_TRUE(alice.JoinRoom(open, "alice@localhost"));
+  ASSERT_TRUE(alice.JoinRoom(hidden, "alice@localhost"));
+  ASSERT_TRUE(post(erin, open, "erin live"));
+  ASSERT_TRUE(post(dave, open, "dave as bob@localhost"));
+  ASSERT_TRUE(post(dave, hidden, "dave unseen"));
+  ASSERT_TRUE(Wait([&] { return alice.messages().size() >= 4; }));
+
+  struct Case { const char* body; const char* nick; const char* sender; };
+  const Case kCases[] = {
+      {"bob before", "bob", ""},  // history under a nickname someone else holds now
+      {"erin live", "bob", "erin@localhost"},
+      {"dave as bob@localhost", "bob@localhost", "dave@localhost"},
+      {"dave unseen", "lin@localhost", ""},  // the room shows no real JIDs
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    const Message* got = nullptr;
+    for (const Message& m : alice.messages())
+      if (m.body == c.body) got = &m;
+    ASSERT_NE(nullptr, got);
+    EXPECT_EQ(c.nick, got->from.resource);
+    EXPECT_EQ(c.sender, got->occupantJid);
+  }
+}
+
+// The first to join a room makes it; others can enter once the join reports.
+TEST_F(XmppClientTest, AJoinThatMakesARoomOpensItToOthers) {
+  ASSERT_NE(nullptr, Server());
+  XmppPeer bob(*Server(), "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  XmppPeer alice(*Server(), "alice", "alice-pw");
+  ASSERT_TRUE(alice.Connect());
+  const std::string room = "brandnew@conference.localhost";
+  ASSERT_TRUE(alice.JoinRoom(room, "alice@localhost"));
+  EXPECT_TRUE(bob.JoinRoom(room, "bob@localhost")) << "the room is not locked";
+  EXPECT_TRUE(bob.WaitForOccupant(room, "alice@localhost", true));
+}
+
 TEST_F(XmppClientTest, ReconnectsAfterACrashOnlyUntilDisconnected) {
   std::string error;
   std::unique_ptr<Prosody> own = Prosody::Start(&error);

@@ -252,6 +252,44 @@ TEST_F(TestServerTest, ResponderAnswersBeforeRepliesButNotBeforeFaults) {
   EXPECT_EQ(Get(Cmd("200") + "&who=code").body, "<reply/>");
 }
 
+// A person lookup answers each JID with that person's own record where the fixtures hold
+// one, as the platform's directory does; the demo's fixtures hold its people.
+TEST_F(TestServerTest, PersonLookupsAnswerEachJidWithItsOwnRecord) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "401.xml", "<root no='401' errno='0' totalcount='0'/>"));
+  ASSERT_TRUE(WriteFile(dir / "401.other.xml", "<other/>"));
+  ASSERT_TRUE(WriteFile(dir / "401.jid=lin@localhost.xml", "<lin at='@BASE_URL@'/>"));
+  ASSERT_TRUE(WriteFile(dir / "secret.xml", "<secret/>"));
+  server_.SetFixturesDir(dir.path());
+  struct Case { const char* name; const char* variant; std::string query; std::string body; };
+  const Case kCases[] = {
+      {"a person with a record", "", "no=401&jid=lin%40localhost", "<lin at='" + server_.BaseUrl() + "'/>"},
+      {"a person without one", "", "no=401&jid=nobody%40localhost", "<root no='401' errno='0' totalcount='0'/>"},
+      {"no JID", "", "no=401", "<root no='401' errno='0' totalcount='0'/>"},
+      {"a name that is no file name", "", "no=401&jid=..%2Fsecret", "<root no='401' errno='0' totalcount='0'/>"},
+      {"a variant wins", "other", "no=401&jid=lin%40localhost", "<other/>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server_.SetVariant("401", c.variant);
+    Fetched f = Get(server_.Url("/mlearn/api?sid=s1&" + c.query + "&ver=216"));
+    EXPECT_EQ(200, f.status);
+    EXPECT_EQ(c.body, f.body);
+  }
+  server_.SetVariant("401", "");
+
+  server_.SetFixturesDir(SourceDir() + "/tools/demo/fixtures");
+  struct Person { const char* jid; const char* name; };
+  for (Person p : {Person{"demo@localhost", "演示 用户"}, Person{"lin@localhost", "林老师"}}) {
+    SCOPED_TRACE(p.jid);
+    Fetched f = Get(server_.Url("/mlearn/api?sid=s1&no=401&jid=" + std::string(p.jid) + "&ver=216"));
+    EXPECT_NE(std::string::npos, f.body.find(std::string("jid=\"") + p.jid + "\""));
+    EXPECT_NE(std::string::npos, f.body.find(p.name));
+  }
+  Fetched stranger = Get(server_.Url("/mlearn/api?sid=s1&no=401&jid=ext%40localhost&ver=216"));
+  EXPECT_EQ(std::string::npos, stranger.body.find("<item")) << "nobody's record for a stranger";
+}
+
 TEST_F(TestServerTest, RecordsRequestsAndMultipartParts) {
   Request get;
   get.url = server_.Url("/mlearn/api?sid=abc&no=200&name=a%20b%26c&flag&ver=216");

@@ -251,6 +251,7 @@ const QXKArray* QXKDocEngine::getOutline() {
       eGenerateOutLine_ = QXKOutlineBuilt;
       catalog->setDelegate(this);
       catalog->getOutline();
+      numberCatalogPages(&catalog->arrayOfCatalog());
     } else {
       catalog->arrayOfCatalog().clear();
     }

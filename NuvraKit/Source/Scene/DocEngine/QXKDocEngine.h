@@ -195,6 +195,9 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   void waitForOutline() { joinOutlineThread(); }
   const QXKArray* getOutline();
   virtual void createDocCatalog() {}
+  /// Gives a plain-text catalogue's entries, whose "page" is a file offset, the page each
+  /// falls on when pages are counted; other formats' entries hold page numbers already.
+  virtual void numberCatalogPages(QXKArray* entries) { (void)entries; }
   /// Borrowed; any thread. The outline thread may make it.
   QXKDocCatalog* getDocCatalog() const;
   virtual void deleteCatalog() {}

@@ -21,6 +21,7 @@
 #include "bench/support/ratio.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXSearchModel.h"
+#include "platform/foundation/text.h"
 #include "platform/pinyin/pinyin.h"
 
 namespace {
@@ -34,12 +35,6 @@ struct Data {
   std::vector<std::string> reference;  // uconv's pinyin of each name, lower case
   std::string error;
 };
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 const Data& TheData() {
   static const Data* d = [] {
@@ -85,7 +80,7 @@ const Data& TheData() {
     std::remove(in);
     std::istringstream lines(out);
     std::string line;
-    while (std::getline(lines, line)) d->reference.push_back(Lower(line));
+    while (std::getline(lines, line)) d->reference.push_back(qx::AsciiLower(line));
     if (d->error.empty() && d->reference.size() != d->names.size()) d->error = "uconv lines";
     return d;
   }();
@@ -133,7 +128,7 @@ const char* Check() {
     t->transliterate(u);
     std::string syllables;
     u.toUTF8String(syllables);
-    initials.push_back(FirstLetters(Lower(syllables)));
+    initials.push_back(FirstLetters(qx::AsciiLower(syllables)));
   }
   for (size_t k = 1; k <= 10; ++k) {
     std::string key(kTyped, k);

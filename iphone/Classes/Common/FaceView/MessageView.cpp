@@ -1,14 +1,17 @@
 // MessageView's layout. One pass places every run: a code of the map whose picture exists
 // takes 21 points, anything else goes character by character, a composed emoji sequence (or
-// any surrogate pair) counting as one character. Measuring reports the pass's size and drawing
-// paints the same pieces, so what was measured is what is drawn, whichever run came last.
-// Runs are found in a loop, so a text of many thousand codes costs no stack.
+// any surrogate pair) counting as one character, a line break starting a new line; a line
+// full of characters ends at its last place the application's text rules allow. Measuring
+// reports the pass's size and drawing paints the same pieces, so what was measured is what is
+// drawn, whichever run came last. Runs are found in a loop, so a text of many thousand codes
+// costs no stack.
 #include "iphone/Classes/Common/FaceView/MessageView.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -88,6 +91,14 @@ std::vector<FaceRange> EmojiSequences(const std::u16string& u) {
   return out;
 }
 
+// Units of a line break in a plain run starting at j (a carriage return and line feed are
+// one break), or 0.
+int32_t LineBreakAt(const std::u16string& u, int32_t j) {
+  const size_t i = static_cast<size_t>(j);
+  if (u[i] == u'\r') return i + 1 < u.size() && u[i + 1] == u'\n' ? 2 : 1;
+  return u[i] == u'\n' || u[i] == 0x2028 || u[i] == 0x2029 ? 1 : 0;
+}
+
 bool IsCodeCandidate(const std::string& run) {
   return run.size() >= 2 && run.front() == '[' && run.back() == ']';
 }
@@ -133,9 +144,10 @@ void MessageView::setText(const std::string& text) {
 void MessageView::getMessageRange(const std::string& text, std::vector<std::string>* runs) {
   size_t pos = 0;
   for (;;) {
+    // A "]" before the next "[" is plain text: the codes after it are still codes.
     size_t open = text.find('[', pos);
-    size_t close = text.find(']', pos);
-    if (open == std::string::npos || close == std::string::npos || close < open) {
+    size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) {
       runs->push_back(text.substr(pos));
       return;
     }
@@ -170,7 +182,8 @@ void MessageView::layout() {
 
   double x = 0;
   double y = kTopInset;
-  bool wrapped = false;
+  double widest = 0;     // of the lines a break ended
+  bool wrapped = false;  // a line ran out of room: the view takes the whole width
   size_t lineStart = 0;  // pieces_ index of the line's first piece
   size_t breakAt = 0;    // where the line may end last: before pieces_[breakAt]
   auto wrap = [&] {
@@ -191,6 +204,12 @@ void MessageView::layout() {
       x += pieces_[k].width;
     }
     lineStart = from;
+  };
+  auto lineBreak = [&] {
+    widest = std::max(widest, x);
+    x = 0;
+    y += lineHeight;
+    lineStart = breakAt = pieces_.size();
   };
   for (size_t i = 0; i < runs_.size(); ++i) {
     const std::string& run = runs_[i];
@@ -220,6 +239,12 @@ void MessageView::layout() {
     const std::vector<bool> breaksAfter = LineBreaksAfter(run);
     size_t codePoint = 0;
     for (int32_t j = 0; j < n;) {
+      if (int32_t br = LineBreakAt(u, j)) {
+        lineBreak();
+        codePoint += static_cast<size_t>(br);  // each unit of a break is a code point
+        j += br;
+        continue;
+      }
       int32_t len = 1;
       auto e = emojiRanges_.find({index, j});
       if (e != emojiRanges_.end()) len = e->second.length;
@@ -236,7 +261,7 @@ void MessageView::layout() {
       j += len;
     }
   }
-  size_ = Size(wrapped ? kMaxWidth : x, y - kTopInset + lineHeight);
+  size_ = Size(wrapped ? kMaxWidth : std::max(widest, x), y - kTopInset + lineHeight);
   laidOut_ = true;
 }
 

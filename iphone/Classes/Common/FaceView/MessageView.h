@@ -1,5 +1,6 @@
 // MessageView: a chat message's text with its bracketed emoji codes shown as 21 x 21 pictures,
-// on lines at most 200 points wide, characters in the 16-point system font.
+// on lines at most 200 points wide (a line break in the text starts a new one), characters in
+// the 16-point system font.
 #pragma once
 #include <map>
 #include <mutex>
@@ -37,8 +38,8 @@ class MessageView : public qx::ui::View {
   qx::ui::Size getContentSizeWithMessage(const std::string* message);
   void draw(cairo_t* cr, const qx::ui::Rect& rect) override;
 
-  /// Appends the runs of `text`: plain runs and "[...]" code candidates; a text ending with
-  /// a code gets an empty last run.
+  /// Appends the runs of `text`: plain runs and "[...]" code candidates (a "]" with no "["
+  /// before it is plain text); a text ending with a code gets an empty last run.
   static void getMessageRange(const std::string& text, std::vector<std::string>* runs);
   /// Records the composed emoji sequences of run `index` in emojiRanges() (keeping other
   /// runs' entries) and answers how many it found.

@@ -4,13 +4,17 @@
 // Design notes.
 // - One intake: several instances may sit on the stream (the home screen's and an IM tab's);
 //   the first that receives claims the role and the others stay quiet while it is registered.
+// - Who sent a message is what the server vouches for: the stanza's bare JID one-to-one; in a
+//   room the real JID the room's presence gave for the occupant (the stream fills it in). A
+//   room nickname the room does not vouch for is only a nickname: shown as it is, with no
+//   profile, never looked up as a JID, whatever it looks like.
 // - A message is finished and saved when it arrives, never left half-made in the context for
-//   someone else's save: the sender's name and picture come from the message's "userinfo" (a
-//   display hint for that JID only), else the JID. When the sender's user id is unknown the
-//   profile is asked for afterwards and the id filled into what was stored; one request per
-//   JID at a time, one user record per JID.
+//   someone else's save. A sender's name is the platform directory's: each sender is looked up
+//   once a session (one request per JID at a time, one user record per JID), and until the
+//   answer the JID stands for the name. The message's own "userinfo" name names only a JID the
+//   directory does not know; an answer about anyone else is no answer for this JID.
 // - Repeats are recognised: one-to-one and system messages by (sender, id), room messages by
-//   (room, sender, id), or, for id-less history, by (room, sender, stamp, body).
+//   (room, nickname, id), or, for id-less history, by (room, nickname, stamp, body).
 // - System messages are built, linked and saved before their effect runs; effects that need a
 //   room do nothing without one.
 // - Whether the user looks at a conversation is asked of the on-screen register, which the chat
@@ -175,21 +179,26 @@ QXUserItem* QXInteractViewController::senderRecord(const std::string& jid,
   if (!user) {
     user = ctx->Insert<QXUserItem>();
     user->setJid(jid);
-    user->setName(hint.name);
     user->setIcon(hint.icon);
-  } else {
-    if (!hint.icon.empty() && hint.icon != user->icon()) {
-      user->setIcon(hint.icon);
-      *iconChanged = true;
-    }
-    if (user->name().empty()) user->setName(hint.name);
+  } else if (!hint.icon.empty() && hint.icon != user->icon()) {
+    user->setIcon(hint.icon);
+    *iconChanged = true;
   }
+  // The message's own name only for a JID the directory said it does not know.
+  auto known = directory_.find(jid);
+  if (user->name().empty() && known != directory_.end() && !known->second) user->setName(hint.name);
   if (user->uid().empty() && hint.id.size() == qx::intake::kUuidLength) user->setUid(hint.id);
   return user;
 }
 
-void QXInteractViewController::lookUpSender(const std::string& jid, bool fullProfile) {
-  if (jid.empty() || !lookups_.insert(jid).second) return;
+bool QXInteractViewController::needsDirectory(const std::string& jid) const {
+  // Our own profile is the one the log-in fetched.
+  return !jid.empty() && jid != MyJid() && !directory_.count(jid);
+}
+
+void QXInteractViewController::lookUpSender(const std::string& jid, const std::string& hintName,
+                                            bool fullProfile) {
+  if (!needsDirectory(jid) || !lookups_.insert(jid).second) return;
   std::weak_ptr<qx::ui::ViewController> weak = weak_from_this();
   auto manager = QXContactManager::manager();
   // The manager keeps itself until it reports; a failure shows its text and calls nothing,
@@ -199,42 +208,59 @@ void QXInteractViewController::lookUpSender(const std::string& jid, bool fullPro
     if (auto self = std::static_pointer_cast<QXInteractViewController>(weak.lock()))
       self->lookups_.erase(jid);
   });
-  manager->doRequestUserInfoWithJid(jid, [weak, jid, fullProfile, done](QXContacts& contacts) {
+  manager->doRequestUserInfoWithJid(jid, [weak, jid, hintName, fullProfile, done](QXContacts& contacts) {
     auto self = std::static_pointer_cast<QXInteractViewController>(weak.lock());
     if (!self) {
       QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
       return;
     }
     TContactsItem item;
-    if (!contacts.GetItem(0, item) || item.uid.empty() || !Store()) return;
+    // A record of someone else is no answer about this JID: the directory does not know it.
+    const bool known = contacts.GetItem(0, item) && QXContactManager::isProfileOf(item, jid);
+    self->directory_[jid] = known;
+    if (!Store()) return;
     auto* user = static_cast<QXUserItem*>(
         QXCoreDataUtils::fetchManagedObject(QXUserItem::Desc().name, "jid == %@", {jid}));
     if (!user) return;
-    // The record stays the sender's: its JID is the stanza's, whatever the profile says.
-    user->setUid(item.uid);
-    if (fullProfile) {
+    if (known) {
+      if (!item.uid.empty()) user->setUid(item.uid);
       if (!item.name.empty()) user->setName(item.name);
-      if (!item.icon.empty()) user->setIcon(item.icon);
-      user->setSDep(item.department);
-      user->setSPosition(item.position);
-      user->setSMobilenumber(item.mobilenumber);
-      user->setSEmail(item.email);
-      user->setSPhonenumber(item.phonenumber);
+      if (!item.icon.empty() && (fullProfile || user->icon().empty())) user->setIcon(item.icon);
+      if (fullProfile) {
+        user->setSDep(item.department);
+        user->setSPosition(item.position);
+        user->setSMobilenumber(item.mobilenumber);
+        user->setSEmail(item.email);
+        user->setSPhonenumber(item.phonenumber);
+      }
+    } else if (user->name().empty()) {
+      user->setName(hintName);
     }
+    const std::string uid = user->uid(), name = user->name();
+    // What was stored under the JID until now takes what was decided here; a directory's id
+    // replaces one the messages claimed.
+    auto takeId = [&](const std::string& had) { return !uid.empty() && (known || had.empty()); };
     if (auto msgs = QXCoreDataUtils::fetchManagedObjects(QXMessageItem::Desc().name,
                                                          "fromJID == %@", {jid}))
       for (qx::store::Object* o : *msgs) {
         auto* msg = static_cast<QXMessageItem*>(o);
-        if (msg->uID().empty()) msg->setUID(item.uid);
+        if (takeId(msg->uID())) msg->setUID(uid);
+        if (!name.empty()) msg->setFromName(name);
       }
     if (auto msgs = QXCoreDataUtils::fetchManagedObjects(QXGroupMessageItem::Desc().name,
                                                          "fromJID == %@", {jid}))
       for (qx::store::Object* o : *msgs) {
         auto* msg = static_cast<QXGroupMessageItem*>(o);
-        if (msg->fromID().empty()) msg->setFromID(item.uid);
+        if (takeId(msg->fromID())) msg->setFromID(uid);
+        if (!name.empty()) msg->setFromName(name);
       }
-    if (QXDialogueItem* d = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(jid))
-      if (d->fromID().empty()) d->setFromID(item.uid);
+    if (auto ds = QXCoreDataUtils::fetchManagedObjects(QXDialogueItem::Desc().name,
+                                                       "fromJID == %@", {jid}))
+      for (qx::store::Object* o : *ds) {
+        auto* d = static_cast<QXDialogueItem*>(o);
+        if (d->flag() == 0 && takeId(d->fromID())) d->setFromID(uid);
+        if (!name.empty()) d->setFromName(name);
+      }
     Save("profile");
   });
 }
@@ -249,7 +275,8 @@ void QXInteractViewController::saveNormalMessage(const Message& m) {
                            QXMessageItem::Desc().name, "(fromJID == %@) AND (mID == %@)", {from, m.id}))
     return;
   bool iconChanged = false;
-  QXUserItem* user = senderRecord(from, m.FindChild("userinfo", "xmpp:tolvane"), &iconChanged);
+  const qx::xmpp::Element* info = m.FindChild("userinfo", "xmpp:tolvane");
+  QXUserItem* user = senderRecord(from, info, &iconChanged);
   auto* msg = ctx->Insert<QXMessageItem>();
   msg->setContent(m.body);
   msg->setFromJID(from);
@@ -260,7 +287,7 @@ void QXInteractViewController::saveNormalMessage(const Message& m) {
     msg->setToName(me->name());
   FinishMessage(msg, user, m);
   saveRecentContactInfo(msg);  // one save writes the message and its conversation
-  if (user && user->uid().empty()) lookUpSender(from, false);
+  if (user) lookUpSender(from, qx::intake::ReadUserInfo(info).name, false);
 }
 
 QXMessageItem* QXInteractViewController::handleMessage(QXMessageItem* msg, QXUserItem* user,
@@ -324,18 +351,21 @@ void QXInteractViewController::doWithGroupChatMessage(XMPPStream* stream, const 
   qx::store::Context* ctx = Store();
   if (!ctx) return;
   const std::string room = m.from.bare, nick = m.from.resource;
+  const std::string sender = m.occupantJid;  // empty: the room does not vouch for the nickname
   const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
+  // Our own messages were stored as sent, under our JID, which is our nickname in rooms.
   if (!m.id.empty()) {
     // Ids are only unique per sender: clients count their own.
-    if (QXCoreDataUtils::existManagedObject(QXGroupMessageItem::Desc().name,
-                                            "(roomJID == %@) AND (fromJID == %@) AND (mID == %@)",
-                                            {room, nick, m.id}))
+    if (QXCoreDataUtils::existManagedObject(
+            QXGroupMessageItem::Desc().name,
+            "(roomJID == %@) AND (mID == %@) AND ((nickName == %@) OR (fromJID == %@))",
+            {room, m.id, nick, nick}))
       return;
   } else if (stamp) {
     // Id-less history comes again on each join: the same sender, stamp and body is a repeat.
-    if (auto same = QXCoreDataUtils::fetchManagedObjects(QXGroupMessageItem::Desc().name,
-                                                         "(roomJID == %@) AND (fromJID == %@)",
-                                                         {room, nick}))
+    if (auto same = QXCoreDataUtils::fetchManagedObjects(
+            QXGroupMessageItem::Desc().name,
+            "(roomJID == %@) AND ((nickName == %@) OR (fromJID == %@))", {room, nick, nick}))
       for (qx::store::Object* o : *same) {
         auto* g = static_cast<QXGroupMessageItem*>(o);
         if (g->mID().empty() && g->sendTime() && *g->sendTime() == *stamp && g->content() == m.body)
@@ -343,7 +373,8 @@ void QXInteractViewController::doWithGroupChatMessage(XMPPStream* stream, const 
       }
   }
   bool iconChanged = false;
-  QXUserItem* user = senderRecord(nick, m.FindChild("userinfo"), &iconChanged);
+  const qx::xmpp::Element* info = m.FindChild("userinfo");
+  QXUserItem* user = senderRecord(sender, info, &iconChanged);
   if (user && iconChanged) {
     if (auto* d = static_cast<QXDialogueItem*>(QXCoreDataUtils::fetchManagedObject(
             QXDialogueItem::Desc().name, "(fromJID == %@) AND (flag == 0)", {user->jid()})))
@@ -354,10 +385,11 @@ void QXInteractViewController::doWithGroupChatMessage(XMPPStream* stream, const 
   auto* msg = ctx->Insert<QXGroupMessageItem>();
   msg->setContent(m.body);
   msg->setRoomJID(room);
-  msg->setFromJID(nick);
+  msg->setFromJID(sender);
+  msg->setNickName(nick);
   msg->setMID(m.id);
   handleGroupMessage(msg, user, m);
-  if (user && user->uid().empty()) lookUpSender(nick, true);
+  if (user) lookUpSender(sender, qx::intake::ReadUserInfo(info).name, true);
 }
 
 void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUserItem* user,
@@ -369,7 +401,8 @@ void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUse
     msg->setIcon(user->icon());
     msg->setFromName(user->name());
   }
-  if (msg->fromName().empty()) msg->setFromName(msg->fromJID());
+  if (msg->fromName().empty())
+    msg->setFromName(msg->fromJID().empty() ? msg->nickName() : msg->fromJID());
   const bool mine = !msg->fromJID().empty() && msg->fromJID() == MyJid();
   msg->setIsFromMe(mine);
   const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);

@@ -6,6 +6,7 @@
 // so each message is stored once. Main thread only.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,8 +91,9 @@ class QXInteractViewController : public QXViewController,
 
   // ---- Message intake (QXInteractIntake.cpp). Of the instances on the stream only the one
   // that received first stores (the home screen's), so each message is stored once; a message
-  // seen before (same sender and id) is not stored again. The sender's profile is asked for
-  // after the message is stored, which then carries the name the message gave (else the JID).
+  // seen before (same sender and id) is not stored again. The sender is who the server vouches
+  // for; the directory is asked for each sender's profile once, after the message is stored,
+  // which until then carries the name the directory gave before, else the JID.
   void xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) override;
   void saveNormalMessage(const qx::xmpp::Message& message);
   void doWithGroupChatMessage(XMPPStream* stream, const qx::xmpp::Message& message);
@@ -185,7 +187,10 @@ class QXInteractViewController : public QXViewController,
   // Intake helpers.
   bool isTheIntake();
   QXUserItem* senderRecord(const std::string& jid, const qx::xmpp::Element* info, bool* iconChanged);
-  void lookUpSender(const std::string& jid, bool fullProfile);
+  /// Whether the directory is still to be asked about `jid` this session.
+  bool needsDirectory(const std::string& jid) const;
+  /// `hintName`: the message's own name, kept for a JID the directory turns out not to know.
+  void lookUpSender(const std::string& jid, const std::string& hintName, bool fullProfile);
   void roomLost(const std::string& roomJid, int code);
 
   XMPPStream* xmppStream_ = nullptr;
@@ -195,5 +200,6 @@ class QXInteractViewController : public QXViewController,
   std::unique_ptr<qx::store::FetchedList> fetched_;
   std::weak_ptr<qx::ui::PopupMenu> menu_;
   std::set<std::string> lookups_;  // JIDs whose profile is being asked for
+  std::map<std::string, bool> directory_;  // JIDs the directory answered for: known or not
   std::unique_ptr<QXInteractSearchRelay> searchRelay_;  // the bar's delegate
 };

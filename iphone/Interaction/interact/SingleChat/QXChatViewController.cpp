@@ -281,7 +281,7 @@ void QXChatViewController::writeConversationEntry() {
   const std::string summary = lastMessageSummary(last);
   const std::string text = inputTextView ? inputTextView->text() : std::string();
   XMPPChatMessageCoreDataStorage* storage = XMPPChatMessageCoreDataStorage::sharedInstance();
-  const double now = qx::Clock::Now();
+  const double now = static_cast<double>(qx::Clock::WallSeconds());
 
   auto updateExisting = [&](QXDialogueItem* entry) {
     entry->setUnread(0);

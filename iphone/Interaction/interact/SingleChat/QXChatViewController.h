@@ -237,6 +237,9 @@ class QXChatViewController : public QXViewController,
   void registerNotices();
   void joinRoomOnAppear();
   void layoutListForStoreChange();
+  /// How far the last row reaches under something of height `cover` rising from the bottom
+  /// to the bar (at most `cover` plus the bar's growth); 0 when it stays clear.
+  double lastRowOverlap(double cover);
   qx::store::FetchRequest messageRequest() const;
   void setListY(double y);
   void rebuildRows();

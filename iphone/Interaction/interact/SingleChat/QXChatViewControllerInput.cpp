@@ -270,6 +270,12 @@ void QXChatViewController::tapPressed() {
 
 bool QXChatViewController::shouldChangeTextInRange(TextView& tv, TextRange, const std::string& replacement) {
   if (replacement == "\n") {
+    // A desktop keyboard's Enter sends, as desktop chats do, when the send button would; the
+    // phone's return key closes the keyboard.
+    if (!OnScreenKeyboard()) {
+      if (commitBtn && commitBtn->isEnabled()) sendMessage();
+      return false;
+    }
     tv.endEditing(true);
     tapPressed();
     return false;

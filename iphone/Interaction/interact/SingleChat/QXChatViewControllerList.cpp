@@ -173,6 +173,7 @@ std::string QXChatViewController::senderIcon(const qx::store::Object* message) {
   }
   if (!Block().isGroup(message)) return icon;
   const std::string jid = static_cast<const QXGroupMessageItem*>(message)->fromJID();
+  if (jid.empty()) return std::string();  // a nickname the room did not vouch for: no profile
   if (!iconDictionary) iconDictionary = std::make_unique<std::map<std::string, std::string>>();
   auto it = iconDictionary->find(jid);
   if (it != iconDictionary->end()) return it->second;
@@ -194,7 +195,7 @@ void QXChatViewController::requestProfile(const std::string& jid) {
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXContactManager::manager()->doRequestUserInfoWithJid(jid, [weak, jid, guard](QXContacts& contacts) {
     TContactsItem item;
-    if (!contacts.GetItem(0, item)) return;
+    if (!contacts.GetItem(0, item) || !QXContactManager::isProfileOf(item, jid)) return;
     qx::store::Context* ctx = ListContext();
     if (!ctx) return;
     auto* user = static_cast<QXUserItem*>(
@@ -331,6 +332,16 @@ void QXChatViewController::DidChangeContent() {
   layoutListForStoreChange();
 }
 
+double QXChatViewController::lastRowOverlap(double cover) {
+  const int rows = chatTableViewList->numberOfRowsInSection(0);
+  if (rows == 0) return 0;
+  const Rect last = chatTableViewList->rectForRowAtIndexPath(IndexPath(0, rows - 1));
+  const double barH = inputView ? inputView->frame().height() : kBarHeight;
+  const double over = last.maxY() - (LayoutHeight() - kChrome - barH - cover);
+  if (over <= 0) return 0;
+  return over >= cover ? barH - kBarHeight + cover : over;
+}
+
 void QXChatViewController::layoutListForStoreChange() {
   if (!inputView) return;
   const double H = LayoutHeight();
@@ -345,12 +356,16 @@ void QXChatViewController::layoutListForStoreChange() {
     scrollToBottomAnimated(true);
     return;
   }
-  const double d = keyBoardFromLastCell_distance();
+  const bool board = avatarBtn && avatarBtn->isSelected();
+  // The board covers its whole height whatever keyboard was seen last (a desktop's own
+  // keyboard covers nothing), so what was sent over it shows above it.
+  const double d = board && keyBoardHieght < kPanelHeight ? lastRowOverlap(kPanelHeight)
+                                                          : keyBoardFromLastCell_distance();
   if (d == 0) return;
   View::animate(0.3, [&] {
     Rect f = inputView->frame();
     Rect l = chatTableViewList->frame();
-    if (avatarBtn && avatarBtn->isSelected()) {
+    if (board) {
       f.origin.y = H - kChrome - barH - kPanelHeight;
       l.origin.y = keyBoardHieght <= kPanelHeight ? -std::abs(d) : kTallKeyboardShift - std::abs(d);
     } else {

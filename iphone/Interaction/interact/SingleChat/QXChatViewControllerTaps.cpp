@@ -171,7 +171,8 @@ void QXChatViewController::didSelectedIconAtIndex(QXChatMessageCell&, int index)
   if (chatType != 1) return;
   auto* message = dynamic_cast<QXGroupMessageItem*>(messageAtRow(index));
   NavigationController* nav = navigationController();
-  if (!message || !nav) return;
+  // A nickname the room did not vouch for has no profile to show.
+  if (!message || !nav || message->fromJID().empty()) return;
   auto person = ViewController::make<QXPersonDetailyViewController>();
   person->setJid(message->fromJID());
   person->setTitle(message->fromName());

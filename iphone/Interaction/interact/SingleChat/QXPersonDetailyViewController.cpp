@@ -116,7 +116,8 @@ void QXPersonDetailyViewController::showStoredProfile() {
 
 void QXPersonDetailyViewController::didReceiveProfile(QXContacts& contacts) {
   TContactsItem item;
-  if (contacts.GetItem(0, item)) {
+  // Someone else's record is no profile of this JID: what is shown and stored stays.
+  if (contacts.GetItem(0, item) && (jid.empty() || QXContactManager::isProfileOf(item, jid))) {
     tContactsItem = item;
     qx::store::Context* ctx =
         XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();

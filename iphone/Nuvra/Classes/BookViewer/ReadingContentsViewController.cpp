@@ -2,6 +2,7 @@
 // and only shown or hidden by the tabs, so each keeps its place between openings.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
@@ -128,6 +129,9 @@ void ReadingContentsViewController::layoutTabs() {
     if (Device::systemVersionNumber() >= 8) y = h - 18;
     else if (contents::IsIOS7()) y = h - band + 20;
     else y = h - band;
+    // Those rows were measured for a view that ends above the screen's bottom; in one that
+    // reaches it the row would run off the screen, so it stays inside the bottom band.
+    y = std::min(y, h - kBottomBand + (kBottomBand - kTabHeight) / 2);
     for (Button* b : {catalogButton_.get(), annButton_.get(), bookMarkButton_.get()})
       if (b) b->setAutoresizingMask(FlexibleTopMargin);
   }

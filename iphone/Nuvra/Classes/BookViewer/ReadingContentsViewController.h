@@ -32,6 +32,7 @@ class ReadingContentsViewController : public qx::ui::ViewController,
   static constexpr int kBookMarkTag = 20002;
   static constexpr int kAnnotationTag = 20003;
   static constexpr double kTabWidth = 91, kTabHeight = 34;
+  static constexpr double kBottomBand = 45;  // the phone background's bottom piece
 
   ReadingContentsViewController() = default;
   ~ReadingContentsViewController() override;

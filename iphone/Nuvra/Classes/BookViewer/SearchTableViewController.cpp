@@ -31,7 +31,64 @@ long long IntegerOf(const QXKDictionary& d, const char* key) {
   return it == d.end() ? 0 : it->second.integer();
 }
 
+// The code points of utf8 as their byte strings.
+std::vector<std::string> CodePoints(const std::string& s) {
+  std::vector<std::string> cps;
+  for (size_t i = 0; i < s.size();) {
+    size_t j = i + 1;
+    while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+    cps.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return cps;
+}
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // "…"
+// Room kept free above and below the text, so the separator never touches it.
+constexpr double kRowPadding = 8;
+
 }  // namespace
+
+SearchTableViewController::FittedContext SearchTableViewController::fitContext(
+    const std::string& text, long long begin, long long length, const Font& font, double width) {
+  std::vector<std::string> cps = CodePoints(text);
+  const long long n = static_cast<long long>(cps.size());
+  FittedContext fit{text, begin, length};
+  if (n == 0 || width <= 0) return fit;
+  // The kit marks a context it cut with "..." at that end; a cut made here says so with "…".
+  long long from = 0, to = n;
+  bool head = false, tail = false;
+  auto dots = [&](long long at) {
+    return at >= 0 && at + 3 <= n && cps[at] == "." && cps[at + 1] == "." && cps[at + 2] == ".";
+  };
+  const long long b = std::clamp(begin, 0LL, n), e = std::clamp(begin + std::max(0LL, length), b, n);
+  if (b >= 3 && dots(0)) from = 3, head = true;
+  if (n - e >= 3 && dots(n - 3)) to = n - 3, tail = true;
+  const double lineHeight = LayoutText(kEllipsis, font, 0, 0, LineBreakMode::WordWrap).lineHeight;
+  const int maxLines = lineHeight > 0 ? std::max(1, static_cast<int>((kRowHeight - kRowPadding) / lineHeight)) : 3;
+  for (;;) {
+    std::string s = head ? kEllipsis : "";
+    for (long long i = from; i < to; ++i) s += cps[i];
+    if (tail) s += kEllipsis;
+    const int lines = static_cast<int>(LayoutText(s, font, width, 0, LineBreakMode::WordWrap).lines.size());
+    fit.text = s;
+    fit.begin = b - from + (head ? 1 : 0);
+    fit.length = e - b;
+    fit.lines = std::min(lines, maxLines);
+    if (lines <= maxLines) return fit;
+    // Cut where more of the context stays, so the match keeps the middle; a match too long
+    // for the row is left to the label's own truncation.
+    const long long before = b - from, after = to - e;
+    if (before == 0 && after == 0) return fit;
+    if (before > after) {
+      ++from;
+      head = true;
+    } else {
+      --to;
+      tail = true;
+    }
+  }
+}
 
 std::vector<Rect> SearchResultLabel::matchRects() const {
   std::vector<Rect> rects;
@@ -119,6 +176,12 @@ void SearchTableViewController::viewDidLoad() {
   configBackItem();
 }
 
+void SearchTableViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  // The list starts below the bar, not under it.
+  if (NavigationController* nav = navigationController()) nav->navigationBar()->setTranslucent(false);
+}
+
 void SearchTableViewController::configBackItem() {
   std::string bundle = qx::UserDefaults::Standard().GetString("viewBundle");
   ImagePtr image = Image::named(bundle + "/pre_button_back.png");
@@ -146,14 +209,17 @@ TableViewCellPtr SearchTableViewController::cellForRowAtIndexPath(TableView& tv,
   TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kCellId);
   if (!cell) {
     cell = View::make<TableViewCell>(TableViewCellStyle::Default, kCellId);
-    auto label = View::make<SearchResultLabel>(Rect(15, 0, cell->contentView()->bounds().width() - 30, kRowHeight));
+    // As tall as the content view, which follows the row's height.
+    const Rect content = cell->contentView()->bounds();
+    auto label = View::make<SearchResultLabel>(
+        Rect(kTextInset, 0, content.width() - 2 * kTextInset, content.height()));
     label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     label->setFont(Font::systemFont(17));
     label->setNumberOfLines(0);
     label->setTag(1);
     cell->contentView()->addSubview(label);
   }
-  cell->setSeparatorInset(EdgeInsets(0, 15, 0, 15));
+  cell->setSeparatorInset(EdgeInsets(0, kTextInset, 0, kTextInset));
   cell->setBackgroundColor(Color::clear());
   cell->contentView()->setBackgroundColor(Color::clear());
   auto* label = dynamic_cast<SearchResultLabel*>(cell->contentView()->viewWithTag(1));
@@ -165,8 +231,13 @@ TableViewCellPtr SearchTableViewController::cellForRowAtIndexPath(TableView& tv,
   }
   const QXKDictionary& hit = datas_[ip.row];
   auto text = hit.find("contentText");
-  label->setText(text == hit.end() ? "" : text->second.string());
-  label->setMatch(IntegerOf(hit, "matchbegin"), IntegerOf(hit, "matchlength"));
+  // The context is cut around the match to the lines the row holds.
+  FittedContext fit = fitContext(text == hit.end() ? "" : text->second.string(),
+                                 IntegerOf(hit, "matchbegin"), IntegerOf(hit, "matchlength"),
+                                 label->font(), tv.bounds().width() - 2 * kTextInset);
+  label->setNumberOfLines(fit.lines);
+  label->setText(fit.text);
+  label->setMatch(fit.begin, fit.length);
   return cell;
 }
 

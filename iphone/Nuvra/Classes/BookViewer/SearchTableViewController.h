@@ -10,6 +10,7 @@
 #include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/font.h"
 #include "platform/ui/label.h"
 
 class NuvraKitScene;
@@ -43,7 +44,18 @@ class SearchTableViewController : public qx::ui::ViewController,
                                   public qx::ui::TableViewDelegate {
  public:
   static constexpr double kRowHeight = 80;
+  static constexpr double kTextInset = 15;  // the text's and the separator's, left and right
   static constexpr const char* kCellId = "searchcell";
+
+  /// A hit's context cut to the lines of a row: text is dropped on the side that has more
+  /// of it, each cut end shown as "…", so the match stays whole and near the middle.
+  struct FittedContext {
+    std::string text;
+    long long begin = 0, length = 0;  // the match in text, in characters
+    int lines = 0;                    // the lines text takes, at most the row's
+  };
+  static FittedContext fitContext(const std::string& text, long long begin, long long length,
+                                  const qx::ui::Font& font, double width);
 
   SearchTableViewController() = default;
   const char* className() const override { return "SearchTableViewController"; }
@@ -58,6 +70,7 @@ class SearchTableViewController : public qx::ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void configBackItem();
   void backToRead();
 

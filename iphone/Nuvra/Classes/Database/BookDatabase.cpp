@@ -385,7 +385,7 @@ std::unique_ptr<BookBaseFullInfo> BookDatabase::getFileBaseFullInfoByPath(
         if (auto p = ColumnText(st, 8)) b->setPublisher(p);
         if (auto p = ColumnText(st, 9)) b->setPublisherDate(p);
         b->setTotalNo(sqlite3_column_int(st, 10));
-        b->setFileSize(sqlite3_column_int(st, 11));
+        b->setFileSize(sqlite3_column_int64(st, 11));
         if (auto c = ColumnText(st, 12)) b->setCoverPath(getCoverPathAbsoluted(c));
         if (auto i = ColumnText(st, 13)) b->setIdentifier(i);
         setBookInfoAuthor(ColumnText(st, 7), b.get());
@@ -446,7 +446,7 @@ void BindFileInfo(sqlite3_stmt* st, int first, const BookBaseFullInfo& b) {
   BindText(st, first + 8, b.publisher());
   BindText(st, first + 9, b.publisherDate());
   sqlite3_bind_int(st, first + 10, b.totalNo().value_or(0));
-  sqlite3_bind_int(st, first + 11, b.fileSize());
+  sqlite3_bind_int64(st, first + 11, b.fileSize());
   BindText(st, first + 12, BookDatabase::getCoverPathRelative(b.coverPath()));
   BindText(st, first + 13, b.identifier());
 }

@@ -77,7 +77,7 @@ void BookBaseFullInfo::setBookInfo(const BookInfo* source) {
   groupID_ = 0;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    fileSize_ = static_cast<int>(st.st_size);
+    fileSize_ = static_cast<long long>(st.st_size);
     date_ = QXDateTime();
   }
   setOrder(source->order());

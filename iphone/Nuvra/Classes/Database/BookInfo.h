@@ -114,8 +114,8 @@ class BookBaseFullInfo : public BookInfo {
   void setPublisherDate(std::optional<std::string> v) { publisherDate_ = std::move(v); }
   const std::optional<QXDateTime>& date() const { return date_; }
   void setDate(std::optional<QXDateTime> v) { date_ = v; }
-  int fileSize() const { return fileSize_; }
-  void setFileSize(int v) { fileSize_ = v; }
+  long long fileSize() const { return fileSize_; }
+  void setFileSize(long long v) { fileSize_ = v; }
   int groupID() const { return groupID_; }
   void setGroupID(int v) { groupID_ = v; }
 
@@ -126,6 +126,6 @@ class BookBaseFullInfo : public BookInfo {
   std::optional<std::string> format_;
   std::optional<std::string> publisherDate_;
   std::optional<QXDateTime> date_;
-  int fileSize_ = 0;
+  long long fileSize_ = 0;
   int groupID_ = 0;
 };

@@ -25,11 +25,12 @@ namespace {
 // A value bound to one placeholder.
 struct Bind {
   enum Kind { kNull, kInt, kReal, kText } kind;
-  int i = 0;
+  long long i = 0;
   double d = 0;
   std::string t;
   Bind(std::nullptr_t) : kind(kNull) {}
   Bind(int v) : kind(kInt), i(v) {}
+  Bind(long long v) : kind(kInt), i(v) {}
   Bind(double v) : kind(kReal), d(v) {}
   Bind(std::string v) : kind(kText), t(std::move(v)) {}
 };
@@ -155,7 +156,7 @@ bool ZezizeBookDatabase::runLocked(Statement& st) {
   int i = 1;
   for (const Bind& b : st.binds) {
     switch (b.kind) {
-      case Bind::kInt: sqlite3_bind_int(s, i, b.i); break;
+      case Bind::kInt: sqlite3_bind_int64(s, i, b.i); break;
       case Bind::kReal: sqlite3_bind_double(s, i, b.d); break;
       case Bind::kText:
         sqlite3_bind_text(s, i, b.t.data(), static_cast<int>(b.t.size()), SQLITE_TRANSIENT);
@@ -258,7 +259,7 @@ void ZezizeBookDatabase::updateDownLoadInfo(const std::string& url, float proces
 }
 
 void ZezizeBookDatabase::updateBookBaseInfo(const std::string& url, const std::string& filePath,
-                                            const std::string& fileFormat, int fileSize) {
+                                            const std::string& fileFormat, long long fileSize) {
   Statement st{"UPDATE FileInfo SET FilePath=?,FileFormat=?,FileSize=? WHERE URL = ?",
                {filePath, fileFormat, fileSize, url},
                nullptr};

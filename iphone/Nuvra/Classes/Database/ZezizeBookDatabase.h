@@ -80,7 +80,7 @@ class ZezizeBookDatabase {
   void updateDownLoadInfo(const std::string& url, float process);
   /// The downloaded file's name, extension and size on every book row of `url`.
   void updateBookBaseInfo(const std::string& url, const std::string& filePath,
-                          const std::string& fileFormat, int fileSize);
+                          const std::string& fileFormat, long long fileSize);
   /// Removes the books' rows from FileInfo, FileDownloadInfo and FileHistoryInfo.
   void removeFiles(const std::vector<int>& fileIDs);
   void removeFiles(const std::vector<std::string>& fileIDs);  // decimal texts

@@ -23,7 +23,7 @@ void ZezizeRecordDownloadReport(const PLOV_File& file, int status) {
   db->updateDownLoadInfo(file.fileURL, ZezizeDownloadProgress(file, status));
   if (status == PLOV_File::kDone) {
     db->updateBookBaseInfo(file.fileURL, file.fileName, file.fileType,
-                           std::atoi(file.fileSize.c_str()));
+                           std::atoll(file.fileSize.c_str()));
   }
 }
 

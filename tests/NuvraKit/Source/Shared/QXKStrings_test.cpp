@@ -36,9 +36,9 @@ TEST_F(KitStrings, LookupOrder) {
     const char* key;
     const char* want;
   } rows[] = {
-      {"kit table wins over the app's", "STRING_GOTOPAGE_PROMPT_LASTPAGE", "This is the last page"},
-      {"first-page prompt", "STRING_GOTOPAGE_PROMPT_FISTPAGE", "This is the first page"},
-      {"menu title", "STRING_READING_ANNOTATION_TOOL_COPYTEXT", "Copy"},
+      {"kit table wins over the app's", "STRING_GOTOPAGE_PROMPT_LASTPAGE", "已经是最后一页了"},
+      {"first-page prompt", "STRING_GOTOPAGE_PROMPT_FISTPAGE", "已经是第一页了"},
+      {"menu title", "STRING_READING_ANNOTATION_TOOL_COPYTEXT", "复制"},
       {"app fills a key the kit lacks", "STRING_APP_ONLY", "from the app"},
       {"unknown key shows as itself", "STRING_NOBODY_HAS_THIS", "STRING_NOBODY_HAS_THIS"},
   };

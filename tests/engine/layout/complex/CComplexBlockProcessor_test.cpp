@@ -241,6 +241,29 @@ TEST(ComplexBreaking, JustifiedCjkRestoresTheSqueezedMarksFirst) {
   EXPECT_DOUBLE_EQ(60, lay.Lines()[0].dEndPos);
 }
 
+// The same line with a ruby group after the squeezed marks: the group's base and reading are
+// placed from its box, which moves with the pens when the marks get their width back.
+TEST(ComplexBreaking, JustifiedCjkMovesRubyGroupsWithTheirPens) {
+  Layout lay(60);
+  lay.proc.SetCJKLayoutEnvironment(MP_CJK_COMPRESS_PUNC);
+  __MP_BASICATOM base = Atom(L"\u4E8C");
+  __MP_BASICATOM note = Atom(L"\u3042");
+  note.font.dFontSize = 5;
+  __MP_COMPLEXINFO ruby = Text(nullptr, 10, MP_ALIGN_JUSTIFY);
+  ruby.nType = 6;
+  ruby.pRubyBase = &base;
+  ruby.nRubyBaseCount = 1;
+  ruby.pRubyText = &note;
+  ruby.nRubyTextCount = 1;
+  ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({Text(L"\u4E00\uFF0C\u3002", 10, MP_ALIGN_JUSTIFY), ruby,
+                                      Text(L"\u4E09abcdef", 10, MP_ALIGN_JUSTIFY)}));
+  EXPECT_DOUBLE_EQ(20, lay.Find(0x3002).dX);  // both marks back at full width
+  // The group stands where the ideograph stood in the line without ruby, its reading over it.
+  EXPECT_DOUBLE_EQ(35, lay.Find(0x4E8C).dX);
+  EXPECT_NEAR(37.5, lay.Find(0x3042).dX, 1e-9);
+  EXPECT_DOUBLE_EQ(50, lay.Find(0x4E09).dX);
+}
+
 TEST(ComplexBreaking, JustifiedLatinSpreadsOnlyAtWordStarts) {
   Layout lay(50);
   ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({Text(L"ab cd efg hij", 10, MP_ALIGN_JUSTIFY)}));

@@ -3,11 +3,16 @@
 #include "engine/layout/core/CGuessLanguage.h"
 
 #include "engine/layout/core/MPInitialize.h"
+#include "engine/layout/core/MPResourceFile.h"
 #include "tests/engine/layout/core/layout_testutil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
 #include <string>
 
 using layout_test::Started;
@@ -82,6 +87,86 @@ TEST(CGuessLanguage, ModelsAndDistances) {
   EXPECT_EQ(0, CGuessLanguage::Distance({}, language));
   EXPECT_EQ(1234, MP_Str2Int(L"1234"));
   EXPECT_EQ(0, MP_Str2Int(L""));
+}
+
+// The model as a plain map of trigrams makes it: every distinct trigram in order, the first
+// 20 whatever their counts and later ones seen twice, then by count, ties in trigram order.
+CGuessLanguage::Model ReferenceModel(const std::wstring& text) {
+  std::map<std::array<int32_t, 3>, int> counts;
+  for (size_t i = 0; i + 2 < text.size(); ++i)
+    ++counts[{static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+              static_cast<int32_t>(text[i + 2])}];
+  CGuessLanguage::Model model;
+  for (const auto& [t, n] : counts) {
+    if (model.size() >= 20 && n < 2) continue;
+    model.emplace_back(CGuessLanguage::Trigram{static_cast<wchar_t>(t[0]),
+                                               static_cast<wchar_t>(t[1]),
+                                               static_cast<wchar_t>(t[2])},
+                       n);
+  }
+  std::stable_sort(model.begin(), model.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  return model;
+}
+
+// A shipped model as the library reads it, sorted for Distance.
+CGuessLanguage::Model ShippedModel(const char* file) {
+  std::vector<std::wstring> lines;
+  EXPECT_TRUE(MPReadResourceLines(
+      W(layout_test::ResourceDir() + "/Resource/GuessLanguage/" + file), &lines));
+  CGuessLanguage::Model model;
+  for (const std::wstring& line : lines) {
+    if (line[0] == L';' || line[0] == L'#' || line.size() <= 4) continue;
+    model.emplace_back(line.substr(0, 3), MP_Str2Int(line.c_str() + 4));
+  }
+  std::stable_sort(model.begin(), model.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return model;
+}
+
+TEST(CGuessLanguage, GuessesAreTheNearestModelOfRandomParagraphs) {
+  Started started;
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  const CGuessLanguage::Model english = ShippedModel("en.txt");
+  const CGuessLanguage::Model german = ShippedModel("de.txt");
+  // Lower-case words of both languages, so that both models come near; double spaces and
+  // repeated words make ties of counts and skipped trigrams; now and then a character outside
+  // the Basic Multilingual Plane or outside Unicode.
+  const wchar_t* const kWords[] = {L"the",  L"and",   L"of",     L"to",    L"in",  L"was",
+                                   L"her",  L"which", L"letter", L"house", L"der", L"die",
+                                   L"und",  L"nicht", L"sich",   L"mit",   L"ein", L"zu",
+                                   L"auch", L"ist",   L"so",     L" ",     L"  x", L"eine"};
+  std::mt19937 rng(20261217);
+  int germans = 0, englishes = 0;
+  for (int round = 0; round < qx::test::PropertyRounds(400, 100); ++round) {
+    std::wstring text;
+    const int words = std::uniform_int_distribution<int>(4, 150)(rng);
+    for (int i = 0; i < words; ++i) {
+      text += kWords[std::uniform_int_distribution<size_t>(0, std::size(kWords) - 1)(rng)];
+      text += L' ';
+    }
+    if (round % 5 == 0) {
+      const wchar_t kOdd[] = {static_cast<wchar_t>(0x1F600), static_cast<wchar_t>(0x10FFFF),
+                              static_cast<wchar_t>(0x200000), static_cast<wchar_t>(-5)};
+      text.insert(text.size() / 2, 1, kOdd[(round / 5) % 4]);
+    }
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    ASSERT_EQ(ReferenceModel(text), [&] {
+      CGuessLanguage::Model m;
+      CGuessLanguage::CreateOrderedModel(text, m);
+      return m;
+    }());
+    if (text.size() < 20) continue;
+    const CGuessLanguage::Model sample = ReferenceModel(text);
+    const int en = CGuessLanguage::Distance(sample, english);
+    const int de = CGuessLanguage::Distance(sample, german);
+    EXPECT_STREQ(de < en ? "de" : "en", guess.GetLanguage(text));
+    ++(de < en ? germans : englishes);
+  }
+  // The texts reach both answers.
+  EXPECT_GT(germans, 10);
+  EXPECT_GT(englishes, 10);
 }
 
 struct GuessResources {

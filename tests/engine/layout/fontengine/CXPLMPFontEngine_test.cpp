@@ -93,6 +93,27 @@ TEST(CCharWidthCache, ANewPairStartsEmpty) {
   EXPECT_EQ(7, cache.Lookup('a'));
 }
 
+TEST(CCharWidthCache, PairTableKeepsEveryPairThroughItsGrowth) {
+  CCharWidthCache::PairTable table;
+  auto pairOf = [](uint64_t i) { return (i * 7919) << 32 | (i * 104729 & 0xFFFFFFFF); };
+  const uint64_t kPairs = 5000;
+  for (uint64_t i = 0; i < kPairs; ++i) {
+    CCharWidthCache::Kerning& k = table[pairOf(i)];
+    EXPECT_FALSE(k.measured);
+    k.measured = true;
+    k.value = static_cast<double>(i);
+  }
+  EXPECT_EQ(kPairs, table.size());
+  for (uint64_t i = 0; i < kPairs; ++i) EXPECT_EQ(static_cast<double>(i), table[pairOf(i)].value);
+  EXPECT_EQ(kPairs, table.size());
+  // The largest pair a character past Unicode makes is a pair like any other.
+  table[~0ull].value = -1;
+  EXPECT_EQ(-1, table[~0ull].value);
+  table.clear();
+  EXPECT_EQ(0u, table.size());
+  EXPECT_FALSE(table[pairOf(3)].measured);
+}
+
 TEST(CXPLMPFontEngine, OneFaceLoadPerNameStyleAndWeight) {
   DocFonts doc;
   CXPLMPFontEngine e(&doc.engine);
@@ -129,6 +150,93 @@ TEST(CXPLMPFontEngine, OneFaceLoadPerNameStyleAndWeight) {
   ASSERT_EQ(1, e.SetFontSize(24));
   EXPECT_NEAR(2 * w, e.GetCharWidth(L'M'), 1);
   EXPECT_EQ(before + 2, e.GetStats().m_nWidthMeasures);
+}
+
+TEST(CXPLMPFontEngine, KerningIsMeasuredOncePerPairFontAndSize) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 40, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  ASSERT_TRUE(e.HasKerning());
+  double av = 0, y = 1;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &av, &y));
+  EXPECT_LT(av, 0);  // A and V move together
+  EXPECT_EQ(0, y);
+  EXPECT_EQ(1u, e.GetStats().m_nKerningMeasures);
+  for (int i = 0; i < 50; ++i) {
+    double x = 0;
+    EXPECT_EQ(1, e.GetKerning(L'A', L'V', &x, nullptr));
+    EXPECT_EQ(av, x);
+  }
+  EXPECT_EQ(1u, e.GetStats().m_nKerningMeasures);
+  // Another size is measured afresh and scales; the first size's pairs are still held.
+  ASSERT_EQ(1, e.SetFontSize(80));
+  double big = 0;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &big, nullptr));
+  EXPECT_NEAR(2 * av, big, 0.01);
+  EXPECT_EQ(2u, e.GetStats().m_nKerningMeasures);
+  ASSERT_EQ(1, e.SetFontSize(40));
+  double again = 0;
+  ASSERT_EQ(1, e.GetKerning(L'A', L'V', &again, nullptr));
+  EXPECT_EQ(av, again);
+  EXPECT_EQ(2u, e.GetStats().m_nKerningMeasures);
+  // A pair the face cannot kern (no glyph for a character past Unicode) answers 0 each time,
+  // also from the cache.
+  for (int i = 0; i < 2; ++i) {
+    double x = 5;
+    EXPECT_EQ(0, e.GetKerning(L'A', static_cast<wchar_t>(0x7FFFFFFF), &x, nullptr));
+    EXPECT_EQ(0, x);
+  }
+  EXPECT_EQ(3u, e.GetStats().m_nKerningMeasures);
+}
+
+TEST(CXPLMPFontEngine, MetricsAreMeasuredOncePerCharacterFontAndSize) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 40, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  __MP_GLYPHMETRICS first;
+  ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', first));
+  EXPECT_GT(first.dHoriAdvance, 0);
+  EXPECT_GT(first.dHeight, 0);
+  for (int i = 0; i < 20; ++i) {
+    __MP_GLYPHMETRICS m;
+    ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', m));
+    EXPECT_EQ(first.dWidth, m.dWidth);
+    EXPECT_EQ(first.dHeight, m.dHeight);
+    EXPECT_EQ(first.dHoriBearingX, m.dHoriBearingX);
+    EXPECT_EQ(first.dHoriBearingY, m.dHoriBearingY);
+    EXPECT_EQ(first.dHoriAdvance, m.dHoriAdvance);
+    EXPECT_EQ(first.dVertAdvance, m.dVertAdvance);
+  }
+  EXPECT_EQ(1u, e.GetStats().m_nMetricsMeasures);
+  ASSERT_EQ(1, e.SetFontSize(80));
+  __MP_GLYPHMETRICS big;
+  ASSERT_EQ(1, e.GetCharMetrics(L'\u201C', big));
+  EXPECT_NEAR(2 * first.dHoriAdvance, big.dHoriAdvance, 0.01);
+  EXPECT_EQ(2u, e.GetStats().m_nMetricsMeasures);
+  // What cannot be measured answers the size's box each time, also from the cache.
+  for (int i = 0; i < 2; ++i) {
+    __MP_GLYPHMETRICS m;
+    EXPECT_EQ(0, e.GetCharMetrics(static_cast<wchar_t>(0x7FFFFFFF), m));
+    EXPECT_EQ(80.0, m.dWidth);
+    EXPECT_EQ(80.0, m.dHoriAdvance);
+  }
+  EXPECT_EQ(3u, e.GetStats().m_nMetricsMeasures);
+}
+
+TEST(CXPLMPFontEngine, CharactersPastUnicodeKeepTheWidthCacheSmall) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 12, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  const double m = e.GetCharWidth(L'M');
+  for (uint32_t c : {0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(c);
+    const double w = e.GetCharWidth(static_cast<wchar_t>(c));
+    EXPECT_EQ(w, e.GetCharWidth(static_cast<wchar_t>(c)));
+  }
+  EXPECT_EQ(m, e.GetCharWidth(L'M'));
+  const auto& entry = e.GetWidthCache().At(e.GetWidthCache().CurrentIndex());
+  EXPECT_LE(entry.m_widths.size(), 0x1100u);  // blocks of 256 up to U+10FFFF
+  EXPECT_EQ(3u, entry.m_outside.size());
 }
 
 TEST(CXPLMPFontEngine, WholeSizes) {

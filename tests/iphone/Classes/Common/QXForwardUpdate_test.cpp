@@ -41,10 +41,25 @@ TEST(QXForwardUpdate, AnswersReachTheScreenOfTheUserData) {
   }
 }
 
+// Calls made on a null screen would not crash here (the methods touch no member), so a
+// forwarded null shows as a count.
+struct CountingScreen {
+  static int calls;
+  void Finished(int) { ++calls; }
+  void Progressed(int) { ++calls; }
+};
+int CountingScreen::calls = 0;
+
 TEST(QXForwardUpdate, NullUserDataIsDropped) {
-  WithProgress listener;
-  listener.OnUpdateDataProgress(nullptr, 10);  // would crash if it reached a screen
+  QXForwardUpdate<CountingScreen, &CountingScreen::Finished, &CountingScreen::Progressed> listener;
+  CountingScreen::calls = 0;
+  listener.OnUpdateDataProgress(nullptr, 10);
   listener.OnUpdateDataFinish(nullptr, RESULT_OK);
+  EXPECT_EQ(0, CountingScreen::calls);
+  CountingScreen screen;
+  listener.OnUpdateDataProgress(&screen, 10);
+  listener.OnUpdateDataFinish(&screen, RESULT_OK);
+  EXPECT_EQ(2, CountingScreen::calls) << "the same calls with a screen arrive";
 }
 
 }  // namespace

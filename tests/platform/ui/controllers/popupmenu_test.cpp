@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/ui/button.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -63,31 +64,30 @@ TEST_F(PopupMenuTest, TapOutsideClosesWithoutAction) {
   EXPECT_FALSE(PopupMenu::show(nullptr, Rect(), AffineTransform(), Items()));
 }
 
+TEST_F(PopupMenuTest, RowTitlesAreDrawnWhole) {
+  std::vector<PopupMenuItem> items;
+  for (const char* t : {"创建群组", "查找群组", "Find a room"})
+    items.push_back({t, nullptr, [] {}});
+  items.push_back({"Share", Image::withColor(Color::whiteColor(), Size(20, 20)), [] {}});
+  auto menu = PopupMenu::show(window.get(), Rect(200, 10, 30, 30), AffineTransform(), items);
+  ASSERT_TRUE(menu);
+  for (const ViewPtr& row : menu->panel()->subviews()) {
+    auto* b = dynamic_cast<Button*>(row.get());
+    ASSERT_NE(nullptr, b);
+    SCOPED_TRACE(b->currentTitle());
+    const Rect t = b->titleRect();
+    EXPECT_GE(t.width(), std::ceil(b->titleLabel()->font().widthOf(b->currentTitle())));
+    EXPECT_GE(t.x(), 10 + 8) << "the insets set it off the edge";
+    EXPECT_LE(t.maxX(), b->bounds().maxX());
+  }
+  menu->dismiss();
+}
+
 TEST_F(PopupMenuTest, NoRoomBelowOpensAbove) {
   auto menu = PopupMenu::show(window.get(), Rect(100, 400, 30, 30), AffineTransform(), Items());
   ASSERT_TRUE(menu);
   EXPECT_EQ(400 - 4 * PopupMenu::kRowHeight, menu->panel()->frame().y());
   menu->dismiss();
-}
-
-// A row's title is shown whole when it fits the row, with or without a picture beside it.
-TEST_F(PopupMenuTest, TitlesThatFitAreShownWhole) {
-  for (bool pictures : {false, true}) {
-    SCOPED_TRACE(pictures);
-    std::vector<PopupMenuItem> items;
-    for (const char* t : {"创建群组", "查找群组"})
-      items.push_back({t, pictures ? Image::withColor(Color::whiteColor(), Size(20, 20)) : nullptr, [] {}});
-    auto menu = PopupMenu::show(window.get(), Rect(280, 0, 30, 62), AffineTransform(), items);
-    ASSERT_TRUE(menu);
-    for (const ViewPtr& v : menu->panel()->subviews()) {
-      auto* row = dynamic_cast<Button*>(v.get());
-      ASSERT_NE(nullptr, row);
-      const Rect title = row->titleRect();
-      EXPECT_GE(title.width(), std::ceil(row->titleLabel()->font().widthOf(row->currentTitle()))) << row->currentTitle();
-      EXPECT_LE(title.maxX(), row->bounds().width());
-    }
-    menu->dismiss();
-  }
 }
 
 }  // namespace

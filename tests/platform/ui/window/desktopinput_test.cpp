@@ -173,6 +173,51 @@ TEST_F(DesktopInputTest, LeftClickIsATapOtherButtonsAndHoverAreNot) {
   EXPECT_EQ(taps, 0) << "touches are dropped while the application ignores them";
 }
 
+// A window turned for a sideways screen: its corners are the upright screen's, a quarter
+// round, and a click lands on the view the turned picture shows there.
+TEST_F(DesktopInputTest, ATurnedWindowMapsClicksOntoTheUprightScreen) {
+  const Size screen(320, 568);
+  struct Case {
+    const char* name;
+    ScreenTurn turn;
+    Point upright, turned;
+  };
+  const Case kCases[] = {
+      {"upright", ScreenTurn::Upright, Point(10, 20), Point(10, 20)},
+      {"left: the top right corner goes to the top left", ScreenTurn::Left, Point(320, 0), Point(0, 0)},
+      {"left: the top left corner goes to the bottom left", ScreenTurn::Left, Point(0, 0), Point(0, 320)},
+      {"left: a point", ScreenTurn::Left, Point(60, 40), Point(40, 260)},
+      {"right: the top left corner goes to the top right", ScreenTurn::Right, Point(0, 0), Point(568, 0)},
+      {"right: the bottom left corner goes to the top left", ScreenTurn::Right, Point(0, 568), Point(0, 0)},
+      {"right: a point", ScreenTurn::Right, Point(60, 40), Point(528, 60)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Point t = TurnPoint(c.upright, c.turn, screen);
+    EXPECT_DOUBLE_EQ(c.turned.x, t.x);
+    EXPECT_DOUBLE_EQ(c.turned.y, t.y);
+    Point back = UnturnPoint(t, c.turn, screen);
+    EXPECT_DOUBLE_EQ(c.upright.x, back.x);
+    EXPECT_DOUBLE_EQ(c.upright.y, back.y);
+  }
+  Rect r = TurnRect(Rect(10, 114, 300, 20), ScreenTurn::Left, screen);
+  EXPECT_EQ(Rect(114, 10, 20, 300), r);
+
+  auto button = View::make<Button>(Rect(10, 20, 100, 40));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  window->addSubview(button);
+  UITestDriver::settle();
+  for (ScreenTurn turn : {ScreenTurn::Left, ScreenTurn::Right}) {
+    input->setTurn(turn, screen);
+    const Point at = TurnPoint(Point(60, 40), turn, screen);
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, at));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, at));
+  }
+  EXPECT_EQ(2, taps);
+  input->setTurn(ScreenTurn::Upright, screen);
+}
+
 TEST_F(DesktopInputTest, LosingFocusMidDragCancelsTheTouch) {
   auto button = View::make<Button>(Rect(100, 200, 120, 44));
   int taps = 0;
@@ -375,6 +420,46 @@ TEST_F(DesktopInputTest, EscapeIsTheBackButtonOfTheTopNavigationBar) {
   input->handle(Key(SDLK_ESCAPE));
   UITestDriver::advance(1);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+  window->setRootViewController(nullptr);
+}
+
+// A stack presented over a screen (a search list over a book) closes by the left item of its
+// first screen; a screen with no navigation bar to go back by (a full-screen player) takes
+// the key itself, through the views the arrow keys reach.
+TEST_F(DesktopInputTest, EscapeClosesAPresentedStackAndReachesAScreenWithoutABar) {
+  auto nav = std::make_shared<NavigationController>(Make("book"));
+  window->setRootViewController(nav);
+  UITestDriver::settle();
+  auto list = Make("list");
+  bool closed = false;
+  list->navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle("Close", [&](BarButtonItem&) {
+    closed = true;
+    nav->dismissViewController(false);
+  }));
+  nav->presentViewController(std::make_shared<NavigationController>(list), false);
+  UITestDriver::advance(1);
+  ASSERT_NE(nav->presentedViewController(), nullptr);
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+  nav->setNavigationBarHidden(true);
+  UITestDriver::settle();
+  std::string heard;
+  auto player = View::make<View>(window->bounds());
+  player->setKeyHandler([&](ui::Key k) {
+    heard += k == ui::Key::Escape ? "back" : "other";
+    return k == ui::Key::Escape;
+  });
+  window->addSubview(player);
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  EXPECT_EQ("back", heard);
+  SDL_Event held = Key(SDLK_ESCAPE);
+  held.key.repeat = 1;
+  EXPECT_FALSE(input->handle(held));
+  EXPECT_EQ("back", heard) << "a held key goes back once";
+  player->removeFromSuperview();
   window->setRootViewController(nullptr);
 }
 

@@ -8,7 +8,8 @@
 // long press brings the edit menu, whose search item opens the in-book search); an idle window
 // must not use the CPU; closing it must leave the defaults and settings written and a log of
 // plain text. Then a second start at scale 1 must show the log-in screen's pictures as the
-// first did at scale 2.
+// first did at scale 2. Another window, on a 1280x1024 display, plays the demo course's video
+// in the turned window and leaves it by the player's arrow and by Escape, the window alive.
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,15 +18,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/image.h"
@@ -208,11 +212,11 @@ int InkInPage(const std::string& png) {
 class DesktopWindowTest : public ::testing::Test {
  protected:
   // Starts Xvfb on a display it picks itself; false (and why) when it cannot.
-  bool StartDisplay(std::string* why) {
+  bool StartDisplay(std::string* why, const std::string& size = "1280x1280") {
     int fds[2];
     if (pipe(fds) != 0) return *why = "no pipe", false;
     bool started = xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "1280x1280x24", "-nolisten", "tcp", "-noreset"},
+                                size + "x24", "-nolisten", "tcp", "-noreset"},
                                {}, dir_ / "xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
@@ -326,7 +330,8 @@ class DesktopWindowTest : public ::testing::Test {
     return false;
   }
 
-  // The program in its window at `scale` over the servers, its screenshots into `shots`.
+  // The program in its window at `scale` (0: the window's own choice, read back from its
+  // width) over the servers, its screenshots into `shots`.
   void StartApp(const std::string& data, const std::string& shots, double scale,
                 const std::vector<std::string>& env) {
     shotDir_ = shots;
@@ -335,17 +340,96 @@ class DesktopWindowTest : public ::testing::Test {
     std::vector<std::string> e = {"DISPLAY=" + display_, "LC_ALL=C.UTF-8",
                                   "QX_KIT_RESOURCE_DIR=" + BinaryDir() + "/NuvraKitResources.bundle"};
     e.insert(e.end(), env.begin(), env.end());
-    char s[16];
-    std::snprintf(s, sizeof s, "%g", scale);
-    ASSERT_TRUE(app_.Start({BinaryDir() + "/iphone/App/quorbel", "--window", "--scale", s, "--center",
-                            center_, "--data-root", data, "--screenshot-dir", shots, "--library",
-                            library_, "--cms-port", std::to_string(cmsPort_)},
-                           e, appLog_ = data + ".log"));
+    std::vector<std::string> args = {BinaryDir() + "/iphone/App/quorbel", "--window", "--center", center_,
+                                     "--data-root", data, "--screenshot-dir", shots, "--library", library_,
+                                     "--cms-port", std::to_string(cmsPort_)};
+    if (scale > 0) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%g", scale);
+      args.insert(args.begin() + 2, {"--scale", text});
+    }
+    ASSERT_TRUE(app_.Start(args, e, appLog_ = data + ".log"));
     std::string id;
     ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | tail -n 1", &id), 0)
         << qx::test::ReadFile(appLog_);
     window_ = std::strtoul(id.c_str(), nullptr, 10);
     ASSERT_NE(window_, 0u);
+    if (scale <= 0) scale_ = WindowSize().first / 320.0;
+  }
+
+  // The window's size in pixels, as the X server has it.
+  std::pair<int, int> WindowSize() {
+    std::string out;
+    if (X("xdotool getwindowgeometry --shell " + std::to_string(window_), &out) != 0) return {0, 0};
+    int w = 0, h = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    return {w, h};
+  }
+
+  // The demo's data set, its books and covers made as scripts/run makes them; the library's
+  // content-management endpoint is a second server beside the platform's; its XMPP server
+  // and colleague as scripts/run starts them, named in a copy of the log-in reply. The
+  // application's environment comes back in *env.
+  void StartDemo(std::vector<std::string>* env) {
+    const std::string files = dir_ / "files";
+    ASSERT_EQ(qx::test::RunCommand(BinaryDir() + "/tools/demo/demo_files " + files + " >/dev/null",
+                                   nullptr),
+              0);
+    ASSERT_TRUE(xmpp_.Start({BinaryDir() + "/tools/demo/demo_xmpp"}, {}, dir_ / "demo_xmpp.out"));
+    std::string xmppHost, xmppCa;
+    for (int i = 0; i < 600 && xmppCa.empty(); ++i) {
+      std::istringstream first(qx::test::ReadFile(dir_ / "demo_xmpp.out"));
+      first >> xmppHost >> xmppCa;
+      if (xmppCa.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(xmppCa.empty()) << qx::test::ReadFile(dir_ / "demo_xmpp.out");
+    const std::string fixtures = dir_ / "fixtures";
+    ASSERT_EQ(qx::test::RunCommand("cp -r " + qx::test::SourceDir() + "/tools/demo/fixtures " + fixtures +
+                                       " && sed -i 's|@XMPP_HOST@|" + xmppHost + "|' " + fixtures + "/100.xml",
+                                   nullptr),
+              0);
+    server_ = std::make_unique<qx::test::TestServer>(fixtures);
+    server_->SetFilesDir(files);
+    ASSERT_TRUE(server_->Start()) << server_->LastError();
+    cms_ = std::make_unique<qx::test::TestServer>(fixtures);
+    cms_->SetFilesDir(files);
+    ASSERT_TRUE(cms_->Start()) << cms_->LastError();
+    center_ = server_->Url("/center/api");
+    library_ = server_->BaseUrl();
+    cmsPort_ = cms_->Port();
+    *env = {"QX_XMPP_CA_FILE=" + xmppCa};
+  }
+
+  // The log-in screen filled in as a person does (user, password, an SMS code, auto log-in),
+  // then the main frame at rest with its home tab.
+  void LogIn(Shot* shot) {
+    ASSERT_TRUE(TakeShot(shot));
+    Click(FindNode(shot->tree, "UICusTextField", "", 0));
+    Type("demo");
+    Click(FindNode(shot->tree, "UICusTextField", "", 1));
+    Type("demo123");
+    Click(FindNode(shot->tree, "Button", "获取验证码"));
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "Button", "获取验证码(") != nullptr; },
+                        10, shot))
+        << shot->dump;
+    Click(FindNode(shot->tree, "TextField"));
+    Type("246810");
+    Click(FindNode(shot->tree, "CheckBoxButton", "自动登录"));
+    Click(FindNode(shot->tree, "Button", "登录"));
+    ASSERT_TRUE(WaitFor(MainFrame, 60, shot)) << shot->dump << qx::test::ReadFile(appLog_);
+  }
+
+  // The main frame's bar at rest (not sliding in, and not another tab's, which lies aside),
+  // its tab bar and home tab.
+  static bool BarAtRest(const Node& bar) { return bar.cls == "NavigationBar" && std::fabs(bar.x) < 0.5; }
+  static bool MainFrame(const std::vector<Node>& t) {
+    bool barInPlace = false;
+    for (const Node& n : t) barInPlace = barInPlace || BarAtRest(n);
+    return barInPlace && FindNode(t, "TabBar") && FindNode(t, "Label", "首页");
   }
 
   // The intro, with its page indicator, flicked to its last page and clicked away.
@@ -375,7 +459,8 @@ class DesktopWindowTest : public ::testing::Test {
   unsigned long window_ = 0;
   int shots_ = 0;
   double scale_ = 2;
-  Child xvfb_, app_;
+  Child xvfb_, xmpp_, app_;
+  std::unique_ptr<qx::test::TestServer> server_, cms_;
 };
 
 // A picture averaged over squares of `block` pixels: text drawn at one scale or the other
@@ -400,37 +485,10 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   if (!StartDisplay(&why))
     GTEST_SKIP() << "no virtual X display, so the desktop window is not tried: " << why
                  << " (scripts/setup installs xvfb)";
-  // The demo's data set, its books and covers made as scripts/run makes them; the library's
-  // content-management endpoint is a second server beside the platform's; its XMPP server
-  // and colleague as scripts/run starts them, named in a copy of the log-in reply.
-  const std::string files = dir_ / "files";
-  ASSERT_EQ(qx::test::RunCommand(BinaryDir() + "/tools/demo/demo_files " + files + " >/dev/null",
-                                 nullptr),
-            0);
-  Child xmpp;
-  ASSERT_TRUE(xmpp.Start({BinaryDir() + "/tools/demo/demo_xmpp"}, {}, dir_ / "demo_xmpp.out"));
-  std::string xmppHost, xmppCa;
-  for (int i = 0; i < 600 && xmppCa.empty(); ++i) {
-    std::istringstream first(qx::test::ReadFile(dir_ / "demo_xmpp.out"));
-    first >> xmppHost >> xmppCa;
-    if (xmppCa.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(xmppCa.empty()) << qx::test::ReadFile(dir_ / "demo_xmpp.out");
-  const std::string fixtures = dir_ / "fixtures";
-  ASSERT_EQ(qx::test::RunCommand("cp -r " + qx::test::SourceDir() + "/tools/demo/fixtures " + fixtures +
-                                     " && sed -i 's|@XMPP_HOST@|" + xmppHost + "|' " + fixtures + "/100.xml",
-                                 nullptr),
-            0);
-  qx::test::TestServer server(fixtures);
-  server.SetFilesDir(files);
-  ASSERT_TRUE(server.Start()) << server.LastError();
-  qx::test::TestServer cms(fixtures);
-  cms.SetFilesDir(files);
-  ASSERT_TRUE(cms.Start()) << cms.LastError();
-  center_ = server.Url("/center/api");
-  library_ = server.BaseUrl();
-  cmsPort_ = cms.Port();
-  const std::vector<std::string> env = {"QX_XMPP_CA_FILE=" + xmppCa};
+  std::vector<std::string> env;
+  StartDemo(&env);
+  if (HasFatalFailure()) return;
+  qx::test::TestServer& server = *server_;
   std::string data = dir_ / "data-root";
   StartApp(data, dir_ / "shots", 2, env);
   if (HasFatalFailure()) return;
@@ -451,27 +509,11 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
 
   ASSERT_TRUE(TakeShot(&shot));
   const std::string loginAtTwo = shot.png;  // against the same screen at scale 1, below
-  Click(FindNode(shot.tree, "UICusTextField", "", 0));
-  Type("demo");
-  Click(FindNode(shot.tree, "UICusTextField", "", 1));
-  Type("demo123");
-  Click(FindNode(shot.tree, "Button", "获取验证码"));
-  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "Button", "获取验证码(") != nullptr; },
-                      10, &shot))
-      << shot.dump;
-  Click(FindNode(shot.tree, "TextField"));
-  Type("246810");
-  Click(FindNode(shot.tree, "CheckBoxButton", "自动登录"));
-  Click(FindNode(shot.tree, "Button", "登录"));
-
   // The main frame, then its drawer menu from the bar's left button.
-  auto atRest = [](const Node& bar) { return bar.cls == "NavigationBar" && std::fabs(bar.x) < 0.5; };
-  auto mainFrame = [&](const std::vector<Node>& t) {
-    bool barInPlace = false;  // not sliding in, and not another tab's, which lies aside
-    for (const Node& n : t) barInPlace = barInPlace || atRest(n);
-    return barInPlace && FindNode(t, "TabBar") && FindNode(t, "Label", "首页");
-  };
-  ASSERT_TRUE(WaitFor(mainFrame, 60, &shot)) << shot.dump << qx::test::ReadFile(appLog_);
+  LogIn(&shot);
+  if (HasFatalFailure()) return;
+  auto atRest = BarAtRest;
+  auto mainFrame = MainFrame;
 
   // Pulling the home list down past the threshold and letting go reloads it from the server.
   std::this_thread::sleep_for(std::chrono::seconds(1));  // its first load settles
@@ -575,6 +617,14 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
                       &shot))
       << shot.dump;
   keepsItsLayout("sent and answered");
+  // Enter sends too, as desktop chats do.
+  Click(&input);
+  Type("again");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "MessageView", "again") != nullptr; }, 30,
+                      &shot))
+      << shot.dump;
+  keepsItsLayout("sent by Enter");
   Key("Escape");
   ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) { return !inChat(t) && FindNode(t, "TabBar"); }, 10, &shot))
       << shot.dump;
@@ -661,17 +711,18 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
       Key(key);
       EXPECT_TRUE(turnsFrom(before, &turned)) << key << " turns the page";
     }
-    // A long press on the text selects it and shows the edit menu, whose search item opens
-    // the in-book search.
+    // A long press on the text selects it and shows the edit menu, whose search item (the
+    // kit's "搜索") opens the in-book search.
     LongPress(160, 250);
     ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "EditMenuView") != nullptr; }, 10,
                         &shot))
         << shot.dump;
-    Click(FindNode(shot.tree, "Button", "Search"));
+    Click(FindNode(shot.tree, "Button", "搜索"));
     ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "SearchResultLabel") != nullptr; },
                         30, &shot))
         << shot.dump;
-    // Closed by the left button of its bar, the last bar drawn, once it has slid in.
+    // Closed by the left button of its bar, the last bar drawn, once it has slid in (the
+    // first book), or by Escape, the window's back button (the second).
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(TakeShot(&shot));
     const Node* bar = nullptr;
@@ -683,7 +734,8 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
       if (n.cls.find("Button") != std::string::npos && n.cy() > bar->y && n.cy() < bar->y + bar->h &&
           n.cx() < bar->x + bar->w / 2 && (!close || n.x < close->x))
         close = &n;
-    Click(close);
+    if (title == kBooks[0]) Click(close);
+    else Key("Escape");
     ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "SearchResultLabel"); }, 10,
                         &shot))
         << shot.dump;
@@ -736,6 +788,144 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
       << differing << " of " << a.size() << " squares differ: " << shot.png << " against " << loginAtTwo;
   ASSERT_TRUE(AskWindowToClose(display_, window_));
   EXPECT_NE(app_.Wait(30), -1);
+}
+
+// The player's suite: a case of its own beside the long log-in one.
+class DesktopPlayerWindowTest : public DesktopWindowTest {
+ protected:
+  // Seconds of an "m:ss" label; -1 for other text.
+  static int Seconds(const std::string& text) {
+    int m = 0, sec = 0;
+    char rest = 0;
+    return std::sscanf(text.c_str(), "%d:%d%c", &m, &sec, &rest) == 2 ? m * 60 + sec : -1;
+  }
+  // The player's two time labels, left to right: where it is, and the length.
+  static std::vector<const Node*> Times(const std::vector<Node>& t) {
+    std::vector<const Node*> out;
+    for (const Node& n : t)
+      if (n.cls == "Label" && Seconds(n.text) >= 0) out.push_back(&n);
+    std::sort(out.begin(), out.end(), [](const Node* a, const Node* b) { return a->x < b->x; });
+    return out;
+  }
+  // Pixels of the node's area that differ between two screenshots (window pixels).
+  int Differing(const std::string& pngA, const std::string& pngB, const Node& area) {
+    ImagePtr a = Image::fromFile(pngA, 1), b = Image::fromFile(pngB, 1);
+    if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
+    int differing = 0;
+    const int x0 = std::max(0, int(area.x * scale_)), y0 = std::max(0, int(area.y * scale_));
+    const int x1 = std::min(a->pixelWidth(), int((area.x + area.w) * scale_));
+    const int y1 = std::min(a->pixelHeight(), int((area.y + area.h) * scale_));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+        differing += std::fabs(p.r() - q.r()) + std::fabs(p.g() - q.g()) + std::fabs(p.b() - q.b()) > 0.1;
+      }
+    return differing;
+  }
+
+  // From the course's detail, its first courseware (the video) in the player: the window
+  // turns; a click on the picture shows the bars (the player starts with them hidden); the
+  // time label runs and the picture changes between two screenshots.
+  void PlayTheLecture(Shot* shot) {
+    Click(FindNode(shot->tree, "Label", "第一讲 倾听"));
+    auto turned = [&](const std::vector<Node>& t) {
+      const Node* window = FindNode(t, "Window");
+      return FindNode(t, "EAGLView") && window && window->w > window->h;
+    };
+    ASSERT_TRUE(WaitFor(turned, 30, shot)) << shot->dump << qx::test::ReadFile(appLog_);
+    EXPECT_EQ(std::make_pair(upright_.second, upright_.first), WindowSize()) << "the window turned";
+    const Node movie = *FindNode(shot->tree, "EAGLView");
+    EXPECT_GT(movie.w, movie.h) << "the picture stands upright in the turned window";
+    if (Times(shot->tree).size() != 2) Click(&movie);
+    auto bars = [](const std::vector<Node>& t) { return Times(t).size() == 2; };
+    ASSERT_TRUE(WaitFor(bars, 10, shot)) << shot->dump;
+    const Shot first = *shot;
+    const int from = Seconds(Times(first.tree)[0]->text);
+    EXPECT_EQ(12, Seconds(Times(first.tree)[1]->text)) << "the demo video's length";
+    auto later = [&](const std::vector<Node>& t) {
+      std::vector<const Node*> times = Times(t);
+      return times.size() == 2 && Seconds(times[0]->text) > from;
+    };
+    EXPECT_TRUE(WaitFor(later, 8, shot)) << "the time label runs from " << from << "\n" << shot->dump;
+    EXPECT_GT(Differing(first.png, shot->png, movie), 100) << "the picture changes: " << first.png << " "
+                                                           << shot->png;
+  }
+  // Back on the course's detail, the window upright and still there.
+  void BackOnTheDetail(Shot* shot, const char* how) {
+    auto detail = [&](const std::vector<Node>& t) {
+      const Node* window = FindNode(t, "Window");
+      return !FindNode(t, "QXPlayerUI") && FindNode(t, "Label", "第一讲 倾听") && window && window->w < window->h;
+    };
+    ASSERT_TRUE(WaitFor(detail, 15, shot)) << how << "\n" << shot->dump << qx::test::ReadFile(appLog_);
+    EXPECT_EQ(upright_, WindowSize()) << how << ": the window stands upright again";
+    EXPECT_EQ(-1, app_.Wait(0)) << how << ": the application still runs";
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the pop's slide ends
+    ASSERT_TRUE(TakeShot(shot));
+  }
+
+  std::pair<int, int> upright_;
+};
+
+// The course player in the window, driven as a person drives it on a 1280x1024 display,
+// where the window chooses its scale: the demo course's video plays (its picture changes,
+// its time label runs) with the window turned for the sideways screen; the title bar's
+// arrow, then Escape, leave it with the window upright and alive, and it plays again each
+// time; the window then closes cleanly.
+TEST_F(DesktopPlayerWindowTest, TheCourseVideoPlaysAndLeavingKeepsTheWindow) {
+  std::string why;
+  if (!StartDisplay(&why, "1280x1024"))
+    GTEST_SKIP() << "no virtual X display, so the desktop window is not tried: " << why
+                 << " (scripts/setup installs xvfb)";
+  std::vector<std::string> env;
+  StartDemo(&env);
+  if (HasFatalFailure()) return;
+  env.push_back("SDL_AUDIODRIVER=dummy");  // nobody listens; the sound still keeps the clock
+  StartApp(dir_ / "data-root", dir_ / "shots", 0, env);
+  if (HasFatalFailure()) return;
+  upright_ = WindowSize();
+  EXPECT_EQ(std::make_pair(560, 994), upright_) << "the largest quarter step (1.75) that fits 1024 pixels";
+  Shot shot;
+  PassTheIntro(&shot);
+  if (HasFatalFailure()) return;
+  LogIn(&shot);
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the main frame's slide ends
+  ASSERT_TRUE(TakeShot(&shot));
+  Click(FindNode(shot.tree, "Label", "领导力基础"));
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "Label", "第一讲 倾听") != nullptr; },
+                      30, &shot))
+      << shot.dump;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(TakeShot(&shot));
+
+  PlayTheLecture(&shot);
+  if (HasFatalFailure()) return;
+  // The arrow at the left of the player's own title bar.
+  const Node* bar = FindNode(shot.tree, "PlayNavigationBar");
+  ASSERT_NE(bar, nullptr) << shot.dump;
+  const Node* arrow = nullptr;
+  for (const Node& n : shot.tree)
+    if (n.cls == "Button" && n.cy() > bar->y && n.cy() < bar->y + bar->h && (!arrow || n.x < arrow->x)) arrow = &n;
+  Click(arrow);
+  BackOnTheDetail(&shot, "the arrow");
+  if (HasFatalFailure()) return;
+
+  PlayTheLecture(&shot);
+  if (HasFatalFailure()) return;
+  Key("Escape");
+  BackOnTheDetail(&shot, "Escape");
+  if (HasFatalFailure()) return;
+
+  PlayTheLecture(&shot);
+  if (HasFatalFailure()) return;
+  Key("Escape");
+  BackOnTheDetail(&shot, "Escape again");
+  if (HasFatalFailure()) return;
+  EXPECT_NE(server_->RequestCount(), 0u);
+  ASSERT_TRUE(AskWindowToClose(display_, window_));
+  int status = app_.Wait(30);
+  ASSERT_NE(status, -1) << "still running after the close";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << qx::test::ReadFile(appLog_);
 }
 
 TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
@@ -799,8 +989,42 @@ TEST_F(DesktopScreenDumpTest, FramesAreInScreenPointsAndOnlyShownViewsAppear) {
     EXPECT_DOUBLE_EQ(n.h, c.h);
     EXPECT_EQ(n.text, c.text);
   }
+  // Turned for a sideways screen, the frames are where the turned window shows them.
+  std::vector<Node> turned = ParseTree(DesktopScreen::DumpScreen(ScreenTurn::Left, Size(320, 568)));
+  ASSERT_EQ(turned.size(), 3u);
+  EXPECT_EQ(Rect(0, 0, 568, 320), Rect(turned[0].x, turned[0].y, turned[0].w, turned[0].h));
+  EXPECT_EQ(Rect(114, 10, 20, 300), Rect(turned[2].x, turned[2].y, turned[2].w, turned[2].h));
   w.reset();
   Application::shared().reset();
+}
+
+// The window's own choice of scale: the largest quarter step at which the phone's screen fits
+// the display's usable area upright and turned (the player turns the window).
+TEST(DesktopScreenScaleTest, LargestQuarterStepThatFitsUprightAndTurned) {
+  struct Case {
+    const char* name;
+    Size points, usable;
+    double scale;
+  };
+  const Case kCases[] = {
+      {"1280x1024: 994 pixels high", Size(320, 568), Size(1280, 1024), 1.75},
+      {"full HD", Size(320, 568), Size(1920, 1080), 1.75},
+      {"a laptop's 1366x768", Size(320, 568), Size(1366, 768), 1.25},
+      {"1440p", Size(320, 568), Size(2560, 1440), 2.5},
+      {"an exact fit", Size(320, 568), Size(1280, 1136), 2},
+      {"a display standing upright: the turned window's width counts", Size(320, 568), Size(1080, 1920), 1.75},
+      {"800x600", Size(320, 568), Size(800, 600), 1},
+      {"640x480: below one", Size(320, 568), Size(640, 480), 0.75},
+      {"tiny: the least", Size(320, 568), Size(200, 200), DesktopScreen::kMinScale},
+      {"8K: the most", Size(320, 568), Size(7680, 4320), DesktopScreen::kMaxScale},
+      {"a tablet on 1280x1024", Size(768, 1024), Size(1280, 1024), 1},
+      {"the 3.5-inch phone on 1280x1024", Size(320, 480), Size(1280, 1024), 2},
+      {"display unknown", Size(320, 568), Size(0, 0), 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(c.scale, DesktopScreen::FitScale(c.points, c.usable));
+  }
 }
 
 }  // namespace

@@ -139,6 +139,9 @@ class QXKTXTEngine : public QXKDocEngine {
   /// Asks a running build to stop and waits for it.
   void cancelGenerateOutline() override;
   void deleteCatalog() override { deleteOutline(); }
+  /// "currentPageNumber": the page of the page-break list an entry's offset falls on, while
+  /// the list is usable; none otherwise.
+  void numberCatalogPages(QXKArray* entries) override;
   void deleteOutline();
 
   // Settings and encoding.

@@ -293,6 +293,20 @@ bool QXKTXTEngine::getPositionfromData(const QXKDocPageData* page, QXKDictionary
   return true;
 }
 
+void QXKTXTEngine::numberCatalogPages(QXKArray* entries) {
+  if (!entries) return;
+  const std::vector<long long> breaks = CurrentPageBreaks();
+  const bool usable = isUsablePageBreaks(breaks);
+  for (QXKDictionary& entry : *entries) {
+    auto page = entry.find("page");
+    if (!usable || page == entry.end()) {
+      entry.erase("currentPageNumber");
+      continue;
+    }
+    entry["currentPageNumber"] = std::max(0, queryIndex(breaks, page->second.integer())) + 1;
+  }
+}
+
 bool QXKTXTEngine::getPosfromPercent(float percent, QXKDictionary* position) {
   if (!position || totalFileLength_ <= 0) return false;
   const float scaled = percent * static_cast<float>(totalFileLength_);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "NuvraKit/Source/Scene/DocView/Selection/QXKSearchResultView.h"
+#include "platform/ui/button.h"
 #include "platform/ui/editmenu.h"
+#include "platform/ui/font.h"
 #include "platform/ui/pasteboard.h"
 #include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
 #include "tests/support/viewgolden.h"
@@ -180,6 +184,47 @@ TEST_F(SelectionTest, MenusFollowTheSwitches) {
     EXPECT_TRUE(EditMenu::shared().isMenuVisible());
     EXPECT_EQ(c.space.size(), EditMenu::shared().visibleItems().size());
   }
+}
+
+// The kit speaks the application's language, and on a phone's 320 points its annotate menu
+// shows every title whole at the menu's own size.
+TEST_F(SelectionTest, TheAnnotateMenuFitsAPhoneInChinese) {
+  // The kit's texts from the bundle the build assembles.
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  ASSERT_NE(nullptr, bin);
+  const char* before = std::getenv("QX_KIT_RESOURCE_DIR");
+  const std::string kept = before ? before : "";
+  setenv("QX_KIT_RESOURCE_DIR", (std::string(bin) + "/NuvraKitResources.bundle").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) setenv("QX_KIT_RESOURCE_DIR", value.c_str(), 1);
+      else unsetenv("QX_KIT_RESOURCE_DIR");
+    }
+  } restore{before != nullptr, kept};
+  OpenWords(1, 0, Size(320, 480));
+  const Rect beta = WordInScene(1);
+  controller()->longTap(Point(beta.midX(), beta.midY()));
+  ASSERT_EQ("beta", sel().getSelectText());
+  sel().showAnnotaionMenu();
+  ASSERT_TRUE(EditMenu::shared().isMenuVisible());
+  qx::ui::View* strip = EditMenu::shared().menuView();
+  ASSERT_NE(nullptr, strip);
+  const std::vector<std::string> want = {"<<", "高亮", "删除线", "下划线", "涂鸦"};
+  std::vector<std::string> titles;
+  const Rect window = strip->window()->bounds();
+  EXPECT_LE(strip->frame().maxX(), window.maxX());
+  EXPECT_GE(strip->frame().minX(), window.minX());
+  for (const qx::ui::ViewPtr& v : strip->subviews()) {
+    auto* b = dynamic_cast<qx::ui::Button*>(v.get());
+    if (!b) continue;
+    titles.push_back(b->currentTitle());
+    const qx::ui::Font font = b->titleLabel()->font();
+    EXPECT_EQ(14, font.pointSize()) << b->currentTitle();
+    EXPECT_LE(font.widthOf(b->currentTitle()), b->frame().width()) << b->currentTitle();
+  }
+  EXPECT_EQ(want, titles);
 }
 
 TEST_F(SelectionTest, MenuPlacement) {

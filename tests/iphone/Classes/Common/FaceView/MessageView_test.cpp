@@ -37,7 +37,8 @@ TEST_F(MessageViewTest, TextSplitsIntoPlainRunsAndCodeCandidates) {
   struct Case { const char* name; const char* text; Runs runs; };
   const Case kCases[] = {
       {"code inside", "ab[e001]c", {"ab", "[e001]", "c"}},
-      {"closing bracket first: one plain run", "]x[e001]", {"]x[e001]"}},
+      {"stray closing bracket stays plain, the code after it is one", "]x[e001]", {"]x", "[e001]", ""}},
+      {"stray closing bracket inside a plain run", "a]b[e001]c", {"a]b", "[e001]", "c"}},
       {"trailing code: empty last run", "x[e001]", {"x", "[e001]", ""}},
       {"second opening bracket belongs to the code", "x[[e001]", {"x", "[[e001]", ""}},
       {"leading code", "[a]b", {"[a]", "b"}},
@@ -106,6 +107,7 @@ TEST_F(MessageViewTest, MeasuringFollowsTheLineRules) {
       {"trailing code's empty run adds nothing", "ab[微笑]", Size(ab + 21, lh)},
       {"unknown code: its characters", "[未知]", Size(font.widthOf("[未知]"), lh)},
       {"code without a picture: characters", "[无图]", Size(font.widthOf("[无图]"), lh)},
+      {"code after a stray closing bracket", "]好[微笑]", Size(font.widthOf("]") + 16 + 21, lh)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +138,7 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
       {"the colleague's answer", "收到：「本周的课程已经上线，记得在首页完成学习哦。」，我看一下再回复你。", {}},
       {"words after a code", "[微笑]meetings tomorrow morning at nine thirty sharp", {}},
       {"no place to break", std::string(40, 'a'), {"a", "a"}},
+      {"after an explicit break", "好\n一二三四五六七八九十甲乙，丙丁", {"好", "一", "乙"}},
   };
   const std::string kNoStart[] = {"，", "。", "、", "：", "；", "！", "？", "」", "）", ",", "."};
   for (const Case& c : kCases) {
@@ -157,6 +160,42 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
     if (!c.lineStarts.empty()) EXPECT_EQ(c.lineStarts, starts);
     EXPECT_GT(starts.size(), 1u) << "the case wraps";
   }
+}
+
+// Text from other clients carries line breaks: each starts a line, the break itself drawn as
+// nothing; the view is as wide as its widest line.
+TEST_F(MessageViewTest, LineBreaksStartNewLines) {
+  const double lh = LineHeight();
+  struct Case { const char* name; const char* text; int lines; double width; };
+  const Case kCases[] = {
+      {"line feed", "第一行\n第二行", 2, 48},
+      {"carriage return and line feed: one break", "第一行\r\n第二", 2, 48},
+      {"carriage return alone", "第一\r第二行", 2, 48},
+      {"line separator", "第一\xE2\x80\xA8第二行", 2, 48},
+      {"empty line between", "好\n\n好", 3, 16},
+      {"break after a code", "[微笑]\n好", 2, 21},
+      {"trailing break: an empty last line", "好好\n", 2, 32},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto v = Make(c.text);
+    Size s = Measure(*v);
+    EXPECT_NEAR(c.lines * lh, s.height, 1e-9);
+    EXPECT_NEAR(c.width, s.width, 1e-9);
+    double lastY = -1;
+    for (const MessageView::Piece& p : v->pieces()) {
+      EXPECT_EQ(std::string::npos, p.text.find_first_of("\r\n")) << "a break draws nothing";
+      EXPECT_NE("\xE2\x80\xA8", p.text);
+      if (p.y != lastY) EXPECT_EQ(0, p.x) << "each line starts at the left";
+      lastY = p.y;
+    }
+    if (std::string(c.text).back() != '\n')
+      EXPECT_NEAR(MessageView::kTopInset + (c.lines - 1) * lh, v->pieces().back().y, 1e-9);
+  }
+  auto two = Make("第一行\n第二行");
+  ASSERT_EQ(6u, two->pieces().size());
+  EXPECT_EQ("第", two->pieces()[3].text);
+  EXPECT_NEAR(MessageView::kTopInset + lh, two->pieces()[3].y, 1e-9);
 }
 
 TEST_F(MessageViewTest, ACodeDrawsItsPictureTwoPointsAboveTheLine) {

@@ -51,6 +51,13 @@ std::string UserInfo(const std::string& id, const std::string& name, const std::
   return "<userinfo xmlns='xmpp:tolvane' id='" + id + "' name='" + name + "' icon='" + icon + "'/>";
 }
 
+// The directory's answer about one person (command 401).
+std::string Record(const std::string& uid, const std::string& name, const std::string& jid,
+                   const std::string& icon = "", const std::string& dep = "") {
+  return "<root no='401' errno='0' totalcount='1' pageno='1'><item uid='" + uid + "' name='" +
+         name + "' icon='" + icon + "' department='" + dep + "' jid='" + jid + "'/></root>";
+}
+
 class IntakeTest : public qx::im::test::OnlineTest {
  protected:
   IntakeTest() : OnlineTest({"bob", "carol", "admin"}) {}
@@ -163,16 +170,19 @@ TEST_F(IntakeTest, RoutesEachStanzaToItsRoad) {
   EXPECT_NE(nullptr, Conversation("localhost"));
 }
 
-TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceWithoutAsking) {
+TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceAndAsksTheDirectoryOnce) {
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
                  UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
                  UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
   Sentinel();
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   auto msgs = All<QXMessageItem>("content == %@", {"hello"});
   ASSERT_EQ(1u, msgs.size()) << "a stanza delivered twice is stored once";
   EXPECT_EQ(kBobUid, msgs[0]->uID());
+  // The directory's record is someone else's: bob is not in it, so his own name serves.
   EXPECT_EQ("Bob Li", msgs[0]->fromName());
+  EXPECT_EQ("Bob Li", Conversation(kBob)->fromName());
   EXPECT_EQ("http://pics/bob.png", msgs[0]->icon());
   EXPECT_EQ(kMe, msgs[0]->toJID());
   EXPECT_EQ("o1", msgs[0]->mID());
@@ -183,28 +193,85 @@ TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceWithoutAsking) {
   // Two messages from bob: "hello" and the sentinel.
   EXPECT_EQ(2, d->unread());
   EXPECT_EQ(2, counts);
-  EXPECT_EQ(0u, Requests("401"));
+  EXPECT_EQ(1u, Requests("401")) << "one question about bob in a session";
   EXPECT_FALSE(Ctx()->HasChanges()) << "nothing half-made waits for someone else's save";
 }
 
 TEST_F(IntakeTest, ShortIdAsksOnceAndFillsTheIdLater) {
+  server.SetReply("401", Record("c-uid", "王小红", kCarol));
+  server.FailCommand("401", qx::test::Fault::Delay(300));
   Send(*carol, "<message type='chat' id='s1'><body>one</body>" + UserInfo("c1", "Carol") + "</message>");
   Send(*carol, "<message type='chat' id='s2'><body>two</body>" + UserInfo("c1", "Carol") + "</message>");
   ASSERT_TRUE(Wait([&] { return Messages("two") == 1; }));
   auto msgs = All<QXMessageItem>("fromJID == %@", {kCarol});
   ASSERT_EQ(2u, msgs.size());
-  EXPECT_EQ("Carol", msgs[0]->fromName()) << "finished at once with the message's name";
+  EXPECT_EQ(kCarol, msgs[0]->fromName()) << "finished at once, named by the JID until the answer";
   EXPECT_TRUE(msgs[0]->sendTime().has_value());
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   EXPECT_EQ(1u, Requests("401"));
   EXPECT_EQ(kCarol, server.LastRequest().Param("jid"));
   auto users = All<QXUserItem>("jid == %@", {kCarol});
   ASSERT_EQ(1u, users.size()) << "one user record per JID";
-  EXPECT_EQ("u1", users[0]->uid());
-  for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {kCarol})) EXPECT_EQ("u1", m->uID());
+  EXPECT_EQ("c-uid", users[0]->uid());
+  EXPECT_EQ("王小红", users[0]->name()) << "the directory's name, not the message's";
+  for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {kCarol})) {
+    EXPECT_EQ("c-uid", m->uID());
+    EXPECT_EQ("王小红", m->fromName());
+  }
   ASSERT_NE(nullptr, Conversation(kCarol));
-  EXPECT_EQ("u1", Conversation(kCarol)->fromID());
+  EXPECT_EQ("c-uid", Conversation(kCarol)->fromID());
+  EXPECT_EQ("王小红", Conversation(kCarol)->fromName());
   EXPECT_EQ(2, Conversation(kCarol)->unread());
+}
+
+// A stranger's message naming itself as someone the directory knows keeps the directory's
+// name; a payload name serves only a JID the directory has no record of.
+TEST_F(IntakeTest, APayloadNameDoesNotOverrideTheDirectorys) {
+  server.SetReply("401", Record("c-uid", "王小红", kCarol));  // the directory knows carol only
+  const std::string claim = "11111111-2222-4333-8444-555555555555";
+  Send(*carol, "<message type='chat' id='n1'><body>我是林老师</body>" + UserInfo(claim, "林老师") + "</message>");
+  Send(*bob, "<message type='chat' id='n2'><body>hi</body>" + UserInfo(kBobUid, "Bob Li") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("hi") == 1; }));
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+  Send(*carol, "<message type='chat' id='n3'><body>真的</body>" + UserInfo(claim, "林老师") + "</message>");
+  Sentinel();
+  struct Case { const char* jid; const char* name; };
+  const Case kCases[] = {{kCarol, "王小红"}, {kBob, "Bob Li"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.jid);
+    ASSERT_NE(nullptr, Conversation(c.jid));
+    EXPECT_EQ(c.name, Conversation(c.jid)->fromName());
+    for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {c.jid})) EXPECT_EQ(c.name, m->fromName());
+    auto users = All<QXUserItem>("jid == %@", {c.jid});
+    ASSERT_EQ(1u, users.size());
+    EXPECT_EQ(c.name, users[0]->name());
+  }
+  EXPECT_EQ("c-uid", All<QXUserItem>("jid == %@", {kCarol})[0]->uid());
+  for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {kCarol})) EXPECT_EQ("c-uid", m->uID());
+  EXPECT_EQ("c-uid", Conversation(kCarol)->fromID());
+  EXPECT_EQ(0u, All<QXDialogueItem>("fromName == %@", {"林老师"}).size());
+  EXPECT_EQ(2u, Requests("401")) << "one question per sender";
+}
+
+// An answer about another person is no answer about the sender: nothing of it is taken.
+TEST_F(IntakeTest, ALookupAnswerNamingAnotherJidChangesNothing) {
+  server.SetReply("401", Record("u-bob", "Bob Li", kBob, "http://pics/bob.png", "Sales"));
+  Send(*carol, "<message type='chat' id='w1'><body>one</body>" + UserInfo("c1", "Carol", "http://pics/c.png") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("one") == 1; }));
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+  EXPECT_EQ(1u, Requests("401"));
+  auto users = All<QXUserItem>("jid == %@", {kCarol});
+  ASSERT_EQ(1u, users.size());
+  EXPECT_EQ("", users[0]->uid());
+  EXPECT_EQ("Carol", users[0]->name()) << "not in the directory: her own name";
+  EXPECT_EQ("http://pics/c.png", users[0]->icon());
+  EXPECT_EQ("", users[0]->sDep());
+  auto msgs = All<QXMessageItem>("fromJID == %@", {kCarol});
+  ASSERT_EQ(1u, msgs.size());
+  EXPECT_EQ("", msgs[0]->uID());
+  EXPECT_EQ("Carol", msgs[0]->fromName());
+  EXPECT_EQ("", Conversation(kCarol)->fromID());
+  EXPECT_EQ(0u, All<QXUserItem>("jid == %@", {kBob}).size());
 }
 
 TEST_F(IntakeTest, FailedLookupStillStoresAFinishedMessage) {
@@ -384,6 +451,73 @@ TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
   EXPECT_EQ("http://pics/new.png", Conversation(kBob)->icon());
   EXPECT_EQ(1, updates);
   EXPECT_EQ(users[0], updated);
+}
+
+// A room sender is who the room says sits behind the nickname. A nickname that reads as
+// someone's JID is neither that person nor looked up: where the room shows real JIDs the
+// message is its real sender's; where it shows none, it is a plain nickname without profile.
+TEST_F(RoomIntakeTest, ANicknamePosingAsAnotherUserIsNotShownAsThatUser) {
+  ASSERT_TRUE(xmpp->AddUser("dave", "dave-pw"));
+  ASSERT_TRUE(xmpp->AddUser("erin", "erin-pw"));
+  auto dave = Peer("dave"), erin = Peer("erin");
+  // Bob as the user knows him.
+  auto* known = Ctx()->Insert<QXUserItem>();
+  known->setJid(kBob);
+  known->setUid(kBobUid);
+  known->setName("Bob Li");
+  known->setIcon("http://pics/bob.png");
+  std::string error;
+  ASSERT_TRUE(Ctx()->Save(&error)) << error;
+  server.SetReply("401", Record("u-dave", "Dave Zhou", "dave@localhost"));
+
+  const std::string shown = "masks@conference.localhost", veiled = "veiled@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(shown, ""));
+  ASSERT_TRUE(carol->CreateRoom(veiled, "", false));
+  ASSERT_TRUE(dave->JoinRoom(shown, kBob));
+  ASSERT_TRUE(erin->JoinRoom(veiled, kBob));
+  ASSERT_TRUE(dave->JoinRoom(veiled, "ext-client"));
+  Join(shown);
+  Join(veiled);
+  const std::string claim = "<userinfo id='" + std::string(kBobUid) +
+                            "' name='Bob Li' icon='http://pics/fake.png'/>";
+  Post(*dave, shown, "dave as bob", claim);
+  Post(*erin, veiled, "erin as bob", claim);
+  Post(*dave, veiled, "an ordinary nickname", claim);
+  ASSERT_TRUE(Wait([&] { return RoomMessages(veiled, "an ordinary nickname").size() == 1; }));
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+
+  struct Case { const char* body; std::string room; const char* nick, *jid, *name, *uid; };
+  const Case kCases[] = {
+      {"dave as bob", shown, kBob, "dave@localhost", "Dave Zhou", "u-dave"},
+      {"erin as bob", veiled, kBob, "", kBob, ""},
+      {"an ordinary nickname", veiled, "ext-client", "", "ext-client", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    auto found = RoomMessages(c.room, c.body);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(c.nick, found[0]->nickName());
+    EXPECT_EQ(c.jid, found[0]->fromJID());
+    EXPECT_EQ(c.name, found[0]->fromName());
+    EXPECT_EQ(c.uid, found[0]->fromID());
+    if (!*c.jid) {
+      EXPECT_EQ("", found[0]->icon()) << "a plain nickname has no picture";
+    }
+    EXPECT_FALSE(found[0]->isFromMe());
+  }
+  for (const auto& r : server.Requests())
+    if (r.Command() == "401") {
+      EXPECT_EQ("dave@localhost", r.Param("jid")) << "only a sender the room vouched for";
+    }
+  EXPECT_EQ(1u, Requests("401"));
+  auto bobs = All<QXUserItem>("jid == %@", {kBob});
+  ASSERT_EQ(1u, bobs.size());
+  EXPECT_EQ("Bob Li", bobs[0]->name());
+  EXPECT_EQ("http://pics/bob.png", bobs[0]->icon()) << "nobody changed bob's picture";
+  EXPECT_EQ(0u, All<QXUserItem>("jid == %@", {"ext-client"}).size());
+  EXPECT_FALSE(Ctx()->HasChanges());
+  dave->Disconnect();
+  erin->Disconnect();
 }
 
 // System notices from the system account, one row per code, each with its effect.

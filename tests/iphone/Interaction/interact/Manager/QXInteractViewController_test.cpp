@@ -316,6 +316,17 @@ TEST_F(InteractScreenTest, AddRoomMenuListsCreateThenFind) {
   for (const ViewPtr& row : menu->panel()->subviews())
     if (!row->displayText().empty()) titles.push_back(row->displayText());
   EXPECT_EQ(std::vector<std::string>({"创建群组", "查找群组"}), titles);
+  for (const ViewPtr& row : menu->panel()->subviews()) {
+    auto* b = dynamic_cast<Button*>(row.get());
+    ASSERT_NE(nullptr, b);
+    SCOPED_TRACE(b->currentTitle());
+    const Rect t = b->titleRect();
+    EXPECT_FALSE(LayoutText(b->currentTitle(), b->titleLabel()->font(), t.width() + 0.5, 1,
+                            b->titleLabel()->lineBreakMode())
+                     .truncated)
+        << "the label is drawn whole";
+    EXPECT_LE(t.maxX(), b->bounds().maxX());
+  }
 
   struct Case { const char* entry; const char* cls; };
   const Case kCases[] = {{"创建群组", "QXNewGroupViewController"},

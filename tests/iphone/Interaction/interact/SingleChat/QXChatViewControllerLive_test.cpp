@@ -5,10 +5,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/FaceView/MessageView.h"
 #include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
@@ -163,6 +165,29 @@ TEST_F(ChatLiveTest, PeersMessageAddsARowAndKeepsTheTyping) {
   EXPECT_EQ(0, entry->unread()) << "the chat on screen counts as read";
 }
 
+// Another client's text keeps its line breaks from the wire to the bubble.
+TEST_F(ChatLiveTest, ATwoLineBodyDrawsTwoLines) {
+  QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
+  ASSERT_TRUE(bob->SendChat(kMe, "第一行\n第二行"));
+  ASSERT_TRUE(bob->SendChat(kMe, "一行"));
+  ASSERT_TRUE(Wait([&] { return Rows() == 2; }));
+  UITestDriver::settle();
+  double heights[2] = {0, 0};
+  for (int row = 0; row < 2; ++row) {
+    auto* cell = dynamic_cast<QXChatMessageCell*>(
+        chat.chatTableViewList->cellForRowAtIndexPath(IndexPath(0, row)));
+    ASSERT_NE(nullptr, cell);
+    ASSERT_NE(nullptr, cell->messageLbl());
+    MessageView& text = *cell->messageLbl();
+    std::set<double> lines;
+    for (const MessageView::Piece& p : text.pieces()) lines.insert(p.y);
+    EXPECT_EQ(row == 0 ? "第一行\n第二行" : "一行", text.text()) << "kept as sent";
+    EXPECT_EQ(row == 0 ? 2u : 1u, lines.size());
+    heights[row] = cell->getCellHeight(chat.messageAtRow(row));
+  }
+  EXPECT_GT(heights[0], heights[1]) << "the bubble holds both lines";
+}
+
 TEST_F(ChatLiveTest, TypedTextGoesFromSendingToSentAndReachesThePeer) {
   QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
   ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
@@ -234,12 +259,18 @@ TEST_F(ChatLiveTest, RoomMemberWithoutProfileIsAskedForOnce) {
   for (int i = 0; i < 5; ++i)
     RoomMessage(Ctx(), kRoom, kCarol, false, 1'000'000 + i * 60, "line " + std::to_string(i));
   Save();
+  // The fixture's answer is another person's record: it is no profile of carol's.
   QXChatViewController& chat = Show(Chat(1, kRoom, "Club"));
   ASSERT_EQ(5, Rows());
+  ASSERT_TRUE(Wait([&] { return Requests("401") == 1 && chat.pendingProfiles().empty(); }));
+  EXPECT_TRUE(QXCoreDataUtils::fetchManagedObjects(QXUserItem::Desc().name, "jid == %@", {kCarol})->empty());
+  server.SetReply("401", "<root no='401' errno='0' totalcount='1' pageno='1'><item uid='u3' "
+                         "name='Carol' icon='" + server.FileUrl("people/u1.jpg") +
+                         "' jid='carol@localhost'/></root>");
   chat.chatTableViewList->reloadData();
   UITestDriver::settle();
   ASSERT_TRUE(Wait([&] { return chat.pendingProfiles().empty(); }));
-  EXPECT_EQ(1u, Requests("401"));
+  EXPECT_EQ(2u, Requests("401")) << "asked again: nothing was known of carol";
   for (const auto& r : server.Requests()) {
     if (r.Command() == "401") {
       EXPECT_EQ(kCarol, r.Param("jid"));
@@ -254,7 +285,7 @@ TEST_F(ChatLiveTest, RoomMemberWithoutProfileIsAskedForOnce) {
   EXPECT_EQ(icon, (*chat.iconDictionary)[kCarol]);
   chat.chatTableViewList->reloadData();
   UITestDriver::settle();
-  EXPECT_EQ(1u, Requests("401")) << "known now";
+  EXPECT_EQ(2u, Requests("401")) << "known now";
 }
 
 TEST_F(ChatLiveTest, TrainingRoomJoinsOnEveryAppearance) {

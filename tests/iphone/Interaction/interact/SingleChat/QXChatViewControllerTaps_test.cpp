@@ -347,6 +347,10 @@ TEST_F(ChatTapsTest, SenderPictureOpensTheCardInRoomsOnly) {
   Message(Ctx(), kMe, kBob, false, 1000, "hi");
   RoomMessage(Ctx(), kRoom, "carol@localhost", false, 1001, "大家好");
   RoomMessage(Ctx(), kRoom, kMe, true, 1002, "你好");
+  // A nickname the room did not vouch for: no JID, no card.
+  QXGroupMessageItem* nick = RoomMessage(Ctx(), kRoom, "", false, 1003, "我是谁");
+  nick->setNickName("lin@localhost");
+  nick->setFromName("lin@localhost");
   Save();
   ShowBob();
   shown.chat->didSelectedIconAtIndex(*Cell(0), 0);
@@ -358,6 +362,7 @@ TEST_F(ChatTapsTest, SenderPictureOpensTheCardInRoomsOnly) {
   const Case kCases[] = {
       {"a member", 0, "carol@localhost", "carol"},
       {"the user's own message", 1, kMe, "alice"},
+      {"a plain nickname", 2, nullptr, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -369,6 +374,11 @@ TEST_F(ChatTapsTest, SenderPictureOpensTheCardInRoomsOnly) {
     shown.chat->didSelectedIconAtIndex(*Cell(c.row), c.row);
     UITestDriver::settle();
     auto* card = dynamic_cast<QXPersonDetailyViewController*>(shown.nav->topViewController());
+    if (!c.jid) {
+      EXPECT_EQ(nullptr, card);
+      shown.Reset();
+      continue;
+    }
     ASSERT_NE(nullptr, card);
     EXPECT_EQ(c.jid, card->jid);
     EXPECT_EQ(c.title, card->title());

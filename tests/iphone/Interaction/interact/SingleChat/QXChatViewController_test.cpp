@@ -5,6 +5,8 @@
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "iphone/Classes/Common/FLXFluidTextView.h"
 #include "iphone/Classes/Common/FaceView/FaceBoard.h"
@@ -14,6 +16,7 @@
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notificationcenter.h"
@@ -220,7 +223,7 @@ TEST_F(ChatScreenTest, LeavingWritesTheOneToOneEntry) {
     Show(Bob());
     shown.chat->inputTextView->setText(c.typed);
     UITestDriver::advance(30);
-    const double leaving = qx::Clock::Now();
+    const double leaving = static_cast<double>(qx::Clock::WallSeconds());
     Leave();
     QXDialogueItem* e = BobEntry();
     ASSERT_EQ(c.expectEntry, e != nullptr);
@@ -239,6 +242,61 @@ TEST_F(ChatScreenTest, LeavingWritesTheOneToOneEntry) {
       EXPECT_EQ("http://h/bob.png", e->icon());
     }
     shown.Reset();
+  }
+}
+
+// The bubbles' time stamps are read against the wall clock, as the messages were stamped.
+TEST_F(ChatScreenTest, BubbleTimesSayYesterdayTheWeekdayOrTheDate) {
+  // Local noon of the next day the clock reaches, so every case's day is fixed.
+  std::time_t now = static_cast<std::time_t>(qx::Clock::WallSeconds());
+  std::tm t{};
+  localtime_r(&now, &t);
+  t.tm_mday += 1;
+  t.tm_hour = 12;
+  t.tm_min = t.tm_sec = 0;
+  t.tm_isdst = -1;
+  const std::time_t noon = std::mktime(&t);
+  qx::Clock::Advance(static_cast<double>(noon - now));
+  auto local = [&](int daysBack, int hour, std::tm* out) {
+    std::tm d{};
+    localtime_r(&noon, &d);
+    d.tm_mday -= daysBack;
+    d.tm_hour = hour;
+    d.tm_min = d.tm_sec = 0;
+    d.tm_isdst = -1;
+    const std::time_t when = std::mktime(&d);
+    localtime_r(&when, out);
+    return static_cast<double>(when);
+  };
+  static const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期三",
+                                          "星期四", "星期五", "星期六"};
+  std::tm d3{}, d40{}, d1{}, d0{};
+  const double fortyDays = local(40, 12, &d40), threeDays = local(3, 10, &d3);
+  const double yesterday = local(1, 16, &d1), today = local(0, 9, &d0);
+  char date[48];
+  if (d40.tm_year == d0.tm_year) std::snprintf(date, sizeof date, "%d-%d 12:00 ", d40.tm_mon + 1, d40.tm_mday);
+  else std::snprintf(date, sizeof date, "%d-%d-%d 12:00 ", d40.tm_year + 1900, d40.tm_mon + 1, d40.tm_mday);
+  struct Case { const char* name; double when; std::string text; };
+  const Case kCases[] = {
+      {"forty days ago: the date", fortyDays, date},
+      {"three days ago: the weekday", threeDays, std::string(kWeekdays[d3.tm_wday]) + " 10:00"},
+      {"yesterday afternoon", yesterday, "昨天 16:00"},
+      {"this morning: the time", today, "09:00"},
+  };
+  for (const Case& c : kCases)
+    Message(Ctx(), kMe, kBob, true, c.when, c.name)->setIsShowSendTime(true);
+  Save();
+  Show(Bob());
+  ASSERT_EQ(4, Rows());
+  for (int row = 0; row < 4; ++row) {
+    const Case& c = kCases[row];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.name, RowText(row));
+    auto* cell = dynamic_cast<QXChatMessageCell*>(
+        shown.chat->chatTableViewList->cellForRowAtIndexPath(IndexPath(0, row)));
+    ASSERT_NE(nullptr, cell);
+    EXPECT_FALSE(cell->timeLabel()->isHidden());
+    EXPECT_EQ(c.text, cell->timeLabel()->titleForState(StateNormal));
   }
 }
 
@@ -513,6 +571,45 @@ TEST_F(ChatScreenTest, ADesktopKeyboardKeepsTheLayout) {
   SetOnScreenKeyboard(true);
 }
 
+// Return on the phone's keyboard closes it; Enter on a desktop keyboard sends what the send
+// button would, and the field stays focused for the next line.
+TEST_F(ChatScreenTest, EnterSendsFromADesktopKeyboardAndReturnClosesThePhonesKeyboard) {
+  struct Case {
+    const char* name;
+    bool onScreen;
+    const char* typed;
+    int sent;           // rows added
+    const char* left;   // in the field afterwards
+    bool focused;
+  };
+  const Case kCases[] = {
+      {"desktop, text", false, "hello", 1, "", true},
+      {"desktop, nothing typed", false, "", 0, "", true},
+      {"phone, text", true, "hello", 0, "hello", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetOnScreenKeyboard(c.onScreen);
+    SeedBob(2);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    const int rows = Rows();
+    UITestDriver::tap(chat.inputTextView.get());
+    UITestDriver::settle();
+    ASSERT_TRUE(chat.inputTextView->isFirstResponder());
+    if (*c.typed) UITestDriver::type(c.typed);
+    UITestDriver::pressReturn();
+    UITestDriver::settle();
+    EXPECT_EQ(rows + c.sent, Rows());
+    if (c.sent) EXPECT_EQ(c.typed, RowText(Rows() - 1));
+    EXPECT_EQ(c.left, chat.inputTextView->text());
+    EXPECT_EQ(c.focused, chat.inputTextView->isFirstResponder());
+    shown.Reset();
+    UITestDriver::settle();
+  }
+  SetOnScreenKeyboard(true);
+}
+
 TEST_F(ChatScreenTest, PanelStatesFromRest) {
   Show(Bob());
   QXChatViewController& chat = *shown.chat;
@@ -552,6 +649,56 @@ TEST_F(ChatScreenTest, PanelStatesFromRest) {
   UITestDriver::advance(0.5);
   EXPECT_TRUE(chat.keyBoardHide());
   EXPECT_TRUE(chat.faceBoardView->isHidden());
+}
+
+// What the user sends with the emoji board up appears above the bar, however long the list
+// and whatever keyboard the device has (a desktop's own takes no room on screen), and stays
+// there while the board stays up.
+TEST_F(ChatScreenTest, AMessageSentOverTheEmojiBoardShowsAboveTheBar) {
+  struct Case { const char* name; int seeded; double keyboard; bool desktop; };
+  const Case kCases[] = {
+      {"empty chat", 0, 0, false}, {"a few rows", 5, 0, false}, {"rows that just fit", 7, 0, false},
+      {"full list", 20, 0, false}, {"full list, tall keyboard remembered", 20, 260, false},
+      {"a few rows, tall keyboard remembered", 5, 260, false},
+      {"desktop keyboard, a few rows", 5, 0, true}, {"desktop keyboard, full list", 20, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.seeded);
+    if (c.keyboard > 0) qx::UserDefaults::Standard().SetDouble(QXChatViewController::kKeyBoardHeightKey, c.keyboard);
+    else qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+    SetOnScreenKeyboard(!c.desktop);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    if (c.desktop) {
+      UITestDriver::tap(chat.inputTextView.get());  // typing first, as at a desk
+      UITestDriver::settle();
+    }
+    chat.avatarBtnPressed(*chat.avatarBtn);
+    UITestDriver::settle();
+    ASSERT_FALSE(chat.faceBoard->isHidden());
+    for (const char* text : {"over the board", "and another"}) {
+      chat.inputTextView->setText(text);
+      chat.textViewDidChange(*chat.inputTextView);
+      UITestDriver::tap(chat.commitBtn.get());
+      UITestDriver::advance(1);
+      const int rows = Rows();
+      ASSERT_EQ(c.seeded + (std::string(text) == "and another" ? 2 : 1), rows);
+      EXPECT_EQ(text, RowText(rows - 1));
+      const Rect last = chat.chatTableViewList->convertRectTo(
+          chat.chatTableViewList->rectForRowAtIndexPath(IndexPath(0, rows - 1)), nullptr);
+      const Rect list = chat.chatTableViewList->convertRectTo(chat.chatTableViewList->bounds(), nullptr);
+      const Rect bar = chat.inputView->convertRectTo(chat.inputView->bounds(), nullptr);
+      EXPECT_FALSE(chat.faceBoardView->isHidden()) << "the board stays up";
+      EXPECT_LE(last.maxY(), bar.y() + 0.5) << "not under the bar or the board";
+      EXPECT_GE(last.y(), list.y() - 0.5) << "inside the list";
+      EXPECT_GE(last.y(), 64 - 0.5) << "not under the title bar";
+    }
+    shown.Reset();
+  }
+  SetOnScreenKeyboard(true);
+  qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
 }
 
 TEST_F(ChatScreenTest, FirstRealKeyboardHeightIsRememberedOnce) {

@@ -203,6 +203,28 @@ TEST_F(PersonDetailTest, OneStoredProfilePerJidHoweverOftenTheCardOpens) {
   EXPECT_EQ("Carol Xu", found->name());
 }
 
+TEST_F(PersonDetailTest, AnAnswerAboutSomeoneElseIsNeitherShownNorStored) {
+  auto* old = Ctx()->Insert<QXUserItem>();
+  old->setJid(kCarol);
+  old->setName("Carol (old)");
+  old->setSDep("旧部门");
+  std::string error;
+  ASSERT_TRUE(Ctx()->Save(&error)) << error;
+  std::string other = Profile("");
+  other.replace(other.find("jid=\"carol@localhost\""), 21, "jid=\"bob@localhost\"");
+  server.SetReply("401", other);
+  auto card = Open(kCarol, false);
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  qx::RunLoop::Main().RunFor(0.5);
+  EXPECT_EQ("旧部门", LabelAt(*card, 0, 0));
+  EXPECT_EQ("Carol (old)", card->tContactsItem.name);
+  std::vector<QXUserItem*> stored = Stored(kCarol);
+  ASSERT_EQ(1u, stored.size());
+  EXPECT_EQ("Carol (old)", stored[0]->name());
+  EXPECT_EQ("", stored[0]->uid());
+  EXPECT_TRUE(Stored("bob@localhost").empty());
+}
+
 TEST_F(PersonDetailTest, SectionsAndTheSendMessageRow) {
   server.SetReply("401", Profile(""));
   struct Case {

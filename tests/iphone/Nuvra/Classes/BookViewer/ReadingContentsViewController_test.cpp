@@ -80,6 +80,14 @@ TEST_F(ContentsTest, TabsByDocumentType) {
     if (c.pad) {
       EXPECT_EQ(350, contents->catalogButton()->frame().y());
       EXPECT_EQ(Size(290, 388), contents->preferredContentSize());
+    } else {
+      // The row lies in the background's bottom band, inside the screen.
+      const double h = contents->view()->bounds().height();
+      for (Button* tab : {contents->catalogButton(), contents->annButton(), contents->bookMarkButton()}) {
+        if (!tab) continue;
+        EXPECT_LE(tab->frame().maxY(), h);
+        EXPECT_GE(tab->frame().y(), h - 45);  // the bottom piece is 45 points high
+      }
     }
     // The first opening shows the catalogue.
     EXPECT_TRUE(contents->catalogButton()->isSelected());
@@ -291,6 +299,29 @@ TEST_F(CatalogTest, PageTextsAndGroupPlaces) {
     EXPECT_EQ(c.detail, cell->detailTextLabel()->text());
     EXPECT_EQ(c.place, cell->cellBackground()->position());
   }
+}
+
+// A plain-text entry's "page" is a file offset: the row shows the page it falls on once
+// pages are counted, else no number, and a chosen row still moves to the offset.
+TEST_F(CatalogTest, PlainTextRowsShowCountedPagesNotOffsets) {
+  kit.docType = 2;
+  kit.outline = {{{"title", "第一章"}, {"page", 24}},
+                 {{"title", "第二章"}, {"page", 6854}, {"currentPageNumber", 5}}};
+  Show(0);
+  struct Case { const char* name; int row; std::string detail; };
+  const Case kCases[] = {
+      {"pages not counted", 0, ""},
+      {"counted page", 1, contents::PageText(5)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto* cell = catalog->tableView()->cellForRowAtIndexPath(IndexPath::forRow(c.row, 0));
+    ASSERT_NE(nullptr, cell);
+    EXPECT_EQ(c.detail, cell->detailTextLabel()->text());
+  }
+  catalog->didSelectRowAtIndexPath(*catalog->tableView(), IndexPath::forRow(1, 0));
+  ASSERT_EQ(1u, kit.chosen.size());
+  EXPECT_EQ(6854, kit.chosen[0].at("page").integer());
 }
 
 TEST_F(CatalogTest, CurrentChapterScrollsToTheTop) {

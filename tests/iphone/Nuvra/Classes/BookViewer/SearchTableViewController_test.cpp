@@ -113,6 +113,83 @@ TEST_F(SearchTest, MatchBoxes) {
   }
 }
 
+// Each row keeps its height: the context is cut around the match, with "…" where it was cut,
+// to the lines the row holds, and the first row lies below the bar.
+TEST_F(SearchTest, ContextsFitTheirRowsAroundTheMatch) {
+  OpenZebra();
+  const std::string longJa =
+      "古い町の道を歩く。朝の光が波を照らし、人々は港で仕事を始める。小さな舟が遠くへ進む。"
+      "夜の空に星が輝く。雨の日は本を読む。子供たちは川で遊ぶ。";
+  const std::string match = "波を照らし";
+  const long long at = 13;  // characters before the match
+  struct Case {
+    const char* name;
+    std::string text;
+    long long begin, length;
+    bool head, tail;  // cut at the start, at the end
+  };
+  const Case kCases[] = {
+      {"long, match inside", longJa + longJa, 70 + at, 5, true, true},
+      {"long, match early", longJa, at, 5, false, true},
+      {"long, match first", longJa.substr(39), 0, 5, false, true},
+      {"kit's marks kept as a cut", "..." + longJa + "...", at + 3, 5, true, true},
+      {"short stays whole", "朝の光が波を照らし。", 4, 5, false, false},
+      {"latin words", "the quick brown fox jumps over the lazy dog and the quick brown fox "
+                      "jumps over the lazy dog again and again until the day ends zebra "
+                      "crossing the long road home at night under the stars",
+       127, 5, true, true},
+  };
+  QXKArray rows;
+  for (const Case& c : kCases) {
+    QXKDictionary hit;
+    hit["contentText"] = c.text;
+    hit["matchbegin"] = c.begin;
+    hit["matchlength"] = c.length;
+    rows.push_back(hit);
+  }
+  ShowList(rows);
+  SearchTableViewController* list = Shown();
+  ASSERT_NE(nullptr, list);
+  TableView* table = list->tableView();
+  const Rect bar = Presented()->view()->convertRectTo(
+      dynamic_cast<NavigationController*>(Presented())->navigationBar()->frame(), nullptr);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.name);
+    table->scrollToRowAtIndexPath(IndexPath::forRow(static_cast<int>(i), 0), TableViewScrollPosition::None, false);
+    TableViewCell* cell = table->cellForRowAtIndexPath(IndexPath::forRow(static_cast<int>(i), 0));
+    ASSERT_NE(nullptr, cell);
+    auto* label = dynamic_cast<SearchResultLabel*>(cell->contentView()->viewWithTag(1));
+    ASSERT_NE(nullptr, label);
+    const TextLayout laid = label->layoutForBounds();
+    EXPECT_FALSE(laid.truncated);
+    EXPECT_LE(laid.height, SearchTableViewController::kRowHeight);
+    EXPECT_LE(label->frame().maxY(), cell->contentView()->bounds().height());
+    const std::string shown = label->text();
+    EXPECT_EQ(c.head, shown.rfind("…", 0) == 0) << shown;
+    EXPECT_EQ(c.tail, shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "…") == 0) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("...")) << shown;
+    // The coloured range is still the match.
+    std::vector<std::string> cps;
+    for (size_t k = 0; k < shown.size();) {
+      size_t j = k + 1;
+      while (j < shown.size() && (static_cast<unsigned char>(shown[j]) & 0xC0) == 0x80) ++j;
+      cps.push_back(shown.substr(k, j - k));
+      k = j;
+    }
+    ASSERT_LE(label->matchBegin() + label->matchLength(), static_cast<long long>(cps.size()));
+    std::string coloured;
+    for (long long k = label->matchBegin(); k < label->matchBegin() + label->matchLength(); ++k)
+      coloured += cps[static_cast<size_t>(k)];
+    EXPECT_EQ(std::string(c.name) == "latin words" ? std::string("zebra") : match, coloured);
+    EXPECT_FALSE(label->matchRects().empty());
+  }
+  table->scrollToRowAtIndexPath(IndexPath::forRow(0, 0), TableViewScrollPosition::Top, false);
+  TableViewCell* first = table->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+  ASSERT_NE(nullptr, first);
+  EXPECT_GE(first->convertRectTo(first->bounds(), nullptr).y(), bar.maxY() - 0.5);
+}
+
 TEST_F(SearchTest, ChoosingAHitMovesThereAndBackChangesNothing) {
   ReadingViewController* r = OpenZebra();
   ASSERT_NE(nullptr, r->scene());
@@ -199,6 +276,22 @@ long long TextMatchOffset(const QXKDictionary& hit) {
   for (long long c = 0; c < chars && at < context.size(); ++c)
     for (++at; at < context.size() && (static_cast<unsigned char>(context[at]) & 0xC0) == 0x80;) ++at;
   return hit.at("startOffset").integer() + static_cast<long long>(at);
+}
+
+// A page's text is its base text, as the reader sees it: the readings set over ruby bases
+// neither join the text a search runs over nor show in a hit's context.
+TEST_F(BookSearchTest, RubyReadingsStayOutOfTheSearchedText) {
+  ReadingViewController* r = Open(EpubBooks() + "/japanese_ruby.epub", 90);
+  ASSERT_NE(nullptr, r->scene());
+  const QXKArray hits = SearchTableViewController::searchBook(*r->scene(), "海は静か");
+  ASSERT_GT(hits.size(), 1u);
+  for (const QXKDictionary& hit : hits) {
+    const std::string context = hit.at("contentText").string();
+    for (const char* reading : {"はる", "うみ", "しず", "ひか", "ちい", "ふね"})
+      EXPECT_EQ(std::string::npos, context.find(reading)) << context;
+  }
+  EXPECT_TRUE(SearchTableViewController::searchBook(*r->scene(), "春はるの").empty());
+  Leave();
 }
 
 // Choosing a hit in the list shows the page that holds it, with the match marked, whatever the

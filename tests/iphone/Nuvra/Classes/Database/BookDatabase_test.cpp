@@ -246,14 +246,14 @@ TEST_F(OldStoreTest, NewBooksAreStoredOnceAndReadBack) {
   book.setTitle(std::string("故事"));
   book.setAuthor(std::string("O'Brien"));
   book.setGroupID(7);
-  book.setFileSize(2048);
+  book.setFileSize(5000000000LL);  // past 4 GiB
   book.setTotalNo(33);
   book.setDate(QXDateTime(0));
   book.setCoverPath(root_->path() + "/Library/covers/tale.jpg");
   EXPECT_TRUE(db->insertFileInfo(book));
   EXPECT_FALSE(db->insertFileInfo(book));
   EXPECT_EQ("1", Sql("SELECT COUNT(*) FROM FileInfo WHERE FilePath = 'new/tale.txt'"));
-  EXPECT_EQ("TXT|7|2048|33|covers/tale.jpg|2001-01-01 00:00:00 +0000",
+  EXPECT_EQ("TXT|7|5000000000|33|covers/tale.jpg|2001-01-01 00:00:00 +0000",
             Sql("SELECT FileFormat, GroupID, FileSize, TotalPageCount, CoverPath, DateAdded "
                 "FROM FileInfo WHERE FilePath = 'new/tale.txt'"));
   book.setTitle(std::string("故事二"));
@@ -263,6 +263,7 @@ TEST_F(OldStoreTest, NewBooksAreStoredOnceAndReadBack) {
   EXPECT_EQ("故事二", back->title().value_or(""));
   EXPECT_EQ("O'Brien", back->author().value_or(""));
   EXPECT_EQ(7, back->groupID());
+  EXPECT_EQ(5000000000LL, back->fileSize());
   EXPECT_EQ(8, db->getFileInfoCount());
   EXPECT_EQ(1, db->getBookInfoCountByGroupID(7));
   EXPECT_EQ(1, db->getNumberOfFilesInGroup(7));

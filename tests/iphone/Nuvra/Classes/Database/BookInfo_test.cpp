@@ -3,6 +3,7 @@
 #include "iphone/Nuvra/Classes/Database/BookInfo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "tests/support/testenv.h"
@@ -35,12 +36,17 @@ TEST(BookInfoTest, SetBookInfo) {
   qx::test::TempDir dir;
   const std::string existing = dir.path() + "/book.epub";
   ASSERT_TRUE(qx::test::WriteFile(existing, std::string(1234, 'x')));
+  // A book past 4 GiB: a sparse file, so it costs no disk.
+  const std::string large = dir.path() + "/large.pdf";
+  const long long kLarge = 5000000000LL;
+  ASSERT_TRUE(qx::test::WriteFile(large, ""));
+  ASSERT_EQ(0, ::truncate(large.c_str(), kLarge));
   struct Case {
     const char* name;
     std::string path;  // "" for a source without a path
     int classifier;
     bool downloaded;
-    int expectSize;  // the target starts with 7
+    long long expectSize;  // the target starts with 7
     bool expectDate;
     std::optional<std::string> expectIdentifier;  // the target starts with "old"
   };
@@ -49,6 +55,7 @@ TEST(BookInfoTest, SetBookInfo) {
       {"missing file", dir.path() + "/gone.pdf", 3, true, 7, false, std::string("new-id")},
       {"local book keeps identifier", existing, 0, true, 1234, true, std::string("old")},
       {"plain source", existing, 2, false, 1234, true, std::string("old")},
+      {"file past 4 GiB", large, 2, true, kLarge, true, std::string("new-id")},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -30,21 +30,28 @@ TEST(ZezizeDownloadProgress, ReceivedOverTotalBelowOneUntilDone) {
 class ReportTest : public LibraryTest {};
 
 TEST_F(ReportTest, TheFileIsRecordedOnlyWhenDone) {
-  const std::string url = "http://example.invalid/b.epub";
-  ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo("M1", "t", "a", "p", "", url);
-  PLOV_File f;
-  f.fileURL = url;
-  f.fileName = "B.epub";
-  f.fileType = "epub";
-  f.fileSize = "1234";
-  f.receiveSize = "600";
+  struct Case { const char* name; const char* size; };
+  const Case kCases[] = {{"small book", "1234"}, {"past 2 GiB, kept whole", "3000000000"}};
   const std::string db = ZezizeBookDatabase::databasePath();
-  ZezizeRecordDownloadReport(f, PLOV_File::kRunning);
-  EXPECT_EQ("1|0", Sqlite(db, "SELECT d.Status, i.FilePath = 'B.epub' FROM FileDownloadInfo d, FileInfo i"));
-  f.receiveSize = "1234";
-  ZezizeRecordDownloadReport(f, PLOV_File::kDone);
-  EXPECT_EQ("2|B.epub|epub|1234",
-            Sqlite(db, "SELECT d.Status, i.FilePath, i.FileFormat, i.FileSize FROM FileDownloadInfo d, FileInfo i"));
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = "http://example.invalid/b" + std::to_string(++n) + ".epub";
+    ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo("M" + std::to_string(n), "t", "a", "p", "", url);
+    PLOV_File f;
+    f.fileURL = url;
+    f.fileName = "B.epub";
+    f.fileType = "epub";
+    f.fileSize = c.size;
+    f.receiveSize = "600";
+    const std::string where = " FROM FileDownloadInfo d, FileInfo i WHERE d.FileID = i.FileID AND i.URL = '" + url + "'";
+    ZezizeRecordDownloadReport(f, PLOV_File::kRunning);
+    EXPECT_EQ("1|0", Sqlite(db, "SELECT d.Status, i.FilePath = 'B.epub'" + where));
+    f.receiveSize = c.size;
+    ZezizeRecordDownloadReport(f, PLOV_File::kDone);
+    EXPECT_EQ(std::string("2|B.epub|epub|") + c.size,
+              Sqlite(db, "SELECT d.Status, i.FilePath, i.FileFormat, i.FileSize" + where));
+  }
 }
 
 }  // namespace

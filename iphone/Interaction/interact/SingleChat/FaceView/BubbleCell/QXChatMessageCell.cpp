@@ -150,7 +150,7 @@ void QXChatMessageCell::setMessageItem(Msg item) {
   double offset = 0;
   if (Block().isShowSendTime(item)) {
     std::string text = qx::chat::ChatTimeText(Block().sendTime(item).value_or(0),
-                                              qx::Clock::Now());
+                                              static_cast<double>(qx::Clock::WallSeconds()));
     timeLabel_->setTitle(text, StateNormal);
     Size s = Font::systemFont(10).sizeOf(text, Size(150, 15));
     timeLabel_->setFrame(Rect(0, 15, s.width + 16, 20));

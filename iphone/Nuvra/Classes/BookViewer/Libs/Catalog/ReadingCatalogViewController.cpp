@@ -240,7 +240,10 @@ TableViewCellPtr ReadingCatalogViewController::cellForRowAtIndexPath(TableView& 
     selected->setPosition(position);
     selected->setIsSelectBackgroundView(true);
   }
-  auto page = entry.find("page");
+  // A plain-text entry's "page" is the file offset it moves to; the page it falls on is
+  // known only once pages are counted.
+  const bool text = delegate_ && delegate_->getDocType() == 2;
+  auto page = entry.find(text ? "currentPageNumber" : "page");
   long long n = page == entry.end() ? 0 : page->second.integer();
   cell->detailTextLabel()->setText(n >= 1 ? contents::PageText(n) : "");
   if (!contents::IsPad() && bg) bg->setNeedsDisplay();

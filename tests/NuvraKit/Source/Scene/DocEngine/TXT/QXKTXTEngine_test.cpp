@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 
 namespace {
@@ -162,6 +166,29 @@ TEST_F(TXTEngine, FontSizeAndBlockSizeFollowTheDevice) {
     EXPECT_EQ(c.block, engine.pageBlockSize());
     EXPECT_EQ(c.tablet ? 200 : 100, engine.pageLineSize());
   }
+}
+
+// The kit's Chinese face (the one text books and Chinese EPUB text are set in) sets the
+// punctuation of simplified Chinese as it is set there: comma, enumeration comma and full
+// stop low in the left half of their cells, not centred as traditional Chinese sets them.
+TEST_F(TXTEngine, TheChineseFaceSetsSimplifiedPunctuation) {
+  const std::string path = QXKSettingData::sharedSetting()->defaultGBFontFilePath;
+  ASSERT_FALSE(path.empty());
+  FT_Library lib = nullptr;
+  ASSERT_EQ(0, FT_Init_FreeType(&lib));
+  FT_Face face = nullptr;
+  ASSERT_EQ(0, FT_New_Face(lib, path.c_str(), 0, &face)) << path;
+  ASSERT_EQ(0, FT_Set_Pixel_Sizes(face, 0, 100));
+  for (unsigned long c : {0xFF0Cul, 0x3001ul, 0x3002ul}) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(0, FT_Load_Char(face, c, FT_LOAD_NO_HINTING));
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    ASSERT_GT(m.horiAdvance, 0);
+    EXPECT_LT(m.horiBearingX + m.width, m.horiAdvance / 2) << "ink reaches the cell's right half";
+    EXPECT_LT(m.horiBearingY, m.horiAdvance / 3) << "ink stands high in the cell";
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
 }
 
 TEST_F(TXTEngine, FontSizeSnapsToItsSteps) {

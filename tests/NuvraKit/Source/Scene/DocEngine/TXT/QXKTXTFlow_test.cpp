@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 #include "tests/platform/ui/uitest.h"
@@ -130,7 +134,15 @@ TEST_F(TXTFlow, FirstLineIndentIsTheSettingInCharacters) {
   auto [none, size] = firstX(0.0f);
   auto [two, size2] = firstX(2.0f);
   EXPECT_NEAR(none, 0.0, 1.0);
-  EXPECT_NEAR(two - none, 2 * size, size * 0.25);
+  // A character of indent is the Chinese face's largest advance.
+  FT_Library lib = nullptr;
+  ASSERT_EQ(0, FT_Init_FreeType(&lib));
+  FT_Face face = nullptr;
+  ASSERT_EQ(0, FT_New_Face(lib, QXKSettingData::sharedSetting()->defaultGBFontFilePath.c_str(), 0, &face));
+  const double largest = size * face->max_advance_width / face->units_per_EM;
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  EXPECT_NEAR(two - none, 2 * largest, size * 0.05);
 }
 
 TEST_F(TXTFlow, SearchStepGivesContextsAndOffsets) {

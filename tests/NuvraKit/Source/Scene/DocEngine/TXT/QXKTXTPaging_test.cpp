@@ -437,6 +437,18 @@ TEST_F(TXTPaging, TheCatalogueIsBuiltListedNamedAndCleared) {
   EXPECT_EQ(0u, title.find("第")) << title;
   const long long headingAt = (*outline)[1].at("page").integer();
   EXPECT_EQ(title, e->getCatalogTextByPageIndex(headingAt + 10));
+  // Entries keep their offset to move to; the page one falls on comes only with counted pages.
+  for (const QXKDictionary& entry : *outline) EXPECT_EQ(0u, entry.count("currentPageNumber"));
+  SetBreaks({0, headingAt - 1, headingAt, headingAt + 1}, false);
+  outline = e->getOutline();
+  ASSERT_NE(nullptr, outline);
+  EXPECT_EQ(headingAt, (*outline)[1].at("page").integer());
+  EXPECT_EQ(3, (*outline)[1].at("currentPageNumber").integer());
+  EXPECT_EQ(4, outline->back().at("currentPageNumber").integer());
+  SetBreaks({-1002}, false);
+  outline = e->getOutline();
+  for (const QXKDictionary& entry : *outline) EXPECT_EQ(0u, entry.count("currentPageNumber"));
+  SetBreaks({}, false);
 
   auto page = Goto(e.get(), {{"startOffset", static_cast<int>(headingAt) + 10}});
   QXKDictionary pos;

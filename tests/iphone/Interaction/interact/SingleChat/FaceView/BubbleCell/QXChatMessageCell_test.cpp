@@ -60,7 +60,7 @@ class ChatCellTest : public qx::chatstore::test::ChatStoreTest {
       m->setContent(s.content);
       m->setSent(s.sent);
       m->setIsShowSendTime(s.time);
-      m->setSendTime(qx::Clock::Now() - 60);
+      m->setSendTime(static_cast<double>(qx::Clock::WallSeconds()) - 60);
       m->setFromName("Cy");
       if (pic) m->setImageMessage(pic);
       if (s.type == 10) {
