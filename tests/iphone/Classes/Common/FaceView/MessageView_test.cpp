@@ -139,6 +139,7 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
       {"words after a code", "[微笑]meetings tomorrow morning at nine thirty sharp", {}},
       {"no place to break", std::string(40, 'a'), {"a", "a"}},
       {"after an explicit break", "好\n一二三四五六七八九十甲乙，丙丁", {"好", "一", "乙"}},
+      {"no place to break after an explicit break", "好好\n" + std::string(40, 'a'), {"好", "a", "a"}},
   };
   const std::string kNoStart[] = {"，", "。", "、", "：", "；", "！", "？", "」", "）", ",", "."};
   for (const Case& c : kCases) {
@@ -152,10 +153,11 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
       if (k > 0 && p.y == pieces[k - 1].y) continue;
       starts.push_back(p.text);
       if (k == 0) continue;
+      EXPECT_NEAR(pieces[k - 1].y + LineHeight(), p.y, 1e-9) << "no line left empty before " << p.text;
       for (const std::string& no : kNoStart) EXPECT_NE(no, p.text) << "a line starts with it";
       const bool letters = !p.text.empty() && std::isalpha(static_cast<unsigned char>(p.text[0])) &&
                            !pieces[k - 1].text.empty() && std::isalpha(static_cast<unsigned char>(pieces[k - 1].text[0]));
-      if (c.text != std::string(40, 'a')) EXPECT_FALSE(letters) << "a word cut before " << p.text;
+      if (c.text.find(std::string(40, 'a')) == std::string::npos) EXPECT_FALSE(letters) << "a word cut before " << p.text;
     }
     if (!c.lineStarts.empty()) EXPECT_EQ(c.lineStarts, starts);
     EXPECT_GT(starts.size(), 1u) << "the case wraps";
