@@ -2,7 +2,6 @@
 // the demo's prosody with the colleague in it and her welcome in its history; a group saved
 // from the IM tab (810) is a room there before the reply comes, and is listed (800); the
 // knowledge base's pages open only for the user whose digest comes with them.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "libs/tools/qxmd5.h"
 #include "platform/foundation/runloop.h"
+#include "tests/support/httpsend.h"
 #include "tests/support/testenv.h"
 #include "tests/tools/demo/demoprocess.h"
 #include "tools/demo/democolleague.h"
@@ -20,35 +20,7 @@ namespace {
 
 constexpr const char* kSuffix = "demo-kms-01";
 
-size_t Collect(char* p, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(p, size * n);
-  return size * n;
-}
-
-// A GET, or a multipart POST with one text field; the status goes to *status.
-std::string Send(const std::string& url, long* status, const char* field = nullptr, const std::string& value = "") {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-  curl_mime* mime = nullptr;
-  if (field) {
-    mime = curl_mime_init(c);
-    curl_mimepart* p = curl_mime_addpart(mime);
-    curl_mime_name(p, field);
-    curl_mime_data(p, value.c_str(), CURL_ZERO_TERMINATED);
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
-  }
-  *status = curl_easy_perform(c) == CURLE_OK ? 0 : -1;
-  if (*status == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, status);
-  curl_mime_free(mime);
-  curl_easy_cleanup(c);
-  return body;
-}
+using qx::test::HttpSend;
 
 class DemoServerTest : public qx::test::LoopTest {
  protected:
@@ -80,7 +52,7 @@ class DemoServerTest : public qx::test::LoopTest {
 
 TEST_F(DemoServerTest, TheUsersGroupAndASavedOneAreRoomsOnTheDemosServer) {
   long status = 0;
-  const std::string mine = Send(Api("no=800"), &status);
+  const std::string mine = HttpSend(Api("no=800"), &status);
   ASSERT_EQ(200, status);
   ASSERT_NE(std::string::npos, mine.find(std::string("jid=\"") + qx::demo::DemoColleague::kRoom + "\"")) << mine;
 
@@ -95,12 +67,12 @@ TEST_F(DemoServerTest, TheUsersGroupAndASavedOneAreRoomsOnTheDemosServer) {
     return false;
   }, 20)) << "her welcome is in its history";
 
-  const std::string saved = Send(Api("no=810&flag=1&name=%E8%AF%BB%E4%B9%A6%E4%BC%9A"), &status, "desc", "每周一本");
+  const std::string saved = HttpSend(Api("no=810&flag=1&name=%E8%AF%BB%E4%B9%A6%E4%BC%9A"), &status, "desc", "每周一本");
   ASSERT_NE(std::string::npos, saved.find("errno=\"0\"")) << saved;
   const size_t at = saved.find("jid=\"");
   ASSERT_NE(std::string::npos, at);
   const std::string room = saved.substr(at + 5, saved.find('"', at + 5) - at - 5);
-  EXPECT_NE(std::string::npos, Send(Api("no=800"), &status).find(room)) << "listed among the user's rooms";
+  EXPECT_NE(std::string::npos, HttpSend(Api("no=800"), &status).find(room)) << "listed among the user's rooms";
   user.client().JoinRoom(room, "demo", "");
   EXPECT_TRUE(user.WaitForOccupant(room, "admin", true)) << "made on the server by the system account";
   user.Disconnect();
@@ -125,7 +97,7 @@ TEST_F(DemoServerTest, KnowledgeBasePagesAskForTheUsersDigest) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     long status = 0;
-    const std::string page = Send(base_ + c.target, &status);
+    const std::string page = HttpSend(base_ + c.target, &status);
     EXPECT_EQ(c.status, status);
     EXPECT_NE(std::string::npos, page.find(c.text)) << page;
   }

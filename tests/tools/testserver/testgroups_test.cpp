@@ -3,43 +3,20 @@
 // management form renames it, and a maker that fails makes the create fail.
 #include "tools/testserver/testgroups.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/httpsend.h"
+
 namespace qx::test {
 namespace {
-
-size_t Collect(char* p, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(p, size * n);
-  return size * n;
-}
 
 // A GET, or a multipart POST of one text field, as QXSession sends them.
 std::string Send(const TestServer& server, const std::string& query, const char* field = nullptr,
                  const std::string& value = "") {
-  std::string body;
-  CURL* c = curl_easy_init();
-  const std::string url = server.Url("/mlearn/api?sid=s1&" + query + "&ver=216");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
-  curl_mime* mime = nullptr;
-  if (field) {
-    mime = curl_mime_init(c);
-    curl_mimepart* p = curl_mime_addpart(mime);
-    curl_mime_name(p, field);
-    curl_mime_data(p, value.c_str(), CURL_ZERO_TERMINATED);
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
-  }
-  curl_easy_perform(c);
-  curl_mime_free(mime);
-  curl_easy_cleanup(c);
-  return body;
+  return HttpSend(server.Url("/mlearn/api?sid=s1&" + query + "&ver=216"), nullptr, field, value);
 }
 
 bool Has(const std::string& reply, const std::string& text) { return reply.find(text) != std::string::npos; }
