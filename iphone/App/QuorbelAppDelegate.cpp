@@ -17,6 +17,8 @@
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/QXChatOpeners.h"
+#include "iphone/Classes/QXGuide.h"
+#include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
@@ -54,6 +56,7 @@ QuorbelAppDelegate::~QuorbelAppDelegate() {
   if (downTime0_) qx::RunLoop::Main().CancelTimer(downTime0_);
   if (tagsRetry_) qx::RunLoop::Main().CancelTimer(tagsRetry_);
   if (QXGlobalListener::GetListener() == mGlobalListener_.get()) QXGlobalListener::SetListener(nullptr);
+  if (guideWindow) QXGuide::SetWindows(nullptr, nullptr);  // the windows go with us
 }
 
 QuorbelAppDelegate* QuorbelAppDelegate::Shared() {
@@ -102,12 +105,17 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   guideWindow->setWindowLevel(Window::kLevelStatusBar + 1);
   Trace("guideWindow");
   if (!window) window = std::make_shared<Window>();
-  // The library's announcements panel lays its help overlay in the guide window.
+  // The library's announcements panel lays its help overlay in the guide window; a guide
+  // tapped away hands the main window back.
   ZezizeAnnoKVViewController::setAppWindows([this] { return window.get(); },
                                             [this] { return guideWindow.get(); });
+  QXGuide::SetWindows(guideWindow.get(), window.get());
   // The chat screens tint the window while a picker shows and open the learning screens.
   QXChatShell::SetWindow(window);
   QXRegisterChatOpeners();
+  // Every web view loads its pages through the URL layer, the e-book module's announcements
+  // and the credit pages too, not only the screens that name the loader themselves.
+  WebView::setDefaultPageLoader(LoadPageThroughURLLayer);
   // 8. The theme red on systems that tint, an opaque black status bar before.
   if (Device::systemVersionNumber() >= 7.0) {
     window->setTintColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));

@@ -22,11 +22,14 @@
 //   The application in a desktop window for a person to use: the mouse is the finger, the
 //   wheel scrolls, Escape goes back, F12 saves the screen as PNG; closing the window leaves
 //   the application as the phone did (background, then terminate).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "iphone/App/DemoTour.h"
 #include "iphone/App/QXLoadingControl.h"
 #include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/CheckBoxButton.h"
@@ -38,6 +41,7 @@
 #include "iphone/Classes/QXClassInfoControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
+#include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXPersonController.h"
@@ -73,6 +77,7 @@
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/keychain/keychain.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/widgets/segmentedcontrol.h"
@@ -121,7 +126,7 @@ bool PointSettingsAt(const std::string& center) {
   return true;
 }
 
-class Run {
+class Run : public DemoTour::Host {
  public:
   explicit Run(const Options& o) : o_(o) {}
 
@@ -141,10 +146,16 @@ class Run {
     delegate.window = std::make_shared<Window>();
     Application& app = Application::shared();
     app.setDelegate(&delegate);
-    app.setURLHandOff([](const std::string& url) { Application::OpenInDesktopBrowser(url); });
+    // No desktop to hand pages to: the run notes what a person's phone would have opened.
+    app.setURLHandOff([this](const std::string& url) { Note("handed to the system: " + url); });
     Note("launch (" + o_.pass + " start), data root " + qx::DataRoot());
     // What a user would have read; scripts/run fails a demo run that showed any.
-    tool::SetNoticeObserver([this](const std::string& text) { Note("notice: " + text); });
+    tool::SetNoticeObserver([this](const std::string& text) {
+      auto expected = std::find(expectedNotices_.begin(), expectedNotices_.end(), text);
+      if (expected == expectedNotices_.end()) return Note("notice: " + text);
+      expectedNotices_.erase(expected);
+      Note("notice (expected): " + text);
+    });
     app.launch();
     for (const std::string& step : delegate.startupTrace()) Note("  start-up step: " + step);
     app_ = &delegate;
@@ -157,12 +168,13 @@ class Run {
   }
 
  private:
+  void ExpectNotice(const std::string& text) override { expectedNotices_.push_back(text); }
   int Fail(const std::string& why) {
     std::fprintf(stderr, "quorbel: %s\n", why.c_str());
     if (log_) std::fprintf(log_, "FAILED: %s\n", why.c_str());
     return 1;
   }
-  void Note(const std::string& line) {
+  void Note(const std::string& line) override {
     std::fprintf(log_, "%s\n", line.c_str());
     std::fflush(log_);
   }
@@ -171,7 +183,7 @@ class Run {
     Note("centre server: " + std::string(QXSettings::GetInstance()->GetCenterServerUrl()));
     return true;
   }
-  void Shot(const std::string& name) {
+  void Shot(const std::string& name) override {
     UITestDriver::settle();
     std::string path = o_.out + "/" + (o_.pass == "first" ? "1" : "2") + "-" +
                        (shots_ < 10 ? "0" : "") + std::to_string(shots_) + "-" + name + ".png";
@@ -221,6 +233,8 @@ class Run {
       ShowCourse(drawer);
       ShowTrainApply(drawer);
       if (!o_.library.empty()) ShowLibrary(drawer);
+      if (auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController()))
+        DemoTour(*this, *tabs).Run();
     }
     return true;
   }
@@ -697,6 +711,7 @@ class Run {
     UITestDriver::advance(1.6);  // the launch picture fades
     Shot("intro");
     for (int i = 0; i < 6; ++i) {
+      if (i == 5) Shot("intro-last");  // the last page says how to go on
       UITestDriver::swipe(Top<QXLoginControl>()->view(), SwipeLeft);
       UITestDriver::advance(0.8);
     }
@@ -731,6 +746,7 @@ class Run {
   const std::string& LastShot() const { return lastShot_; }
 
   Options o_;
+  std::vector<std::string> expectedNotices_;
   std::string lastShot_;
   FILE* log_ = nullptr;
   QuorbelAppDelegate* app_ = nullptr;
@@ -768,6 +784,22 @@ bool PointLibraryAt(const std::string& url, int cmsPort) {
   return true;
 }
 
+// Deployment values a run may name in its environment: the knowledge base's address and
+// sign-on suffix (QX_KMS_BASE_URL, QX_KMS_SUFFIX) and the companion application's install page
+// (QX_COMPANION_INSTALL_PAGE); false when one of them cannot be kept.
+bool DeploymentFromEnvironment() {
+  const char* kms = std::getenv("QX_KMS_BASE_URL");
+  const char* suffix = std::getenv("QX_KMS_SUFFIX");
+  if (kms && *kms) qx::UserDefaults::Standard().SetString(QXKmsQaViewController::kBaseKey, kms);
+  if (suffix && *suffix &&
+      qx::Keychain::Default().Set(QXKmsQaViewController::kSuffixService, QXKmsQaViewController::kSuffixAccount,
+                                  suffix) != qx::Keychain::kOk)
+    return false;
+  if (const char* page = std::getenv("QX_COMPANION_INSTALL_PAGE"); page && *page)
+    QXApplicationControl::CompanionInstallPage() = page;
+  return true;
+}
+
 // The application on a desktop window until the user closes it.
 int RunWindow(const Options& o) {
   qx::RunLoop::Main().BindToCurrentThread();
@@ -792,7 +824,10 @@ int RunWindow(const Options& o) {
   delegate.window = std::make_shared<Window>();
   Application& app = Application::shared();
   app.setDelegate(&delegate);
-  app.setURLHandOff([](const std::string& url) { Application::OpenInDesktopBrowser(url); });
+  // A page the desktop cannot open (no browser) is said so, not silently dropped.
+  app.setURLHandOff([](const std::string& url) {
+    if (!Application::OpenInDesktopBrowser(url)) tool::ShowAlert("无法打开：" + url);
+  });
   app.launch();
   screen->Run();
   bool saved = QXSettings::GetInstance()->Save();
@@ -840,6 +875,10 @@ int main(int argc, char** argv) {
   if (!o.dataRoot.empty()) qx::SetDataRoot(o.dataRoot);
   if (!o.library.empty() && !PointLibraryAt(o.library, o.cmsPort)) {
     std::fprintf(stderr, "quorbel: cannot point the library at %s (CMS port %d)\n", o.library.c_str(), o.cmsPort);
+    return 2;
+  }
+  if (!DeploymentFromEnvironment()) {
+    std::fprintf(stderr, "quorbel: the knowledge base's sign-on suffix cannot be kept\n");
     return 2;
   }
   if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())

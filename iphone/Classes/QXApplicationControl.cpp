@@ -161,17 +161,20 @@ TableViewCellPtr QXApplicationControl::cellForRowAtIndexPath(TableView& tv, cons
   if (!cell) {
     cell = View::make<TableViewCell>(TableViewCellStyle::Default, kCellId);
     cell->setBackgroundColor(Color::clear());
-    ImagePtr point = Image::named("left_point");
-    auto mark = View::make<ImageView>(point);
-    if (point) {
-      Size s = point->size();
-      mark->setFrame(Rect(tv.bounds().size.width - 2 * s.width, (71 - s.height) / 2, s.width,
-                          s.height));
-    }
+    auto mark = View::make<ImageView>(Image::named("left_point"));
     mark->setTag(22);
     cell->contentView()->addSubview(mark);
   }
-  if (View* mark = cell->viewWithTag(22)) mark->setHidden(false);
+  // Centred in the row as tall as it is: rows share the menu's height, so a 71-point row (a
+  // menu of seven on the phone) is one case among others, and the title is centred alike.
+  if (auto* mark = dynamic_cast<ImageView*>(cell->viewWithTag(22))) {
+    if (ImagePtr point = mark->image()) {
+      const Size s = point->size();
+      mark->setFrame(Rect(tv.bounds().size.width - 2 * s.width, (heightForRowAtIndexPath(tv, ip) - s.height) / 2,
+                          s.width, s.height));
+    }
+    mark->setHidden(false);
+  }
   const Row& row = rows_[static_cast<size_t>(ip.row)];
   Font font = Font::systemFont(18);
   double titleWidth = font.sizeOf(row.title, Size(200, 12)).width;
@@ -325,14 +328,16 @@ void QXApplicationControl::surveycountchanged() {
 void QXApplicationControl::openCompanion() {
   tool::clickedJQ();
   if (TableViewList) TableViewList->reloadData();
+  OpenCompanionApp();
+}
+
+bool QXApplicationControl::OpenCompanionApp() {
   Application& app = Application::shared();
   const std::string& scheme = CompanionScheme();
-  if (!scheme.empty() && app.canOpenURL(scheme)) {
-    app.openURL(scheme);
-    return;
-  }
+  if (!scheme.empty() && app.canOpenURL(scheme)) return app.openURL(scheme);
   const std::string& page = CompanionInstallPage();
-  if (page.compare(0, 8, "https://") == 0) app.openURL(page);
+  const bool web = page.compare(0, 8, "https://") == 0 || page.compare(0, 7, "http://") == 0;
+  return web && app.openURL(page);
 }
 
 void QXApplicationControl::logout() {

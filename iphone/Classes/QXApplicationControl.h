@@ -47,9 +47,13 @@ class QXApplicationControl : public QXViewController,
   /// The icon of a key ("logout2" for unknown ones).
   static std::string IconForKey(const std::string& key);
 
-  /// The companion application: its own scheme, else its install page (https only).
+  /// The companion application: its own scheme, else its install page (an http or https
+  /// address; a deployment names its own).
   static std::string& CompanionScheme();
   static std::string& CompanionInstallPage();
+  /// Opens the companion application, or its install page when it is missing; false when
+  /// neither could be handed to the system.
+  static bool OpenCompanionApp();
 
   static constexpr double kWidth = 220;
   static constexpr int kSurveyBadgeTag = 20000;

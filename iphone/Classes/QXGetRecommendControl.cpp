@@ -691,13 +691,4 @@ void QXGetRecommendControl::gotoInteract() {
     nav->pushViewController(interactController, true);
 }
 
-void QXGetRecommendControl::gotoJQ() {
-  Application& app = Application::shared();
-  const std::string& scheme = QXApplicationControl::CompanionScheme();
-  if (!scheme.empty() && app.canOpenURL(scheme)) {
-    app.openURL(scheme);
-    return;
-  }
-  const std::string& page = QXApplicationControl::CompanionInstallPage();
-  if (page.compare(0, 8, "https://") == 0) app.openURL(page);
-}
+void QXGetRecommendControl::gotoJQ() { QXApplicationControl::OpenCompanionApp(); }

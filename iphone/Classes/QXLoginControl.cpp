@@ -347,6 +347,7 @@ void QXLoginControl::showIntroWithCrossDissolve() {
     pages.push_back({name, qx::LocalizedString(name)});
   if (intro_) intro_->setDelegate(nullptr);
   intro_ = View::make<IntroView>(view()->bounds(), pages);
+  intro_->setLastPageHint(qx::LocalizedString("intro_start"));
   intro_->setDelegate(this);
   intro_->showInView(view(), 0);
 }

@@ -74,9 +74,11 @@ def like():
 
 
 def rows():
-    c = Canvas(320, 4)
-    c.paint(rrect(-1, 0, 322, 1, 0), LINE)
-    c.paint(rrect(-1, 1, 322, 3, 0), (225, 225, 225), alpha=0.5)
+    # The header's thumbnail and counters end where this picture begins: its line is drawn
+    # 5 points down, clear of them, and it ends where the tab strip begins.
+    c = Canvas(320, 10)
+    c.paint(rrect(-1, 5, 322, 1, 0), LINE)
+    c.paint(rrect(-1, 6, 322, 3, 0), (225, 225, 225), alpha=0.5)
     save("sep", c)
     for name, fill in (("classinfocell_bg_n", WHITE), ("classinfocell_bg_p", (225, 225, 225))):
         c = Canvas(8, 60)

@@ -46,10 +46,11 @@ def buttons():
         c.paint(segment(13.5, 14, 13.8, 21, 1.1), WHITE)
         c.paint(segment(16.5, 14, 16.2, 21, 1.1), WHITE)
         save(name, c)
-    # Stretched behind the count text; the caller sizes it to the text.
+    # Stretched behind the count text, which the caller lets start 4 points in: corners of
+    # that size keep the text's ends inside the outline whatever the count's width.
     c = Canvas(40, 24)
-    c.paint(rrect(0.5, 0.5, 39, 23, 11.5), WHITE)
-    inner = rrect(1.5, 1.5, 37, 21, 10.5)
+    c.paint(rrect(0.5, 0.5, 39, 23, 4), WHITE)
+    inner = rrect(1.5, 1.5, 37, 21, 3)
 
     def outline(px, py):
         return abs(inner(px, py)) - 0.5

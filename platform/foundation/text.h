@@ -20,4 +20,8 @@ bool AsciiEqualsNoCase(std::string_view a, std::string_view b);
 /// "/.-_" are percent-escaped, so "?" and "#" in a folder name never start the query.
 std::string SqliteUriPath(std::string_view path);
 
+/// Text as XML character data or an attribute value in double quotes: "&", "<", ">" and '"'
+/// escaped, every other byte kept.
+std::string XmlEscaped(std::string_view text);
+
 }  // namespace qx

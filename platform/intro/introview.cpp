@@ -102,6 +102,24 @@ void IntroView::finish() {
   });
 }
 
+void IntroView::setLastPageHint(const std::string& text) {
+  if (hint_) hint_->removeFromSuperview();
+  hint_.reset();
+  if (!text.empty()) {
+    const double w = bounds().size.width;
+    auto label = View::make<Label>(Rect(20, pageControl_->frame().y(), w - 40, kIndicatorHeight));
+    label->setText(text);
+    label->setTextAlignment(TextAlignment::Center);
+    label->setFont(Font::systemFont(14));
+    label->setTextColor(kTitleRed);
+    label->setBackgroundColor(Color::clear());
+    label->setUserInteractionEnabled(false);  // a tap there finishes, as on the rest of the page
+    hint_ = label;
+    addSubview(hint_);
+  }
+  scrollViewDidScroll(*scroll_);
+}
+
 void IntroView::scrollViewDidScroll(ScrollView& sv) {
   const double w = bounds().size.width;
   if (w <= 0) return;
@@ -111,6 +129,10 @@ void IntroView::scrollViewDidScroll(ScrollView& sv) {
   const double beyond = x - (n - 1) * w;
   if (n > 0 && beyond > 0) setAlpha(std::max(0.0, 1 - beyond / w));
   if (pageControl_) pageControl_->setCurrentPage(currentPage());
+  // On the last page the hint says how to go on, in the dots' place.
+  const bool onLast = n > 0 && currentPage() >= n - 1;
+  if (hint_) hint_->setHidden(!onLast);
+  if (pageControl_) pageControl_->setHidden(hint_ && onLast);
 }
 
 void IntroView::scrollViewDidEndDecelerating(ScrollView& sv) {

@@ -1,7 +1,7 @@
 // IntroView: the introduction shown after an install or update: full-view pages, each with a
-// title image, swiped through horizontally under a page indicator; swiping on past the last
-// page, or tapping it, finishes the intro, which fades out, removes itself and tells its
-// delegate.
+// title image, swiped through horizontally under a page indicator (on the last page, a hint
+// of how to go on when one is given); swiping on past the last page, or tapping it, finishes
+// the intro, which fades out, removes itself and tells its delegate.
 #pragma once
 #include <memory>
 #include <string>
@@ -38,6 +38,9 @@ class IntroView : public View, private ScrollViewDelegate {
   void showInView(View* parent, double duration);
   /// Ends the intro: fades out, removes it and tells the delegate once.
   void finish();
+  /// A text the last page shows in the page indicator's place (how to go on); empty: the
+  /// last page keeps its dots.
+  void setLastPageHint(const std::string& text);
 
   int pageCount() const { return static_cast<int>(pages_.size()); }
   int currentPage() const;
@@ -55,6 +58,7 @@ class IntroView : public View, private ScrollViewDelegate {
   std::vector<IntroPage> pages_;
   std::shared_ptr<ScrollView> scroll_;
   std::shared_ptr<PageControl> pageControl_;
+  std::shared_ptr<View> hint_;  // a Label, made with its text
   IntroViewDelegate* delegate_ = nullptr;
   bool finished_ = false;
 };

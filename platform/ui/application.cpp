@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "platform/ui/screen.h"
@@ -125,18 +126,30 @@ bool IsDialURL(const std::string& url) {
   }
   return true;
 }
+// A plain-http page of this machine (a local deployment's own pages): "http://" followed by
+// a loopback host, then a port, path, query or nothing. No user part, no look-alike host.
+bool IsLoopbackPage(const std::string& url) {
+  if (url.compare(0, 7, "http://") != 0) return false;
+  for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
+    const size_t n = std::strlen(host);
+    if (url.compare(7, n, host) != 0) continue;
+    const char next = url.size() > 7 + n ? url[7 + n] : '\0';
+    if (next == '\0' || next == ':' || next == '/' || next == '?' || next == '#') return true;
+  }
+  return false;
+}
 }  // namespace
 
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   opened_.push_back(url);
-  if (handOff_ && (SchemeOf(url) == "https" || IsDialURL(url))) handOff_(url);
+  if (handOff_ && (SchemeOf(url) == "https" || IsDialURL(url) || IsLoopbackPage(url))) handOff_(url);
   return true;
 }
 
 bool Application::OpenInDesktopBrowser(const std::string& url) {
   // The scheme check also keeps the URL from reading as an option of xdg-open.
-  if (url.compare(0, 8, "https://") != 0 && !IsDialURL(url)) return false;
+  if (url.compare(0, 8, "https://") != 0 && !IsDialURL(url) && !IsLoopbackPage(url)) return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   std::string arg = url;

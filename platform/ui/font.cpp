@@ -265,6 +265,24 @@ Size Font::sizeOf(const std::string& utf8, Size constraint, LineBreakMode mode) 
   return Size(l.width, l.height);
 }
 
+namespace {
+std::vector<char> Breaks(const std::vector<Char>& chars) {
+  std::vector<utf32_t> cps(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) cps[i] = chars[i].cp;
+  std::vector<char> brks(chars.size());
+  if (!chars.empty()) set_linebreaks_utf32(cps.data(), chars.size(), "zh", brks.data());
+  return brks;
+}
+}  // namespace
+
+std::vector<bool> LineBreaksAfter(const std::string& utf8) {
+  std::vector<char> brks = Breaks(Decode(utf8));
+  std::vector<bool> out(brks.size());
+  for (size_t i = 0; i < brks.size(); ++i)
+    out[i] = brks[i] == LINEBREAK_ALLOWBREAK || brks[i] == LINEBREAK_MUSTBREAK;
+  return out;
+}
+
 TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth, int maxLines,
                       LineBreakMode mode) {
   TextLayout out;
@@ -274,10 +292,7 @@ TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth
   size_t n = chars.size();
   if (n == 0) return out;
 
-  std::vector<utf32_t> cps(n);
-  for (size_t i = 0; i < n; ++i) cps[i] = chars[i].cp;
-  std::vector<char> brks(n);
-  set_linebreaks_utf32(cps.data(), n, "zh", brks.data());
+  std::vector<char> brks = Breaks(chars);
   if (mode == LineBreakMode::CharWrap) {
     for (size_t i = 0; i < n; ++i)
       if (brks[i] == LINEBREAK_NOBREAK) brks[i] = LINEBREAK_ALLOWBREAK;

@@ -92,6 +92,11 @@ struct TextLayout {
 TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth, int maxLines,
                       LineBreakMode mode);
 
+/// For each code point of `utf8` (invalid bytes count as U+FFFD), whether a line may end
+/// after it under the rules LayoutText breaks by in WordWrap mode (UAX #14): after spaces and
+/// between ideographs, never before closing punctuation. The last one is always true.
+std::vector<bool> LineBreaksAfter(const std::string& utf8);
+
 /// Absolute paths of the font files in use (tests and tools report them).
 std::vector<std::string> FontFiles();
 

@@ -17,6 +17,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"
 #include "engine/storage/IEosContainer.h"
+#include "platform/foundation/text.h"
 #include "platform/ui/label.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/view.h"
@@ -52,18 +53,6 @@ std::vector<std::string> Characters(const std::string& text) {
 std::string Join(const std::vector<std::string>& parts, size_t from, size_t to) {
   std::string out;
   for (size_t i = from; i < to && i < parts.size(); ++i) out += parts[i];
-  return out;
-}
-
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
   return out;
 }
 

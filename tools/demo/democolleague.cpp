@@ -34,7 +34,7 @@ DemoColleague::~DemoColleague() {
 }
 
 bool DemoColleague::Start() {
-  if (!Connect()) return false;
+  if (!Connect() || !OpenRoom()) return false;
   for (int i = 0; i < kGreetings; ++i) {
     timers_.push_back(qx::RunLoop::Main().AddTimer(i * kGreetingGap, [this, i] { Write(kGreetingTexts[i]); }));
   }
@@ -55,6 +55,26 @@ void DemoColleague::OnMessage(const qx::xmpp::Message& message) {
   Write(AnswerTo(message.body));
 }
 
+bool DemoColleague::OpenRoom() {
+  if (!CreateRoom(kRoom, "")) return false;
+  qx::xmpp::Message m;
+  m.type = "groupchat";
+  m.to = kRoom;
+  m.id = "demo-lin-room-1";
+  m.body = kRoomWelcome;
+  m.hasBody = true;
+  m.children.push_back(Profile());
+  return Send(m);
+}
+
+qx::xmpp::Element DemoColleague::Profile() {
+  qx::xmpp::Element info;
+  info.name = "userinfo";
+  info.xmlns = "xmpp:tolvane";
+  info.attributes = {{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "林老师"}, {"icon", ""}};
+  return info;
+}
+
 void DemoColleague::Write(const std::string& body) {
   qx::xmpp::Message m;
   m.type = "chat";
@@ -62,11 +82,7 @@ void DemoColleague::Write(const std::string& body) {
   m.id = "demo-lin-" + std::to_string(++written_);
   m.body = body;
   m.hasBody = true;
-  qx::xmpp::Element info;
-  info.name = "userinfo";
-  info.xmlns = "xmpp:tolvane";
-  info.attributes = {{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "林老师"}, {"icon", ""}};
-  m.children.push_back(info);
+  m.children.push_back(Profile());
   client().SendMessage(m);
 }
 

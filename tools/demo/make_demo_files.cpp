@@ -22,6 +22,12 @@ using namespace qx::ui;
 
 namespace {
 
+// A short web page with a heading and one paragraph.
+std::string Page(const std::string& title, const std::string& text) {
+  return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title +
+         "</h1><p>" + text + "</p></body></html>";
+}
+
 bool Coursewares(const std::string& dir) {
   av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are no news here
   qx::tools::Mk3mvOptions video;
@@ -42,6 +48,19 @@ bool Coursewares(const std::string& dir) {
   const std::pair<std::string, std::string> files[] = {
       {dir + "/demo_page.html", page},
       {dir + "/demo_web.zip", qx::demo::StoredZip({{"web/index.html", page}, {"scorm.xml", manifest}})},
+      {dir + "/news1.html", Page("年终安全生产培训开始报名",
+                                 "安全生产培训将于一月开班，请各部门在十二月底前组织报名。"
+                                 "培训共两天，内容包括消防演练、用电安全与应急处置，结业考试合格后计入学分。")},
+      {dir + "/news2.html", Page("新版学习平台上线",
+                                 "新版学习平台已经上线：课程打开更快，视频可以下载离线观看，"
+                                 "考试和调研的入口放到了首页。使用中遇到问题，请在问答里留言。")},
+      {dir + "/news3.html", Page("优秀学员名单公布",
+                                 "本季度共有十二位同事获得优秀学员称号，他们平均完成了八门课程。"
+                                 "名单已在公司公告栏公布，祝贺大家，也欢迎更多同事加入学习。")},
+      // The companion application's install page: a phone would install it from here.
+      {dir + "/jq_install.html", Page("学习工具安装",
+                                      "学习工具是平台的伴侣应用，提供离线笔记和课程提醒。"
+                                      "在手机上打开本页即可安装；演示环境中没有可安装的应用。")},
   };
   for (const auto& [path, bytes] : files) {
     if (!qx::WriteFileAtomically(path, bytes, 0644)) {
@@ -113,7 +132,7 @@ bool Picture(const std::string& path, double w, double h, const Color& colour) {
   return Render(*pic, path);
 }
 
-// What the learning side's lists name: news<i>.png, course<i>.png, train<i>.png, avatar1.png.
+// What the learning side's lists name: news1-3.png, course1-9.png, train1-5.png, avatar1.png.
 bool LearningPictures(const std::string& dir) {
   const Color kColours[] = {Color::rgb255(41, 98, 160), Color::rgb255(200, 20, 46),
                             Color::rgb255(46, 140, 84),  Color::rgb255(142, 68, 173),
@@ -125,7 +144,7 @@ bool LearningPictures(const std::string& dir) {
   for (int i = 0; i < 9; ++i)
     if (!Picture(dir + "/course" + std::to_string(i + 1) + ".png", 148, 84, kColours[(i + 2) % 7]))
       return false;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 5; ++i)
     if (!Picture(dir + "/train" + std::to_string(i + 1) + ".png", 148, 84, kColours[(i + 4) % 7]))
       return false;
   // A colleague's photo: a round face in the demo user's colour with the family name.

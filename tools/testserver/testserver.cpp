@@ -124,23 +124,24 @@ bool SafeName(const std::string& s) {
   return true;
 }
 
+// A request parameter's value as part of a fixture name: a name's characters, dots and "@"
+// (an id, a flag, a JID), never a path.
+bool SafeValue(const std::string& s) {
+  if (s.empty() || s.size() > 200 || s[0] == '.' || s.find("..") != std::string::npos) return false;
+  for (char c : s) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              c == '_' || c == '-' || c == '.' || c == '@';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // A command, or an e-book route "<folder>/<name>" with one of the two folders.
 bool SafeKey(const std::string& s) {
   size_t slash = s.find('/');
   if (slash == std::string::npos) return SafeName(s);
   std::string folder = s.substr(0, slash);
   return (folder == kPlatformFolder || folder == kCmsFolder) && SafeName(s.substr(slash + 1));
-}
-
-// A JID as a fixture's file name: letters, digits and "@._-", never a dot first.
-bool SafeJidName(const std::string& s) {
-  if (s.empty() || s[0] == '.' || s.size() > 200) return false;
-  for (char c : s) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              c == '@' || c == '.' || c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 // The route of an e-book request: "nuvra/<api>" or "nuvracms/<m>-<a>"; "" for others.
@@ -368,6 +369,7 @@ struct TestServer::Impl {
   std::map<std::string, std::string> variants;
   std::map<std::string, std::string> replies;
   std::map<std::string, std::deque<std::string>> queued;
+  std::shared_ptr<const Responder> responder;
   std::deque<Armed> any_faults;
   std::map<std::string, std::deque<Armed>> command_faults;
   std::map<std::string, std::deque<Armed>> path_faults;
@@ -384,7 +386,8 @@ struct TestServer::Impl {
   void Handle(const httplib::Request& req, httplib::Response& res);
   RecordedRequest Record(const httplib::Request& req) const;
   Fault TakeFault(const std::string& path, const std::string& no);
-  Reply CommandReply(const std::string& no, const std::string& jid);
+  Reply CommandReply(const std::string& no, const RecordedRequest& rec);
+  std::string WithBaseUrl(std::string body) const;
   Reply FileReply(const std::string& rel, const httplib::Request& req);
   wire::Conn ConnOf(const httplib::Request& req) const;
   // Waits until Stop (true) or, for silence, a release; false when the time ran out.
@@ -531,7 +534,17 @@ Fault TestServer::Impl::TakeFault(const std::string& path, const std::string& no
   return f;
 }
 
-Reply TestServer::Impl::CommandReply(const std::string& no, const std::string& jid) {
+std::string TestServer::Impl::WithBaseUrl(std::string body) const {
+  // Fixtures cannot know the ephemeral port; addresses in them name this server so.
+  const std::string base = BaseUrl();
+  for (size_t at = body.find(kBaseUrlMark); at != std::string::npos;
+       at = body.find(kBaseUrlMark, at + base.size())) {
+    body.replace(at, std::char_traits<char>::length(kBaseUrlMark), base);
+  }
+  return body;
+}
+
+Reply TestServer::Impl::CommandReply(const std::string& no, const RecordedRequest& rec) {
   Reply r;
   if (!SafeKey(no)) {
     r.SetText(400, "bad command number\n");
@@ -556,20 +569,19 @@ Reply TestServer::Impl::CommandReply(const std::string& no, const std::string& j
     dir = fixtures_dir;
   }
   std::string name = variant.empty() ? no + ".xml" : no + "." + variant + ".xml";
-  // A person's own record, where the fixtures hold one for the JID asked about.
-  if (variant.empty() && SafeJidName(jid) &&
-      ReadWholeFile(dir + "/" + no + "/" + jid + ".xml", &r.body))
-    name.clear();
-  if (!name.empty() && !ReadWholeFile(dir + "/" + name, &r.body)) {
+  bool found = false;
+  if (variant.empty()) {
+    for (const auto& [key, value] : rec.params) {
+      if (key == "no" || !SafeName(key) || !SafeValue(value)) continue;
+      const std::string keyed = no + "." + key + "=" + value + ".xml";
+      if ((found = ReadWholeFile(dir + "/" + keyed, &r.body))) break;
+    }
+  }
+  if (!found && !ReadWholeFile(dir + "/" + name, &r.body)) {
     r.SetText(404, "no fixture " + name + "\n");
     return r;
   }
-  // Fixtures cannot know the ephemeral port; addresses in them name this server so.
-  const std::string base = BaseUrl();
-  for (size_t at = r.body.find(kBaseUrlMark); at != std::string::npos;
-       at = r.body.find(kBaseUrlMark, at + base.size())) {
-    r.body.replace(at, std::char_traits<char>::length(kBaseUrlMark), base);
-  }
+  r.body = WithBaseUrl(std::move(r.body));
   return r;
 }
 
@@ -738,7 +750,6 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   RecordedRequest rec = Record(req);
   const std::string path = rec.path;
   const std::string no = rec.Command().empty() ? PlatformKey(rec) : rec.Command();
-  const std::string jid = rec.Param("jid");
   std::string refusal;  // a sign-on whose digest does not match is answered without a token
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -746,6 +757,11 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
         rec.Param("enc") != SsoDigest(rec.Param("uid"), sso_secret)) {
       refusal = "<Result Code=\"1\" Message=\"enc\"/>";
     }
+  }
+  std::shared_ptr<const Responder> answerer;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    answerer = responder;
   }
   Fault fault;
   // Read with the fault: a test that sees the request recorded and then releases the silent
@@ -768,7 +784,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   }
   // Recorded after its fault is taken: a test that sees this request and then arms a fault
   // arms it for the next one.
-  requests.Add(std::move(rec));
+  requests.Add(rec);
 
   // Anything that bypasses the library ends the connection; its own answer then goes nowhere.
   res.status = 200;
@@ -798,8 +814,12 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     r = FileReply(path.substr(std::char_traits<char>::length(kFilesPrefix)), req);
   } else if (!refusal.empty()) {
     r.body = refusal;
+  } else if (MadeReply made; answerer && (*answerer)(rec, &made)) {
+    r.status = made.status;
+    r.content_type = made.content_type;
+    r.body = WithBaseUrl(std::move(made.body));
   } else if (!no.empty()) {
-    r = CommandReply(no, jid);
+    r = CommandReply(no, rec);
   } else {
     r.SetText(404, "no command\n");
   }
@@ -881,6 +901,10 @@ void TestServer::SetVariant(const std::string& no, const std::string& variant) {
 void TestServer::SetReply(const std::string& no, std::string body) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->replies[no] = std::move(body);
+}
+void TestServer::SetResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->responder = responder ? std::make_shared<const Responder>(std::move(responder)) : nullptr;
 }
 void TestServer::QueueReply(const std::string& no, std::string body) {
   std::lock_guard<std::mutex> lock(impl_->mu);

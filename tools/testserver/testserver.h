@@ -3,6 +3,7 @@
 // makes throw-away TLS material that clients verify.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -88,12 +89,23 @@ struct Fault {
 
 class TestCa;
 
+/// An answer made by code (a stateful peer such as TestGroups) instead of a fixture.
+struct MadeReply {
+  int status = 200;
+  std::string content_type = "text/xml; charset=utf-8";
+  std::string body;  // "@BASE_URL@" stands for the server's address, as in fixtures
+};
+/// Offered every request that is not a file and not spoilt by a fault, before replies and
+/// fixtures: true with *answer filled answers it. Runs on the server's threads, one call per
+/// request, concurrently with others.
+using Responder = std::function<bool(const RecordedRequest& request, MadeReply* answer)>;
+
 /// The protocol server. GET and POST on any path with a query parameter "no" answer from
-/// <fixtures>/<no>.xml (or <no>.<variant>.xml); a request naming a person (parameter "jid")
-/// answers from <fixtures>/<no>/<jid>.xml where that file exists and no variant is set, as
-/// the platform's directory answers each JID with that person's record. GET/HEAD under
-/// /files/ serve the files folder
-/// with single byte ranges. A command without a fixture gets 404. In fixture files the text
+/// <fixtures>/<no>.<variant>.xml while a variant is set; else from <no>.<name>=<value>.xml
+/// for the first of the request's parameters that has one (so a list answers each category,
+/// flag or id with its own items, and a person lookup each JID with that person's record, as
+/// the platform's directory does); else from <no>.xml. GET/HEAD under /files/ serve the files
+/// folder with single byte ranges. A command without a fixture gets 404. In fixture files the text
 /// "@BASE_URL@" stands for BaseUrl(), so a log-in reply can name this server as the learning
 /// server whatever its port. The e-book platform routes instead: GET on
 /// "/Usp/nuvra_usp/mobile.mvc?api=<api>..." answers from nuvra/<api>.xml, and
@@ -136,6 +148,8 @@ class TestServer {
   void SetReply(const std::string& no, std::string body);
   void QueueReply(const std::string& no, std::string body);  // one answer each, in order
   void ClearReplies();                                        // variants, replies and queue
+  /// Replaces the responder (null: none). It outlives no Stop: Stop waits for running calls.
+  void SetResponder(Responder responder);
   /// With a secret, "singlelogin" answers only a digest "enc" equal to the upper-case MD5 of
   /// uid, secret and today's local date "yyyyMMdd"; any other gets a reply without a token.
   void SetSsoSecret(std::string secret);

@@ -223,6 +223,23 @@ void QXAttributedText::draw(cairo_t* cr, const Rect& box, const DrawStyle& style
       l.ellipsis = true;
       l.width += ew;
     }
+  } else if (style.truncateTail && style.maxLines > 0 && lines.back().end < length()) {
+    // The last line takes what fits of the rest with "…", as a label cuts its tail.
+    Line& l = lines.back();
+    const char* kEllipsis = "\xE2\x80\xA6";
+    const double room = box.width() - style.font.widthOf(kEllipsis);
+    l.end = l.start;
+    l.width = 0;
+    while (l.end < length() && chars_[l.end] != '\n' && l.width + charWidth(l.end, style.font) <= room) {
+      l.width += charWidth(l.end, style.font);
+      ++l.end;
+    }
+    while (l.end > l.start && (chars_[l.end - 1] == ' ' || chars_[l.end - 1] == '\t')) {
+      --l.end;
+      l.width -= charWidth(l.end, style.font);
+    }
+    l.ellipsis = true;
+    l.width += style.font.widthOf(kEllipsis);
   } else if (style.maxLines == 0) {
     // As many whole lines as the box holds, at least one.
     double h = 0;

@@ -63,6 +63,7 @@ class QXAttributedText {
     bool centerVertically = false;     // a label's placement; text views start at the top
     qx::ui::TextAlignment alignment = qx::ui::TextAlignment::Left;
     double truncateWidth = -1;         // >= 0: one line, cut to this width with "…"
+    bool truncateTail = false;         // with maxLines: text left over cuts the last line with "…"
   };
   struct Line {
     size_t start = 0, end = 0;         // characters [start, end) drawn on the line

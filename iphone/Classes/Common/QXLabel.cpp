@@ -13,7 +13,8 @@ bool QXShowsColorOnThisSystem() {
 
 bool QXDrawAttributed(cairo_t* cr, const QXAttributedText* text, const Rect& box,
                       bool isShowColor, bool isLineFeed, const Font& font, const Color& color,
-                      TextAlignment alignment, int numberOfLines, bool centerVertically) {
+                      TextAlignment alignment, int numberOfLines, bool centerVertically,
+                      bool truncateTail) {
   double v = Device::systemVersionNumber();
   if (!text || (v < 6.0 && !isShowColor)) return false;
   if (text->length() == 0) return true;
@@ -24,6 +25,7 @@ bool QXDrawAttributed(cairo_t* cr, const QXAttributedText* text, const Rect& box
     style.alignment = alignment;
     style.maxLines = numberOfLines;
     style.centerVertically = centerVertically;
+    style.truncateTail = truncateTail;
   } else {
     style.lineSpacing = QXLabel::kLineSpacing;
     if (!isLineFeed) style.truncateWidth = std::max(0.0, box.width() - QXLabel::kTruncateMargin);
@@ -67,7 +69,8 @@ void QXLabel::setKeyWordRange(QXTextRange range, const Font& f, const Color& col
 
 void QXLabel::draw(cairo_t* cr, const Rect& rect) {
   if (QXDrawAttributed(cr, attriString_.get(), bounds(), isShowColor_, isLineFeed_, font(),
-                       textColor(), textAlignment(), numberOfLines(), true)) {
+                       textColor(), textAlignment(), numberOfLines(), true,
+                       lineBreakMode() == LineBreakMode::TruncateTail)) {
     return;
   }
   Label::draw(cr, rect);

@@ -47,11 +47,12 @@ class QXLabel : public qx::ui::Label {
 };
 
 /// The drawing rule the rich label and text view share: 6.0 and later draw the coloured copy
-/// as the platform view would; 5.x draw plainly (false); older systems draw it from the top
-/// with 2-point line spacing, all lines or one truncated line. Answers whether it drew.
+/// as the platform view would (a label's text cut at its last line ends in "…" when
+/// `truncateTail`); 5.x draw plainly (false); older systems draw it from the top with 2-point
+/// line spacing, all lines or one truncated line. Answers whether it drew.
 bool QXDrawAttributed(cairo_t* cr, const QXAttributedText* text, const qx::ui::Rect& box,
                       bool isShowColor, bool isLineFeed, const qx::ui::Font& font,
                       const qx::ui::Color& color, qx::ui::TextAlignment alignment,
-                      int numberOfLines, bool centerVertically);
+                      int numberOfLines, bool centerVertically, bool truncateTail = false);
 /// The system-version rule for isShowColor.
 bool QXShowsColorOnThisSystem();

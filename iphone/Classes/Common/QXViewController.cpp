@@ -35,6 +35,7 @@ void QXViewController::viewDidLoad() {
     if (auto self = std::static_pointer_cast<QXViewController>(weak.lock())) self->gotoBack();
   });
   navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+  baseBackButton = back;
 
   titleLabel = View::make<Label>(Rect(0, 0, 200, 44));
   titleLabel->setTextAlignment(TextAlignment::Center);
@@ -47,6 +48,14 @@ void QXViewController::viewDidLoad() {
 
 void QXViewController::viewWillAppear(bool animated) {
   QXRationViewController::viewWillAppear(animated);
+  // A tab's root screen has nowhere to go back to: its back button would do nothing.
+  const BarButtonItemPtr& left = navigationItem().leftBarButtonItem();
+  if (ViewPtr back = baseBackButton.lock(); back && left && left->customView() == back) {
+    NavigationController* nav = navigationController();
+    const bool tabRoot = nav && !nav->viewControllers().empty() && nav->viewControllers()[0].get() == this &&
+                         nav->tabBarController();
+    back->setHidden(tabRoot);
+  }
   if (!SystemSevenOrLater()) return;
   TabBarController* tabs = tabBarController();
   if (bIsShowTabbar) {

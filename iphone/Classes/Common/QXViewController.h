@@ -52,6 +52,8 @@ class QXViewController : public QXRationViewController, public qx::ui::WebViewDe
   bool bIsShowTabbar = false;
   std::shared_ptr<qx::ui::Label> titleLabel;
   std::shared_ptr<qx::ui::Button> leftButton;
+  /// The base's back button while it is the bar's left item (a screen may replace it).
+  std::weak_ptr<qx::ui::View> baseBackButton;
   std::shared_ptr<qx::ui::Button> rightButtton;
   std::shared_ptr<qx::ui::Button> backButton;
 };

@@ -64,6 +64,9 @@ void BuildLoadingView(View* host, bool tappable) {
   if (st.customButton) tool::removeAllChildView();
   Rect hf = host->frame();
   auto button = std::make_shared<Button>(Rect(0, 0, hf.width(), hf.height()));
+  // Made as large as the host is now; a host that grows later (the status bar hidden under
+  // the loading screen) stays covered to its bottom, the box keeping its place.
+  button->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   button->setBackgroundImage(Image::named("tool_custombutton_bg"), StateNormal);
   button->setBackgroundImage(Image::named("tool_custombutton_bg"), StateHighlighted);
   if (tappable)
@@ -77,6 +80,7 @@ void BuildLoadingView(View* host, bool tappable) {
   auto box = View::make<ImageView>(Rect(0, 0, tool::kBoxWidth, tool::kBoxHeight));
   box->setImage(Image::named("tool_loadingview_bg"));
   box->setCenter(c);
+  box->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin);
   button->addSubview(box);
   box->addSubview(CentredAboveMiddle("loading_logo", box->bounds()));
   st.circleImageView = CentredAboveMiddle("refreeshcircle_big", box->bounds());

@@ -302,9 +302,9 @@ void WebView::cancelPending() {
 
 void WebView::layoutSubviews() {
   auto* l = static_cast<Label*>(textView_.get());
-  double w = std::max(0.0, bounds().width() - 16);
+  double w = std::max(0.0, bounds().width() - 2 * kTextMargin);
   Size s = l->font().sizeOf(l->text(), Size(w, 0));
-  l->setFrame(Rect(8, 8, w, s.height));
+  l->setFrame(Rect(kTextMargin, 8, w, s.height));
   scroll_->setContentSize(Size(bounds().width(), s.height + 16));
 }
 

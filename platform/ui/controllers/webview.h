@@ -122,6 +122,9 @@ class WebView : public View {
                         std::vector<std::string>* links);
 
   void layoutSubviews() override;
+  /// Points between the page's text and the view's sides (the text's top margin is 8): the
+  /// margins of the application's other text, so a page without styles of its own reads so.
+  static constexpr double kTextMargin = 15;
 
  private:
   void startLoad(const std::string& url, WebNavigationType type, bool record);

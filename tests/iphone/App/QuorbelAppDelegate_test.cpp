@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QXGetNewControl.h"
+#include "iphone/Classes/QXGuide.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
@@ -18,6 +19,8 @@
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/controllers/webview.h"
+#include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/QuorbelShellTest.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
@@ -75,6 +78,38 @@ TEST_F(AppDelegateTest, StartUpRunsInOrderAndMakesTheBookDatabaseOnce) {
   EXPECT_FALSE(qx::UserDefaults::Standard().Has("borrowing"));
   events = qx::test::ReadFile(qx::analytics::Analytics::Shared().LogPath());
   EXPECT_NE(std::string::npos, events.find("deployment-key")) << "the key is a setting";
+}
+
+// A web view made by any screen after the start, one that names no loader of its own (the
+// library's announcement page), fetches its page from the server.
+TEST_F(AppDelegateTest, EveryWebViewLoadsPagesThroughTheURLLayer) {
+  qx::test::TempDir files;
+  ASSERT_TRUE(qx::test::WriteFile(files / "notice.html",
+                                  "<html><head><title>图书馆开馆</title></head><body><p>欢迎借阅。</p></body></html>"));
+  server_.SetFilesDir(files.path());
+  Launch();
+  auto page = View::make<WebView>(Rect(0, 0, 320, 400));
+  page->loadRequest(server_.FileUrl("notice.html"));
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return !page->isLoading(); }, 10));
+  EXPECT_EQ("图书馆开馆", page->pageTitle());
+  EXPECT_NE(std::string::npos, page->pageText().find("欢迎借阅。"));
+}
+
+// A guide laid over a screen (the exam's, on its first showing) hands the screen back when it
+// is tapped away: the main window takes touches again.
+TEST_F(AppDelegateTest, ATappedGuideHandsTheMainWindowBack) {
+  Launch();
+  Window* guide = delegate_->guideWindow.get();
+  guide->setWindowLevel(Window::kLevelStatusBar + 1);
+  auto overlay = QXGuide::generateGuideView(QXGuide::kExam);
+  guide->addSubview(overlay);
+  guide->makeKeyAndVisible();
+  ASSERT_TRUE(guide->isKeyWindow());
+  UITestDriver::tap(overlay.get());
+  UITestDriver::advance(0.5);
+  EXPECT_EQ(nullptr, overlay->superview());
+  EXPECT_TRUE(delegate_->window->isKeyWindow()) << "the main window is key again";
+  EXPECT_EQ(Window::kLevelNormal, guide->windowLevel());
 }
 
 struct Pauser : IMPlayerScreen {

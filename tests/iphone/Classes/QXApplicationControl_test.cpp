@@ -189,6 +189,33 @@ TEST_F(DrawerMenuTest, CompanionRowLosesItsBadgeAndOpensTheAppOrItsPage) {
   tool::revertJQ();
 }
 
+// However many rows share the menu's height, each row's chevron sits on its title's line.
+TEST_F(DrawerMenuTest, ChevronsSitOnTheirTitlesLine) {
+  const char* const kKeys[] = {"down", "favorites", "exam", "setting", "train_apply", "train_signin",
+                               "train", "learnfile"};
+  for (int rows : {2, 5, 8}) {
+    SCOPED_TRACE(rows);
+    std::string children;
+    for (int i = 0; i < rows; ++i) children += Child(std::to_string(61 + i).c_str(), kKeys[i], kKeys[i]);
+    LoadTree(App(children));
+    auto menu = ViewController::make<QXApplicationControl>();
+    menu->setParentid(2);
+    menu->view()->setFrame(Rect(0, 0, 320, 568));
+    menu->tableView()->reloadData();
+    menu->tableView()->layoutIfNeeded();
+    for (int r = 0; r < menu->tableView()->numberOfRowsInSection(0); ++r) {
+      TableViewCell* cell = menu->tableView()->cellForRowAtIndexPath(IndexPath::forRow(r, 0));
+      ASSERT_NE(nullptr, cell);
+      cell->layoutIfNeeded();
+      View* chevron = cell->viewWithTag(22);
+      ASSERT_NE(nullptr, chevron);
+      const double chevronMiddle = chevron->frame().y() + chevron->frame().height() / 2;
+      const double titleMiddle = cell->textLabel()->frame().y() + cell->textLabel()->frame().height() / 2;
+      EXPECT_NEAR(chevronMiddle, titleMiddle, 1) << "row " << r;
+    }
+  }
+}
+
 TEST_F(DrawerMenuTest, LogOutWithTwoTabsDetachesTheHomeTabsList) {
   server_.SetReply("200", App(Child("61", "setting", "设置")));
   ASSERT_TRUE(SignIn());

@@ -81,6 +81,27 @@ TEST_F(ClassInfoTest, TheCountersFitTheirFrames) {
   Settle();
 }
 
+// The separator's line is drawn a few points below the thumbnail and the counters' line,
+// which end where the separator's picture begins: they do not touch it.
+TEST_F(ClassInfoTest, TheHeaderKeepsClearOfTheSeparator) {
+  server_.SetReply("215", Course("id=\"k1\" title=\"领导力\" vc=\"128\" pv=\"16\" credit=\"2\"", Wares(1)));
+  auto s = Open();
+  QXClassInfoControl* v = s->curview.get();
+  ASSERT_NE(nullptr, v);
+  qx::ui::ImagePtr sep = v->lblsep->image();
+  ASSERT_TRUE(sep);
+  int firstInk = -1;
+  for (int y = 0; y < sep->pixelHeight() && firstInk < 0; ++y)
+    if (sep->pixelAt(sep->pixelWidth() / 2, y).a() > 0.1) firstInk = y;
+  ASSERT_GE(firstInk, 0);
+  const double line = v->lblsep->frame().y() + firstInk * sep->size().height / sep->pixelHeight();
+  for (qx::ui::View* above : {static_cast<qx::ui::View*>(v->sImage.get()), static_cast<qx::ui::View*>(v->lblview.get())})
+    EXPECT_GE(line - above->frame().maxY(), 3) << "the separator's line touches what is above it";
+  EXPECT_LE(v->lblsep->frame().maxY(), v->tabStrip->frame().y()) << "and stays above the tabs";
+  nav_->popViewController(false);
+  Settle();
+}
+
 TEST_F(ClassInfoTest, BeforeTheReplyTheViewShowsAnEmptyRecord) {
   server_.FailCommand("215", qx::test::Fault::Silence());
   TClassItem course;

@@ -4,6 +4,7 @@
 #include "iphone/Classes/QXGetRecommendControl.h"
 
 #include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
@@ -201,6 +202,38 @@ TEST_F(HomeTabTest, TapsOpenTheirScreens) {
   ASSERT_NE(nullptr, search);
   EXPECT_EQ("A", search->key);
   EXPECT_TRUE(search->isCategorySearch);
+}
+
+// The tools shortcut opens the companion application's install page wherever the deployment
+// keeps it, a plain-http page of its own server included; once installed, the application.
+TEST_F(HomeTabTest, ToolsOpenTheCompanionOrItsInstallPage) {
+  QXGetRecommendControl* home = ShowHome(Item("course", "c1", "A"));
+  ASSERT_NE(nullptr, home);
+  Application& app = Application::shared();
+  const std::string kept = QXApplicationControl::CompanionInstallPage();
+  struct Case {
+    const char* name;
+    std::string page;
+    bool opened;
+  };
+  const Case kCases[] = {
+      {"the built-in page", kept, true},
+      {"a deployment's own http page", server_.FileUrl("jq_install.html"), true},
+      {"not a web page", "file:///etc/passwd", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXApplicationControl::CompanionInstallPage() = c.page;
+    const size_t before = app.openedURLs().size();
+    home->gotoJQ();
+    ASSERT_EQ(before + (c.opened ? 1 : 0), app.openedURLs().size());
+    if (c.opened) EXPECT_EQ(c.page, app.openedURLs().back());
+  }
+  QXApplicationControl::CompanionInstallPage() = kept;
+  const std::string& scheme = QXApplicationControl::CompanionScheme();
+  app.allowURLScheme(scheme.substr(0, scheme.find(':')));
+  home->gotoJQ();
+  EXPECT_EQ(scheme, app.openedURLs().back());
 }
 
 TEST(HomeTabBadge, UnreadTexts) {

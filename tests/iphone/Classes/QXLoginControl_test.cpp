@@ -236,6 +236,16 @@ TEST_F(LoginScreenTest, IntroOnceAfterAnInstallOrUpdate) {
   EXPECT_EQ("intro_survey", intro->pages()[5].titleImageName);
   EXPECT_EQ(1, QXLoginControl::loginState());
   EXPECT_EQ("2.1.6", qx::UserDefaults::Standard().GetString("versions"));
+  // The last page says how to go on to the log-in.
+  for (int i = 0; i < 5; ++i) {
+    UITestDriver::swipe(intro, SwipeLeft);
+    UITestDriver::advance(0.8);
+  }
+  ASSERT_EQ(5, intro->currentPage());
+  View* hint = UITestDriver::findText(qx::LocalizedString("intro_start"));
+  ASSERT_NE(nullptr, hint);
+  EXPECT_TRUE(UITestDriver::isVisible(hint));
+  EXPECT_NE("intro_start", qx::LocalizedString("intro_start")) << "a text of the strings table";
 }
 
 TEST_F(LoginScreenTest, ServicePageRowsAndHotline) {

@@ -16,6 +16,7 @@
 #include "platform/ui/controllers/popupmenu.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/label.h"
+#include "platform/ui/renderer.h"
 #include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/liststest.h"
 
@@ -214,6 +215,29 @@ TEST_F(NewsInfoTest, OneCountButtonThatLeavesWithTheScreen) {
   EXPECT_EQ(CountButtons(), 1u);
   ASSERT_TRUE(s->CommentCountLb);
   EXPECT_EQ(s->CommentCountLb->text(), "3" + L("comment"));
+}
+
+// The count's text lies inside its pill: the pill's inside shows at the text's four corners,
+// the short "0评论" and a longer count alike.
+TEST_F(NewsInfoTest, CountTextFitsInsideItsPill) {
+  for (int count : {0, 12, 1234}) {
+    SCOPED_TRACE(count);
+    TBrowserItem r = Record("n1", "news", 0, pageUrl_);
+    r.commentcount = count;
+    auto s = Open(r, "news");
+    ASSERT_TRUE(s->CommentCountBtn && s->CommentCountLb);
+    qx::ui::ImagePtr pill = qx::ui::RenderView(*s->CommentCountBtn, 2);
+    ASSERT_TRUE(pill);
+    const qx::ui::Rect text = s->CommentCountLb->frame();
+    const double inset = 1.5;  // a glyph's side bearing
+    for (double x : {text.x() + inset, text.maxX() - inset})
+      for (double y : {text.y() + inset, text.maxY() - inset}) {
+        const qx::ui::Color c = pill->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
+        EXPECT_GT(c.a(), 0.9) << "(" << x << ", " << y << ") lies outside the pill";
+      }
+    nav_->popViewController(false);
+    Settle();
+  }
 }
 
 TEST_F(NewsInfoTest, ClosingOnePageKeepsTheCacheForTheOther) {

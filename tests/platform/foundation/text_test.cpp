@@ -62,4 +62,18 @@ TEST(TextTest, EqualsNoCaseFoldsAsciiLettersOnly) {
 }
 
 }  // namespace
+TEST(TextTest, XmlEscapedEscapesMarkupAndQuotesOnly) {
+  struct Case { const char* name; const char* in; const char* out; };
+  const Case kCases[] = {
+      {"markup", "a<b>&c", "a&lt;b&gt;&amp;c"},
+      {"double quote", "say \"hi\"", "say &quot;hi&quot;"},
+      {"apostrophe and UTF-8 kept", "读书 & Co's", "读书 &amp; Co's"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.out, qx::XmlEscaped(c.in));
+  }
+}
+
 }  // namespace qx

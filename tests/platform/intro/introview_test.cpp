@@ -96,6 +96,29 @@ TEST_F(IntroTest, TheIndicatorShowsWhereOneIsAndATapBesideItSteps) {
   EXPECT_FALSE(intro->isFinished());
 }
 
+// The last page says how to go on where the dots were; the earlier pages keep their dots.
+TEST_F(IntroTest, TheLastPageShowsItsHintInPlaceOfTheDots) {
+  auto intro = View::make<IntroView>(window_->bounds(), kPages);
+  intro->setLastPageHint("向左滑动或轻点，开始使用");
+  intro->showInView(window_.get(), 0);
+  View* hint = UITestDriver::findText("向左滑动或轻点，开始使用");
+  ASSERT_NE(nullptr, hint);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    const bool last = page == 2;
+    EXPECT_EQ(last, UITestDriver::isVisible(hint));
+    EXPECT_EQ(!last, UITestDriver::isVisible(intro->pageControl()));
+    if (last) {
+      const Rect dots = intro->pageControl()->frame();
+      EXPECT_NEAR(dots.midY(), hint->frame().midY(), 1) << "in the dots' place";
+      EXPECT_LE(hint->frame().width(), window_->bounds().width());
+    }
+    UITestDriver::swipe(intro.get(), SwipeLeft);
+    UITestDriver::advance(last ? 2 : 0.8);
+  }
+  EXPECT_TRUE(intro->isFinished());
+}
+
 TEST_F(IntroTest, ShownAtOnceWithZeroDuration) {
   auto intro = View::make<IntroView>(window_->bounds(), kPages);
   intro->showInView(window_.get(), 0);

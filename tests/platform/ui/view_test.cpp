@@ -290,21 +290,25 @@ TEST_F(ViewTest, OpenURLRecordsOnlySchemesThatCanOpen) {
   EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/a", "quorbel://x"}));
 }
 
-TEST_F(ViewTest, OnlyHttpsAndDialURLsAreHandedOn) {
+TEST_F(ViewTest, OnlyHttpsLoopbackPagesAndDialURLsAreHandedOn) {
   Application& app = Application::shared();
   std::vector<std::string> handed;
   app.setURLHandOff([&handed](const std::string& url) { handed.push_back(url); });
   app.allowURLScheme("quorbel");
   for (const char* url : {"https://example.com/i", "http://example.com/i", "quorbel://x", "tel:1",
-                          "tel://+86%20123", "sms://6605", "tel://1;rm", "sms://", "tel://1 2"})
+                          "tel://+86%20123", "sms://6605", "tel://1;rm", "sms://", "tel://1 2",
+                          "http://127.0.0.1:8080/files/p.html", "http://127.0.0.1.example.com/",
+                          "http://localhost@example.com/"})
     EXPECT_TRUE(app.openURL(url)) << url;
   EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/i", "tel://+86%20123",
-                                              "sms://6605"}));
+                                              "sms://6605", "http://127.0.0.1:8080/files/p.html"}));
   app.reset();
   EXPECT_TRUE(app.openURL("https://example.com/j"));
-  EXPECT_EQ(3u, handed.size()) << "reset drops the hand-off";
+  EXPECT_EQ(4u, handed.size()) << "reset drops the hand-off";
   struct Case { const char* name; const char* url; };
   const Case kRefused[] = {{"http", "http://example.com/"}, {"option-like", "-x"},
+                           {"a host that begins like loopback", "http://127.0.0.1.example.com/"},
+                           {"loopback as a user part", "http://localhost@example.com/"},
                            {"control byte", "https://example.com/\n--x"},
                            {"dial with a separator", "tel://12;rm"},
                            {"dial with letters", "sms://12ab"}};

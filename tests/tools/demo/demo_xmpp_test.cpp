@@ -1,13 +1,7 @@
 // The demo's XMPP program as scripts/run starts it: its colleague greets the demo user a few
 // times, then answers each text the user writes her, and writes nothing in between, so a
 // session in the window does not fill up with unread messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -15,9 +9,8 @@
 
 #include "platform/foundation/runloop.h"
 #include "tests/support/testenv.h"
+#include "tests/tools/demo/demoprocess.h"
 #include "tools/prosody/xmpppeer.h"
-
-extern char** environ;
 
 // gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
 // connection attempt); that leak is the library's, not ours.
@@ -30,49 +23,12 @@ namespace {
 constexpr int kGreetings = 3;
 constexpr const char* kColleague = "lin@localhost";
 
-// demo_xmpp with its first line of output read; ended as the script ends it (SIGTERM).
-class DemoXmpp {
- public:
-  bool Start(std::string* firstLine) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    const char* b = std::getenv("QX_BINARY_DIR");
-    std::string path = std::string(b ? b : QX_BINARY_DIR) + "/tools/demo/demo_xmpp";
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    int rc = posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return false;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') firstLine->push_back(c);
-    close(fds[0]);
-    return !firstLine->empty();
-  }
-  ~DemoXmpp() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 class DemoXmppTest : public qx::test::LoopTest {};
 
 TEST_F(DemoXmppTest, TheColleagueGreetsAFewTimesThenAnswersEachText) {
-  DemoXmpp demo;
+  qx::test::DemoProcess demo;
   std::string line;
-  ASSERT_TRUE(demo.Start(&line)) << "demo_xmpp printed nothing";
+  ASSERT_TRUE(demo.Start("demo_xmpp", {}, &line)) << "demo_xmpp printed nothing";
   std::istringstream in(line);
   std::string hostPort, ca;
   in >> hostPort >> ca;

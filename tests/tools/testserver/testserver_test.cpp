@@ -194,14 +194,71 @@ TEST_F(TestServerTest, RoutesCommandsToRepliesAndVariants) {
   EXPECT_EQ(Fetch(post).body, login);  // fixtures name this server, whatever its port
 }
 
+TEST_F(TestServerTest, ParametersChooseTheirOwnFixture) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "210.xml", "<all/>"));
+  ASSERT_TRUE(WriteFile(dir / "210.categoryid=12.xml", "<twelve/>"));
+  ASSERT_TRUE(WriteFile(dir / "210.flag=news.xml", "<news/>"));
+  ASSERT_TRUE(WriteFile(dir / "210.error.xml", "<error/>"));
+  ASSERT_TRUE(WriteFile(dir / "401.jid=lin@localhost.xml", "<lin/>"));
+  ASSERT_TRUE(WriteFile(dir / "secret.xml", "<secret/>"));
+  ASSERT_EQ(0, mkdir((dir / "nuvracms").c_str(), 0700));
+  ASSERT_TRUE(WriteFile(dir / "nuvracms/sysAnno-getAnno.p=1.xml", "<anno1/>"));
+  server_.SetFixturesDir(dir.path());
+  struct Case {
+    const char* name;
+    std::string target;
+    long status;
+    std::string body;
+  };
+  const Case kCases[] = {
+      {"no fixture of its own", "/api?no=210&flag=course&categoryid=11&pageno=1", 200, "<all/>"},
+      {"a value with its own", "/api?no=210&flag=course&categoryid=12&pageno=1", 200, "<twelve/>"},
+      {"the first parameter that has one", "/api?no=210&flag=news&categoryid=12", 200, "<news/>"},
+      {"a JID as the value", "/api?no=401&jid=lin@localhost", 200, "<lin/>"},
+      {"another JID: nothing", "/api?no=401&jid=demo@localhost", 404, ""},
+      {"an e-book route", "/index.php?g=Api&m=sysAnno&a=getAnno&p=1", 200, "<anno1/>"},
+      {"a value that climbs out", "/api?no=210&categoryid=..%2Fsecret", 200, "<all/>"},
+      {"a value with a slash", "/api?no=210&categoryid=a%2Fb", 200, "<all/>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fetched f = Get(server_.Url(c.target));
+    EXPECT_EQ(f.status, c.status);
+    if (!c.body.empty()) EXPECT_EQ(f.body, c.body);
+  }
+  server_.SetVariant("210", "error");
+  EXPECT_EQ(Get(server_.Url("/api?no=210&categoryid=12")).body, "<error/>") << "a variant wins";
+}
+
+TEST_F(TestServerTest, ResponderAnswersBeforeRepliesButNotBeforeFaults) {
+  server_.SetReply("200", "<reply/>");
+  server_.SetResponder([](const RecordedRequest& r, MadeReply* a) {
+    if (r.Param("who") != "code") return false;
+    a->status = 202;
+    a->content_type = "text/html";
+    a->body = "<p>@BASE_URL@/x</p>";
+    return true;
+  });
+  Fetched made = Get(Cmd("200") + "&who=code");
+  EXPECT_EQ(made.status, 202);
+  EXPECT_EQ(made.Header("content-type"), "text/html");
+  EXPECT_EQ(made.body, "<p>" + server_.BaseUrl() + "/x</p>");
+  EXPECT_EQ(Get(Cmd("200")).body, "<reply/>") << "declined: the replies answer";
+  EXPECT_EQ(Get(server_.Url("/kms/page.jsp?who=code")).status, 202) << "any path";
+  server_.FailCommand("200", Fault::Status(500));
+  EXPECT_EQ(Get(Cmd("200") + "&who=code").status, 500);
+  server_.SetResponder(nullptr);
+  EXPECT_EQ(Get(Cmd("200") + "&who=code").body, "<reply/>");
+}
+
 // A person lookup answers each JID with that person's own record where the fixtures hold
 // one, as the platform's directory does; the demo's fixtures hold its people.
 TEST_F(TestServerTest, PersonLookupsAnswerEachJidWithItsOwnRecord) {
   TempDir dir;
-  ASSERT_EQ(0, mkdir((dir / "401").c_str(), 0700));
   ASSERT_TRUE(WriteFile(dir / "401.xml", "<root no='401' errno='0' totalcount='0'/>"));
   ASSERT_TRUE(WriteFile(dir / "401.other.xml", "<other/>"));
-  ASSERT_TRUE(WriteFile(dir / "401/lin@localhost.xml", "<lin at='@BASE_URL@'/>"));
+  ASSERT_TRUE(WriteFile(dir / "401.jid=lin@localhost.xml", "<lin at='@BASE_URL@'/>"));
   ASSERT_TRUE(WriteFile(dir / "secret.xml", "<secret/>"));
   server_.SetFixturesDir(dir.path());
   struct Case { const char* name; const char* variant; std::string query; std::string body; };

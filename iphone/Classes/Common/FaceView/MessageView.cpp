@@ -1,8 +1,10 @@
 // MessageView's layout. One pass places every run: a code of the map whose picture exists
 // takes 21 points, anything else goes character by character, a composed emoji sequence (or
-// any surrogate pair) counting as one character, a line break starting a new line. Measuring reports the pass's size and drawing
-// paints the same pieces, so what was measured is what is drawn, whichever run came last.
-// Runs are found in a loop, so a text of many thousand codes costs no stack.
+// any surrogate pair) counting as one character, a line break starting a new line; a line
+// full of characters ends at its last place the application's text rules allow. Measuring
+// reports the pass's size and drawing paints the same pieces, so what was measured is what is
+// drawn, whichever run came last. Runs are found in a loop, so a text of many thousand codes
+// costs no stack.
 #include "iphone/Classes/Common/FaceView/MessageView.h"
 
 #include <unicode/ubrk.h>
@@ -182,19 +184,37 @@ void MessageView::layout() {
   double y = kTopInset;
   double widest = 0;     // of the lines a break ended
   bool wrapped = false;  // a line ran out of room: the view takes the whole width
+  size_t lineStart = 0;  // pieces_ index of the line's first piece
+  size_t breakAt = 0;    // where the line may end last: before pieces_[breakAt]
   auto wrap = [&] {
     wrapped = true;
     x = 0;
     y += lineHeight;
+    lineStart = breakAt = pieces_.size();
+  };
+  // A character that does not fit takes the line's last breakable place with it, as the
+  // application's other text breaks (no line starts with closing punctuation, words whole);
+  // a line without such a place breaks before the character.
+  auto wrapAtBreak = [&] {
+    const size_t from = breakAt > lineStart ? breakAt : pieces_.size();
+    wrap();
+    for (size_t k = from; k < pieces_.size(); ++k) {
+      pieces_[k].x = x;
+      pieces_[k].y = y;
+      x += pieces_[k].width;
+    }
+    lineStart = from;
   };
   auto lineBreak = [&] {
     widest = std::max(widest, x);
     x = 0;
     y += lineHeight;
+    lineStart = breakAt = pieces_.size();
   };
   for (size_t i = 0; i < runs_.size(); ++i) {
     const std::string& run = runs_[i];
     if (run.empty()) continue;
+    breakAt = pieces_.size();
     if (IsCodeCandidate(run)) {
       auto k = keyOfCode.find(run);
       if (k != keyOfCode.end()) {
@@ -207,6 +227,7 @@ void MessageView::layout() {
           if (x > kFaceWrapX) wrap();
           pieces_.push_back({run, k->second, x, y, kFaceSize});
           x += kFaceSize;
+          breakAt = pieces_.size();
           continue;
         }
       }
@@ -215,9 +236,12 @@ void MessageView::layout() {
     int index = static_cast<int>(i);
     for (const FaceRange& r : EmojiSequences(u)) emojiRanges_[{index, r.location}] = r;
     const int32_t n = static_cast<int32_t>(u.size());
+    const std::vector<bool> breaksAfter = LineBreaksAfter(run);
+    size_t codePoint = 0;
     for (int32_t j = 0; j < n;) {
       if (int32_t br = LineBreakAt(u, j)) {
         lineBreak();
+        codePoint += static_cast<size_t>(br);  // each unit of a break is a code point
         j += br;
         continue;
       }
@@ -229,9 +253,11 @@ void MessageView::layout() {
       auto w = widths.find(chars);
       if (w == widths.end()) w = widths.emplace(chars, font.widthOf(chars)).first;
       double width = w->second > 0 ? w->second : kZeroWidthAdvance;
-      if (x > kMaxWidth - width) wrap();
+      if (x > kMaxWidth - width) wrapAtBreak();
       pieces_.push_back({std::move(chars), std::string(), x, y, width});
       x += width;
+      for (int32_t k = j; k < j + len; ++k) codePoint += !IsLow(u[k]);
+      if (codePoint == 0 || codePoint > breaksAfter.size() || breaksAfter[codePoint - 1]) breakAt = pieces_.size();
       j += len;
     }
   }

@@ -3,6 +3,9 @@
 // for showing colour, and the truncated single line of older systems.
 #include "iphone/Classes/Common/QXLabel.h"
 
+#include <cmath>
+
+#include "platform/ui/font.h"
 #include "tests/iphone/Classes/highlightruns.h"
 #include "tests/platform/ui/uitest.h"
 
@@ -80,6 +83,36 @@ TEST_F(QXLabelTest, ShowsColourExceptOnFiveSystems) {
         red = p.r() > 0.8 && p.g() < 0.3 && p.b() < 0.3;
       }
     EXPECT_EQ(c.showColor, red);
+  }
+}
+
+// On current systems a one-line label whose text runs past it ends in "…", as the platform's
+// label truncates its tail (a conversation's preview): drawn the same as the platform's cut.
+TEST_F(QXLabelTest, ACutTextEndsInAnEllipsis) {
+  for (const std::string kText : {"你好，欢迎加入学习群！本周的课程已经上线，记得在首页完成学习哦。",
+                                  "The course is online now, remember to finish it this week"}) {
+    SCOPED_TRACE(kText);
+    const int lines = 1;
+    auto draw = [&](const std::string& text) {
+      auto l = View::make<QXLabel>(Rect(0, 0, 200, 20.0 * lines));
+      l->setFont(Font::systemFont(13));
+      l->setNumberOfLines(lines);
+      l->setBackgroundColor(Color::whiteColor());
+      l->setText(text);
+      return RenderView(*l, 2);
+    };
+    // What the platform shows: its lines, the last one cut with the ellipsis.
+    TextLayout cut = LayoutText(kText, Font::systemFont(13), 200, lines, LineBreakMode::TruncateTail);
+    ASSERT_TRUE(cut.truncated);
+    std::string shown;
+    for (const TextLine& l : cut.lines) shown += (shown.empty() ? "" : "\n") + l.text;
+    ImagePtr whole = draw(kText), expected = draw(shown);
+    ASSERT_TRUE(whole && expected);
+    int differing = 0;
+    for (int y = 0; y < whole->pixelHeight(); ++y)
+      for (int x = 0; x < whole->pixelWidth(); ++x)
+        differing += std::abs(whole->pixelAt(x, y).r() - expected->pixelAt(x, y).r()) > 0.2;
+    EXPECT_EQ(0, differing) << "shown: " << shown;
   }
 }
 

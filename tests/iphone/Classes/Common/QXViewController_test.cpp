@@ -104,6 +104,30 @@ TEST_F(BaseScreenTest, TabBarShowsOnlyForScreensThatAskOnSystemSevenAndLater) {
   }
 }
 
+// A tab's root screen has nowhere to go back to: its back button is not shown. The same
+// kind of screen pushed over another, or at the root of a navigation presented on its own
+// (the share screens), keeps it.
+TEST_F(BaseScreenTest, ATabsRootScreenShowsNoBackButton) {
+  auto backOf = [](QXViewController& s) { return s.navigationItem().leftBarButtonItem()->customView(); };
+  auto root = ViewController::make<QXViewController>();
+  auto pushed = ViewController::make<QXViewController>();
+  auto nav = std::make_shared<NavigationController>(root);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setViewControllers({nav});
+  window->setRootViewController(tabs);
+  UITestDriver::settle();
+  ASSERT_TRUE(backOf(*root));
+  EXPECT_FALSE(UITestDriver::isVisible(backOf(*root).get())) << "a tab's root";
+  nav->pushViewController(pushed, false);
+  UITestDriver::settle();
+  EXPECT_TRUE(UITestDriver::isVisible(backOf(*pushed).get())) << "pushed over the root";
+
+  auto alone = ViewController::make<QXViewController>();
+  window->setRootViewController(std::make_shared<NavigationController>(alone));
+  UITestDriver::settle();
+  EXPECT_TRUE(UITestDriver::isVisible(backOf(*alone).get())) << "a navigation of its own";
+}
+
 TEST_F(BaseScreenTest, ButtonSuperCellFindsTheCellOrAnAncestor) {
   auto screen = ViewController::make<QXViewController>();
   auto cell = std::make_shared<TableViewCell>();

@@ -204,6 +204,25 @@ TEST_F(ToolTest, LoadingViewSitsBelowTheBarsInAFullHostAndAboveCentreElsewhere) 
   EXPECT_DOUBLE_EQ(tool::loadingView()->subviews()[0]->center().y, 284 - 20);
 }
 
+// A screen whose view grows once the status bar hides (the loading screen) stays dimmed to
+// its bottom edge, the box keeping its place above the middle.
+TEST_F(ToolTest, LoadingViewFollowsAHostThatGrows) {
+  for (bool tappable : {false, true}) {
+    SCOPED_TRACE(tappable ? "activity indicator" : "loading view");
+    auto host = View::make<View>(Rect(0, 0, 320, 548));
+    window->addSubview(host);
+    if (tappable) tool::ShowActivityIndicator(host.get());
+    else tool::ShowLoadingView(host.get());
+    const double boxCentre = tool::loadingView()->subviews()[0]->center().y;
+    host->setFrame(Rect(0, 0, 320, 568));
+    host->layoutIfNeeded();
+    EXPECT_EQ(tool::loadingView()->frame(), Rect(0, 0, 320, 568));
+    EXPECT_NEAR(tool::loadingView()->subviews()[0]->center().y, boxCentre + 10, 1.5);
+    tool::removeAllChildView();
+    host->removeFromSuperview();
+  }
+}
+
 TEST_F(ToolTest, LoadingViewIsSingleAndGoesWithATapOrADismiss) {
   tool::ShowActivityIndicator(nullptr);
   EXPECT_EQ(tool::loadingView(), nullptr);

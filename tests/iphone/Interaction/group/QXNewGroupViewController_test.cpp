@@ -111,6 +111,34 @@ TEST_F(NewGroupTest, ValidCreatePostsAndPops) {
   EXPECT_EQ(std::string::npos, req.query.find(' ')) << req.query;
 }
 
+// A save the server does not take says so, and the form stays as typed for another try.
+TEST_F(NewGroupTest, AFailedSaveSaysSoAndKeepsTheForm) {
+  struct Case {
+    const char* name;
+    qx::test::Fault fault;
+  };
+  const Case kCases[] = {
+      {"no such command", qx::test::Fault::Status(404)},
+      {"refused", qx::test::Fault::Body("<root no=\"810\" errno=\"-1\"/>")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tool::ShowAlert("");
+    Open();
+    TypeName("读书会");
+    TypeDesc("每周一本");
+    server.FailCommand("810", c.fault);
+    Save();
+    ASSERT_TRUE(Wait([&] { return !Notice().empty(); })) << "the failure is said";
+    EXPECT_NE("创建成功", Notice());
+    UITestDriver::settle();
+    EXPECT_EQ(screen.get(), Top()) << "the form stays";
+    EXPECT_EQ("读书会", screen->nameTextfield->text());
+    EXPECT_TRUE(screen->saveButton->isUserInteractionEnabled()) << "ready for another try";
+    window->setRootViewController(nullptr);
+  }
+}
+
 TEST_F(NewGroupTest, SheetChoosesThePermissionAndCancelKeepsIt) {
   Open();
   screen->didSelectRowAtIndexPath(*screen->thetableView, IndexPath(0, 2));

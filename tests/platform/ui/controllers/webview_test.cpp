@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/foundation/runloop.h"
+#include "platform/ui/label.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -127,6 +128,25 @@ TEST_F(WebTest, FilePagesAreReadOnlyBelowTheFileRoot) {
     UITestDriver::advance(0.1);
     ASSERT_EQ(r.calls.size(), 3u);
     EXPECT_EQ(r.calls[2], c.expect);
+  }
+}
+
+// A page's text keeps the margins of the application's other text, on both sides, whatever
+// the view's width.
+TEST_F(WebTest, PageTextKeepsSideMargins) {
+  for (double width : {320.0, 768.0}) {
+    SCOPED_TRACE(width);
+    auto wv = std::make_shared<WebView>(Rect(0, 0, width, 400));
+    wv->loadHTMLString("<p>" + std::string(400, 'x') + "</p>", "http://h/");
+    UITestDriver::advance(0.1);
+    wv->layoutIfNeeded();
+    const Label* text = nullptr;
+    for (const ViewPtr& v : wv->scrollView()->subviews())
+      if (auto* l = dynamic_cast<const Label*>(v.get()); l && !l->text().empty()) text = l;
+    ASSERT_NE(nullptr, text);
+    EXPECT_GE(text->frame().x(), WebView::kTextMargin);
+    EXPECT_LE(text->frame().maxX(), width - WebView::kTextMargin);
+    EXPECT_GE(WebView::kTextMargin, 15);
   }
 }
 

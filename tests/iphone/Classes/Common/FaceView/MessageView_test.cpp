@@ -2,6 +2,8 @@
 // composed sequences kept whole in every run.
 #include "iphone/Classes/Common/FaceView/MessageView.h"
 
+#include <cctype>
+
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/renderer.h"
 #include "tests/platform/ui/uitest.h"
@@ -119,6 +121,47 @@ TEST_F(MessageViewTest, MeasuringFollowsTheLineRules) {
   EXPECT_EQ(Size(0, 0), v->getContentSizeWithMessage(nullptr));
   std::string empty;
   EXPECT_EQ(Size(0, 0), v->getContentSizeWithMessage(&empty));
+}
+
+// A bubble breaks its lines by the rules of the application's other text: no line starts with
+// closing punctuation (the character before it goes along), words stay whole; a run without
+// any place to break still breaks where it must.
+TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lineStarts;  // the first piece of each line; empty: not checked
+  };
+  const Case kCases[] = {
+      {"a comma after the twelfth character", "一二三四五六七八九十甲乙，丙丁", {"一", "乙"}},
+      {"a full stop likewise", "一二三四五六七八九十甲乙。", {"一", "乙"}},
+      {"the colleague's answer", "收到：「本周的课程已经上线，记得在首页完成学习哦。」，我看一下再回复你。", {}},
+      {"words after a code", "[微笑]meetings tomorrow morning at nine thirty sharp", {}},
+      {"no place to break", std::string(40, 'a'), {"a", "a"}},
+      {"after an explicit break", "好\n一二三四五六七八九十甲乙，丙丁", {"好", "一", "乙"}},
+      {"no place to break after an explicit break", "好好\n" + std::string(40, 'a'), {"好", "a", "a"}},
+  };
+  const std::string kNoStart[] = {"，", "。", "、", "：", "；", "！", "？", "」", "）", ",", "."};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto v = Make(c.text);
+    const std::vector<MessageView::Piece>& pieces = v->pieces();
+    std::vector<std::string> starts;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const MessageView::Piece& p = pieces[k];
+      EXPECT_LE(p.x + p.width, MessageView::kMaxWidth + 1e-9) << p.text;
+      if (k > 0 && p.y == pieces[k - 1].y) continue;
+      starts.push_back(p.text);
+      if (k == 0) continue;
+      EXPECT_NEAR(pieces[k - 1].y + LineHeight(), p.y, 1e-9) << "no line left empty before " << p.text;
+      for (const std::string& no : kNoStart) EXPECT_NE(no, p.text) << "a line starts with it";
+      const bool letters = !p.text.empty() && std::isalpha(static_cast<unsigned char>(p.text[0])) &&
+                           !pieces[k - 1].text.empty() && std::isalpha(static_cast<unsigned char>(pieces[k - 1].text[0]));
+      if (c.text.find(std::string(40, 'a')) == std::string::npos) EXPECT_FALSE(letters) << "a word cut before " << p.text;
+    }
+    if (!c.lineStarts.empty()) EXPECT_EQ(c.lineStarts, starts);
+    EXPECT_GT(starts.size(), 1u) << "the case wraps";
+  }
 }
 
 // Text from other clients carries line breaks: each starts a line, the break itself drawn as

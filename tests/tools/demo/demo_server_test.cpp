@@ -1,0 +1,106 @@
+// The demo's server programs as scripts/run starts them: the demo user's one group is a room on
+// the demo's prosody with the colleague in it and her welcome in its history; a group saved
+// from the IM tab (810) is a room there before the reply comes, and is listed (800); the
+// knowledge base's pages open only for the user whose digest comes with them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "libs/tools/qxmd5.h"
+#include "platform/foundation/runloop.h"
+#include "tests/support/httpsend.h"
+#include "tests/support/testenv.h"
+#include "tests/tools/demo/demoprocess.h"
+#include "tools/demo/democolleague.h"
+#include "tools/prosody/xmpppeer.h"
+
+namespace {
+
+constexpr const char* kSuffix = "demo-kms-01";
+
+using qx::test::HttpSend;
+
+class DemoServerTest : public qx::test::LoopTest {
+ protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    std::string xmppLine;
+    ASSERT_TRUE(xmpp_.Start("demo_xmpp", {}, &xmppLine)) << "demo_xmpp printed nothing";
+    std::istringstream in(xmppLine);
+    in >> hostPort_ >> ca_;
+    setenv("QX_KMS_SUFFIX", kSuffix, 1);
+    std::string line;
+    ASSERT_TRUE(server_.Start("demo_server",
+                              {"--fixtures", qx::test::SourceDir() + "/tools/demo/fixtures", "--files", files_.path(),
+                               "--port", "0", "--xmpp", hostPort_, "--xmpp-ca", ca_},
+                              &line))
+        << "demo_server printed nothing";
+    std::istringstream first(line);
+    std::string port;
+    first >> port >> base_;
+    ASSERT_FALSE(base_.empty()) << line;
+  }
+  int XmppPort() const { return std::atoi(hostPort_.c_str() + hostPort_.rfind(':') + 1); }
+  std::string Api(const std::string& query) const { return base_ + "/mlearn/api?sid=s&" + query + "&ver=216"; }
+
+  qx::test::TempDir files_;
+  qx::test::DemoProcess xmpp_, server_;
+  std::string hostPort_, ca_, base_;
+};
+
+TEST_F(DemoServerTest, TheUsersGroupAndASavedOneAreRoomsOnTheDemosServer) {
+  long status = 0;
+  const std::string mine = HttpSend(Api("no=800"), &status);
+  ASSERT_EQ(200, status);
+  ASSERT_NE(std::string::npos, mine.find(std::string("jid=\"") + qx::demo::DemoColleague::kRoom + "\"")) << mine;
+
+  qx::test::XmppPeer user(XmppPort(), ca_, "demo", "xmpp-demo");
+  ASSERT_TRUE(user.Connect());
+  user.client().JoinRoom(qx::demo::DemoColleague::kRoom, "demo", "");
+  EXPECT_TRUE(user.WaitForOccupant(qx::demo::DemoColleague::kRoom, qx::demo::DemoColleague::kUser, true))
+      << "the colleague sits in the study room";
+  EXPECT_TRUE(qx::RunLoop::Main().RunUntil([&] {
+    for (const auto& m : user.messages())
+      if (m.body == qx::demo::DemoColleague::kRoomWelcome) return true;
+    return false;
+  }, 20)) << "her welcome is in its history";
+
+  const std::string saved = HttpSend(Api("no=810&flag=1&name=%E8%AF%BB%E4%B9%A6%E4%BC%9A"), &status, "desc", "每周一本");
+  ASSERT_NE(std::string::npos, saved.find("errno=\"0\"")) << saved;
+  const size_t at = saved.find("jid=\"");
+  ASSERT_NE(std::string::npos, at);
+  const std::string room = saved.substr(at + 5, saved.find('"', at + 5) - at - 5);
+  EXPECT_NE(std::string::npos, HttpSend(Api("no=800"), &status).find(room)) << "listed among the user's rooms";
+  user.client().JoinRoom(room, "demo", "");
+  EXPECT_TRUE(user.WaitForOccupant(room, "admin", true)) << "made on the server by the system account";
+  user.Disconnect();
+}
+
+TEST_F(DemoServerTest, KnowledgeBasePagesAskForTheUsersDigest) {
+  const std::string signedText = "demo" + std::string(kSuffix);
+  const std::string digest = MD5Hex(signedText.data(), signedText.size(), true);
+  struct Case {
+    const char* name;
+    std::string target;
+    long status;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"all questions", "/kms/ask/webapp/index.jsp?enc=" + digest + "&uid=demo", 200, "全部问题"},
+      {"the user's own", "/kms/ask/webapp/my.jsp?enc=" + digest + "&uid=demo", 200, "我的提问"},
+      {"another user's digest", "/kms/ask/webapp/index.jsp?enc=" + digest + "&uid=lin", 403, "登录已失效"},
+      {"no digest", "/kms/ask/webapp/index.jsp?uid=demo", 403, "登录已失效"},
+      {"no such page", "/kms/ask/webapp/other.jsp?enc=" + digest + "&uid=demo", 404, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long status = 0;
+    const std::string page = HttpSend(base_ + c.target, &status);
+    EXPECT_EQ(c.status, status);
+    EXPECT_NE(std::string::npos, page.find(c.text)) << page;
+  }
+}
+
+}  // namespace
