@@ -4,7 +4,9 @@
 #include "engine/structure/XPLStructureResult.h"
 #include "tests/engine/structure/flow_books.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +121,36 @@ TEST_F(FlowBook, APartWithoutParagraphsStartsEmpty) {
   EXPECT_EQ(1u, structure->GetStoryCount());
   EXPECT_EQ(0u, structure->GetStoryByIndex(0)->GetSectionCount());
   EXPECT_EQ(nullptr, structure->GetStoryByIndex(1));
+}
+
+TEST_F(FlowBook, TwoReadersMeetingTheEndShareItsEvents) {
+  // Two readers ask for paragraphs past the end at once: the one that sees the end first must
+  // not free the events the other is about to wait on (the sanitizers see the late use).
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    CXPLDocument* doc = Open("flow_nesting.ktvf");
+    ASSERT_NE(nullptr, doc);
+    IXEKStructureDoc* structure = doc->GetStructureDoc();
+    ASSERT_NE(nullptr, structure);
+    CXPLStructureParser* parser = Parser(Root(structure));
+    ASSERT_NE(nullptr, parser);
+    std::atomic<int> ready{0};
+    long rc[2] = {-1, -1};
+    auto reader = [&](int i, unsigned index) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      rc[i] = parser->ParseToParagraph(index, nullptr);
+    };
+    std::thread a(reader, 0, 5u), b(reader, 1, 100u);
+    a.join();
+    b.join();
+    EXPECT_EQ(0, rc[0]);
+    EXPECT_TRUE(rc[1] == XPLR_STRUCTPARSER_NOTREACHED || rc[1] == XPLR_STRUCTPARSER_ENDED)
+        << rc[1];
+    EXPECT_TRUE(parser->IsFinished());
+    EXPECT_EQ(flow_test::ExpectedParagraphs("flow_nesting.ktvf"), parser->GetParaCount());
+  }
 }
 
 TEST_F(FlowBook, ClosingWhileTheReaderSleepsStopsIt) {
