@@ -2,7 +2,9 @@
 //
 // Cache design: entry n of the parsed-page table holds the shared "not parsed" marker, the
 // parsed page, or null once parsing page n failed (for good: a broken page is not re-read on
-// every request). Holder bits: 1 an engine user, 2 a client. The recently-used list orders the
+// every request). Holder bits: 1 an engine user, 2 a client. Drawings are counted apart from
+// the holders: two threads may draw one page, and the first to end must not let it go while
+// the other draws it. The recently-used list orders the
 // pages by last fetch; a release trims it to three quarters of the capacity from the least
 // recently used end, skipping held and changed pages, so trimming runs again only after about
 // a quarter of the capacity of new pages. Every change happens under m_cacheLock: the
@@ -53,7 +55,7 @@ void BindDocumentActions(CXPLActions* actions, CXPLOutlines* outlines, CXPLResou
     while (!pending.empty()) {
       CXPLOutlineElem* entry = pending.back();
       pending.pop_back();
-      XPLBindActions(entry->GetActions(), resource);
+      XPLBindActions(entry->GetXPLActions(), resource);
       for (const std::unique_ptr<CXPLOutlineElem>& child : entry->m_pChildren)
         if (child) pending.push_back(child.get());
     }
@@ -462,10 +464,8 @@ CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
   return n >= 1 && n < m_pages.size() ? m_pages[n].resources.get() : nullptr;
 }
 
-CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
-  if (ParsePageLocked(n) != 0) return nullptr;
+void CXPLDocument::MarkRecentLocked(unsigned n) {
   PageEntry& entry = m_pages[n];
-  entry.holders |= client ? kHeldByClient : kHeldInternal;
   // A page fetched for the first time is not looked for in the list (a walk over every page
   // fetched so far, at every fetch of a save).
   if (entry.recent) {
@@ -474,14 +474,38 @@ CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
   }
   m_recent.push_front(n);
   entry.recent = true;
+}
+
+CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
+  if (ParsePageLocked(n) != 0) return nullptr;
+  PageEntry& entry = m_pages[n];
+  entry.holders |= client ? kHeldByClient : kHeldInternal;
+  MarkRecentLocked(n);
   return entry.page.get();
+}
+
+CXPLObject* CXPLDocument::GetPageForDrawing(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (ParsePageLocked(n) != 0) return nullptr;
+  ++m_pages[n].drawing;
+  MarkRecentLocked(n);
+  return m_pages[n].page.get();
+}
+
+void CXPLDocument::EndPageDrawing(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
+  PageEntry& entry = m_pages[n];
+  if (entry.drawing > 0) --entry.drawing;
+  if (entry.drawing == 0 && entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
+  CheckPageCacheLocked();
 }
 
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
   PageEntry& entry = m_pages[n];
   entry.holders &= all ? 0u : ~kHeldInternal;
-  if (entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
+  if (entry.holders == 0 && entry.drawing == 0 && !entry.changed) m_bTrimBlocked = false;
   CheckPageCacheLocked();
 }
 
@@ -497,7 +521,7 @@ void CXPLDocument::CheckPageCacheLocked() {
     auto entry = std::prev(cursor);
     const unsigned m = *entry;
     bool inTable = m >= 1 && m <= m_nPageCount && m < m_pages.size();
-    if (inTable && (m_pages[m].holders != 0 || m_pages[m].changed)) {
+    if (inTable && (m_pages[m].holders != 0 || m_pages[m].drawing != 0 || m_pages[m].changed)) {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
@@ -548,7 +572,8 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
     if (m_pages[n].page.get() != page) continue;
     // A changed page's parts sit in the editors' list of changed parts until a save: dropping
     // it would lose the edits and leave that list pointing into the freed page.
-    if ((m_pages[n].holders & kHeldByClient) || m_pages[n].changed) return XPLR_DOC_PAGE_HELD;
+    if ((m_pages[n].holders & kHeldByClient) || m_pages[n].drawing || m_pages[n].changed)
+      return XPLR_DOC_PAGE_HELD;
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
     m_pages[n].changed = false;
@@ -571,7 +596,7 @@ long CXPLDocument::DiscardPage(CXPLObject* page) {
   for (size_t n = 1; n < m_pages.size(); ++n) {
     PageEntry& entry = m_pages[n];
     if (entry.page.get() != page) continue;
-    if (entry.holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
+    if ((entry.holders & kHeldByClient) || entry.drawing) return XPLR_DOC_PAGE_HELD;
     if (CXPLParserContext* context = GetParserContext()) {
       context->UnregisterChangedLocsUnder(page);
       context->UnregisterChangedLocsUnder(entry.resources.get());

@@ -205,19 +205,26 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void SetForms(std::unique_ptr<CXPLObject> forms);
 
   virtual void ReleasePage(CXPLObject* page, bool all);
-  /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it, so no
-  /// client is left with a destroyed page, or while it has edits no save has written yet.
+  /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it or it is
+  /// drawn, so nobody is left with a destroyed page, or while it has edits no save has
+  /// written yet.
   virtual long ForceReleasePage(CXPLObject* page);
   /// Destroys a page whose edits are never to be saved (the EPUB conversion's, made in
   /// memory): its parts, and those of its resource lists, leave the list of changed parts
   /// first, so nothing points into it. Its entry reads from its location again. Refused
-  /// (XPLR_DOC_PAGE_HELD) while a client holds it; 0 otherwise, also for a page not in the
-  /// table.
+  /// (XPLR_DOC_PAGE_HELD) while a client holds it or it is drawn; 0 otherwise, also for a
+  /// page not in the table.
   long DiscardPage(CXPLObject* page);
 
   // Inside the engine; each takes the cache mutex.
   CXPLObject* GetPage(unsigned n, bool client);
   void ReleasePage(unsigned n, bool all);
+  /// Page n for one drawing: kept (never trimmed, forced out or discarded) until the
+  /// matching EndPageDrawing, however many drawings hold it and whatever holders come and go.
+  /// Null as GetPage.
+  CXPLObject* GetPageForDrawing(unsigned n);
+  /// Ends one drawing of page n; the cache is trimmed when it was the last.
+  void EndPageDrawing(unsigned n);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
   /// Whether page n may hold go-tos of its own (actions, or resource parts of its own),
@@ -371,6 +378,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     State state = State::kUnparsed;
     std::unique_ptr<CXPLObject> page;  // only while kParsed
     unsigned holders = 0;
+    unsigned drawing = 0;  // drawings under way
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
     CXPLResourceCollection* made = nullptr;  // owned by page: its editor's own list
@@ -380,6 +388,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // Callers hold m_cacheLock.
   long ParsePageLocked(unsigned n);
   CXPLObject* GetPageLocked(unsigned n, bool client);
+  /// Puts n at the front of the recently-used list; n is parsed.
+  void MarkRecentLocked(unsigned n);
   void ReleasePageLocked(unsigned n, bool all);
   void CheckPageCacheLocked();
   long ParsePagePart(CXPLObject* page, const CUnicodeString& location);
