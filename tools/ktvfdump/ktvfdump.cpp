@@ -250,7 +250,7 @@ void DumpOutlineActions(const CXPLOutlineElem* elem) {
   if (!elem) return;
   for (const auto& child : elem->m_pChildren) {
     const std::string owner = "outline \"" + Utf8(child->m_strTitle) + "\"";
-    DumpActions(owner.c_str(), child->GetActions());
+    DumpActions(owner.c_str(), child->GetXPLActions());
     DumpOutlineActions(child.get());
   }
 }

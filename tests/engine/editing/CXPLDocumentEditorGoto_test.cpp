@@ -139,7 +139,7 @@ class GotoUpkeepTest : public EditingTest {
     for (unsigned i = 0; outlines && i < outlines->GetChildCount(); ++i) {
       CXPLOutlineElem* entry = outlines->GetChildByIndex(i);
       if (std::wstring(entry->GetTitle()).rfind(L"Link ", 0) == 0)
-        Collect(entry->GetActions(), out);
+        Collect(entry->GetXPLActions(), out);
     }
     return out;
   }

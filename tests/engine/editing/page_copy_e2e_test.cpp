@@ -274,7 +274,7 @@ TEST_F(PageCopyTest, ThreePagesOfBAtFiveIntoA) {
     ASSERT_NE(nullptr, outlines);
     std::vector<unsigned> outlinePages;
     for (unsigned i = 0; i < outlines->GetChildCount(); ++i) {
-      CXPLActions* actions = outlines->GetChildByIndex(i)->GetActions();
+      CXPLActions* actions = outlines->GetChildByIndex(i)->GetXPLActions();
       auto* action = actions ? static_cast<CXPLAction*>(actions->GetActionByIndex(0)) : nullptr;
       auto* go = action ? dynamic_cast<CXPLGotoActionOp*>(action->m_pOps[0].get()) : nullptr;
       if (go) outlinePages.push_back(go->GetDestPageNum());

@@ -452,7 +452,7 @@ TEST_F(OwnerPackage, OwnersResolveTheirOperations) {
   };
   const Case kCases[] = {
       {"document", doc_->m_pActions.get(), 101, 1},
-      {"outline entry", outlines->GetChildByIndex(0)->GetActions(), 102, 2},
+      {"outline entry", outlines->GetChildByIndex(0)->GetXPLActions(), 102, 2},
       {"page", page->m_pActions.get(), 102, 2},
   };
   for (const Case& c : kCases) {

@@ -1,5 +1,5 @@
 // Outline entries after parsing: the parsed colour and style text become the entry's own and
-// are freed; a style that is not one hexadecimal byte is refused and leaves the style alone.
+// are freed; a style keeps the low byte of its hexadecimal value and never drops its entry.
 #include "engine/model/document/CXPLOutlines.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,11 @@ TEST(CXPLOutlineElem, PostParseTurnsParsedTextIntoStyle) {
       {"one digit",       L"7",    0, 7},
       {"two digits",      L"1f",   0, 0x1F},
       {"upper case",      L"FF",   0, 0xFF},
-      {"too long",        L"100",  1, 0},
-      {"not hexadecimal", L"g1",   1, 0},
-      {"empty",           L"",     1, 0},
+      {"longer: low byte", L"1FE",  0, 0xFE},
+      {"longer: 0x100",   L"100",  0, 0},
+      {"digits then text", L"2ax", 0, 0x2A},
+      {"not hexadecimal", L"g1",   0, 0},
+      {"empty",           L"",     0, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -60,9 +62,12 @@ TEST(CXPLOutlineElem, PostParseTakesTheColourValue) {
 
 TEST(CXPLOutlines, AnswersItsOwnIdsAndThoseOfAnEntry) {
   CXPLOutlines outlines;
-  void* self = static_cast<CXPLObject*>(&outlines);
-  EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlines));
-  EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlineElem));
+  EXPECT_EQ(static_cast<void*>(static_cast<CXPLObject*>(&outlines)),
+            outlines.QueryInterface(XEK_IID_OBJECT));
+  EXPECT_EQ(static_cast<void*>(static_cast<IXEKOutlines*>(&outlines)),
+            outlines.QueryInterface(XEK_IID_IXEKOutlines));
+  EXPECT_EQ(static_cast<void*>(static_cast<IXEKOutlineElem*>(&outlines)),
+            outlines.QueryInterface(XEK_IID_IXEKOutlineElem));
   // Both editor ids make the one editor; the model's plain one has no interface to give.
   EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKOutlinesEditor));
   EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKOutlineElemEditor));
