@@ -2,7 +2,7 @@
 
 #include "engine/base/DKColor.h"
 #include "engine/base/DKValueText.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"

@@ -9,7 +9,7 @@
 #include "engine/base/DKResult.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLResourceCollection.h"

@@ -8,7 +8,7 @@
 #include "engine/editing/CXPLPathEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/interactive/CXPLActions.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLPageContent.h"

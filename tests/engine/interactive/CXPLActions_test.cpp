@@ -4,8 +4,8 @@
 // document; the operations of documents, outline entries and pages resolved by their owners.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
-#include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/model/resource/CXPLSingleResource.h"
+#include "engine/model/base/IXEKCBFileOP.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
