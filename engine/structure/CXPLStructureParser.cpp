@@ -190,6 +190,10 @@ long CXPLStructureParser::RegisterParagraph(CXPLParagraph* paragraph) {
     ScopedLock guard(m_hLock);
     stop = m_bStop;
   }
+  // Readers may have read other parts meanwhile (the style table): what this part logs from
+  // here on must name it again. They wait now, so the logger is this thread's.
+  if (CXPLParserContext* context = m_pRoot->GetParserContext())
+    context->Logger().SetCurrentFilename(m_pRoot->GetLocation().GetBuffer());
   // Stopping: close every open element so the tree is whole when the root deletes it; the
   // handler ignores the rest of the part.
   if (stop && m_pHandler) return m_pHandler->Finalize();

@@ -414,7 +414,7 @@ def flow_styles(line_gap):
 
 
 def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break_after=None,
-                 styles=True, line_gap="1.0"):
+                 styles=True, line_gap="1.0", subset="KTVF_Full"):
     """N paragraphs of seeded text, per_page to a page, one text unit each at a known place
     (x 100, y 100 + 60 * its row); each paragraph one fragment on its page naming the page
     block and the text unit. Gives the revisions and what a reader should find."""
@@ -456,7 +456,7 @@ def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break
         items.append(insert("/Doc_1/Flow/StyleTable.xml", flow_styles(line_gap)))
     items.append(insert("/Doc_1/Document.xml",
                         document(locs, structure="Flow/Structure.xml", public=["Res/Text.xml"])))
-    items.append(insert("/__main.xml", main_entry(version, "KTVF_Full",
+    items.append(insert("/__main.xml", main_entry(version, subset,
                                                   [("Doc_1/Document.xml", "FLOW", "Flowing")])))
     kept = paragraphs if break_after is None else min(paragraphs, break_after)
     expected = {"paragraphs": kept, "pages": pages,
@@ -478,6 +478,8 @@ def flow_fixtures(paragraphs):
         "flow_nostyles.ktvf": dict(seed=3, paragraphs=3, styles=False),
         "flow_empty.ktvf": dict(seed=5, paragraphs=0),
         "flow_dropped.ktvf": dict(seed=5, paragraphs=5, shape=flow_dropped()),
+        "flow_m.ktvf": dict(seed=3, paragraphs=3, subset="KTVF_M"),
+        "flow_m_cut0.ktvf": dict(seed=11, paragraphs=4, break_after=0, subset="KTVF_M"),
     }
 
 

@@ -153,6 +153,45 @@ TEST_F(FlowBook, TwoReadersMeetingTheEndShareItsEvents) {
   }
 }
 
+TEST_F(FlowBook, DocumentCheckReadsTheStoredStructure) {
+  // The check reads the stored structure to its end: a part that breaks is reported, and a
+  // KTVF_M document whose structure is missing or does not read gets XPL_LOG_NOSTRUCTURE.
+  struct Case {
+    const char* name;
+    std::string path;
+    bool noStructure;
+    bool structureMessage;  // a message naming the structure part
+  };
+  const Case kCases[] = {
+      {"M, its structure reads", flow_test::Books() + "/flow_m.ktvf", false, false},
+      {"M, its structure breaks before its first paragraph",
+       flow_test::Books() + "/flow_m_cut0.ktvf", true, true},
+      {"M, its structure part missing", ktvf_test::Fixtures() + "/v11_M.ktvf", true, false},
+      {"full subset, its structure breaks after ten paragraphs",
+       flow_test::Books() + "/flow_cut10.ktvf", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    ASSERT_EQ(0, file->Open(ktvf_test::W(c.path).c_str(), 0));
+    __XEK_VERIFYRESULT* results = nullptr;
+    unsigned count = 0;
+    EXPECT_EQ(0, file->VerifyDoc(0, results, count));
+    bool noStructure = false, structureMessage = false;
+    for (unsigned i = 0; i < count; ++i) {
+      if (results[i].code == XPL_LOG_NOSTRUCTURE && results[i].level == XEK_VERIFYLEVEL_ERROR)
+        noStructure = true;
+      const std::string part = Narrow(results[i].partName);
+      if (part.find("Structure") != std::string::npos) structureMessage = true;
+    }
+    EXPECT_EQ(c.noStructure, noStructure) << count << " messages";
+    EXPECT_EQ(c.structureMessage, structureMessage) << count << " messages";
+    file->FreeVerifyResult(results, count);
+    XEK_DestroyKTVFFile(file);
+  }
+}
+
 TEST_F(FlowBook, ClosingWhileTheReaderSleepsStopsIt) {
   // The thread waits after the first paragraph of 10,000; closing wakes it, it closes what is
   // open and ends, and the tree goes with the root (the sanitizer sees leaks and late writes).
