@@ -185,6 +185,23 @@ def full():
     return [{"items": items}, {"items": [{"op": "replace", "path": "/__main.xml", "text": second}]}]
 
 
+def styled_outline():
+    """A 1.1 book whose outline entries carry "TextStyle" and "TextColor": an empty style, one
+    wider than a byte (with a child), one byte and one that is no hexadecimal number."""
+    items, locs = pages_of("Doc_1", 2)
+    outlines = ('<Outlines>'
+                '<OutlineElem Title="Plain"><TextStyle></TextStyle></OutlineElem>'
+                '<OutlineElem Title="Wide"><TextColor Value="[R 255 0 0]"/>'
+                '<TextStyle>1FE</TextStyle><OutlineElem Title="Inside"/></OutlineElem>'
+                '<OutlineElem Title="Byte"><TextStyle>1f</TextStyle></OutlineElem>'
+                '<OutlineElem Title="Odd"><TextStyle>g1</TextStyle></OutlineElem>'
+                '</Outlines>')
+    items.append(insert("/Doc_1/Document.xml", document(locs, outlines)))
+    items.append(insert("/__main.xml", main_entry("1.1", "KTVF_Full",
+                                                  [("Doc_1/Document.xml", "STYLED", "Styled")])))
+    return [{"items": items}]
+
+
 def broken():
     items, locs = pages_of("Doc_1", 2)
     items.append(insert("/Doc_1/Document.xml", HEAD + "<Document><CommonData>"))
@@ -229,6 +246,7 @@ def fixtures(pages):
         "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
         "v11_cluster.ktvf": cluster_book(),
         "v11_pageres.ktvf": page_resources_book(),
+        "v11_outline.ktvf": styled_outline(),
     }
 
 

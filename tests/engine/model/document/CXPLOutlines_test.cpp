@@ -2,7 +2,12 @@
 // are freed; a style keeps the low byte of its hexadecimal value and never drops its entry.
 #include "engine/model/document/CXPLOutlines.h"
 
+#include "engine/model/document/CXPLDocument.h"
+#include "tests/engine/model/ktvf_testutil.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -73,6 +78,51 @@ TEST(CXPLOutlines, AnswersItsOwnIdsAndThoseOfAnEntry) {
   EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKOutlineElemEditor));
   EXPECT_TRUE(outlines.HasEditor());
   EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKColorSpace));
+}
+
+// A 1.1 book's entries through IXEKOutlineElem: an empty or a wide "TextStyle" keeps its entry
+// and subtree (the catalogue shows them), the colour read from "TextColor".
+using OutlineBook = ktvf_test::Engine;
+
+TEST_F(OutlineBook, StyledEntriesStayInTheTree) {
+  CXPLKTVFFile* file = OpenFile("v11_outline.ktvf");
+  ASSERT_NE(nullptr, file);
+  struct Closer {
+    CXPLKTVFFile* file;
+    ~Closer() { XEK_DestroyKTVFFile(file); }
+  } closer{file};
+  IXEKDoc* doc = nullptr;
+  ASSERT_EQ(0, file->OpenDoc(doc, 0));
+  IXEKOutlines* outlines = doc->GetOutlines();
+  ASSERT_NE(nullptr, outlines);
+  auto* root = static_cast<IXEKOutlineElem*>(outlines->QueryInterface(XEK_IID_IXEKOutlineElem));
+  ASSERT_NE(nullptr, root);
+  struct Case {
+    const char* title;
+    unsigned char style;
+    unsigned children;
+    unsigned char red;
+  };
+  const Case kCases[] = {
+      {"Plain", 0, 0, 0},
+      {"Wide", 0xFE, 1, 255},
+      {"Byte", 0x1F, 0, 0},
+      {"Odd", 0, 0, 0},
+  };
+  ASSERT_EQ(4u, root->GetChildCount());
+  for (unsigned i = 0; i < 4; ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.title);
+    IXEKOutlineElem* entry = root->GetChildByIndex(i);
+    ASSERT_NE(nullptr, entry);
+    const wchar_t* title = entry->GetTitle();
+    EXPECT_EQ(std::string(c.title), std::string(title, title + std::wcslen(title)));
+    EXPECT_EQ(c.style, entry->GetTextStyle());
+    EXPECT_EQ(c.children, entry->GetChildCount());
+    __DK_ARGBCOLOR colour;
+    EXPECT_EQ(0, entry->GetTextColor(colour));
+    EXPECT_EQ(c.red, colour.red);
+  }
 }
 
 }  // namespace
