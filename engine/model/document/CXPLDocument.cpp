@@ -189,7 +189,16 @@ void CXPLDocument::FinishStructureParse() {
   if (root && finish) finish(root);
 }
 
-CXPLObject* CXPLDocument::GetForms() {
+IXEKForms* CXPLDocument::GetForms() {
+  CXPLObject* forms = GetFormsObject();
+  return forms ? static_cast<IXEKForms*>(forms->QueryInterface(XEK_IID_IXEKForms)) : nullptr;
+}
+
+IXEKActions* CXPLDocument::GetActions() {
+  return m_pActions ? XPLActionsInterface(m_pActions.get()) : nullptr;
+}
+
+CXPLObject* CXPLDocument::GetFormsObject() {
   std::lock_guard<std::mutex> guard(m_formsLock);
   if (!m_bFormsTried && !m_strFormsLoc.IsEmpty()) {
     m_bFormsTried = true;
@@ -213,6 +222,12 @@ CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
 // ---- Reading modes: as the common data lists them; a document without common data or
 // without the list has none.
 
+XEK_READINGMODE_TYPE CXPLDocument::GetDefaultReadingMode() const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pCommonData || !m_pCommonData->m_pReadingModes) return 0;
+  return m_pCommonData->m_pReadingModes->m_nDefaultType;
+}
+
 unsigned CXPLDocument::GetReadingModeCount() const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   if (!m_pCommonData || !m_pCommonData->m_pReadingModes) return 0;
@@ -226,6 +241,30 @@ long CXPLDocument::GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) 
     return DKR_INVALIDARG;
   mode = m_pCommonData->m_pReadingModes->m_pModes[index];
   return DKR_OK;
+}
+
+// ---- Page sections, as the page tree lists them.
+
+unsigned CXPLDocument::GetPageSectionCount() const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLPageSectionCount(m_pPages.get());
+}
+
+long CXPLDocument::GetPageSectionByIndex(unsigned index, __XEK_PAGESECTION& section) const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLPageSectionAt(m_pPages.get(), index, section);
+}
+
+// ---- Fonts of the public resources
+
+long CXPLDocument::GetDocFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned& count) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pResources) return 0;
+  return DKSiteCode(m_pResources->GetFontInfo(fonts, count), XPLR_DOC_FONTINFO);
+}
+
+void CXPLDocument::FreeDocFontInfo(__XEK_DOCFONTINFO* fonts, unsigned count) {
+  if (m_pResources) CXPLResource::FreeDocFontInfo(fonts, count);
 }
 
 // ---- Default faces: the engine is this document's own, so another document's fallback
@@ -344,9 +383,7 @@ long CXPLDocument::PostParse() {
     for (const auto& part : m_pExtension->m_pParts) {
       part->SetParent(m_pExtension.get());
       // A data file outside the package is no data file: the part keeps no location.
-      CUnicodeString loc = part->m_data.GetLocation();
-      if (loc.IsEmpty() || !RelToAbsLoc(loc, m_strBaseLoc)) part->m_data = nullptr;
-      else part->m_data = loc.GetBuffer();
+      if (!part->m_data.ConvertToAbsLoc(m_strBaseLoc)) part->m_data = nullptr;
     }
   }
   return 0;
@@ -924,6 +961,18 @@ long CXPLDocument::GetTemplatePageContent(unsigned index, CXPLObject*& content) 
   }
   content = slot.content;
   return slot.result;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByIndex(unsigned index) {
+  CXPLObject* page = nullptr;
+  GetTemplatePageByIndex(index, page);
+  return page;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByID(long id) {
+  CXPLObject* page = nullptr;
+  GetTemplatePageByID(id, page);
+  return page;
 }
 
 long CXPLDocument::GetTemplatePageByIndex(unsigned index, CXPLObject*& page) {

@@ -11,7 +11,7 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicRef.h"
@@ -208,7 +208,7 @@ class PageCopyTest : public EditingTest {
   /// resource parts, and the package's entries (but the schema a save adds).
   std::string CopyState() {
     std::string out;
-    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetFormsObject());
     out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
            std::to_string(forms ? forms->GetControlStyleCount() : 0);
     CXPLResourceCollection* shared = doc_->GetResourceCollection();
@@ -315,7 +315,7 @@ TEST_F(PageCopyTest, ThreePagesOfBAtFiveIntoA) {
           const std::wstring binding = field->GetBinding();
           const std::wstring form = binding.substr(0, binding.find(L':'));
           EXPECT_NE(L"Survey", form);
-          auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+          auto* forms = dynamic_cast<CXPLForms*>(doc_->GetFormsObject());
           ASSERT_NE(nullptr, forms);
           EXPECT_NE(nullptr, forms->GetFormByName(form.c_str())) << std::string(form.begin(), form.end());
           EXPECT_NE(nullptr, forms->GetFormByName(L"Survey"));
