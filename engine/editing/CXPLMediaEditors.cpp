@@ -62,7 +62,7 @@ void BindResourceFolder(CXPLMedia* media) {
   CXPLObject* part = list ? list->GetParent() : nullptr;
   if (!part || part->GetObjType() != XPL_OBJ_RESOURCE) return;
   if (auto* single = dynamic_cast<CXPLSingleResource*>(part))
-    media->m_strResBaseLoc = XPLResBaseLoc(*single);
+    media->m_strResBaseLoc = single->GetResBaseLoc();
 }
 
 // Hands path to the unit's media file; the unit's part depends on the file from then on.

@@ -31,7 +31,7 @@ std::atomic<XPLPixelFunctionRunner> g_runner{nullptr};
 
 CUnicodeString BaseOf(CXPLResource* resource) {
   auto* single = dynamic_cast<CXPLSingleResource*>(resource);
-  return single ? XPLResBaseLoc(*single) : CUnicodeString(L"/");
+  return single ? single->GetResBaseLoc() : CUnicodeString(L"/");
 }
 
 bool FiniteMatrix(const __DK_MATRIX& m) {

@@ -182,7 +182,7 @@ long CXPLTinyImageData::GetData(unsigned char*& data, long& length) {
 
 long CXPLImageFileData::UpdateData(CXPLSingleResource* resource, CXPLImage* image) {
   if (!resource) return DKR_INVALIDARG;
-  if (!m_file.ConvertToAbsLoc(XPLResBaseLoc(*resource))) return DKR_FAILED;
+  if (!m_file.ConvertToAbsLoc(resource->GetResBaseLoc())) return DKR_FAILED;
   m_file.SetParent(image);
   return 0;
 }
@@ -220,7 +220,7 @@ long CXPLImage::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_pSubstitution) {
     m_pSubstitution->SetParent(this);
     // A substitution outside the package is dropped, not followed.
-    if (!m_pSubstitution->ConvertToAbsLoc(XPLResBaseLoc(*resource))) *m_pSubstitution = nullptr;
+    if (!m_pSubstitution->ConvertToAbsLoc(resource->GetResBaseLoc())) *m_pSubstitution = nullptr;
   }
   return CXPLGraphicUnit::PostParse(collection);
 }

@@ -490,6 +490,45 @@ TEST_F(InterfaceTables, Resources) {
          pubRes->FreeResourceDataRanges(ranges);
          pubRes->FreeResourceDataRanges(nullptr);
        }},
+      {"the part holding a unit, along the chain",
+       [&] {
+         CXPLSingleResource* pagePart = page->GetResourceByIndex(0);
+         ASSERT_NE(nullptr, pagePart);
+         EXPECT_EQ(part, page->GetUnitOwnerResource(fontID_, XEK_UNIT_FONT));
+         EXPECT_EQ(part, pagePart->GetUnitOwnerResource(publicParamID_, XEK_UNIT_ANY));
+         EXPECT_EQ(pagePart, page->GetUnitOwnerResource(pageParamID_, XEK_UNIT_DRAWPARAM));
+         EXPECT_EQ(nullptr, pub->GetUnitOwnerResource(pageParamID_, XEK_UNIT_ANY));
+         EXPECT_EQ(nullptr, page->GetUnitOwnerResource(fontID_, XEK_UNIT_DRAWPARAM));
+         // A font is no embedded font cluster.
+         EXPECT_EQ(nullptr, page->LookUpEmbeddedFontCluster(fontID_));
+       }},
+      {"the font list of a resource and of a page's",
+       [&] {
+         for (CXPLResource* r : {static_cast<CXPLResource*>(pub), static_cast<CXPLResource*>(page)}) {
+           __XEK_DOCFONTINFO* fonts = nullptr;
+           unsigned count = 0;
+           ASSERT_EQ(0, r->GetFontInfo(fonts, count));
+           // A page's own parts hold no font: the list is the page's alone.
+           EXPECT_EQ(r == pub ? 1u : 0u, count);
+           if (count) EXPECT_EQ("DejaVu Sans", Narrow(fonts[0].faceName));
+           CXPLResource::FreeDocFontInfo(fonts, count);
+         }
+       }},
+      {"the base folder of a part",
+       [&] {
+         std::wstring loc = part->m_strLocation.GetBuffer();
+         const std::wstring folder = loc.substr(0, loc.rfind(L'/') + 1);
+         const std::wstring base = part->GetResBaseLoc().GetBuffer();
+         EXPECT_EQ(folder, base.substr(0, folder.size()));
+         EXPECT_EQ(L'/', base.back());
+         const CUnicodeString kept = part->GetResBaseLoc(), location = part->m_strLocation;
+         part->SetResBaseLoc(CUnicodeString(L"/Doc_1/Elsewhere/"));
+         EXPECT_EQ("/Doc_1/Elsewhere/", Narrow(part->GetResBaseLoc().GetBuffer()));
+         part->SetAbsResFileLoc(CUnicodeString(L"/Doc_1/Moved.xml"));
+         EXPECT_EQ("/Doc_1/Moved.xml", Narrow(part->m_strLocation.GetBuffer()));
+         part->SetResBaseLoc(kept);
+         part->SetAbsResFileLoc(location);
+       }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
