@@ -320,6 +320,20 @@ long CloneDKFileInfo(const __DKFILEINFO& source, __DKFILEINFO& target) {
   return DKR_OK;
 }
 
+void FillDKFileInfo(const CUnicodeString& from, unsigned char* data, long long length,
+                    __DKFILEINFO& info) {
+  CUnicodeString extension;
+  const int dot = from.ReverseFind(L'.');
+  const int slash = from.ReverseFind(L'/');
+  if (dot >= 0 && dot > slash) extension = from.Mid(dot + 1, from.Length() - dot - 1);
+  const size_t capacity = sizeof(info.name) / sizeof(info.name[0]) - 1;
+  size_t n = extension.Length() < capacity ? extension.Length() : capacity;
+  for (size_t i = 0; i < n; ++i) info.name[i] = extension.GetAt(static_cast<unsigned>(i));
+  info.name[n] = 0;
+  info.data = data;
+  info.length = static_cast<int32_t>(length);
+}
+
 unsigned char GetXorByte(const unsigned char* bytes, long length) {
   unsigned char x = 0;
   if (!bytes || length < 1) return 0;

@@ -76,6 +76,10 @@ bool DKCreateTempDirectory(const wchar_t* folder, const wchar_t* prefix, CUnicod
 
 /// DKR_OK, or DKR_OUTOFMEMORY when the data cannot be allocated (the name is then not copied).
 long CloneDKFileInfo(const __DKFILEINFO& source, __DKFILEINFO& target);
+/// Hands data (new[], length bytes) to info with the extension of the file from names, cut to
+/// what the record holds (empty without one).
+void FillDKFileInfo(const CUnicodeString& from, unsigned char* data, long long length,
+                    __DKFILEINFO& info);
 unsigned char GetXorByte(const unsigned char* bytes, long length);
 
 // Package locations ('/' and '\' both separate).

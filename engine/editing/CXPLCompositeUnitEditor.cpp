@@ -10,7 +10,7 @@
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/XPLUnitWriting.h"
 #include "engine/model/base/CXPLContainerFile.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLResourceEditor.h"
 #include "engine/model/resource/CXPLRoadMap.h"

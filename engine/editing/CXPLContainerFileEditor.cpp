@@ -6,6 +6,7 @@
 #include "engine/base/IEosStream.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/model/base/XPLEditorBase.h"
+#include "engine/model/file/XEKFileOp.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cstring>
@@ -97,6 +98,12 @@ long CXPLContainerFileEditor::OpenPendingData(DKStreamPtr& out) const {
   if (rc != 0) return rc;
   out = std::move(held);
   return 0;
+}
+
+long CXPLContainerFileEditor::ReadPendingData(__DKFILEINFO& info) const {
+  if (!m_strPendingPath.IsEmpty()) return ReadFileInfoFromFile(m_strPendingPath, info);
+  if (!m_pPendingData) return DKR_FAILED;
+  return CloneDKFileInfo(m_info, info);
 }
 
 long CXPLContainerFileEditor::FlushData() {

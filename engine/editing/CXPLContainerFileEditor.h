@@ -63,6 +63,10 @@ class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingF
   /// a copy of the pending bytes, open for reading; DKR_FAILED with nothing pending or
   /// nothing unsaved.
   long OpenPendingData(DKStreamPtr& out) const override;
+  bool HasUnsavedData() const override { return IsModified(); }
+  /// The pending local file read whole (it wins over bytes), else a copy of the pending
+  /// bytes; DKR_FAILED with neither.
+  long ReadPendingData(__DKFILEINFO& info) const override;
 
   /// On save: writes the pending data (or, saving as, the stored file) deflated at the
   /// reference's location in the context's destination. An ordinary save then drops the

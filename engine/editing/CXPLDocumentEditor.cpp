@@ -178,7 +178,7 @@ long CXPLDocumentEditor::RemoveActions() {
 
 CXPLForms* CXPLDocumentEditor::CreateForms() {
   CXPLDocument* doc = Document();
-  if (auto* stored = dynamic_cast<CXPLForms*>(doc->GetForms())) return stored;
+  if (auto* stored = dynamic_cast<CXPLForms*>(doc->GetFormsObject())) return stored;
   std::unique_ptr<CXPLForms> forms(new (std::nothrow) CXPLForms(doc));
   // Without a location the forms could never be written.
   if (!forms || forms->m_strLocation.IsEmpty()) return nullptr;
@@ -192,7 +192,7 @@ CXPLForms* CXPLDocumentEditor::CreateForms() {
 long CXPLDocumentEditor::RemoveForms() {
   CXPLDocument* doc = Document();
   // Stored forms count even when they were never read (or did not read).
-  if (!doc->GetForms() && doc->m_strFormsLoc.IsEmpty()) return 0;
+  if (!doc->GetFormsObject() && doc->m_strFormsLoc.IsEmpty()) return 0;
   doc->SetForms(nullptr);
   doc->m_strFormsLoc.Empty();
   OnChange();

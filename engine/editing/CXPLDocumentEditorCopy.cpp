@@ -239,9 +239,9 @@ long CXPLDocumentEditor::BeginCopy(CXPLDocument* source, unsigned index, unsigne
   run.sharedCount = ownShared ? ownShared->GetResourceCount() : 0;
 
   // A page copied within its own document keeps using the document's forms.
-  CXPLObject* sourceForms = self ? nullptr : source->GetForms();
+  CXPLObject* sourceForms = self ? nullptr : source->GetFormsObject();
   if (m_option.m_bCopyForms && sourceForms) {
-    auto* had = dynamic_cast<CXPLForms*>(doc->GetForms());
+    auto* had = dynamic_cast<CXPLForms*>(doc->GetFormsObject());
     run.formsCopied = true;
     run.formsMade = !had;
     run.formCount = had ? had->GetFormCount() : 0;
@@ -362,7 +362,7 @@ void CXPLDocumentEditor::UndoCopy(const CopyRun& run) {
   CXPLDocument* doc = Document();
   CXPLParserContext* context = doc->GetParserContext();
   if (!run.source || !context) return;
-  auto* forms = run.formsCopied ? dynamic_cast<CXPLForms*>(doc->GetForms()) : nullptr;
+  auto* forms = run.formsCopied ? dynamic_cast<CXPLForms*>(doc->GetFormsObject()) : nullptr;
   if (forms) {
     auto* editor = dynamic_cast<CXPLFormsEditor*>(forms->GetEditorObj());
     if (run.formsMade) {

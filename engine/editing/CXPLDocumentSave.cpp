@@ -150,7 +150,7 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
   // The Forms part and its forms' changed data parts; forms nobody edited are rewritten only
   // when everything is.
   if (subset == 16 && !doc->m_strFormsLoc.IsEmpty()) {
-    CXPLObject* forms = doc->GetForms();
+    CXPLObject* forms = doc->GetFormsObject();
     if (forms && (forced || forms->HasEditor())) {
       rc = FlushThroughEditor(forms, subset, version, fonts.get(), XPLR_DED_FLUSH_FORMS);
       if (rc != 0) return rc;

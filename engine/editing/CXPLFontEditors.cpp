@@ -5,7 +5,7 @@
 #include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/XPLUnitWriting.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 #include "engine/model/font/CXPLFont.h"

@@ -1,7 +1,7 @@
 #include "engine/editing/CXPLImageEditor.h"
 
 #include "engine/model/base/CXPLBaseUnit.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"

@@ -2,7 +2,7 @@
 
 #include "engine/base/DKColor.h"
 #include "engine/base/DKValueText.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -62,7 +62,7 @@ void BindResourceFolder(CXPLMedia* media) {
   CXPLObject* part = list ? list->GetParent() : nullptr;
   if (!part || part->GetObjType() != XPL_OBJ_RESOURCE) return;
   if (auto* single = dynamic_cast<CXPLSingleResource*>(part))
-    media->m_strResBaseLoc = XPLResBaseLoc(*single);
+    media->m_strResBaseLoc = single->GetResBaseLoc();
 }
 
 // Hands path to the unit's media file; the unit's part depends on the file from then on.

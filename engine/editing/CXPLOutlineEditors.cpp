@@ -17,7 +17,7 @@ CXPLOutlineElemEditor* OeEntryEditor(CXPLOutlineElem* entry) {
 }
 
 CXPLActionsEditor* OeActionsEditor(CXPLOutlineElem* entry) {
-  CXPLActions* actions = entry->GetActions();
+  CXPLActions* actions = entry->GetXPLActions();
   return actions ? dynamic_cast<CXPLActionsEditor*>(actions->GetEditorObj()) : nullptr;
 }
 

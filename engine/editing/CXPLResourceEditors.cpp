@@ -9,6 +9,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKFile.h"
 #include "engine/editing/CXPLCompositeUnitEditor.h"
+#include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
 #include "engine/editing/CXPLImageEditor.h"
@@ -248,7 +249,6 @@ CXPLParserContext* CXPLSingleResourceFullEditor::Context() const {
 
 void* CXPLSingleResourceFullEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKResourceEditor) return static_cast<IXEKResourceEditor*>(this);
-  if (id == XEK_IID_IXEKResource) return static_cast<CXPLObject*>(Part());
   return CXPLEditorObject::QueryInterface(id);
 }
 
@@ -568,6 +568,14 @@ long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit, KTVF_SUB
     }
     case XEK_UNIT_IMAGE: {
       auto* image = static_cast<CXPLImage*>(unit);
+      // A substitution replaced through its file's editor waits there: the unit's save
+      // writes it, or the package would keep the old one.
+      if (image->m_pSubstitution && image->m_pSubstitution->HasEditor()) {
+        auto* pending =
+            dynamic_cast<CXPLContainerFileEditor*>(image->m_pSubstitution->GetEditorObj());
+        if (pending && pending->HasPendingData() && (rc = pending->FlushData()) != 0)
+          return DKSiteCode(rc, XPLR_RSED_FLUSH_IMAGE);
+      }
       const CUnicodeString file = image->GetFileName();
       const CUnicodeString loc = image->GetImageFileLoc();
       if (file.IsEmpty() || loc.IsEmpty()) return 0;
@@ -764,8 +772,6 @@ void* CXPLResourceCollectionFullEditor::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKResourceEditor: return static_cast<IXEKResourceEditor*>(this);
     case XEK_IID_IXEKResourceCollectionEditor:
       return static_cast<IXEKResourceCollectionEditor*>(this);
-    case XEK_IID_IXEKResource:
-    case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(List());
     default: return CXPLEditorObject::QueryInterface(id);
   }
 }

@@ -399,7 +399,7 @@ CXPLForms* XPLFindForms(const CXPLObject* object) {
   for (const CXPLObject* o = object; o; o = o->GetParent()) {
     if (o->GetObjType() == XPL_OBJ_DOCUMENT) {
       CXPLDocument* doc = static_cast<CXPLDocument*>(const_cast<CXPLObject*>(o));
-      return static_cast<CXPLForms*>(doc->GetForms());
+      return static_cast<CXPLForms*>(doc->GetFormsObject());
     }
   }
   return nullptr;

@@ -143,7 +143,7 @@ CUnicodeString CXPLMedia::GetTempFilePath() const {
 long CXPLMedia::ReadFile(const CXPLContainerFile& file, __DKFILEINFO& info) {
   if (file.GetLocation().IsEmpty()) return DKR_FAILED;
   DKStreamPtr pending;
-  if (file.OpenPendingData(pending) != 0) return XPLGetContainerFileData(file, info);
+  if (file.OpenPendingData(pending) != 0) return file.GetData(info);
   unsigned char* bytes = nullptr;
   long long length = 0;
   long rc = IEosStream::NewBufferForStreamData(pending.get(), bytes, length);
@@ -161,11 +161,7 @@ long CXPLMedia::ReadFile(const CXPLContainerFile& file, __DKFILEINFO& info) {
 
 long CXPLMedia::OpenFile(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
   if (file.GetLocation().IsEmpty()) return DKR_FAILED;
-  DKStreamPtr pending;
-  if (file.OpenPendingData(pending) != 0) return XPLGetContainerFileStream(file, op);
-  op = new (std::nothrow) CXEKStream2FileOp(std::move(pending));
-  if (op) return 0;
-  return DKR_OUTOFMEMORY;
+  return file.GetDataStream(op);
 }
 
 long CXPLMedia::FreeFile(__DKFILEINFO& info) {
@@ -189,7 +185,7 @@ long CXPLAudio::GetCustomFace(__DKFILEINFO& info) const {
 }
 
 long CXPLAudio::FreeFileData(IXEKCBFileOP* op) const {
-  delete op;
+  m_file.FreeDataStream(op);
   return 0;
 }
 
@@ -300,7 +296,7 @@ void* CXPLVideo::QueryInterface(XEK_IID id) {
 }
 
 long CXPLVideo::FreeFileData(IXEKCBFileOP* op) const {
-  delete op;
+  m_file.FreeDataStream(op);
   return 0;
 }
 

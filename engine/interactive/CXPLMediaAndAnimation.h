@@ -144,7 +144,7 @@ class CXPLMedia : public CXPLGraphicUnit {
   /// A file of the unit in memory: the data a change set since the last save, else the
   /// package part; the read's code (DKR_FAILED without a location or context).
   static long ReadFile(const CXPLContainerFile& file, __DKFILEINFO& info);
-  /// A read-only stream over the same data, which the caller deletes.
+  /// A read-only stream over the same data, the file's until given back (FreeDataStream).
   static long OpenFile(const CXPLContainerFile& file, IXEKCBFileOP*& op);
   static long FreeFile(__DKFILEINFO& info);
 

@@ -1,7 +1,8 @@
-// The stored structure's reader. A reader and the parse thread never run at once: the reader
-// waits on "ready" while the thread reads, the thread waits on "request" while the reader
-// works. The count of registered paragraphs, the flags and the flips of both events change
-// only under the mutex, and a paragraph is appended in the same step that may flip them.
+// The stored structure's reader. Readers and the parse thread never run at once: a reader
+// waits on "ready" while the thread reads, the thread waits on "request" while readers work.
+// The count of registered paragraphs, the flags, the readers waiting and the flips of both
+// events change only under the mutex, and a paragraph is appended in the same step that may
+// flip them. The events go once the parse has ended and no reader waits on them.
 //
 // A part that breaks keeps what was read: its open elements are closed as if their end tags
 // had come (with no half-read paragraph registered), so the sections holding the paragraphs
@@ -24,6 +25,18 @@ class ScopedLock {
   ~ScopedLock() { DKUnlock(m_hLock); }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  DK_LOCK m_hLock;
+};
+
+// Lets the mutex go for a wait and takes it back after.
+class ScopedUnlock {
+ public:
+  explicit ScopedUnlock(DK_LOCK lock) : m_hLock(lock) { DKUnlock(m_hLock); }
+  ~ScopedUnlock() { DKLock(m_hLock); }
+  ScopedUnlock(const ScopedUnlock&) = delete;
+  ScopedUnlock& operator=(const ScopedUnlock&) = delete;
 
  private:
   DK_LOCK m_hLock;
@@ -112,31 +125,36 @@ IXPLParagraph* CXPLStructureParser::GetParagraph(unsigned index) {
 }
 
 long CXPLStructureParser::ParseToParagraph(unsigned index, CXPLPageProvider*) {
-  bool wait = false;
-  {
-    ScopedLock guard(m_hLock);
-    if (index < m_paragraphs.size()) return DKR_OK;
-    if (m_bFinished) return XPLR_STRUCTPARSER_ENDED;
-    m_nTarget = index;
-    wait = m_hRequest && m_hReady;
-    if (wait) {
-      DKResetEvent(m_hReady);
-      DKSetEvent(m_hRequest);
+  ScopedLock guard(m_hLock);
+  bool waited = false;
+  long rc = DKR_OK;
+  // Another reader may have lowered the target and woken this one early: ask again until the
+  // paragraph exists or the parse has ended.
+  while (index >= m_paragraphs.size()) {
+    if (m_bFinished) {
+      rc = waited ? XPLR_STRUCTPARSER_NOTREACHED : XPLR_STRUCTPARSER_ENDED;
+      break;
     }
+    if (!m_hRequest || !m_hReady) {
+      rc = XPLR_STRUCTPARSER_NOTREACHED;
+      break;
+    }
+    m_nTarget = index;
+    DK_EVENT ready = m_hReady;
+    DKResetEvent(ready);
+    DKSetEvent(m_hRequest);
+    ++m_nWaiters;
+    {
+      ScopedUnlock unlocked(m_hLock);
+      DKWaitEvent(ready, -1);
+    }
+    --m_nWaiters;
+    waited = true;
   }
-  if (wait) DKWaitEvent(m_hReady, -1);
-  bool reached = false;
-  bool finished = false;
-  {
-    ScopedLock guard(m_hLock);
-    reached = index < m_paragraphs.size();
-    finished = m_bFinished;
-  }
-  // The thread set "ready" for the last time in the step that finished it: nothing waits on
-  // the events any more.
-  if (finished) DestroyEvents();
-  if (reached) return DKR_OK;
-  return XPLR_STRUCTPARSER_NOTREACHED;
+  // The thread set "ready" for the last time in the step that finished it; the last reader
+  // out frees the events, under the mutex, so no reader is left waiting on a freed one.
+  if (m_bFinished && m_nWaiters == 0) DestroyEvents();
+  return rc;
 }
 
 long CXPLStructureParser::ParseToEnd(CXPLPageProvider* provider) {
@@ -146,6 +164,7 @@ long CXPLStructureParser::ParseToEnd(CXPLPageProvider* provider) {
 
 long CXPLStructureParser::RegisterParagraph(CXPLParagraph* paragraph) {
   bool handOver = false;
+  DK_EVENT request = nullptr;
   {
     ScopedLock guard(m_hLock);
     if (m_bStop || m_bClosing) return DKR_FAILED;
@@ -159,17 +178,22 @@ long CXPLStructureParser::RegisterParagraph(CXPLParagraph* paragraph) {
     Adopt(paragraph);
     handOver = m_paragraphs.size() > m_nTarget;
     if (handOver) {
+      request = m_hRequest;
       DKSetEvent(m_hReady);
-      DKResetEvent(m_hRequest);
+      DKResetEvent(request);
     }
   }
   if (!handOver) return DKR_OK;
-  DKWaitEvent(m_hRequest, -1);
+  DKWaitEvent(request, -1);
   bool stop = false;
   {
     ScopedLock guard(m_hLock);
     stop = m_bStop;
   }
+  // Readers may have read other parts meanwhile (the style table): what this part logs from
+  // here on must name it again. They wait now, so the logger is this thread's.
+  if (CXPLParserContext* context = m_pRoot->GetParserContext())
+    context->Logger().SetCurrentFilename(m_pRoot->GetLocation().GetBuffer());
   // Stopping: close every open element so the tree is whole when the root deletes it; the
   // handler ignores the rest of the part.
   if (stop && m_pHandler) return m_pHandler->Finalize();

@@ -4,7 +4,7 @@
 //   created --Start--> running <-> sleeping --(part read or broken)--> finished
 //                         \__ destructor: stop flag, wake, close what is open, join __/
 //
-// The thread and the one reader take turns through two events: a reader asks (request) and
+// The thread and its readers take turns through two events: a reader asks (request) and
 // waits (ready); the thread registers paragraphs until the one asked for exists, says so
 // (ready) and sleeps (request). Appending a paragraph and the hand-over happen under the
 // mutex in one step, so a reader never misses a wake-up nor reads the list while it grows.
@@ -65,6 +65,7 @@ class CXPLStructureParser : public IXPLStructureBuilder {
   bool m_bFailed = false;
   bool m_bClosing = false;  // the thread closes open elements: register nothing more
   unsigned m_nTarget = 0;
+  unsigned m_nWaiters = 0;  // readers waiting on "ready"
   CXPLParserSAXHandler* m_pHandler = nullptr;  // the running parse's, on the thread only
   DK_THREAD m_hThread = 0;
   DK_EVENT m_hRequest = nullptr;

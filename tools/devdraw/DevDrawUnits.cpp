@@ -2,7 +2,7 @@
 // drawn through their own drawing road onto the script's page.
 #include "tools/devdraw/DevDrawUnits.h"
 
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/xml/parse/CXPLParserContext.h"

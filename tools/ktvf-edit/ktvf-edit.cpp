@@ -618,7 +618,7 @@ void PrintOutline(const CXPLOutlineElem* entry, int depth) {
     CXPLOutlineElem* child = entry->GetChildByIndex(i);
     const CUnicodeString title(child->GetTitle() ? child->GetTitle() : L"");
     std::printf("%*s%s ->%s\n", depth * 2, "", Utf8(title).c_str(),
-                GotoPages(child->GetActions()).c_str());
+                GotoPages(child->GetXPLActions()).c_str());
     PrintOutline(child, depth + 1);
   }
 }

@@ -250,7 +250,7 @@ void DumpOutlineActions(const CXPLOutlineElem* elem) {
   if (!elem) return;
   for (const auto& child : elem->m_pChildren) {
     const std::string owner = "outline \"" + Utf8(child->m_strTitle) + "\"";
-    DumpActions(owner.c_str(), child->GetActions());
+    DumpActions(owner.c_str(), child->GetXPLActions());
     DumpOutlineActions(child.get());
   }
 }
@@ -317,7 +317,7 @@ void DumpFunctions(CXPLResourceCollection* resources) {
 /// The forms by list position, then each bound control of the resource parts by unit id with
 /// the value its binding reads (or the code of why none).
 void DumpForms(CXPLDocument* document) {
-  auto* forms = static_cast<CXPLForms*>(document->GetForms());
+  auto* forms = static_cast<CXPLForms*>(document->GetFormsObject());
   if (!forms) {
     std::printf("  forms: none\n");
     return;
@@ -407,10 +407,10 @@ bool DumpDocument(IXEKKTVFFile* file, int index, const Options& options) {
     std::printf("  template page %u: %s\n", i,
                 document->GetTemplatePageByIndex(i, tpl) == 0 ? "ok" : "unreadable");
   }
-  DumpOutline(doc->GetOutlines(), 0);
+  DumpOutline(document->GetOutlines(), 0);
   if (options.actions) {
     DumpActions("the document", document->m_pActions.get());
-    DumpOutlineActions(doc->GetOutlines());
+    DumpOutlineActions(document->GetOutlines());
   }
   if (options.actions || options.annots)
     DumpUnitInteractive(document->GetResourceCollection(), options.actions, options.annots);

@@ -13,7 +13,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/structure/CXPLStructureTypes.h"
 #include "engine/page/units/CXPLPageContent.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"

@@ -6,7 +6,7 @@
 #include "engine/interactive/CXPLFuncExp.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/interactive/XPLRegisterInteractive.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLImageUnits.h"
 
 #include <benchmark/benchmark.h>

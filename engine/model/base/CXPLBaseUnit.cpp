@@ -2,7 +2,6 @@
 #include "engine/model/base/CXPLBaseUnit.h"
 
 #include "engine/model/base/CXPLResource.h"
-#include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/base/XPLResult.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
@@ -79,8 +78,4 @@ CXPLUnitRegistry::UnitMap* CXPLUnitRegistry::GetBaseMap(XEK_UNIT_TYPE type) {
 CXPLUnitRegistry::UnitMap* CXPLUnitRegistry::AddBaseMap(XEK_UNIT_TYPE type) {
   if (type <= XEK_UNIT_ANY || type >= XEK_UNIT_TYPE_COUNT) return nullptr;
   return &m_mapByType[type];
-}
-
-CXPLSingleResource::~CXPLSingleResource() {
-  m_pCollections.clear();  // the units go while the registry still lists them
 }

@@ -19,6 +19,7 @@ class CXPLTimeLine;
 class IXEKActions;
 class IXEKAnnotation;
 class ICPKOutputSystem;
+class IXEKActions;
 struct DK_CLOCKTIME;
 
 // Units free, bind and read their actions and annotations through these.
@@ -54,6 +55,8 @@ extern bool (*XPLFindTapAction)(const CXPLActions* actions, const __DK_POS& poin
 extern bool (*XPLGetTapActionData)(const CXPLActions* actions, const __DK_POS& point,
                                    int event, void* data, long& rc);
 extern size_t (*XPLActionCount)(const CXPLActions* actions);
+/// The actions as clients read them (IXEKActions); null before the layer is set.
+extern IXEKActions* (*XPLActionsInterface)(CXPLActions* actions);
 
 /// The number of in-out arguments the function declares.
 extern unsigned (*XPLFunctionArgCount)(const CXPLFunction* function);

@@ -113,6 +113,9 @@ enum : long {
   XPLR_DOC_LOCS_PAGE = 20420579,   // a page that does not read while its parts are listed
   XPLR_DOC_TEMPLATE_NOLOC = 20421800,  // a template page without a part to read
   XPLR_DOC_TEMPLATE_PARSE = 20421801,  // a template page's part that does not read
+  XPLR_DOC_SECTION_NONE = 20421617,    // no pages or no page sections
+  XPLR_DOC_SECTION_INDEX = 20421620,   // no page section at that index
+  XPLR_DOC_FONTINFO = 20421731,        // the resources' font list failed
 };
 
 // The document's digest and its check (module 2042).
@@ -211,8 +214,9 @@ enum : long {
   XEKR_INFO_OPEN = 21180146,
   XEKR_INFO_READ = 21180147,
   XEKR_INFO_EXTRACT = 21180174,
-  XEKR_CFILE_EXTRACT = 20910181,
-  XEKR_CFILE_OPEN = 20910182,
+  XEKR_CFILE_EXTRACT = 20910181,  // the stored part could not be extracted
+  XEKR_CFILE_OPEN = 20910182,     // nor opened
+  XEKR_CFILE_PENDING = 20910187,  // the editor reports a change but holds no data
 };
 
 // Embedded fonts (module 2049) and their clusters (module 2050).
@@ -383,6 +387,7 @@ enum : long {
 
 // Resource collections (module 2121).
 enum : long {
+  XPLR_RES_NOLOCS = 21210133,  // a resource that refers to no package location
   XPLR_RES_PARSE = 21210325,
 };
 

@@ -2,7 +2,9 @@
 //
 // Cache design: entry n of the parsed-page table holds the shared "not parsed" marker, the
 // parsed page, or null once parsing page n failed (for good: a broken page is not re-read on
-// every request). Holder bits: 1 an engine user, 2 a client. The recently-used list orders the
+// every request). Holder bits: 1 an engine user, 2 a client. Drawings are counted apart from
+// the holders: two threads may draw one page, and the first to end must not let it go while
+// the other draws it. The recently-used list orders the
 // pages by last fetch; a release trims it to three quarters of the capacity from the least
 // recently used end, skipping held and changed pages, so trimming runs again only after about
 // a quarter of the capacity of new pages. Every change happens under m_cacheLock: the
@@ -53,7 +55,7 @@ void BindDocumentActions(CXPLActions* actions, CXPLOutlines* outlines, CXPLResou
     while (!pending.empty()) {
       CXPLOutlineElem* entry = pending.back();
       pending.pop_back();
-      XPLBindActions(entry->GetActions(), resource);
+      XPLBindActions(entry->GetXPLActions(), resource);
       for (const std::unique_ptr<CXPLOutlineElem>& child : entry->m_pChildren)
         if (child) pending.push_back(child.get());
     }
@@ -187,7 +189,16 @@ void CXPLDocument::FinishStructureParse() {
   if (root && finish) finish(root);
 }
 
-CXPLObject* CXPLDocument::GetForms() {
+IXEKForms* CXPLDocument::GetForms() {
+  CXPLObject* forms = GetFormsObject();
+  return forms ? static_cast<IXEKForms*>(forms->QueryInterface(XEK_IID_IXEKForms)) : nullptr;
+}
+
+IXEKActions* CXPLDocument::GetActions() {
+  return m_pActions ? XPLActionsInterface(m_pActions.get()) : nullptr;
+}
+
+CXPLObject* CXPLDocument::GetFormsObject() {
   std::lock_guard<std::mutex> guard(m_formsLock);
   if (!m_bFormsTried && !m_strFormsLoc.IsEmpty()) {
     m_bFormsTried = true;
@@ -211,6 +222,12 @@ CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
 // ---- Reading modes: as the common data lists them; a document without common data or
 // without the list has none.
 
+XEK_READINGMODE_TYPE CXPLDocument::GetDefaultReadingMode() const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pCommonData || !m_pCommonData->m_pReadingModes) return 0;
+  return m_pCommonData->m_pReadingModes->m_nDefaultType;
+}
+
 unsigned CXPLDocument::GetReadingModeCount() const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   if (!m_pCommonData || !m_pCommonData->m_pReadingModes) return 0;
@@ -224,6 +241,30 @@ long CXPLDocument::GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) 
     return DKR_INVALIDARG;
   mode = m_pCommonData->m_pReadingModes->m_pModes[index];
   return DKR_OK;
+}
+
+// ---- Page sections, as the page tree lists them.
+
+unsigned CXPLDocument::GetPageSectionCount() const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLPageSectionCount(m_pPages.get());
+}
+
+long CXPLDocument::GetPageSectionByIndex(unsigned index, __XEK_PAGESECTION& section) const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLPageSectionAt(m_pPages.get(), index, section);
+}
+
+// ---- Fonts of the public resources
+
+long CXPLDocument::GetDocFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned& count) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pResources) return 0;
+  return DKSiteCode(m_pResources->GetFontInfo(fonts, count), XPLR_DOC_FONTINFO);
+}
+
+void CXPLDocument::FreeDocFontInfo(__XEK_DOCFONTINFO* fonts, unsigned count) {
+  if (m_pResources) CXPLResource::FreeDocFontInfo(fonts, count);
 }
 
 // ---- Default faces: the engine is this document's own, so another document's fallback
@@ -342,9 +383,7 @@ long CXPLDocument::PostParse() {
     for (const auto& part : m_pExtension->m_pParts) {
       part->SetParent(m_pExtension.get());
       // A data file outside the package is no data file: the part keeps no location.
-      CUnicodeString loc = part->m_data.GetLocation();
-      if (loc.IsEmpty() || !RelToAbsLoc(loc, m_strBaseLoc)) part->m_data = nullptr;
-      else part->m_data = loc.GetBuffer();
+      if (!part->m_data.ConvertToAbsLoc(m_strBaseLoc)) part->m_data = nullptr;
     }
   }
   return 0;
@@ -462,10 +501,8 @@ CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
   return n >= 1 && n < m_pages.size() ? m_pages[n].resources.get() : nullptr;
 }
 
-CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
-  if (ParsePageLocked(n) != 0) return nullptr;
+void CXPLDocument::MarkRecentLocked(unsigned n) {
   PageEntry& entry = m_pages[n];
-  entry.holders |= client ? kHeldByClient : kHeldInternal;
   // A page fetched for the first time is not looked for in the list (a walk over every page
   // fetched so far, at every fetch of a save).
   if (entry.recent) {
@@ -474,14 +511,38 @@ CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
   }
   m_recent.push_front(n);
   entry.recent = true;
+}
+
+CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
+  if (ParsePageLocked(n) != 0) return nullptr;
+  PageEntry& entry = m_pages[n];
+  entry.holders |= client ? kHeldByClient : kHeldInternal;
+  MarkRecentLocked(n);
   return entry.page.get();
+}
+
+CXPLObject* CXPLDocument::GetPageForDrawing(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (ParsePageLocked(n) != 0) return nullptr;
+  ++m_pages[n].drawing;
+  MarkRecentLocked(n);
+  return m_pages[n].page.get();
+}
+
+void CXPLDocument::EndPageDrawing(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
+  PageEntry& entry = m_pages[n];
+  if (entry.drawing > 0) --entry.drawing;
+  if (entry.drawing == 0 && entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
+  CheckPageCacheLocked();
 }
 
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
   PageEntry& entry = m_pages[n];
   entry.holders &= all ? 0u : ~kHeldInternal;
-  if (entry.holders == 0 && !entry.changed) m_bTrimBlocked = false;
+  if (entry.holders == 0 && entry.drawing == 0 && !entry.changed) m_bTrimBlocked = false;
   CheckPageCacheLocked();
 }
 
@@ -497,7 +558,7 @@ void CXPLDocument::CheckPageCacheLocked() {
     auto entry = std::prev(cursor);
     const unsigned m = *entry;
     bool inTable = m >= 1 && m <= m_nPageCount && m < m_pages.size();
-    if (inTable && (m_pages[m].holders != 0 || m_pages[m].changed)) {
+    if (inTable && (m_pages[m].holders != 0 || m_pages[m].drawing != 0 || m_pages[m].changed)) {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
@@ -548,7 +609,8 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
     if (m_pages[n].page.get() != page) continue;
     // A changed page's parts sit in the editors' list of changed parts until a save: dropping
     // it would lose the edits and leave that list pointing into the freed page.
-    if ((m_pages[n].holders & kHeldByClient) || m_pages[n].changed) return XPLR_DOC_PAGE_HELD;
+    if ((m_pages[n].holders & kHeldByClient) || m_pages[n].drawing || m_pages[n].changed)
+      return XPLR_DOC_PAGE_HELD;
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
     m_pages[n].changed = false;
@@ -571,7 +633,7 @@ long CXPLDocument::DiscardPage(CXPLObject* page) {
   for (size_t n = 1; n < m_pages.size(); ++n) {
     PageEntry& entry = m_pages[n];
     if (entry.page.get() != page) continue;
-    if (entry.holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
+    if ((entry.holders & kHeldByClient) || entry.drawing) return XPLR_DOC_PAGE_HELD;
     if (CXPLParserContext* context = GetParserContext()) {
       context->UnregisterChangedLocsUnder(page);
       context->UnregisterChangedLocsUnder(entry.resources.get());
@@ -899,6 +961,18 @@ long CXPLDocument::GetTemplatePageContent(unsigned index, CXPLObject*& content) 
   }
   content = slot.content;
   return slot.result;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByIndex(unsigned index) {
+  CXPLObject* page = nullptr;
+  GetTemplatePageByIndex(index, page);
+  return page;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByID(long id) {
+  CXPLObject* page = nullptr;
+  GetTemplatePageByID(id, page);
+  return page;
 }
 
 long CXPLDocument::GetTemplatePageByIndex(unsigned index, CXPLObject*& page) {

@@ -15,6 +15,7 @@
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/document/IXEKDoc.h"
 #include "engine/model/document/XPLPageHooks.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 
 #include <list>
 #include <memory>
@@ -139,36 +140,52 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // IXEKDoc
   float GetDocUnit() const override;
   double DocUnit2MM(double value) const override { return GetDocUnit() * value; }
+  void DocUnit2MM(__DK_POS& pos) const override { ConvertPos(pos, &IXEKDoc::DocUnit2MM); }
+  void DocUnit2MM(__DK_BOX& box) const override { ConvertBox(box, &IXEKDoc::DocUnit2MM); }
+  double DocUnit2Inch(double value) const override { return GetDocUnit() * value / 25.4; }
+  void DocUnit2Inch(__DK_POS& pos) const override { ConvertPos(pos, &IXEKDoc::DocUnit2Inch); }
+  void DocUnit2Inch(__DK_BOX& box) const override { ConvertBox(box, &IXEKDoc::DocUnit2Inch); }
   double MM2DocUnit(double value) const override { return value / GetDocUnit(); }
+  void MM2DocUnit(__DK_POS& pos) const override { ConvertPos(pos, &IXEKDoc::MM2DocUnit); }
+  void MM2DocUnit(__DK_BOX& box) const override { ConvertBox(box, &IXEKDoc::MM2DocUnit); }
+  double Inch2DocUnit(double value) const override { return value * 25.4 / GetDocUnit(); }
+  void Inch2DocUnit(__DK_POS& pos) const override { ConvertPos(pos, &IXEKDoc::Inch2DocUnit); }
+  void Inch2DocUnit(__DK_BOX& box) const override { ConvertBox(box, &IXEKDoc::Inch2DocUnit); }
   CXPLDocInfo* GetDocInfo() override;
+  IXEKResource* GetResource() const override { return m_pResources.get(); }
+  /// The document's public resources, searched after a page's own (lent).
+  CXPLResourceCollection* GetResourceCollection() const override { return m_pResources.get(); }
   CXPLOutlines* GetOutlines() override { return m_pOutlines.get(); }
+  IXEKActions* GetActions() override;
+  long GetDocFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned& count) override;
+  void FreeDocFontInfo(__XEK_DOCFONTINFO* fonts, unsigned count) override;
   long GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const override;
   unsigned GetPageCount() const override { return m_nPageCount; }
   long GetPageCount(int& count) const override {
     count = static_cast<int>(m_nPageCount);
     return 0;
   }
-  /// The number of the page with that unit id, 0 when none has it.
-  unsigned GetPageNumByID(long id) const;
-  /// Page n's unit id, 0 for a number out of range.
-  long GetPageIDByNum(unsigned n) const;
+  unsigned GetPageNumByID(long id) const override;
+  long GetPageIDByNum(unsigned n) const override;
   /// The template ids the page tree gives page n (borrowed; null when none).
   const std::vector<long>* GetPageTemplateIDs(unsigned n) const;
   CXPLObject* GetPage(unsigned n) override;
   void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
   void ReleasePage(unsigned n) override;
   long SetPageCacheCapacity(unsigned capacity) override;
-  /// Draws a page on a device made for the request; the page is held only while drawn.
-  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency);
-  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print);
+  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) override;
+  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) override;
   unsigned GetExtensionPartCount() const override;
   long GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) override;
   long GetExtensionPartByID(__DK_EXTENSION_PART& part) override;
   long FreeExtensionPart(__DK_EXTENSION_PART& part) override;
   long SetDefaultFontFaceName(const wchar_t* face, int charset) override;
   const wchar_t* GetDefaultFontFaceName(int charset) override;
+  XEK_READINGMODE_TYPE GetDefaultReadingMode() const override;
   unsigned GetReadingModeCount() const override;
   long GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) const override;
+  unsigned GetPageSectionCount() const override;
+  long GetPageSectionByIndex(unsigned index, __XEK_PAGESECTION& section) const override;
   /// The document's toolkit, made on first request and destroyed with the document; null
   /// when memory runs out (asked again next time).
   CXPLDocumentToolkit* GetToolkit();
@@ -199,25 +216,33 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// The document's forms (a CXPLForms; IXEKForms through QueryInterface), read from its
   /// Forms part on the first request by the interactive layer (XPLFormsHooks.h) and kept;
   /// null without a Forms part or when it does not read, which is not tried again.
-  CXPLObject* GetForms();
+  CXPLObject* GetFormsObject();
+  IXEKForms* GetForms() override;
   /// Replaces the forms (owned from here on; null drops them), which the Forms part is then
   /// not read for. The caller keeps m_strFormsLoc in step.
   void SetForms(std::unique_ptr<CXPLObject> forms);
 
   virtual void ReleasePage(CXPLObject* page, bool all);
-  /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it, so no
-  /// client is left with a destroyed page, or while it has edits no save has written yet.
+  /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it or it is
+  /// drawn, so nobody is left with a destroyed page, or while it has edits no save has
+  /// written yet.
   virtual long ForceReleasePage(CXPLObject* page);
   /// Destroys a page whose edits are never to be saved (the EPUB conversion's, made in
   /// memory): its parts, and those of its resource lists, leave the list of changed parts
   /// first, so nothing points into it. Its entry reads from its location again. Refused
-  /// (XPLR_DOC_PAGE_HELD) while a client holds it; 0 otherwise, also for a page not in the
-  /// table.
+  /// (XPLR_DOC_PAGE_HELD) while a client holds it or it is drawn; 0 otherwise, also for a
+  /// page not in the table.
   long DiscardPage(CXPLObject* page);
 
   // Inside the engine; each takes the cache mutex.
   CXPLObject* GetPage(unsigned n, bool client);
   void ReleasePage(unsigned n, bool all);
+  /// Page n for one drawing: kept (never trimmed, forced out or discarded) until the
+  /// matching EndPageDrawing, however many drawings hold it and whatever holders come and go.
+  /// Null as GetPage.
+  CXPLObject* GetPageForDrawing(unsigned n);
+  /// Ends one drawing of page n; the cache is trimmed when it was the last.
+  void EndPageDrawing(unsigned n);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
   /// Whether page n may hold go-tos of its own (actions, or resource parts of its own),
@@ -280,7 +305,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // Template pages, in document order. The first request for one reads its page part, once
   // however many readers ask at the same time; a part that does not read leaves no object,
   // and every request answers the code of that one read.
-  unsigned GetTemplatePageCount() const;
+  unsigned GetTemplatePageCount() const override;
+  CXPLObject* GetTemplatePageByIndex(unsigned index) override;
+  CXPLObject* GetTemplatePageByID(long id) override;
   /// The template (set whenever it exists, so that a page still draws the templates that
   /// read) and its part's read: 0, DKR_INVALIDARG past the last, else as
   /// GetTemplatePageContent.
@@ -297,8 +324,6 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLExtensionPart* GetExtensionPartByID(const CUnicodeString& id);
   int GetExtensionIndex(CXPLExtensionPart* part) const;
   CXPLKTVFFile* GetParentFile() const { return m_pFile; }
-  /// The document's public resources, searched after a page's own.
-  CXPLResourceCollection* GetResourceCollection() const { return m_pResources.get(); }  // lent
   CXPLDocBody* GetDocBody() const { return m_pBody; }
   /// The document revision the package's latest revision holds; 0 without a revision track.
   int GetCurrentRevisionNum() const;
@@ -335,21 +360,21 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// With 0 the last signature entry, else the one listed just before the entry with id:
   /// its id, revision and the package revision holding that revision. Both set to 0 on
   /// failure.
-  long GetLastSignatureID(long id, long& signatureID, int& revision, int& physicalSeq);
+  long GetLastSignatureID(long id, long& signatureID, int& revision, int& physicalSeq) override;
   /// Prepares the check of signature id: the document itself when it is still the signed
   /// revision, else the package opened at that revision and this document in it.
   long InitVerifyData(long signatureID);
   /// Checks a stored signature (type 1) with the caller's key against the revision it
   /// signed; the check state goes in every case.
-  long VerifySignature(int type, const void* param, long signatureID);
+  long VerifySignature(int type, const void* param, long signatureID) override;
   /// Copies a binary signature's certificate into record (a __XEK_SIGNCERTDATA).
   long GetSignCertData(CXPLSignature* signature, void* record);
   /// Type, certificate (a new __XEK_SIGNCERTDATA for type 1), revision and time stamp
   /// (borrowed from the signature) of a stored signature; the check state stays for a
   /// following VerifySignature of the same id.
   long GetSignCertData(int& type, void*& certificate, int& revision, const wchar_t*& timeStamp,
-                       long signatureID);
-  long ReleaseSignCertData(int type, void* certificate) const;
+                       long signatureID) override;
+  long ReleaseSignCertData(int type, void* certificate) const override;
   /// The package revision holding document revision `revision`.
   long GetPhysicalSeqNumForRevision(int revision, int& physicalSeq);
 
@@ -366,11 +391,25 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::unique_ptr<XPL_EXTENSION> m_pExtension;
 
  private:
+  // The point and box forms of a conversion: the scalar form, through the table, on each
+  // coordinate.
+  void ConvertPos(__DK_POS& pos, double (IXEKDoc::*scalar)(double) const) const {
+    pos.x = (this->*scalar)(pos.x);
+    pos.y = (this->*scalar)(pos.y);
+  }
+  void ConvertBox(__DK_BOX& box, double (IXEKDoc::*scalar)(double) const) const {
+    box.x0 = (this->*scalar)(box.x0);
+    box.y0 = (this->*scalar)(box.y0);
+    box.x1 = (this->*scalar)(box.x1);
+    box.y1 = (this->*scalar)(box.y1);
+  }
+
   struct PageEntry {
     enum class State { kUnparsed, kParsed, kFailed };  // a failed page is not read again
     State state = State::kUnparsed;
     std::unique_ptr<CXPLObject> page;  // only while kParsed
     unsigned holders = 0;
+    unsigned drawing = 0;  // drawings under way
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
     CXPLResourceCollection* made = nullptr;  // owned by page: its editor's own list
@@ -380,6 +419,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // Callers hold m_cacheLock.
   long ParsePageLocked(unsigned n);
   CXPLObject* GetPageLocked(unsigned n, bool client);
+  /// Puts n at the front of the recently-used list; n is parsed.
+  void MarkRecentLocked(unsigned n);
   void ReleasePageLocked(unsigned n, bool all);
   void CheckPageCacheLocked();
   long ParsePagePart(CXPLObject* page, const CUnicodeString& location);

@@ -13,7 +13,7 @@
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/storage/DKStorageResult.h"

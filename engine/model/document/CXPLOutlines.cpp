@@ -3,35 +3,65 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLResult.h"
 
+namespace {
+
+// The low 8 bits of the hexadecimal value the text begins with (0 without a digit): a style
+// written wider than one byte keeps its byte instead of dropping the entry and its subtree.
+unsigned char StyleByte(const CUnicodeString& text) {
+  unsigned value = 0;
+  for (unsigned i = 0; i < text.Length(); ++i) {
+    const wchar_t c = text.GetAt(i);
+    const int digit = (c >= L'0' && c <= L'9')   ? c - L'0'
+                      : (c >= L'a' && c <= L'f') ? c - L'a' + 10
+                      : (c >= L'A' && c <= L'F') ? c - L'A' + 10
+                                                 : -1;
+    if (digit < 0) break;
+    value = (value * 16 + static_cast<unsigned>(digit)) & 0xFFu;
+  }
+  return static_cast<unsigned char>(value);
+}
+
+}  // namespace
+
 CXPLOutlineElem::CXPLOutlineElem() {
   m_textColor.type = 2;  // all components 0 until a document gives one
 }
 
 CXPLOutlineElem::~CXPLOutlineElem() = default;
 
+void* CXPLOutlineElem::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKOutlineElem: return static_cast<IXEKOutlineElem*>(this);
+    case XEK_IID_IXEKOutlineElemEditor: return EditorInterface(id);
+    default: return CXPLObject::QueryInterface(id);
+  }
+}
+
+void* CXPLOutlines::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKOutlines: return static_cast<IXEKOutlines*>(this);
+    case XEK_IID_IXEKOutlinesEditor: return EditorInterface(id);
+    default: return CXPLOutlineElem::QueryInterface(id);
+  }
+}
+
+long CXPLOutlineElem::GetTextColor(__DK_ARGBCOLOR& color) const {
+  return DKColor2ARGB(m_textColor, color);
+}
+
+IXEKActions* CXPLOutlineElem::GetActions() {
+  return m_pActions ? XPLActionsInterface(m_pActions.get()) : nullptr;
+}
+
 long CXPLOutlineElem::PostParse() {
   if (m_strTitle.IsEmpty()) return XPL_LOG_OUTLINENOTITLE;
-  long rc = 0;
   if (m_pColorData) {
     if (m_pColorData->m_pValue) m_textColor = *m_pColorData->m_pValue;
     m_pColorData.reset();
   }
   if (m_pStyleText) {
-    unsigned value = 0;
-    const wchar_t* text = m_pStyleText->GetBuffer();
-    unsigned n = m_pStyleText->Length();
-    if (n == 0 || n > 2) rc = DKR_FAILED;
-    for (unsigned i = 0; rc == 0 && i < n; ++i) {
-      wchar_t c = text[i];
-      int digit = (c >= L'0' && c <= L'9')   ? c - L'0'
-                  : (c >= L'a' && c <= L'f') ? c - L'a' + 10
-                  : (c >= L'A' && c <= L'F') ? c - L'A' + 10
-                                             : -1;
-      if (digit < 0) rc = DKR_FAILED;
-      value = value * 16 + static_cast<unsigned>(digit);
-    }
-    if (rc == 0) m_nTextStyle = static_cast<unsigned char>(value);
+    if (!m_pStyleText->IsEmpty()) m_nTextStyle = StyleByte(*m_pStyleText);
     m_pStyleText.reset();
   }
-  return rc;
+  return 0;
 }

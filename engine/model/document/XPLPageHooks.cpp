@@ -18,6 +18,9 @@ long (*XPLPageIDByNum)(const CXPLPages*, unsigned) = [](const CXPLPages*, unsign
 };
 const std::vector<long>* (*XPLPageTemplateIDs)(const CXPLPages*, unsigned) =
     [](const CXPLPages*, unsigned) -> const std::vector<long>* { return nullptr; };
+unsigned (*XPLPageSectionCount)(const CXPLPages*) = [](const CXPLPages*) { return 0u; };
+long (*XPLPageSectionAt)(const CXPLPages*, unsigned, __XEK_PAGESECTION&) =
+    [](const CXPLPages*, unsigned, __XEK_PAGESECTION&) { return long{XPLR_DOC_SECTION_NONE}; };
 long (*XPLParseTemplatePage)(CXPLTemplatePage*, CXPLDocument*, CXPLObject*&) =
     [](CXPLTemplatePage*, CXPLDocument*, CXPLObject*& content) {
       content = nullptr;

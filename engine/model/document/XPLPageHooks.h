@@ -14,6 +14,7 @@ class CXPLTemplatePage;
 class IXEKCoreDependency;
 struct __DK_PRINTEXT;
 struct __DK_RENDERINFO;
+struct __XEK_PAGESECTION;
 
 extern void (*XPLDeletePages)(CXPLPages* pages);
 extern void (*XPLDeleteTemplatePages)(std::vector<CXPLTemplatePage*>* pages);
@@ -28,6 +29,11 @@ extern unsigned (*XPLLocatePages)(CXPLPages* pages, const CUnicodeString& base,
 extern unsigned (*XPLPageNumByID)(const CXPLPages* pages, long id);
 extern long (*XPLPageIDByNum)(const CXPLPages* pages, unsigned n);
 extern const std::vector<long>* (*XPLPageTemplateIDs)(const CXPLPages* pages, unsigned n);
+/// The page tree's sections: their count (0 without a tree or sections), and section i with
+/// its texts pointing into the tree: 0, XPLR_DOC_SECTION_NONE without a tree or sections,
+/// XPLR_DOC_SECTION_INDEX without a section at i.
+extern unsigned (*XPLPageSectionCount)(const CXPLPages* pages);
+extern long (*XPLPageSectionAt)(const CXPLPages* pages, unsigned i, __XEK_PAGESECTION& out);
 /// Reads a template page's own page (it owns it): 0 with the page in content, else the read's
 /// code with content null.
 extern long (*XPLParseTemplatePage)(CXPLTemplatePage* page, CXPLDocument* doc,

@@ -333,9 +333,13 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
   CXPLDocument* doc = NewDocument(index, context);
   if (!doc) return DKR_OUTOFMEMORY;
   if (doc->ParseDoc() == 0) {
-    // The stored structure is read by the flow structure layer; a KTVF_M document must name one.
-    if (doc->m_strStructureLoc.IsEmpty() && m_pMainEntry->m_nSubsetType == 8)
+    // The stored structure is read to its end, so what its part holds is checked too (its
+    // reader logs what it finds); a KTVF_M document must have one that reads.
+    if (doc->GetStructureRoot(0)) {
+      doc->FinishStructureParse();
+    } else if (m_pMainEntry->m_nSubsetType == 8) {
       context->Logger().AddError(XPL_LOG_NOSTRUCTURE, L"", doc->m_strDocLoc.GetBuffer());
+    }
     doc->VerifyPages();
   } else {
     context->Logger().AddFatal(XPL_LOG_DOCPARSEFAILED, L"the document part does not read",

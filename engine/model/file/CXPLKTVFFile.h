@@ -9,7 +9,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLResult.h"
-#include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/model/base/IXEKCBFileOP.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
@@ -25,7 +25,7 @@ class IXEKDoc;
 // Parser messages of the document check.
 enum : long {
   XPL_LOG_DOCPARSEFAILED = 1180,  // fatal: the document part does not read
-  XPL_LOG_NOSTRUCTURE = 1181,     // error: a KTVF_M document without a stored structure
+  XPL_LOG_NOSTRUCTURE = 1181,     // error: a KTVF_M document without a stored structure that reads
 };
 
 class IXEKKTVFFile {

@@ -109,56 +109,11 @@ long CXEKFileOp2Stream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
   return m_pFileOp->IsReadOnly() ? long{XEKR_FOP_QUALIFY_READONLY} : 0L;
 }
 
-// ---- CXEKStream2FileOp
-
-CXEKStream2FileOp::~CXEKStream2FileOp() {
-  if (m_bOwns) delete m_pStream;
-}
-
-bool CXEKStream2FileOp::Open(bool readOnly) {
-  return m_pStream && m_pStream->Open(readOnly ? DK_OPENMODE_READ : 4) == 0;
-}
-
-void CXEKStream2FileOp::Close() {
-  if (m_pStream) m_pStream->Close();
-}
-
-long long CXEKStream2FileOp::GetFileLength() { return m_pStream ? m_pStream->GetLength() : -1; }
-
-long long CXEKStream2FileOp::Seek(long long offset, unsigned origin) {
-  if (!m_pStream || origin > 2) return -1;
-  if (m_pStream->SetPos(offset, static_cast<DK_STREAM_SEEKORIGIN_TYPE>(origin)) != 0) return -1;
-  return m_pStream->GetPos();
-}
-
-long long CXEKStream2FileOp::GetPos() { return m_pStream ? m_pStream->GetPos() : -1; }
-
-long long CXEKStream2FileOp::Read(unsigned char* buffer, long long size) {
-  if (!m_pStream) return -1;
-  long long read = 0;
-  return m_pStream->GetData(buffer, size, read) == 0 ? read : -1;
-}
-
 // ---- Helpers
 
 namespace {
 
 const wchar_t kTempPrefix[] = L"~KTVF";
-
-void FillInfo(const CUnicodeString& from, unsigned char* data, long long length,
-              __DKFILEINFO& info) {
-  CUnicodeString extension;
-  const int dot = from.ReverseFind(L'.');
-  const int slash = from.ReverseFind(L'/');
-  if (dot >= 0 && dot > slash) extension = from.Mid(dot + 1, from.Length() - dot - 1);
-  // Longer extensions are cut to what the record holds.
-  const size_t capacity = sizeof(info.name) / sizeof(info.name[0]) - 1;
-  size_t n = extension.Length() < capacity ? extension.Length() : capacity;
-  for (size_t i = 0; i < n; ++i) info.name[i] = extension.GetAt(static_cast<unsigned>(i));
-  info.name[n] = 0;
-  info.data = data;
-  info.length = static_cast<int32_t>(length);
-}
 
 }  // namespace
 
@@ -197,7 +152,7 @@ long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info) {
     delete[] data;
     return XEKR_INFO_READ;
   }
-  FillInfo(path, data, length, info);
+  FillDKFileInfo(path, data, length, info);
   return 0;
 }
 
@@ -212,29 +167,6 @@ long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& locat
     delete[] data;
     return XEKR_INFO_EXTRACT;
   }
-  FillInfo(location, data, length, info);
+  FillDKFileInfo(location, data, length, info);
   return 0;
-}
-
-long XPLGetContainerFileData(const CXPLContainerFile& file, __DKFILEINFO& info) {
-  return ReadFileInfoFromLoc(file.GetParserContext(), file.GetLocation(), info);
-}
-
-long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
-  CXPLParserContext* context = file.GetParserContext();
-  if (!context || file.GetLocation().IsEmpty()) return DKR_INVALIDARG;
-  if (!context->SourceContainer()) return XEKR_CFILE_EXTRACT;
-  // A copy of the adapter's own: a stream lent by the container's cache would have no owner
-  // once handed out, and would change under the reader with the package.
-  DKStreamPtr stream;
-  __DKDECORATIONINFO request;
-  request.code = DK_DECORATION_END;
-  long rc = context->SourceContainer()->ExtractFileCopy(file.GetLocation().GetBuffer(), stream, 0,
-                                                        &request);
-  if (rc != 0 || !stream) return rc == DKR_FAILED || rc == DKR_OK ? long{XEKR_CFILE_EXTRACT} : rc;
-  rc = stream->Open(DK_OPENMODE_READ);
-  if (rc != 0) return DKSiteCode(rc, XEKR_CFILE_OPEN);
-  op = new (std::nothrow) CXEKStream2FileOp(std::move(stream));
-  if (op) return 0;
-  return DKR_OUTOFMEMORY;
 }

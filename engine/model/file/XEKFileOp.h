@@ -5,7 +5,8 @@
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/base/XPLResult.h"
-#include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/model/base/CXEKStream2FileOp.h"
+#include "engine/model/base/IXEKCBFileOP.h"
 #include "engine/storage/DKZPRTypes.h"
 
 class CXPLContainerFile;
@@ -48,35 +49,6 @@ class CXEKFileOp2Stream : public IEosStream {
   bool m_bOwns = false;
 };
 
-/// A caller's file operation over an engine stream: read-only, no clone. Owns the stream when
-/// told so.
-class CXEKStream2FileOp : public IXEKCBFileOP {
- public:
-  CXEKStream2FileOp(IEosStream* stream, bool owns) : m_pStream(stream), m_bOwns(owns) {}
-  /// Holds a stream released by its own rule.
-  explicit CXEKStream2FileOp(DKStreamPtr stream)
-      : m_pStream(stream.get()), m_bOwns(false), m_held(std::move(stream)) {}
-  ~CXEKStream2FileOp() override;
-  CXEKStream2FileOp(const CXEKStream2FileOp&) = delete;
-  CXEKStream2FileOp& operator=(const CXEKStream2FileOp&) = delete;
-
-  IXEKCBFileOP* Clone() override { return nullptr; }
-  bool Open(bool readOnly) override;
-  void Close() override;
-  long long GetFileLength() override;
-  long long Seek(long long offset, unsigned origin) override;
-  long long GetPos() override;
-  bool IsReadOnly() override { return true; }
-  long long Read(unsigned char* buffer, long long size) override;
-  long long Write(const unsigned char*, long long) override { return -1; }
-  int Flush() override { return 0; }
-
- private:
-  IEosStream* m_pStream;
-  bool m_bOwns;
-  DKStreamPtr m_held;
-};
-
 /// A new private folder (mode 0700, unique name "~KTVF...") under base, or under the system
 /// temporary folder when base is empty; out gets it without a trailing "/". Out is untouched
 /// on failure.
@@ -87,8 +59,3 @@ long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info);
 long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& location,
                          __DKFILEINFO& info);
 
-/// The whole file a package file reference names, read from its context's package.
-long XPLGetContainerFileData(const CXPLContainerFile& file, __DKFILEINFO& info);
-/// A read-only file operation over the file, open for reading; it owns its own copy of the
-/// data, so it stays valid whatever the package does next. The caller deletes it.
-long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op);

@@ -97,7 +97,7 @@ long CXPLEmbeddedFontCluster::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_strBaseLoc.IsEmpty()) {
     if (logger) logger->AddError(XPL_LOG_EFCFILENAME, static_cast<unsigned long>(m_nID));
   } else {
-    RelToAbsLoc(m_strBaseLoc, XPLResBaseLoc(*resource));
+    RelToAbsLoc(m_strBaseLoc, resource->GetResBaseLoc());
   }
   CXPLParserContext* context = GetParserContext();
   if (context && (context->IsVerify() || context->IsForceSave())) {

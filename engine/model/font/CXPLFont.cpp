@@ -120,12 +120,10 @@ long CXPLFont::PostParse(CXPLBaseUnitCollection* collection) {
   CXPLParserLogger* logger = GetLogger();
   if (m_pEmbeddedFont) {
     if (m_pEmbeddedFont->m_strFontFile.IsEmpty()) {
-      CXPLBaseUnit* unit =
+      CXPLEmbeddedFontCluster* cluster =
           m_pEmbeddedFont->m_fileEx.m_nBaseRef != 0
-              ? XPLLookUpBaseUnit(resource, m_pEmbeddedFont->m_fileEx.m_nBaseRef,
-                                  XEK_UNIT_EMBEDDEDFONTCLUSTER)
+              ? resource->LookUpEmbeddedFontCluster(m_pEmbeddedFont->m_fileEx.m_nBaseRef)
               : nullptr;
-      auto* cluster = dynamic_cast<CXPLEmbeddedFontCluster*>(unit);
       if (!cluster) {
         if (logger) logger->AddError(XPL_LOG_FONTCLUSTER, static_cast<unsigned long>(m_nID));
         return XPL_LOG_FONTCLUSTER;
@@ -133,7 +131,7 @@ long CXPLFont::PostParse(CXPLBaseUnitCollection* collection) {
       m_pEmbeddedFont->m_pCluster = cluster;
       m_pEmbeddedFont->m_pFont = this;
     } else {
-      RelToAbsLoc(m_pEmbeddedFont->m_strFontFile, XPLResBaseLoc(*resource));
+      RelToAbsLoc(m_pEmbeddedFont->m_strFontFile, resource->GetResBaseLoc());
       m_pEmbeddedFont->m_pFont = this;
     }
   }

@@ -9,7 +9,7 @@
 #include "engine/base/DKResult.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -95,7 +95,7 @@ long CXPLFontDownloader::CreateNewEFC(CXPLSingleResource* resource) {
   if (id == 0) return 0;
   CUnicodeString text, location;
   text.Format(L"%ld", id);
-  if (m_pContext->RoadMap()->GenerateNewEFCResFileLoc(XPLResBaseLoc(*resource), text, location) != 0)
+  if (m_pContext->RoadMap()->GenerateNewEFCResFileLoc(resource->GetResBaseLoc(), text, location) != 0)
     return 0;
   auto* cluster = new (std::nothrow) CXPLEmbeddedFontCluster();
   if (!cluster) return 0;

@@ -33,7 +33,7 @@ long CXPLImageFileCluster::PostParse(CXPLBaseUnitCollection* collection) {
   CXPLParserLogger* logger = GetLogger();
   if (m_strBaseLoc.IsEmpty()) {
     if (logger) logger->AddError(XPL_LOG_IFCFILENAME, static_cast<unsigned long>(m_nID));
-  } else if (!RelToAbsLoc(m_strBaseLoc, XPLResBaseLoc(*resource))) {
+  } else if (!RelToAbsLoc(m_strBaseLoc, resource->GetResBaseLoc())) {
     // A cluster outside the package is no cluster of it: the unit is refused.
     if (logger) logger->AddError(XPL_LOG_IFCFILENAME, static_cast<unsigned long>(m_nID));
     return XPLR_IFC_BADLOCATION;

@@ -20,8 +20,8 @@ CXPLResourceCollection::~CXPLResourceCollection() = default;
 
 void* CXPLResourceCollection::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKResource:
-    case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKResourceCollection: return static_cast<IXEKResourceCollection*>(this);
+    case XEK_IID_IXEKResourceEditor:
     case XEK_IID_IXEKResourceCollectionEditor: return EditorInterface(id);
     default: return CXPLResource::QueryInterface(id);
   }
@@ -50,6 +50,72 @@ long CXPLResourceCollection::Parse(const std::vector<CUnicodeString>* locs) {
 
 void CXPLResourceCollection::GetResourceLocs(std::vector<CUnicodeString>& out) const {
   for (const auto& part : m_parts) out.push_back(part->m_strLocation);
+}
+
+unsigned CXPLResourceCollection::GetUnitCount() const {
+  unsigned n = 0;
+  for (const auto& part : m_parts) n += part->GetUnitCount();
+  return n;
+}
+
+CXPLBaseUnit* CXPLResourceCollection::GetUnitByIndex(unsigned index) const {
+  for (const auto& part : m_parts) {
+    const unsigned n = part->GetUnitCount();
+    if (index < n) return part->GetUnitByIndex(index);
+    index -= n;
+  }
+  return nullptr;
+}
+
+long CXPLResourceCollection::GetAllFonts(__DK_FONT*& fonts, unsigned& count) {
+  fonts = nullptr;
+  count = 0;
+  std::vector<std::unique_ptr<__DK_FONT[]>> lists;
+  std::vector<unsigned> sizes;
+  unsigned total = 0;
+  try {
+    for (const auto& part : m_parts) {
+      __DK_FONT* some = nullptr;
+      unsigned n = 0;
+      long rc = part->GetAllFonts(some, n);
+      lists.emplace_back(some);
+      if (rc != 0) return rc;
+      sizes.push_back(n);
+      total += n;
+    }
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  if (total == 0) return 0;
+  fonts = new (std::nothrow) __DK_FONT[total];
+  if (!fonts) return DKR_OUTOFMEMORY;
+  for (size_t i = 0; i < lists.size(); ++i)
+    for (unsigned k = 0; k < sizes[i]; ++k) fonts[count++] = lists[i][k];
+  return 0;
+}
+
+void CXPLResourceCollection::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
+  for (const auto& part : m_parts) part->GetReferendedLocs(locs);
+}
+
+CXPLSingleResource* CXPLResourceCollection::GetUnitOwnerResource(long id, XEK_UNIT_TYPE type) {
+  for (const auto& part : m_parts)
+    if (part->LocalLookUpBaseUnit(id, type)) return part.get();
+  CXPLResource* parent = GetParentResource();
+  return parent ? parent->GetUnitOwnerResource(id, type) : nullptr;
+}
+
+CXPLBaseUnit* CXPLResourceCollection::LocalLookUpBaseUnit(long id, XEK_UNIT_TYPE type) {
+  for (const auto& part : m_parts)
+    if (CXPLBaseUnit* unit = part->LocalLookUpBaseUnit(id, type)) return unit;
+  return nullptr;
+}
+
+CXPLEmbeddedFontCluster* CXPLResourceCollection::LocalLookUpEmbeddedFontCluster(long id) {
+  for (const auto& part : m_parts)
+    if (CXPLEmbeddedFontCluster* cluster = part->LocalLookUpEmbeddedFontCluster(id))
+      return cluster;
+  return nullptr;
 }
 
 CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
@@ -104,6 +170,7 @@ long XPLParseSingleResource(CXPLSingleResource* resource) {
     return DKSiteCode(rc, XPLR_RES_PARSE);
   }
   resource->m_strBaseLoc = XPLResBaseLoc(*resource);
+  resource->SetResBaseLocResolved();
   return 0;
 }
 
@@ -125,26 +192,9 @@ CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource) {
 }
 
 CXPLBaseUnit* XPLLocalLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type) {
-  if (!resource || type < XEK_UNIT_ANY || type >= XEK_UNIT_TYPE_COUNT) return nullptr;
-  if (auto* list = dynamic_cast<CXPLResourceCollection*>(resource)) {
-    for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
-      if (CXPLBaseUnit* unit = XPLLocalLookUpBaseUnit(list->GetResourceByIndex(i), id, type))
-        return unit;
-    }
-    return nullptr;
-  }
-  CXPLUnitRegistry* registry = resource->GetUnitRegistry();
-  if (!registry) return nullptr;
-  CXPLUnitRegistry::UnitMap* map =
-      type == XEK_UNIT_ANY ? &registry->AllUnits() : registry->GetBaseMap(type);
-  if (!map) return nullptr;
-  auto it = map->find(id);
-  return it == map->end() ? nullptr : it->second;
+  return resource ? resource->LocalLookUpBaseUnit(id, type) : nullptr;
 }
 
 CXPLBaseUnit* XPLLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type) {
-  for (CXPLResource* r = resource; r; r = r->GetParentResource()) {
-    if (CXPLBaseUnit* unit = XPLLocalLookUpBaseUnit(r, id, type)) return unit;
-  }
-  return nullptr;
+  return resource ? resource->LookUpBaseUnit(id, type) : nullptr;
 }

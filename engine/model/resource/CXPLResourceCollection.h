@@ -6,7 +6,7 @@
 // each part of the document's list; the first hit wins, so an id held twice resolves to the
 // earlier holder.
 #pragma once
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLResult.h"
 
 #include <memory>
@@ -17,11 +17,22 @@ enum : long {
   XPL_LOG_BADRESOURCE = 1170,
 };
 
-class CXPLResourceCollection : public CXPLResource {
+/// A list of resource parts as clients read it (id 65).
+class IXEKResourceCollection {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKResourceCollection() = default;
+  virtual unsigned GetResourceCount() const = 0;
+  /// Null for an index not below the count.
+  virtual IXEKResource* GetResourceByIndex(unsigned index) const = 0;
+};
+
+class CXPLResourceCollection : public CXPLResource, public IXEKResourceCollection {
  public:
   /// owner gives the parser context; parent (may be null) is searched after this list.
   CXPLResourceCollection(CXPLObject* owner, const CUnicodeString& baseLoc, CXPLResource* parent);
   ~CXPLResourceCollection() override;
+  /// 0 the object, 64 and 65 its interfaces, 142 and 143 its editor's.
   void* QueryInterface(XEK_IID id) override;
   /// The collection's one CXPLResourceCollectionEditor.
   CXPLEditorObject* GetEditorObj() override;
@@ -31,12 +42,22 @@ class CXPLResourceCollection : public CXPLResource {
   /// list with what it registered. DKR_INVALIDARG for a null list, DKR_OUTOFMEMORY
   /// without memory (a part's read included).
   long Parse(const std::vector<CUnicodeString>* locs);
-  unsigned GetResourceCount() const { return static_cast<unsigned>(m_parts.size()); }
-  CXPLSingleResource* GetResourceByIndex(unsigned i) const {
+  unsigned GetResourceCount() const override { return static_cast<unsigned>(m_parts.size()); }
+  CXPLSingleResource* GetResourceByIndex(unsigned i) const override {
     return i < m_parts.size() ? m_parts[i].get() : nullptr;
   }
   const CUnicodeString& GetBaseLoc() const { return m_strBaseLoc; }
   void GetResourceLocs(std::vector<CUnicodeString>& out) const;
+
+  // Over the parts in list order; lookups do not search the parent.
+  unsigned GetUnitCount() const override;
+  CXPLBaseUnit* GetUnitByIndex(unsigned index) const override;
+  long GetAllFonts(__DK_FONT*& fonts, unsigned& count) override;
+  void GetReferendedLocs(std::vector<CUnicodeString>& locs) override;
+  /// The first part holding the unit, else the parent's answer.
+  CXPLSingleResource* GetUnitOwnerResource(long id, XEK_UNIT_TYPE type) override;
+  CXPLBaseUnit* LocalLookUpBaseUnit(long id, XEK_UNIT_TYPE type) override;
+  CXPLEmbeddedFontCluster* LocalLookUpEmbeddedFontCluster(long id) override;
 
  private:
   friend class CXPLResourceCollectionEditor;
@@ -52,9 +73,10 @@ CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString
 /// elements still open closed as if their end tags had come; one cut short by low memory is
 /// left without units.
 long XPLParseSingleResource(CXPLSingleResource* resource);
-/// The part's base folder, absolute and ending with "/": "BaseLoc" against the part's folder.
+/// The part's base folder, absolute and ending with "/": "BaseLoc" against the part's folder
+/// (what GetResBaseLoc resolves once).
 CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource);
-/// This resource only (a list: its parts in order; the parent is not searched). Type 0 is any.
+/// resource->LocalLookUpBaseUnit, null for a null resource.
 CXPLBaseUnit* XPLLocalLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type);
-/// Along the chain: this resource, its parent, the parent's parent.
+/// resource->LookUpBaseUnit, null for a null resource.
 CXPLBaseUnit* XPLLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type);

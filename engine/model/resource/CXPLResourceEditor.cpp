@@ -25,11 +25,8 @@ XEK_UNIT_TYPE Kind(XEK_UNIT_TYPE type) {
 CXPLEditorObject* CXPLResourcePart::GetEditorObj() { return EditorOnce<CXPLSingleResourceEditor>(); }
 
 void* CXPLResourcePart::QueryInterface(XEK_IID id) {
-  switch (id) {
-    case XEK_IID_IXEKResource: return static_cast<CXPLObject*>(this);
-    case XEK_IID_IXEKResourceEditor: return EditorInterface(id);
-    default: return CXPLSingleResource::QueryInterface(id);
-  }
+  if (id == XEK_IID_IXEKResourceEditor) return EditorInterface(id);
+  return CXPLSingleResource::QueryInterface(id);
 }
 
 CXPLSingleResource* CXPLSingleResourceEditor::Part() const {

@@ -6,7 +6,7 @@
 // when the call fails (it is freed then); what an editor takes out is freed, never left
 // behind unowned.
 #pragma once
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLResult.h"
 
 #include <memory>
@@ -15,7 +15,7 @@
 class CXPLResourceCollection;
 
 /// A resource part of a document or page: what XPLNewSingleResource makes. Its editor is a
-/// CXPLSingleResourceEditor (ids 142 and the read id 64 as the part itself).
+/// CXPLSingleResourceEditor (id 142).
 class CXPLResourcePart : public CXPLSingleResource {
  public:
   CXPLEditorObject* GetEditorObj() override;

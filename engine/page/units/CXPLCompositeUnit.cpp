@@ -29,17 +29,9 @@ namespace {
 thread_local std::vector<const CXPLBaseUnit*> t_drawStack;
 std::atomic<XPLPixelFunctionRunner> g_runner{nullptr};
 
-bool FoldCompositeLocation(CXPLContainerFile& file, const CUnicodeString& base) {
-  CUnicodeString loc = file.GetLocation();
-  if (loc.IsEmpty()) return true;
-  if (!RelToAbsLoc(loc, base)) return false;
-  file = loc.GetBuffer();
-  return true;
-}
-
 CUnicodeString BaseOf(CXPLResource* resource) {
   auto* single = dynamic_cast<CXPLSingleResource*>(resource);
-  return single ? XPLResBaseLoc(*single) : CUnicodeString(L"/");
+  return single ? single->GetResBaseLoc() : CUnicodeString(L"/");
 }
 
 bool FiniteMatrix(const __DK_MATRIX& m) {
@@ -141,7 +133,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   for (CXPLContainerFile* file : {m_pThumbnail.get(), m_pSubstitution.get()}) {
     if (!file) continue;
     file->SetParent(this);
-    if (!FoldCompositeLocation(*file, base)) *file = nullptr;
+    if (!file->ConvertToAbsLoc(base)) *file = nullptr;
   }
   if (const long rc = ParseMask()) return Fail(rc);
   if (m_nFunction != 0) {
@@ -183,7 +175,7 @@ long CXPLCompositeGraphicUnit::ParseMask() {
   }
   if (lookup) {
     alpha->m_file.SetParent(this);
-    if (!FoldCompositeLocation(alpha->m_file, BaseOf(lookup))) {
+    if (!alpha->m_file.ConvertToAbsLoc(BaseOf(lookup))) {
       LogError(XPL_LOG_CGU_MASK);
       return XPL_LOG_CGU_MASK;
     }
@@ -215,13 +207,13 @@ int CXPLCompositeGraphicUnit::CalcBoundary(CXPLDrawParam*, __DK_BOX& boundary) {
 
 long CXPLCompositeGraphicUnit::GetThumbnailData(__DKFILEINFO& info) const {
   if (!m_pThumbnail || m_pThumbnail->GetLocation().IsEmpty()) return XPLR_CGU_NOTHUMBNAIL;
-  const long rc = XPLGetContainerFileData(*m_pThumbnail, info);
+  const long rc = m_pThumbnail->GetData(info);
   return rc == DKR_FAILED ? long{XPLR_CGU_READTHUMBNAIL} : rc;
 }
 
 long CXPLCompositeGraphicUnit::GetSubstitutionData(__DKFILEINFO& info) const {
   if (!m_pSubstitution || m_pSubstitution->GetLocation().IsEmpty()) return XPLR_CGU_NOSUBST;
-  const long rc = XPLGetContainerFileData(*m_pSubstitution, info);
+  const long rc = m_pSubstitution->GetData(info);
   return rc == DKR_FAILED ? long{XPLR_CGU_READSUBST} : rc;
 }
 
@@ -311,7 +303,7 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
       long read;
       {
         std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
-        read = XPLGetContainerFileData(a.m_file, bytes);
+        read = a.m_file.GetData(bytes);
       }
       if (read == 0 && bytes.data) {
         __DK_ALPHAARRAY record;

@@ -52,16 +52,6 @@ unsigned PaletteEntries(const __DK_BITMAPINFOHEADER& h) {
   return h.bitCount <= 8 ? 1u << h.bitCount : 0;
 }
 
-// Folds a location from unit XML into the package: false (file untouched) when it would
-// leave it.
-bool FoldLocation(CXPLContainerFile& file, const CUnicodeString& base) {
-  CUnicodeString loc = file.GetLocation();
-  if (loc.IsEmpty()) return true;
-  if (!RelToAbsLoc(loc, base)) return false;
-  file = loc.GetBuffer();
-  return true;
-}
-
 }  // namespace
 
 std::mutex& XPLPackageReadMutex() {
@@ -192,7 +182,7 @@ long CXPLTinyImageData::GetData(unsigned char*& data, long& length) {
 
 long CXPLImageFileData::UpdateData(CXPLSingleResource* resource, CXPLImage* image) {
   if (!resource) return DKR_INVALIDARG;
-  if (!FoldLocation(m_file, XPLResBaseLoc(*resource))) return DKR_FAILED;
+  if (!m_file.ConvertToAbsLoc(resource->GetResBaseLoc())) return DKR_FAILED;
   m_file.SetParent(image);
   return 0;
 }
@@ -230,7 +220,7 @@ long CXPLImage::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_pSubstitution) {
     m_pSubstitution->SetParent(this);
     // A substitution outside the package is dropped, not followed.
-    if (!FoldLocation(*m_pSubstitution, XPLResBaseLoc(*resource))) *m_pSubstitution = nullptr;
+    if (!m_pSubstitution->ConvertToAbsLoc(resource->GetResBaseLoc())) *m_pSubstitution = nullptr;
   }
   return CXPLGraphicUnit::PostParse(collection);
 }
@@ -295,7 +285,7 @@ long CXPLImage::GetImageData(__DKFILEINFO& info) const {
 
 long CXPLImage::GetSubstitutionData(__DKFILEINFO& info) const {
   if (!m_pSubstitution || m_pSubstitution->GetLocation().IsEmpty()) return XPLR_IMAGE_NOSUBST;
-  const long rc = XPLGetContainerFileData(*m_pSubstitution, info);
+  const long rc = m_pSubstitution->GetData(info);
   return rc == DKR_FAILED ? long{XPLR_IMAGE_READSUBST} : rc;
 }
 

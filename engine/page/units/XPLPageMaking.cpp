@@ -1,5 +1,5 @@
 // What the document asks of the page units: new page objects for its cache, and the page
-// tree's locations, ids and template lists.
+// tree's locations, ids, template lists and page sections.
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -29,6 +29,26 @@ long XPLPageIDByNum(const CXPLPages* pages, unsigned n) {
 
 const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n) {
   return pages ? pages->GetTemplateVecByPageNum(n) : nullptr;
+}
+
+unsigned XPLPageSectionCount(const CXPLPages* pages) {
+  CXPLPageSections* sections = pages ? pages->GetSections() : nullptr;
+  return sections ? sections->GetPageSectionCount() : 0;
+}
+
+long XPLPageSectionAt(const CXPLPages* pages, unsigned i, __XEK_PAGESECTION& out) {
+  CXPLPageSections* sections = pages ? pages->GetSections() : nullptr;
+  if (!sections) return XPLR_DOC_SECTION_NONE;
+  const __XPL_PAGESECTION* section = sections->GetPageSection(i);
+  if (!section) return XPLR_DOC_SECTION_INDEX;
+  out.title = section->m_strTitle.GetBufferOrNull();
+  out.firstPageSeq = section->m_nFirstSeq;
+  out.lastPageSeq = section->m_nLastSeq;
+  out.firstPageNumber = section->m_nFirstNumber;
+  out.numberStyle = section->m_nNumberStyle;
+  out.prefix = section->m_strPrefix.GetBufferOrNull();
+  out.suffix = section->m_strSuffix.GetBufferOrNull();
+  return 0;
 }
 
 long XPLTemplatePageID(const CXPLTemplatePage* page) { return page ? page->GetID() : 0; }

@@ -1,8 +1,9 @@
 // Drawing one page of a document on an output device: the document's view box and zoom, the
 // rotation and offset become one matrix from document units to device pixels; the page's
 // application box clipped to the view box clips the device (a rectangle when the page is not
-// turned, else a path). The page is held by the engine's own holder bit while it is drawn and
-// released after, so drawing never leaves a page held and the cache stays bounded.
+// turned, else a path). The page is held for the drawing only (each drawing counted, so two
+// threads may draw one page) and let go after, so drawing never leaves a page held and the
+// cache stays bounded.
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKResult.h"
 #include "engine/base/DKLog.h"
@@ -27,11 +28,11 @@ long PageApplicationBox(CXPLDocument* doc, CXPLObject* object, __DK_BOX& box) {
   return doc->GetPageBox(1, box);
 }
 
-/// Releases the engine's hold on the page when drawing ends, however it ends.
+/// Ends the drawing's hold on the page, however the drawing ends.
 struct PageHold {
   CXPLDocument* doc;
   unsigned n;
-  ~PageHold() { doc->ReleasePage(n, false); }
+  ~PageHold() { doc->EndPageDrawing(n); }
 };
 
 }  // namespace
@@ -41,7 +42,7 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   if (!doc || !device || !info) return DKR_INVALIDARG;
   if (!doc->HasPageTable()) return XPLR_DOC_DRAW_NOTABLE;
   const unsigned n = static_cast<unsigned>(info->pageNum);
-  CXPLObject* page = info->pageNum > 0 ? doc->GetPage(n, false) : nullptr;
+  CXPLObject* page = info->pageNum > 0 ? doc->GetPageForDrawing(n) : nullptr;
   if (!page) return XPLR_DOC_DRAW_NOPAGE;
   PageHold hold{doc, n};
   CXPLPage::BindToDocument(doc, n, page);

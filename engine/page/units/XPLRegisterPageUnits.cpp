@@ -14,6 +14,8 @@ unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
 unsigned XPLPageNumByID(const CXPLPages* pages, long id);
 long XPLPageIDByNum(const CXPLPages* pages, unsigned n);
 const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n);
+unsigned XPLPageSectionCount(const CXPLPages* pages);
+long XPLPageSectionAt(const CXPLPages* pages, unsigned i, __XEK_PAGESECTION& out);
 long XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc, CXPLObject*& content);
 long XPLTemplatePageID(const CXPLTemplatePage* page);
 CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
@@ -35,6 +37,8 @@ void XPLRegisterPageUnits() {
     ::XPLPageNumByID = p::XPLPageNumByID;
     ::XPLPageIDByNum = p::XPLPageIDByNum;
     ::XPLPageTemplateIDs = p::XPLPageTemplateIDs;
+    ::XPLPageSectionCount = p::XPLPageSectionCount;
+    ::XPLPageSectionAt = p::XPLPageSectionAt;
     ::XPLParseTemplatePage = p::XPLParseTemplatePage;
     ::XPLTemplatePageID = p::XPLTemplatePageID;
     ::XPLTemplatePageLoc = p::XPLTemplatePageLoc;

@@ -6,6 +6,7 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
+#include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLFontEngine.h"
@@ -28,11 +29,36 @@ std::atomic<XPLParagraphChangedHook> g_paragraphChanged{nullptr};
 const wchar_t kPackageSchema[] = L"/__ECSEnv/01/Schema.bsg";
 constexpr size_t kChecksumBytes = 16;
 
+// How file references read their stored parts through a context.
+const XPLStoredFileReader kStoredFileReader = [] {
+  XPLStoredFileReader reader;
+  reader.readWhole = [](CXPLParserContext* context, const CUnicodeString& location,
+                        unsigned char*& data, long long& length) {
+    return context->ExtractFileToMemory(location, data, length, false);
+  };
+  reader.openCopy = [](CXPLParserContext* context, const CUnicodeString& location,
+                       DKStreamPtr& stream) -> long {
+    IEosContainer* package = context->SourceContainer();
+    if (!package) return DKR_FAILED;
+    __DKDECORATIONINFO request;
+    request.code = DK_DECORATION_END;
+    return package->ExtractFileCopy(location.GetBuffer(), stream, 0, &request);
+  };
+  reader.dataRange = [](CXPLParserContext* context, const CUnicodeString& location,
+                        int64_t& offset, int64_t& length) -> long {
+    IEosContainer* package = context->SourceContainer();
+    if (!package) return DKR_FAILED;
+    return package->GetDataRangeInPackage(location.GetBuffer(), offset, length);
+  };
+  return reader;
+}();
+
 }  // namespace
 
 CXPLParserContext::CXPLParserContext(const wchar_t* resourceFolder)
     : m_strResourceFolder(resourceFolder) {
   XPLSetContextLoggerFinder([](CXPLParserContext* context) { return &context->Logger(); });
+  XPLSetStoredFileReader(&kStoredFileReader);
 }
 
 CXPLParserContext::~CXPLParserContext() {

@@ -81,7 +81,7 @@ bool WritePackage(const std::wstring& path, const std::string& data) {
 }
 
 void Exercise(CXPLDocument* doc, const std::vector<std::string>& paths, const std::string& data) {
-  auto* forms = static_cast<CXPLForms*>(doc->GetForms());
+  auto* forms = static_cast<CXPLForms*>(doc->GetFormsObject());
   if (!forms) __builtin_trap();  // the Forms part itself is always good
   CXPLParserContext* context = doc->GetParserContext();
   for (const std::string& text : paths) {

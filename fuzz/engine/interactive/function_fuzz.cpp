@@ -11,7 +11,7 @@
 
 #include "engine/interactive/CXPLFuncExp.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLImageUnits.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLControls.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/file/CXPLMainEntry.h"

@@ -651,4 +651,117 @@ TEST_F(CompositeEditorTest, SaveAsCarriesAnUneditedCompositeInTheTargetsForm) {
   }
 }
 
+// Pictures and mask data replaced through their editors are what every read gives at once,
+// before the save writes them, and the same after it, read back from the saved book.
+TEST_F(CompositeEditorTest, ReplacedPicturesReadBeforeAndAfterTheSave) {
+  CXPLCompositeGraphicUnit* unit = GroupedRect({4, 4, 24, 24});
+  ASSERT_NE(nullptr, unit);
+  __DK_ARGBCOLOR green;
+  green.alpha = 255;
+  green.green = 200;
+  ASSERT_NE(nullptr, FillFromOwnPart(unit, green));
+  auto* editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+  ASSERT_NE(nullptr, editor);
+  auto info = [](std::string& bytes) {
+    __DKFILEINFO made;
+    wcscpy(made.name, L"png");
+    made.data = reinterpret_cast<unsigned char*>(&bytes[0]);
+    made.length = static_cast<int32_t>(bytes.size());
+    return made;
+  };
+  std::string thumbnail = "old thumbnail", substitution = "old substitution";
+  ASSERT_EQ(0, editor->SetThumbnail(info(thumbnail)));
+  ASSERT_EQ(0, editor->SetSubstitution(info(substitution)));
+  // The left column of the mask shown, the right one not.
+  std::wstring alphaLoc = unit->m_pThumbnail->GetLocation().GetBuffer();
+  alphaLoc = alphaLoc.substr(0, alphaLoc.rfind(L'/') + 1) + L"Alpha.bin";
+  Put(CUnicodeString(alphaLoc.c_str()), std::string("\xff\x00\xff\x00", 4));
+  unit->m_pMask.reset(new __XPL_CGUMASK());
+  unit->m_pMask->m_pAlphaArray.reset(new __XPL_ALPHAARRAY());
+  unit->m_pMask->m_pAlphaArray->m_nWidth = 2;
+  unit->m_pMask->m_pAlphaArray->m_nHeight = 2;
+  unit->m_pMask->m_pAlphaArray->m_nBitsPerChannel = 8;
+  unit->m_pMask->m_pAlphaArray->m_file = alphaLoc.c_str();
+  unit->m_pMask->m_pAlphaArray->m_file.SetParent(unit);
+  editor->OnChange();
+  const long unitId = unit->GetID();
+  const unsigned pageNumber = doc_->GetPageCount();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  // A page read from the package is edited through its editor, which the save then writes.
+  CXPLObject* page = doc_->GetPage(pageNumber);
+  ASSERT_NE(nullptr, page);
+  CXPLPage::BindToDocument(doc_, pageNumber, page);
+  ASSERT_NE(nullptr, EditorOf<CXPLPageEditor>(page));
+  auto find = [&]() -> CXPLCompositeGraphicUnit* {
+    CXPLResourceCollection* read = doc_->GetPageResources(pageNumber);
+    return read ? dynamic_cast<CXPLCompositeGraphicUnit*>(
+                      XPLLookUpBaseUnit(read, unitId, XEK_UNIT_COMPOSITEGRAPHICUNIT))
+                : nullptr;
+  };
+  unit = find();
+  ASSERT_NE(nullptr, unit);
+  editor = EditorOf<CXPLCompositeGraphicUnitEditor>(unit);
+  ASSERT_NE(nullptr, editor);
+
+  // Every picture replaced, nothing saved yet.
+  thumbnail = "new thumbnail";
+  substitution = "new substitution";
+  ASSERT_EQ(0, editor->SetThumbnail(info(thumbnail)));
+  ASSERT_EQ(0, editor->SetSubstitution(info(substitution)));
+  std::string alpha("\x00\xff\x00\xff", 4);  // now the right column shown
+  CXPLContainerFile& alphaFile = unit->m_pMask->m_pAlphaArray->m_file;
+  ASSERT_EQ(0, EditorOf<CXPLContainerFileEditor>(&alphaFile)->SetData(info(alpha)));
+  editor->OnChange();
+
+  auto read = [](long (CXPLCompositeGraphicUnit::*get)(__DKFILEINFO&) const,
+                 CXPLCompositeGraphicUnit* from) {
+    __DKFILEINFO got;
+    if ((from->*get)(got) != 0) return std::string("<unread>");
+    std::string out(reinterpret_cast<char*>(got.data), got.length);
+    delete[] got.data;
+    return out;
+  };
+  auto masked = [](CXPLCompositeGraphicUnit* drawn) {
+    image_test::Canvas canvas(32);
+    {
+      image_test::CountingDevice device(canvas);
+      drawn->Draw(&device, __DK_MATRIX(), nullptr);
+    }
+    // Which column shows the fill: "left", "right" or something else.
+    const bool left = canvas.At(6, 10) == 0xFF00C800u, right = canvas.At(18, 10) == 0xFF00C800u;
+    return std::string(left && !right ? "left" : right && !left ? "right" : "other");
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(CXPLCompositeGraphicUnit*)> read;
+    std::string expect;
+  };
+  const Case kCases[] = {
+      {"thumbnail",
+       [&](CXPLCompositeGraphicUnit* u) {
+         return read(&CXPLCompositeGraphicUnit::GetThumbnailData, u);
+       },
+       thumbnail},
+      {"substitution",
+       [&](CXPLCompositeGraphicUnit* u) {
+         return read(&CXPLCompositeGraphicUnit::GetSubstitutionData, u);
+       },
+       substitution},
+      {"mask data", masked, "right"},
+  };
+  for (const char* when : {"before the save", "after the save"}) {
+    SCOPED_TRACE(when);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.expect, c.read(unit));
+    }
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    ASSERT_NE(nullptr, Reopen());
+    ASSERT_NE(nullptr, doc_->GetPage(pageNumber));
+    unit = find();
+    ASSERT_NE(nullptr, unit);
+  }
+}
+
 }  // namespace

@@ -45,8 +45,9 @@ class DocumentEditorGRefTest : public edit_test::EditingTest {
     return list ? dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj()) : nullptr;
   }
   static CXPLResource* Listed(CXPLResourceCollectionFullEditor* editor) {
-    return static_cast<CXPLResource*>(
-        static_cast<CXPLObject*>(editor->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    return static_cast<CXPLResourceCollection*>(
+        static_cast<IXEKResourceCollection*>(
+            editor->QueryInterface(XEK_IID_IXEKResourceCollection)));
   }
   /// A filled square, 30 mm from the corner, 30 mm wide.
   static CXPLPath* AddSquare(CXPLResourceCollectionFullEditor* resources) {

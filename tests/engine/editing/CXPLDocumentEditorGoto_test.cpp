@@ -8,7 +8,7 @@
 #include "engine/editing/CXPLPathEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/interactive/CXPLActions.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -139,7 +139,7 @@ class GotoUpkeepTest : public EditingTest {
     for (unsigned i = 0; outlines && i < outlines->GetChildCount(); ++i) {
       CXPLOutlineElem* entry = outlines->GetChildByIndex(i);
       if (std::wstring(entry->GetTitle()).rfind(L"Link ", 0) == 0)
-        Collect(entry->GetActions(), out);
+        Collect(entry->GetXPLActions(), out);
     }
     return out;
   }

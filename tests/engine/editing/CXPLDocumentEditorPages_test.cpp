@@ -375,21 +375,21 @@ TEST_F(DocumentPagesTest, PageRemovedBeforeItsFirstSaveWritesNothing) {
 TEST_F(DocumentPagesTest, FormsAreMadeOnceAndRemovedWithTheirPart) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
   CXPLDocumentEditor* editor = DocEditor(doc_);
-  ASSERT_EQ(nullptr, doc_->GetForms());
+  ASSERT_EQ(nullptr, doc_->GetFormsObject());
   EXPECT_EQ(0, editor->RemoveForms());
   EXPECT_FALSE(doc_->IsModified()) << "nothing was there to remove";
 
   CXPLForms* forms = editor->CreateForms();
   ASSERT_NE(nullptr, forms);
   EXPECT_EQ(forms, editor->CreateForms());
-  EXPECT_EQ(forms, doc_->GetForms());
+  EXPECT_EQ(forms, doc_->GetFormsObject());
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_TRUE(doc_->m_strFormsLoc == forms->m_strLocation);
   EXPECT_NE(std::string::npos, RootXML(16, 0x102).find("Forms.xml</Forms>"));
   EXPECT_EQ(std::string::npos, RootXML(1, 0x102).find("<Forms")) << "not in the archival subset";
 
   ASSERT_EQ(0, editor->RemoveForms());
-  EXPECT_EQ(nullptr, doc_->GetForms()) << "the part is not read again";
+  EXPECT_EQ(nullptr, doc_->GetFormsObject()) << "the part is not read again";
   EXPECT_TRUE(doc_->m_strFormsLoc.IsEmpty());
   EXPECT_EQ(std::string::npos, RootXML(16, 0x102).find("<Forms"));
 }

@@ -6,7 +6,7 @@
 #include "engine/editing/CXPLDocumentEditor.h"
 
 #include "engine/editing/CXPLResourceEditors.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/resource/CXPLResourceCollection.h"

@@ -3,7 +3,7 @@
 // colour space's refusals; the written parameter reads back through the part tree.
 #include "engine/editing/CXPLDrawParamEditor.h"
 
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/editing/editor_xml_testutil.h"

@@ -9,7 +9,7 @@
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/XPLEditingStartHook.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 #include "engine/model/entry/XEKEntry.h"

@@ -26,7 +26,7 @@ using edit_test::Shell;
 
 /// The text at a binding path in the document's forms, or "<none>".
 std::string Value(CXPLDocument* doc, const wchar_t* path) {
-  auto* forms = static_cast<CXPLForms*>(doc->GetForms());
+  auto* forms = static_cast<CXPLForms*>(doc->GetFormsObject());
   const wchar_t* value = nullptr;
   if (!forms || forms->GetBindingValue(path, value) != 0) return "<none>";
   return value ? std::string(value, value + std::wcslen(value)) : "";
@@ -150,7 +150,7 @@ TEST_F(FormsEditorTest, FormsTable) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(nullptr, editor->CreateFormByName(c.form));
   }
-  auto* forms = static_cast<CXPLForms*>(doc_->GetForms());
+  auto* forms = static_cast<CXPLForms*>(doc_->GetFormsObject());
   EXPECT_EQ(1u, forms->GetFormCount());
   EXPECT_EQ(nullptr, forms->GetFormByName(L"a/b"));
 
@@ -252,7 +252,7 @@ TEST_F(FormsEditorTest, RemovalDeletesOnlyTheFormsOwnParts) {
   put("B_DefaultData.xml", data);
   ASSERT_EQ(0, context->DestContainer()->Save(true, false));
   ASSERT_NE(nullptr, Reopen());
-  auto* forms = static_cast<CXPLForms*>(doc_->GetForms());
+  auto* forms = static_cast<CXPLForms*>(doc_->GetFormsObject());
   ASSERT_NE(nullptr, forms);
   ASSERT_EQ(2u, forms->GetFormCount());
   ASSERT_EQ("1", Value(doc_, L"A:/d/v"));
@@ -264,7 +264,7 @@ TEST_F(FormsEditorTest, RemovalDeletesOnlyTheFormsOwnParts) {
   EXPECT_FALSE(Listed(Loc("Shared.xml")).empty()) << "named elsewhere: kept";
   EXPECT_FALSE(Listed(Loc("B_DefaultData.xml")).empty());
   ASSERT_NE(nullptr, Reopen());
-  forms = static_cast<CXPLForms*>(doc_->GetForms());
+  forms = static_cast<CXPLForms*>(doc_->GetFormsObject());
   ASSERT_NE(nullptr, forms);
   EXPECT_EQ(1u, forms->GetFormCount());
   EXPECT_EQ(nullptr, forms->GetFormByName(L"A"));
@@ -288,9 +288,9 @@ TEST_F(FormsEditorTest, CopiedFormTakesAFreeNameAndBindingsFollow) {
   ASSERT_NE(nullptr, editor->CreateFormByName(L"N-1"));
   ASSERT_NE(nullptr, editor->CreateControlStyleByName(L"S"));
   XPL_FORMSCOPYRENAMES renames;
-  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetForms()), renames));
+  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetFormsObject()), renames));
 
-  auto* forms = static_cast<CXPLForms*>(doc_->GetForms());
+  auto* forms = static_cast<CXPLForms*>(doc_->GetFormsObject());
   ASSERT_EQ(4u, forms->GetFormCount());
   EXPECT_NE(nullptr, forms->GetFormByName(L"N-2"));
   EXPECT_NE(nullptr, forms->GetFormByName(L"Free"));
@@ -325,13 +325,13 @@ TEST_F(FormsEditorTest, CopiedFormsTakeTheSourcesDataAsItStandsInMemory) {
   CXPLFormsEditor* editor = FormsEditor(doc_);
   ASSERT_NE(nullptr, editor);
   XPL_FORMSCOPYRENAMES renames;
-  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetForms()), renames));
+  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetFormsObject()), renames));
   EXPECT_EQ("never saved", Value(doc_, L"M:/d/v"));
 
   ASSERT_EQ(0, DocEditor(source)->Save(true));
   ASSERT_EQ(0, from->SetBindingValue(L"M:/d/v", L"changed since"));
   XPL_FORMSCOPYRENAMES again;
-  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetForms()), again));
+  ASSERT_EQ(0, editor->CopyForms(static_cast<CXPLForms*>(source->GetFormsObject()), again));
   EXPECT_EQ("changed since", Value(doc_, L"M-1:/d/v"));
 
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));

@@ -1,9 +1,10 @@
 // The image unit editor on a new page of a copied package: a picture set from a local file
 // stored byte for byte under the resource folder, a cluster picture of a 1.1 document written
 // as a bitmap file of its own at 1.2, and substitutions replaced without touching files that
-// are not the unit's alone.
+// are not the unit's alone; a substitution replaced through its file reads back at once.
 #include "engine/editing/CXPLImageEditor.h"
 
+#include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "tests/engine/editing/graphic_unit_testutil.h"
 
@@ -199,6 +200,36 @@ TEST_F(ImageEditorTest, SubstitutionReplacesOnlyItsOwnFile) {
   const std::string xml = UnitXML(L"Image", editor, 16, 0x102, &rc);
   EXPECT_EQ(XPLR_IMED_NODATA, rc);  // no picture yet: the substitution is written before
   EXPECT_NE(std::string::npos, xml.find("<Substitution>")) << xml;
+}
+
+// A substitution replaced through its file's editor is what the image hands out at once,
+// before the save stores it, and the same after, read back from the saved book.
+TEST_F(ImageEditorTest, ReplacedSubstitutionReadsBeforeAndAfterTheSave) {
+  const std::string png = MakePng("shown.png", 3);
+  CXPLImageEditor* editor = nullptr;
+  CXPLImage* image = NewImage(editor);
+  ASSERT_NE(nullptr, image);
+  const std::wstring file(png.begin(), png.end());
+  ASSERT_EQ(0, editor->SetImage(file.c_str(), 40.0f, 30.0f));
+  const std::string first = "first substitution", second = "second substitution";
+  ASSERT_EQ(0, editor->SetSubstitution(Info(L"png", first)));
+  auto read = [](CXPLImage* from) {
+    __DKFILEINFO got;
+    if (from->GetSubstitutionData(got) != 0) return std::string("<unread>");
+    std::string out(reinterpret_cast<char*>(got.data), got.length);
+    CXPLImage::FreeImageData(got);
+    return out;
+  };
+  EXPECT_EQ(first, read(image));
+  auto* substitution =
+      dynamic_cast<CXPLContainerFileEditor*>(image->m_pSubstitution->GetEditorObj());
+  ASSERT_NE(nullptr, substitution);
+  ASSERT_EQ(0, substitution->SetData(Info(L"png", second)));
+  EXPECT_EQ(second, read(image));  // before the save
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  CXPLImage* saved = ReadBack<CXPLImage>(XEK_UNIT_IMAGE, image->GetID());
+  ASSERT_NE(nullptr, saved);
+  EXPECT_EQ(second, read(saved));
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(OutlineEditorsTest, GotoUpkeepOfTheTree) {
   auto pages = [&] {
     std::string out;
     for (unsigned i = 0; i < outlines->GetChildCount(); ++i) {
-      CXPLActions* actions = outlines->GetChildByIndex(i)->GetActions();
+      CXPLActions* actions = outlines->GetChildByIndex(i)->GetXPLActions();
       auto* action = actions && actions->GetActionCount()
                          ? static_cast<CXPLAction*>(actions->GetActionByIndex(0)) : nullptr;
       auto* go = action && action->GetActionOpCount()

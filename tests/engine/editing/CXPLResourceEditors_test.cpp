@@ -84,7 +84,8 @@ TEST_F(ResourceEditorsTest, NewPagesFirstUnitMakesItsResourcePart) {
   ASSERT_NE(nullptr, unit);
   EXPECT_GT(unit->GetID(), 0);
   auto* list = dynamic_cast<CXPLResourceCollection*>(
-      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      static_cast<IXEKResourceCollection*>(
+          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
   ASSERT_NE(nullptr, list);
   ASSERT_EQ(1u, list->GetResourceCount());
   CXPLSingleResource* part = list->GetResourceByIndex(0);
@@ -167,7 +168,8 @@ TEST_F(ResourceEditorsTest, RemovedDataFilesGoAtTheNextSave) {
     CXPLFont* font = AddFont(resources, L"");
     ASSERT_NE(nullptr, font);
     auto* list = static_cast<CXPLResourceCollection*>(
-        static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+        static_cast<IXEKResourceCollection*>(
+            resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
     CXPLSingleResource* part = list->GetResourceByIndex(0);
     CUnicodeString location = c.file;
     if (c.file[0] != L'/') {
@@ -214,8 +216,9 @@ TEST_F(ResourceEditorsTest, UnitAReferenceHoldsIsNotRemoved) {
     ref->m_nRefID = unit->GetID();
   }
   EXPECT_EQ(XPLR_RSED_UNITINUSE, resources->RemoveUnitByID(XEK_UNIT_IMAGE, unit->GetID()));
-  auto* held = static_cast<CXPLResource*>(
-      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* held = static_cast<CXPLResourceCollection*>(
+      static_cast<IXEKResourceCollection*>(
+          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
   EXPECT_EQ(unit, static_cast<IXEKBaseUnit*>(
                       XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_IMAGE)));
   // The page removing one reference with its unit leaves the unit to the other.
@@ -257,8 +260,9 @@ TEST_F(ResourceEditorsTest, DetachingAHeldUnitIsNotRefused) {
       // What the page's erase does for a move: the reference stays, the unit leaves the page.
       ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));
       EXPECT_EQ(0, pageEditor->EraseGraphicRef(ref->GetID(), true));
-      auto* held = static_cast<CXPLResource*>(
-          static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      auto* held = static_cast<CXPLResourceCollection*>(
+          static_cast<IXEKResourceCollection*>(
+              resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
       EXPECT_EQ(nullptr, XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_PATH));
       ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));  // the page's again
     }
@@ -306,7 +310,8 @@ TEST_F(ResourceEditorsTest, DataFileCopyPassesTheFirstFailureOn) {
   CXPLFont* font = AddFont(resources, L"");
   ASSERT_NE(nullptr, font);
   auto* list = static_cast<CXPLResourceCollection*>(
-      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      static_cast<IXEKResourceCollection*>(
+          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
   CXPLSingleResource* part = list->GetResourceByIndex(0);
   CUnicodeString location = XPLResBaseLoc(*part);
   location += L"Font_1.ttf";
@@ -339,7 +344,8 @@ TEST_F(ResourceEditorsTest, WrittenPartReadsBackAndWritesTheSame) {
   ASSERT_NE(nullptr, font);
   ASSERT_EQ(0, dynamic_cast<CXPLFontEditor*>(font->GetEditorObj())->SetFontName(L"DejaVu Sans"));
   auto* list = static_cast<CXPLResourceCollection*>(
-      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      static_cast<IXEKResourceCollection*>(
+          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
   const CUnicodeString location = list->GetResourceByIndex(0)->m_strLocation;
   long rc = -1;
   const std::string written = PartXML(PartEditor(list->GetResourceByIndex(0)), &rc);
@@ -393,9 +399,11 @@ TEST_F(ResourceEditorsTest, CopyCopiesTheParts) {
     CXPLResourceCollectionFullEditor* source = Resources(from);
     CXPLResourceCollectionFullEditor* target = Resources(to);
     auto* sourceList = static_cast<CXPLResourceCollection*>(
-        static_cast<CXPLObject*>(source->QueryInterface(XEK_IID_IXEKResourceCollection)));
+        static_cast<IXEKResourceCollection*>(
+            source->QueryInterface(XEK_IID_IXEKResourceCollection)));
     auto* targetList = static_cast<CXPLResourceCollection*>(
-        static_cast<CXPLObject*>(target->QueryInterface(XEK_IID_IXEKResourceCollection)));
+        static_cast<IXEKResourceCollection*>(
+            target->QueryInterface(XEK_IID_IXEKResourceCollection)));
     std::vector<CXPLFont*> fonts;
     std::vector<std::string> bytes;
     for (int i = 0; i < c.parts; ++i) {

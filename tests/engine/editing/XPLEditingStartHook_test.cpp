@@ -184,7 +184,7 @@ class EditorInterfacesTest : public edit_test::PageUnitTest {
     }
     return nullptr;
   }
-  CXPLForms* Forms() { return dynamic_cast<CXPLForms*>(doc_->GetForms()); }
+  CXPLForms* Forms() { return dynamic_cast<CXPLForms*>(doc_->GetFormsObject()); }
   CXPLStructureRoot* Root() {
     auto* root = static_cast<CXPLStructureRoot*>(doc_->GetStructureDoc());
     auto* parser = root ? dynamic_cast<CXPLStructureParser*>(root->GetParagraphSource()) : nullptr;

@@ -4,7 +4,7 @@
 #pragma once
 #include "engine/editing/CXPLChoiceEditors.h"
 #include "engine/editing/XPLEditingStartHook.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/editing/editor_xml_testutil.h"
 #include "tests/engine/schema/schema_parse.h"

@@ -5,7 +5,7 @@
 #include "engine/editing/CXPLGraphicUnitEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/XPLFontStartHook.h"
@@ -60,7 +60,8 @@ class PageUnitTest : public EditingTest {
   }
   CXPLResourceCollection* PageResources() const {
     return static_cast<CXPLResourceCollection*>(
-        static_cast<CXPLObject*>(resources_->QueryInterface(XEK_IID_IXEKResourceCollection)));
+        static_cast<IXEKResourceCollection*>(
+            resources_->QueryInterface(XEK_IID_IXEKResourceCollection)));
   }
   /// The page's first resource part (made by the first unit added).
   CXPLSingleResource* Part() const { return PageResources()->GetResourceByIndex(0); }

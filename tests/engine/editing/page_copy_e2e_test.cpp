@@ -11,7 +11,7 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicRef.h"
@@ -208,7 +208,7 @@ class PageCopyTest : public EditingTest {
   /// resource parts, and the package's entries (but the schema a save adds).
   std::string CopyState() {
     std::string out;
-    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+    auto* forms = dynamic_cast<CXPLForms*>(doc_->GetFormsObject());
     out += "forms " + std::to_string(forms ? forms->GetFormCount() : 0) + " styles " +
            std::to_string(forms ? forms->GetControlStyleCount() : 0);
     CXPLResourceCollection* shared = doc_->GetResourceCollection();
@@ -274,7 +274,7 @@ TEST_F(PageCopyTest, ThreePagesOfBAtFiveIntoA) {
     ASSERT_NE(nullptr, outlines);
     std::vector<unsigned> outlinePages;
     for (unsigned i = 0; i < outlines->GetChildCount(); ++i) {
-      CXPLActions* actions = outlines->GetChildByIndex(i)->GetActions();
+      CXPLActions* actions = outlines->GetChildByIndex(i)->GetXPLActions();
       auto* action = actions ? static_cast<CXPLAction*>(actions->GetActionByIndex(0)) : nullptr;
       auto* go = action ? dynamic_cast<CXPLGotoActionOp*>(action->m_pOps[0].get()) : nullptr;
       if (go) outlinePages.push_back(go->GetDestPageNum());
@@ -315,7 +315,7 @@ TEST_F(PageCopyTest, ThreePagesOfBAtFiveIntoA) {
           const std::wstring binding = field->GetBinding();
           const std::wstring form = binding.substr(0, binding.find(L':'));
           EXPECT_NE(L"Survey", form);
-          auto* forms = dynamic_cast<CXPLForms*>(doc_->GetForms());
+          auto* forms = dynamic_cast<CXPLForms*>(doc_->GetFormsObject());
           ASSERT_NE(nullptr, forms);
           EXPECT_NE(nullptr, forms->GetFormByName(form.c_str())) << std::string(form.begin(), form.end());
           EXPECT_NE(nullptr, forms->GetFormByName(L"Survey"));

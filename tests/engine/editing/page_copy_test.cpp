@@ -335,11 +335,11 @@ TEST_F(PageCopyTest, RefusedInsertionLeavesFormsUnchanged) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expect, c.insert());
-    EXPECT_EQ(nullptr, a->GetForms());
+    EXPECT_EQ(nullptr, a->GetFormsObject());
     EXPECT_EQ(3u, a->GetPageCount());
   }
   ASSERT_EQ(0, DocEditor(a)->InsertPage(4, Page(b, 2), out));
-  auto* copied = dynamic_cast<CXPLForms*>(a->GetForms());
+  auto* copied = dynamic_cast<CXPLForms*>(a->GetFormsObject());
   ASSERT_NE(nullptr, copied);
   ASSERT_EQ(1u, copied->GetFormCount());
   EXPECT_EQ("b2", Anchors(dynamic_cast<CXPLPage*>(out)));

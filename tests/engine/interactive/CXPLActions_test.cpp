@@ -4,8 +4,8 @@
 // document; the operations of documents, outline entries and pages resolved by their owners.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
-#include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/model/resource/CXPLSingleResource.h"
+#include "engine/model/base/IXEKCBFileOP.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -452,7 +452,7 @@ TEST_F(OwnerPackage, OwnersResolveTheirOperations) {
   };
   const Case kCases[] = {
       {"document", doc_->m_pActions.get(), 101, 1},
-      {"outline entry", outlines->GetChildByIndex(0)->GetActions(), 102, 2},
+      {"outline entry", outlines->GetChildByIndex(0)->GetXPLActions(), 102, 2},
       {"page", page->m_pActions.get(), 102, 2},
   };
   for (const Case& c : kCases) {

@@ -2,7 +2,7 @@
 // the kind keyword, the flags, the signature id a stamp alone hands out, the texts (null when
 // empty) and the attached part a unit refers to.
 #include "engine/interactive/CXPLAnnotation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"

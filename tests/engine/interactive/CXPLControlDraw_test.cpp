@@ -6,7 +6,7 @@
 // its golden picture (QX_UPDATE_GOLDEN=1 rewrites it after an intended change).
 #include "engine/interactive/CXPLControls.h"
 #include "engine/interactive/CXPLForms.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"

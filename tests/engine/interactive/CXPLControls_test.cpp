@@ -5,7 +5,7 @@
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <gtest/gtest.h>

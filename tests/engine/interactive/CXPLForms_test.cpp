@@ -57,7 +57,7 @@ class FormsTest : public ktvf_test::PackageCopy {
     ASSERT_NE(nullptr, Reopen());
     doc_->GetParserContext()->Logger().SetEnabled(true);
   }
-  CXPLForms* Forms() { return static_cast<CXPLForms*>(doc_->GetForms()); }
+  CXPLForms* Forms() { return static_cast<CXPLForms*>(doc_->GetFormsObject()); }
   std::vector<long> LoggedCodes() {
     CXPLParserLogger& logger = doc_->GetParserContext()->Logger();
     std::vector<long> codes;
@@ -242,7 +242,7 @@ TEST_F(FormsTest, BindingPathsSplitAtTheFirstColonAndNameFormsExactly) {
   const wchar_t* value = nullptr;
   EXPECT_EQ(0, forms->GetBindingValue(L"f:/d/v", value));
   EXPECT_EQ("set", Str(value));
-  EXPECT_EQ(forms, doc_->GetForms());
+  EXPECT_EQ(forms, doc_->GetFormsObject());
 }
 
 // The maps: the first form of a name wins and the later one keeps no data; a style whose

@@ -5,8 +5,8 @@
 #include "engine/editing/XPLEditingStartHook.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/base/DKFile.h"
-#include "engine/model/base/CXPLSingleResource.h"
-#include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/model/resource/CXPLSingleResource.h"
+#include "engine/model/base/IXEKCBFileOP.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"
 

@@ -1,7 +1,7 @@
 // Script units read by the real resource parser and handed out through IXEKScript: language,
 // code and includes as read, includes naming no script logged and kept, and the version gate.
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"
 

@@ -185,6 +185,23 @@ def full():
     return [{"items": items}, {"items": [{"op": "replace", "path": "/__main.xml", "text": second}]}]
 
 
+def styled_outline():
+    """A 1.1 book whose outline entries carry "TextStyle" and "TextColor": an empty style, one
+    wider than a byte (with a child), one byte and one that is no hexadecimal number."""
+    items, locs = pages_of("Doc_1", 2)
+    outlines = ('<Outlines>'
+                '<OutlineElem Title="Plain"><TextStyle></TextStyle></OutlineElem>'
+                '<OutlineElem Title="Wide"><TextColor Value="[R 255 0 0]"/>'
+                '<TextStyle>1FE</TextStyle><OutlineElem Title="Inside"/></OutlineElem>'
+                '<OutlineElem Title="Byte"><TextStyle>1f</TextStyle></OutlineElem>'
+                '<OutlineElem Title="Odd"><TextStyle>g1</TextStyle></OutlineElem>'
+                '</Outlines>')
+    items.append(insert("/Doc_1/Document.xml", document(locs, outlines)))
+    items.append(insert("/__main.xml", main_entry("1.1", "KTVF_Full",
+                                                  [("Doc_1/Document.xml", "STYLED", "Styled")])))
+    return [{"items": items}]
+
+
 def broken():
     items, locs = pages_of("Doc_1", 2)
     items.append(insert("/Doc_1/Document.xml", HEAD + "<Document><CommonData>"))
@@ -229,6 +246,7 @@ def fixtures(pages):
         "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
         "v11_cluster.ktvf": cluster_book(),
         "v11_pageres.ktvf": page_resources_book(),
+        "v11_outline.ktvf": styled_outline(),
     }
 
 
@@ -414,7 +432,7 @@ def flow_styles(line_gap):
 
 
 def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break_after=None,
-                 styles=True, line_gap="1.0"):
+                 styles=True, line_gap="1.0", subset="KTVF_Full"):
     """N paragraphs of seeded text, per_page to a page, one text unit each at a known place
     (x 100, y 100 + 60 * its row); each paragraph one fragment on its page naming the page
     block and the text unit. Gives the revisions and what a reader should find."""
@@ -456,7 +474,7 @@ def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break
         items.append(insert("/Doc_1/Flow/StyleTable.xml", flow_styles(line_gap)))
     items.append(insert("/Doc_1/Document.xml",
                         document(locs, structure="Flow/Structure.xml", public=["Res/Text.xml"])))
-    items.append(insert("/__main.xml", main_entry(version, "KTVF_Full",
+    items.append(insert("/__main.xml", main_entry(version, subset,
                                                   [("Doc_1/Document.xml", "FLOW", "Flowing")])))
     kept = paragraphs if break_after is None else min(paragraphs, break_after)
     expected = {"paragraphs": kept, "pages": pages,
@@ -478,6 +496,8 @@ def flow_fixtures(paragraphs):
         "flow_nostyles.ktvf": dict(seed=3, paragraphs=3, styles=False),
         "flow_empty.ktvf": dict(seed=5, paragraphs=0),
         "flow_dropped.ktvf": dict(seed=5, paragraphs=5, shape=flow_dropped()),
+        "flow_m.ktvf": dict(seed=3, paragraphs=3, subset="KTVF_M"),
+        "flow_m_cut0.ktvf": dict(seed=11, paragraphs=4, break_after=0, subset="KTVF_M"),
     }
 
 

@@ -6,7 +6,7 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/xml/parse/CXPLParserContext.h"

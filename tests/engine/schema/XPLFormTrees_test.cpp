@@ -1,7 +1,7 @@
 // The forms part's tree and the eight controls of a resource's "Controls" collection, per
 // version and subset: codes with the element path they name, and the values kept.
 #include "engine/interactive/CXPLControls.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"

@@ -4,7 +4,7 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/interactive/XPLInteractiveResult.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/schema/XPLSchemaTrees.h"

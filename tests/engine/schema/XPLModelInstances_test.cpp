@@ -10,7 +10,7 @@
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/CXPLPath.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPL_TEXTCODE.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLDocument.h"

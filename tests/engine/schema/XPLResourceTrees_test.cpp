@@ -1,6 +1,6 @@
 // The resource part's tree per version and subset, fed small resource parts through the real
 // expat reader: codes logged, the collections in document order and the units they keep.
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/schema/XPLSchemaTrees.h"

@@ -4,7 +4,9 @@
 #include "engine/structure/XPLStructureResult.h"
 #include "tests/engine/structure/flow_books.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +121,75 @@ TEST_F(FlowBook, APartWithoutParagraphsStartsEmpty) {
   EXPECT_EQ(1u, structure->GetStoryCount());
   EXPECT_EQ(0u, structure->GetStoryByIndex(0)->GetSectionCount());
   EXPECT_EQ(nullptr, structure->GetStoryByIndex(1));
+}
+
+TEST_F(FlowBook, TwoReadersMeetingTheEndShareItsEvents) {
+  // Two readers ask for paragraphs past the end at once: the one that sees the end first must
+  // not free the events the other is about to wait on (the sanitizers see the late use).
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    CXPLDocument* doc = Open("flow_nesting.ktvf");
+    ASSERT_NE(nullptr, doc);
+    IXEKStructureDoc* structure = doc->GetStructureDoc();
+    ASSERT_NE(nullptr, structure);
+    CXPLStructureParser* parser = Parser(Root(structure));
+    ASSERT_NE(nullptr, parser);
+    std::atomic<int> ready{0};
+    long rc[2] = {-1, -1};
+    auto reader = [&](int i, unsigned index) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      rc[i] = parser->ParseToParagraph(index, nullptr);
+    };
+    std::thread a(reader, 0, 5u), b(reader, 1, 100u);
+    a.join();
+    b.join();
+    EXPECT_EQ(0, rc[0]);
+    EXPECT_TRUE(rc[1] == XPLR_STRUCTPARSER_NOTREACHED || rc[1] == XPLR_STRUCTPARSER_ENDED)
+        << rc[1];
+    EXPECT_TRUE(parser->IsFinished());
+    EXPECT_EQ(flow_test::ExpectedParagraphs("flow_nesting.ktvf"), parser->GetParaCount());
+  }
+}
+
+TEST_F(FlowBook, DocumentCheckReadsTheStoredStructure) {
+  // The check reads the stored structure to its end: a part that breaks is reported, and a
+  // KTVF_M document whose structure is missing or does not read gets XPL_LOG_NOSTRUCTURE.
+  struct Case {
+    const char* name;
+    std::string path;
+    bool noStructure;
+    bool structureMessage;  // a message naming the structure part
+  };
+  const Case kCases[] = {
+      {"M, its structure reads", flow_test::Books() + "/flow_m.ktvf", false, false},
+      {"M, its structure breaks before its first paragraph",
+       flow_test::Books() + "/flow_m_cut0.ktvf", true, true},
+      {"M, its structure part missing", ktvf_test::Fixtures() + "/v11_M.ktvf", true, false},
+      {"full subset, its structure breaks after ten paragraphs",
+       flow_test::Books() + "/flow_cut10.ktvf", false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    ASSERT_EQ(0, file->Open(ktvf_test::W(c.path).c_str(), 0));
+    __XEK_VERIFYRESULT* results = nullptr;
+    unsigned count = 0;
+    EXPECT_EQ(0, file->VerifyDoc(0, results, count));
+    bool noStructure = false, structureMessage = false;
+    for (unsigned i = 0; i < count; ++i) {
+      if (results[i].code == XPL_LOG_NOSTRUCTURE && results[i].level == XEK_VERIFYLEVEL_ERROR)
+        noStructure = true;
+      const std::string part = Narrow(results[i].partName);
+      if (part.find("Structure") != std::string::npos) structureMessage = true;
+    }
+    EXPECT_EQ(c.noStructure, noStructure) << count << " messages";
+    EXPECT_EQ(c.structureMessage, structureMessage) << count << " messages";
+    file->FreeVerifyResult(results, count);
+    XEK_DestroyKTVFFile(file);
+  }
 }
 
 TEST_F(FlowBook, ClosingWhileTheReaderSleepsStopsIt) {

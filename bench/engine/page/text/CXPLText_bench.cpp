@@ -3,7 +3,7 @@
 // same positions through cairo-ft faces of the same files and size. Both pictures must carry
 // about the same ink.
 #include "bench/support/ratio.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"

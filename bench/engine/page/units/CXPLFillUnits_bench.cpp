@@ -6,7 +6,7 @@
 // pixels are hashed before and after the timed loop and must match and show ink.
 #include "bench/support/pagebook.h"
 #include "bench/support/ratio.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/page/units/CXPLGraphicRef.h"

@@ -2,7 +2,7 @@
 // kerning gaps, clusters with their counts and glyph adjustments). Each unit is measured,
 // drawn on a small page, asked for glyph positions, clusters, its text with spaces, character
 // hits and range boxes, as a page's reader would.
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"

@@ -2,7 +2,7 @@
 // sort orders, the base unit's interface answers.
 #include "engine/model/base/CXPLBaseUnit.h"
 
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ TEST(CXPLBaseUnitCollection, DuplicateIdIsLoggedOnceAndTheFirstUnitStays) {
 TEST(CXPLBaseUnitCollection, RegistrationFailures) {
   Unit unit(XEK_UNIT_TEXT, 1);
   CXPLBaseUnitCollection lonely;
-  CXPLResource list;  // a list of parts: no registry of its own
+  CXPLResourceCollection list(nullptr, CUnicodeString(), nullptr);  // no registry of its own
   CXPLBaseUnitCollection inList;
   inList.SetResource(&list);
   struct Case {

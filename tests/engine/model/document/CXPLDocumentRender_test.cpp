@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -34,14 +35,14 @@ class RecordingDevice : public CCPKSkiaOutputSystem {
 };
 
 struct Target {
-  Target() {
-    bitmap.width = bitmap.height = 64;
+  explicit Target(int side = 64) : pixels(static_cast<size_t>(side) * side) {
+    bitmap.width = bitmap.height = side;
     bitmap.format = DK_BITMAP_ALPHA;
-    bitmap.rowBytes = 64 * 4;
+    bitmap.rowBytes = side * 4;
     bitmap.resolution = 96;
     bitmap.pixels = pixels.data();
   }
-  std::vector<uint32_t> pixels = std::vector<uint32_t>(64 * 64);
+  std::vector<uint32_t> pixels;
   __DK_OUTPUTBITMAP bitmap;
 };
 
@@ -174,6 +175,35 @@ TEST_F(Render, TwoThreadsRenderAndRelease) {
   unsigned parsed = 0;
   for (unsigned n = 1; n <= doc->GetPageCount(); ++n) parsed += doc->IsPageParsed(n) ? 1 : 0;
   EXPECT_LE(parsed, 3u);
+}
+
+TEST_F(Render, TwoThreadsDrawOnePage) {
+  // With room for one page and another page cached, the first drawing to end trims the cache:
+  // the page the other still draws (its second picture, at a larger size) must stay; the
+  // sanitizers see a page freed under it.
+  CXPLDocument* doc = Open("v11_cluster.ktvf");
+  ASSERT_NE(nullptr, doc);
+  doc->SetPageCacheCapacity(1);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    doc->ReleasePage(doc->GetPage(2u));
+    std::atomic<int> ready{0};
+    long rc[2] = {-1, -1};
+    auto drawer = [&](int i) {
+      Target target(i == 0 ? 512 : 16);
+      __DK_RENDERINFO info = Request(target, 1, i == 0 ? 30 : 0);
+      info.zoomX = info.zoomY = i == 0 ? 0.6 : 0.01;
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      rc[i] = doc->RenderPage(&info, nullptr);
+    };
+    std::thread a(drawer, 0), b(drawer, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(0, rc[0]);
+    EXPECT_EQ(0, rc[1]);
+  }
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST_F(KTVFFile, DocumentInformation) {
   }
 }
 
-TEST_F(KTVFFile, ContainerFileStreamsOwnTheirData) {
+TEST_F(KTVFFile, ContainerFileReadsAndStreams) {
   CXPLKTVFFile* file = OpenFile("v12_full.ktvf");
   ASSERT_NE(nullptr, file);
   IXEKDoc* doc = nullptr;
@@ -314,29 +314,57 @@ TEST_F(KTVFFile, ContainerFileStreamsOwnTheirData) {
       static_cast<CXPLDocument*>(doc)->GetExtensionPartByID(CUnicodeString(L"dup"));
   ASSERT_NE(nullptr, part);
   __DKFILEINFO info;
-  ASSERT_EQ(0, XPLGetContainerFileData(part->m_data, info));
+  ASSERT_EQ(0, part->m_data.GetData(info));
   EXPECT_EQ(std::string("first data"), std::string(reinterpret_cast<char*>(info.data), info.length));
+  EXPECT_EQ(std::wstring(L"bin"), std::wstring(info.name));
   delete[] info.data;
+  // Two streams are independent; giving one back leaves the other reading.
   IXEKCBFileOP* a = nullptr;
   IXEKCBFileOP* b = nullptr;
-  ASSERT_EQ(0, XPLGetContainerFileStream(part->m_data, a));
-  ASSERT_EQ(0, XPLGetContainerFileStream(part->m_data, b));
+  ASSERT_EQ(0, part->m_data.GetDataStream(a));
+  ASSERT_EQ(0, part->m_data.GetDataStream(b));
   ASSERT_NE(a, b);
   unsigned char buffer[32] = {};
   EXPECT_EQ(5, a->Read(buffer, 5));
-  delete a;  // the other one reads on
+  part->m_data.FreeDataStream(a);
+  part->m_data.FreeDataStream(nullptr);
   EXPECT_EQ(10, b->GetFileLength());
   EXPECT_EQ(10, b->Read(buffer, sizeof(buffer)));
   EXPECT_EQ(std::string("first data"), std::string(reinterpret_cast<char*>(buffer), 10));
   EXPECT_EQ(-1, b->Write(buffer, 1));
-  file->CloseDoc(doc);  // the stream holds its own copy
-  EXPECT_EQ(0, b->Seek(0, 0));
-  EXPECT_EQ(10, b->Read(buffer, sizeof(buffer)));
-  delete b;
+  // Still held when the document goes: the reference frees it.
+  file->CloseDoc(doc);
+
   CXPLContainerFile empty;
   IXEKCBFileOP* none = nullptr;
-  EXPECT_EQ(DKR_INVALIDARG, XPLGetContainerFileStream(empty, none));
+  EXPECT_EQ(DKR_INVALIDARG, empty.GetDataStream(none));
+  EXPECT_EQ(DKR_INVALIDARG, empty.GetData(info));
   XEK_DestroyKTVFFile(file);
+}
+
+TEST(CXPLContainerFile, ConvertToAbsLoc) {
+  struct Case {
+    const char* name;
+    const wchar_t* location;
+    bool ok;
+    const wchar_t* expect;
+  };
+  const Case kCases[] = {
+      {"relative", L"Image_17.png", true, L"/Doc_1/Res/Image_17.png"},
+      {"absolute stays", L"/Other/Image_17.png", true, L"/Other/Image_17.png"},
+      {"up one folder", L"../Image_17.png", true, L"/Doc_1/Image_17.png"},
+      {"above the root", L"../../../x.png", false, L"../../../x.png"},
+      {"empty stays empty", L"", true, L""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLContainerFile file;
+    file = c.location;
+    EXPECT_EQ(c.ok, file.ConvertToAbsLoc(CUnicodeString(L"/Doc_1/Res/")));
+    EXPECT_EQ(std::wstring(c.expect), std::wstring(file.GetLocation().GetBuffer()
+                                                        ? file.GetLocation().GetBuffer()
+                                                        : L""));
+  }
 }
 
 }  // namespace

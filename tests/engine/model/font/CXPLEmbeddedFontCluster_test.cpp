@@ -3,7 +3,7 @@
 // by FreeType and fontTools; pair lookups and renaming.
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"

@@ -1,7 +1,7 @@
 // The font downloader over a package: two system fonts become subsets in one new cluster
 // that fontTools reads; a font served by a default face stays as it was; no temporary file.
 #include "engine/base/CEosDynamicMemoryStream.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontDownloader.h"

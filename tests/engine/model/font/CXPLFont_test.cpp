@@ -2,7 +2,7 @@
 // and the 24-bit character bitmap.
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/font/font_engine_testutil.h"
 

@@ -2,7 +2,7 @@
 // build's font folder (DejaVu Sans, and WenQuanYi Zen Hei registered by the application), and
 // a cairo device that also records what the renderers hand it.
 #pragma once
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"

@@ -2,7 +2,7 @@
 // context and expat reader, with the log they leave; colour equality; custom objects written
 // through the real XML writer; and brush and pen loaded on the cairo device.
 #include "engine/base/CEosDynamicMemoryStream.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/device/CSkiaOutputBrush.h"
 #include "engine/page/device/CSkiaOutputPen.h"

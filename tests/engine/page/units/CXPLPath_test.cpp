@@ -5,7 +5,7 @@
 #include "engine/base/DKGeometry.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLPath.h"

@@ -2,7 +2,7 @@
 // with their log, a white bitmap page on the cairo device that also records the fills it
 // is handed, and a few matrices.
 #pragma once
-#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/schema/XPLSchemaTrees.h"

@@ -14,7 +14,7 @@ QXKKTVFCatalog::QXKKTVFCatalog(CXPLDocument* doc, int totalPageNumber) : doc_(do
 }
 
 int QXKKTVFCatalog::GetCatalogAction(const CXPLOutlineElem* node, QXKKtvfGotoAction* action) {
-  const CXPLActions* actions = node ? node->GetActions() : nullptr;
+  const CXPLActions* actions = node ? node->GetXPLActions() : nullptr;
   if (!actions || actions->GetActionCount() == 0) return 0;
   IXEKAction* first = actions->GetActionByIndex(0);
   IXEKActionOp* op =
