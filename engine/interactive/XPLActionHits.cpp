@@ -54,5 +54,4 @@ bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int 
 size_t XPLActionCount(const CXPLActions* actions) {
   return actions ? actions->GetActionCount() : 0;
 }
-IXEKActions* XPLActionsInterface(CXPLActions* actions) { return actions; }
 }  // namespace xpl_interactive

@@ -23,7 +23,6 @@ bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& ev
 bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int event,
                          void* data, long& rc);
 size_t XPLActionCount(const CXPLActions* actions);
-IXEKActions* XPLActionsInterface(CXPLActions* actions);
 unsigned XPLFunctionArgCount(const CXPLFunction* function);
 CXPLFunction* XPLAsFunction(CXPLBaseUnit* unit);
 long XPLRunPixelFunction(CXPLFunction* function, double** planes, unsigned planeCount,
@@ -50,7 +49,6 @@ void XPLRegisterInteractive() {
     ::XPLFindTapAction = x::XPLFindTapAction;
     ::XPLGetTapActionData = x::XPLGetTapActionData;
     ::XPLActionCount = x::XPLActionCount;
-    ::XPLActionsInterface = x::XPLActionsInterface;
     ::XPLFunctionArgCount = x::XPLFunctionArgCount;
     ::XPLAsFunction = x::XPLAsFunction;
     XPLSetPixelFunctionRunner(x::XPLRunPixelFunction);

@@ -14,16 +14,6 @@ class CXPLEmbeddedFontCluster;
 class CXPLSingleResource;
 struct __DK_FONT;
 
-/// One font of a document's or a page's font list. Both strings are new[] copies freed with
-/// the list.
-struct __XEK_DOCFONTINFO {
-  wchar_t* faceName = nullptr;        // the font's "FontName"
-  wchar_t* actualFaceName = nullptr;  // the face drawn for a font that is not embedded; null
-                                      // when embedded or when the engine names none
-  bool embedded = false;
-  int32_t encoding = 1;
-};
-
 /// The units of one resource part by id: all of them, and one map per unit type made on the
 /// first unit of that type. Ids come from documents: they are keys, never indexes.
 class CXPLUnitRegistry {

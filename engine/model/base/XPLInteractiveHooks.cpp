@@ -26,9 +26,6 @@ bool (*XPLFindTapAction)(const CXPLActions*, const __DK_POS&, int&, int&) =
 bool (*XPLGetTapActionData)(const CXPLActions*, const __DK_POS&, int, void*, long&) =
     [](const CXPLActions*, const __DK_POS&, int, void*, long&) { return false; };
 size_t (*XPLActionCount)(const CXPLActions*) = [](const CXPLActions*) { return size_t{0}; };
-IXEKActions* (*XPLActionsInterface)(CXPLActions*) = [](CXPLActions*) -> IXEKActions* {
-  return nullptr;
-};
 
 unsigned (*XPLFunctionArgCount)(const CXPLFunction*) = [](const CXPLFunction*) { return 0u; };
 CXPLFunction* (*XPLAsFunction)(CXPLBaseUnit*) = [](CXPLBaseUnit*) -> CXPLFunction* {

@@ -55,8 +55,6 @@ extern bool (*XPLFindTapAction)(const CXPLActions* actions, const __DK_POS& poin
 extern bool (*XPLGetTapActionData)(const CXPLActions* actions, const __DK_POS& point,
                                    int event, void* data, long& rc);
 extern size_t (*XPLActionCount)(const CXPLActions* actions);
-/// The actions as clients read them (IXEKActions); null before the layer is set.
-extern IXEKActions* (*XPLActionsInterface)(CXPLActions* actions);
 
 /// The number of in-out arguments the function declares.
 extern unsigned (*XPLFunctionArgCount)(const CXPLFunction* function);
