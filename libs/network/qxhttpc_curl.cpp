@@ -168,10 +168,12 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
-int OnProgress(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_t ulnow) {
+int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   Transfer& t = *static_cast<Worker*>(user)->t;
   std::lock_guard<std::mutex> lock(t.mu);
-  if (t.exit) return 1;
+  // A body that has come whole is let end: aborted, its connection would be closed. The
+  // client cancels so as soon as its last read is answered, often before libcurl's end.
+  if (t.exit) return dltotal > 0 && dlnow == dltotal ? 0 : 1;
   if (dltotal == 0 && ulnow > 0 && ulnow != t.uploaded && !t.responded) {
     t.uploaded = ulnow;
     t.state = Transfer::kSending;
@@ -279,9 +281,9 @@ void FinishLocked(Transfer& t, unsigned code) {
   t.AnswerReadLocked();
 }
 
-void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
-  Worker w;
-  w.t = std::move(shared);
+// Drives one transfer until libcurl is done with it or the worker gives up; answers whether
+// it ended cleanly. The handles stay in place for Release.
+bool Run(Worker& w, Handles& kept) {
   Transfer& t = *w.t;
   w.header = QXHttpRspParser(t.job.follow);
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
@@ -350,7 +352,12 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
     int timedOutState = -1;
     {
       std::lock_guard<std::mutex> lock(t.mu);
-      if (t.exit) break;
+      if (t.exit) {
+        // A client that has all it asked for cancels before libcurl's end is seen here: the
+        // connection is back in the cache and the handles are still good.
+        clean = done && result == CURLE_OK && mc == CURLM_OK;
+        break;
+      }
       if (done) {
         clean = result == CURLE_OK && mc == CURLM_OK;
         unsigned code = result == CURLE_OK ? 0u
@@ -382,8 +389,12 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
     t.multi = nullptr;  // no more wake-ups from here on
     t.workerAlive = false;
   }
-  // The handles go before the last callbacks are posted: the woken client would otherwise
-  // take the processor and leave the clean-up to a later switch back to this thread.
+  return clean;
+}
+
+// After the last callbacks are posted: takes the easy handle out of its multi handle (the
+// connection is already back in the shared cache) and keeps both only after a clean end.
+void Release(Worker& w, Handles& kept, bool clean) {
   if (w.multi && w.easy) curl_multi_remove_handle(w.multi, w.easy);
   if (!clean) kept.Drop();
   curl_mime_free(w.mime);
@@ -450,12 +461,18 @@ class ParkedWorkers {
     pthread_setname_np(pthread_self(), "qxhttpc");
     Handles kept;
     while (t) {
-      Run(t, kept);
+      Worker w;
+      w.t = t;
+      const bool clean = Run(w, kept);
       {
         std::lock_guard<std::mutex> lock(mu_);
         ++finishing_;
       }
+      // The client hears of the end before the handles are put away: it usually starts its
+      // next command at once, and that command waits for this thread, not for a wake-up.
       Finish(*t);
+      Release(w, kept, clean);
+      w.t.reset();
       t.reset();
       // The client usually starts its next command as soon as it has the last callback:
       // waiting for it awake saves a wake-up from another core.

@@ -68,6 +68,7 @@ class Command : public IMNotifyHttpC {
 void BM_QXHttpCCommand(benchmark::State& state) {
   Command c;
   const std::string url = g_server->Url("/s?no=5");
+  const size_t connections = g_server->ConnectionCount();
   for (auto _ : state) {
     c.Start(url);
     qx::RunLoop::Main().RunUntil([&] { return c.done; }, 30);
@@ -76,6 +77,13 @@ void BM_QXHttpCCommand(benchmark::State& state) {
       state.SkipWithError("wrong reply");
       break;
     }
+  }
+  // Commands keep their connection (a client that cancels just before libcurl's end may
+  // still cost one now and then): the figure is read as the reused handle's peer.
+  const size_t opened = g_server->ConnectionCount() - connections;
+  if (state.iterations() >= 100 && opened * 20 > static_cast<size_t>(state.iterations())) {
+    g_failed = true;
+    state.SkipWithError("connections are not kept");
   }
   state.SetItemsProcessed(state.iterations());
 }
