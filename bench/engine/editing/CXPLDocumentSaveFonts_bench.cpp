@@ -149,9 +149,10 @@ bool Prepare(Fixture& fx, CXPLDocument* doc) {
     code.y = 200;
     code.text = fx.pageTexts[n - 1].c_str();
     if (textEditor->AddTextCode(code) != 0) return false;
-    CXPLGraphicRef* ref = nullptr;
+    IXEKGraphicRef* ref = nullptr;
     if (pageEditor->AddBodyGraphicRef(ref) != 0) return false;
-    auto* refEditor = dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj());
+    auto* refEditor =
+        dynamic_cast<CXPLGraphicRefEditor*>(CXPLGraphicRef::FromInterface(ref)->GetEditorObj());
     if (!refEditor || refEditor->SetGraphicUnit(text) != 0) return false;
   }
   return true;

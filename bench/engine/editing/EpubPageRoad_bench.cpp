@@ -189,8 +189,10 @@ Fixture& Fix() {
   return fx;
 }
 
-template <typename E>
-E* EditorOf(CXPLObject* object) {
+/// The editor of the object behind a model object or any of its interfaces.
+template <typename E, typename Face>
+E* EditorOf(Face* face) {
+  auto* object = face ? static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT)) : nullptr;
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
 CXPLResourceCollectionFullEditor* ResourceEditor(CXPLResourceCollection* list) {
@@ -231,8 +233,8 @@ struct Road {
     if (!res || pageEditor->SetPageBox(0, box) != 0 || pageEditor->SetPageBox(1, box) != 0)
       return false;
     auto* content = EditorOf<CXPLContentEditor>(page->GetContent());
-    CXPLLayer* layer = nullptr;
-    CXPLPageBlock* block = nullptr;
+    IXEKLayer* layer = nullptr;
+    IXEKPageBlock* block = nullptr;
     if (!content || content->AddLayer(layer) != 0 ||
         EditorOf<CXPLLayerEditor>(layer)->AddPageBlock(block) != 0)
       return false;
@@ -240,7 +242,7 @@ struct Road {
     if (!blockEditor) return false;
     pageEditor->EndBatchUpdate();
     auto place = [&](CXPLGraphicUnit* unit, CXPLDrawParam* dp, const __DK_MATRIX* ctm) {
-      CXPLGraphicRef* ref = nullptr;
+      IXEKGraphicRef* ref = nullptr;
       if (blockEditor->AddGraphicRef(ref) != 0) return false;
       auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
       if (!refEditor || refEditor->SetGraphicUnit(unit) != 0) return false;
