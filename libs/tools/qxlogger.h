@@ -56,7 +56,11 @@ class QXLogger {
   /// Closes the log file; the next file line starts it anew (a new run, and tests).
   void CloseFile();
   /// Where console lines go (a file descriptor; standard error by default).
-  void SetConsoleFd(int fd) { m_consoleFd.store(fd, std::memory_order_relaxed); }
+  // Waits for a line being written: once it returns, the old descriptor may be closed.
+  void SetConsoleFd(int fd) {
+    QXAutoLock hold(m_lock);
+    m_consoleFd.store(fd, std::memory_order_relaxed);
+  }
   int ConsoleFd() const { return m_consoleFd.load(std::memory_order_relaxed); }
 
   /// The text with the values of the fields "sid", "cer", "sms", "token", "enc" (the e-book
