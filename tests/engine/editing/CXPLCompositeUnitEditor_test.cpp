@@ -123,6 +123,21 @@ class CompositeEditorTest : public EditingTest {
     return unit;
   }
 
+  /// A 2x2 mask of alpha values beside the unit's pictures: the left column shown, the right
+  /// one not.
+  void GiveAMask(CXPLCompositeGraphicUnit* unit) {
+    std::wstring alphaLoc = unit->m_pThumbnail->GetLocation().GetBuffer();
+    alphaLoc = alphaLoc.substr(0, alphaLoc.rfind(L'/') + 1) + L"Alpha.bin";
+    Put(CUnicodeString(alphaLoc.c_str()), std::string("\xff\x00\xff\x00", 4));
+    unit->m_pMask.reset(new __XPL_CGUMASK());
+    unit->m_pMask->m_pAlphaArray.reset(new __XPL_ALPHAARRAY());
+    unit->m_pMask->m_pAlphaArray->m_nWidth = 2;
+    unit->m_pMask->m_pAlphaArray->m_nHeight = 2;
+    unit->m_pMask->m_pAlphaArray->m_nBitsPerChannel = 8;
+    unit->m_pMask->m_pAlphaArray->m_file = alphaLoc.c_str();
+    unit->m_pMask->m_pAlphaArray->m_file.SetParent(unit);
+  }
+
   const std::vector<__DK_BOX> kBoxes = {{10, 20, 40, 50}, {60, 30, 110, 70}, {20, 40, 30, 60}};
   CXPLPage* page_ = nullptr;
   CXPLPageEditor* editor_ = nullptr;
@@ -570,17 +585,7 @@ TEST_F(CompositeEditorTest, SaveAsCarriesAnUneditedCompositeInTheTargetsForm) {
   info.data = reinterpret_cast<unsigned char*>(&substitution[0]);
   info.length = static_cast<int32_t>(substitution.size());
   ASSERT_EQ(0, editor->SetSubstitution(info));
-  // A mask of alpha values beside the pictures: the left column shown, the right one not.
-  std::wstring alphaLoc = unit->m_pThumbnail->GetLocation().GetBuffer();
-  alphaLoc = alphaLoc.substr(0, alphaLoc.rfind(L'/') + 1) + L"Alpha.bin";
-  Put(CUnicodeString(alphaLoc.c_str()), std::string("\xff\x00\xff\x00", 4));
-  unit->m_pMask.reset(new __XPL_CGUMASK());
-  unit->m_pMask->m_pAlphaArray.reset(new __XPL_ALPHAARRAY());
-  unit->m_pMask->m_pAlphaArray->m_nWidth = 2;
-  unit->m_pMask->m_pAlphaArray->m_nHeight = 2;
-  unit->m_pMask->m_pAlphaArray->m_nBitsPerChannel = 8;
-  unit->m_pMask->m_pAlphaArray->m_file = alphaLoc.c_str();
-  unit->m_pMask->m_pAlphaArray->m_file.SetParent(unit);
+  GiveAMask(unit);
   editor->OnChange();
   const long unitId = unit->GetID();
   const unsigned pageNumber = doc_->GetPageCount();
@@ -672,17 +677,7 @@ TEST_F(CompositeEditorTest, ReplacedPicturesReadBeforeAndAfterTheSave) {
   std::string thumbnail = "old thumbnail", substitution = "old substitution";
   ASSERT_EQ(0, editor->SetThumbnail(info(thumbnail)));
   ASSERT_EQ(0, editor->SetSubstitution(info(substitution)));
-  // The left column of the mask shown, the right one not.
-  std::wstring alphaLoc = unit->m_pThumbnail->GetLocation().GetBuffer();
-  alphaLoc = alphaLoc.substr(0, alphaLoc.rfind(L'/') + 1) + L"Alpha.bin";
-  Put(CUnicodeString(alphaLoc.c_str()), std::string("\xff\x00\xff\x00", 4));
-  unit->m_pMask.reset(new __XPL_CGUMASK());
-  unit->m_pMask->m_pAlphaArray.reset(new __XPL_ALPHAARRAY());
-  unit->m_pMask->m_pAlphaArray->m_nWidth = 2;
-  unit->m_pMask->m_pAlphaArray->m_nHeight = 2;
-  unit->m_pMask->m_pAlphaArray->m_nBitsPerChannel = 8;
-  unit->m_pMask->m_pAlphaArray->m_file = alphaLoc.c_str();
-  unit->m_pMask->m_pAlphaArray->m_file.SetParent(unit);
+  GiveAMask(unit);
   editor->OnChange();
   const long unitId = unit->GetID();
   const unsigned pageNumber = doc_->GetPageCount();
