@@ -7,10 +7,11 @@
 // retries a request once on a fresh connection when a kept one turns out dead.
 //
 // The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
-// Cancel wake the poll). A pending Read is answered as soon as its bytes are in. Flow
-// control: with no Read pending and kHighWater bytes buffered OnWrite pauses the transfer and
-// the worker stops driving libcurl, so the kernel's window holds the sender back; reads wake
-// it again once the buffer is down to kLowWater, so it refills while the client still reads.
+// Cancel wake the poll; a short spin first, see AwaitSockets). A pending Read is answered as
+// soon as its bytes are in. Flow control: with no Read pending and kHighWater bytes buffered
+// OnWrite pauses the transfer and the worker stops driving libcurl, so the kernel's window
+// holds the sender back; reads wake it again once the buffer is down to kLowWater, so it
+// refills while the client still reads.
 // Silence for the time-out (no byte moved, time spent parked not counted) ends the transfer
 // with 715. When libcurl is done the worker records how the body ended and is free for the next
 // transfer (ParkedWorkers); the bytes still buffered stay in the record for the client.
@@ -86,12 +87,19 @@ class Share {
   std::mutex locks_[kLocks];
 };
 
+// A reply from a near server comes within tens of microseconds of its request; a worker asleep
+// in poll is woken by it only after most of that again (on a virtual machine the idle core has
+// left the guest), and the server's send pays for the wake-up too.
+constexpr double kSocketSpinSeconds = 100e-6;
+
 // The handles a worker thread keeps from one transfer to its next: each transfer still has
 // one easy handle in one multi handle of its own, they are only not rebuilt (a multi handle's
 // set-up alone costs a socket pair and six more system calls). Kept only after a clean end.
 struct Handles {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  double spin = kSocketSpinSeconds;  // the next wait's spin on the sockets (see AwaitSockets)
+  bool primed = false;               // easy holds the options every transfer sets (Prime)
   Handles() = default;
   Handles(const Handles&) = delete;
   Handles& operator=(const Handles&) = delete;
@@ -114,6 +122,17 @@ struct Worker {
   // The header block being received (made for the transfer's redirect rule in Run).
   QXHttpRspParser header{false};
   bool paused = false;  // OnWrite refused bytes: libcurl holds them and reads no further
+
+  /// Ready for the next transfer. The object stays put from one transfer to the next: the
+  /// kept easy handle's callbacks point at it.
+  void Begin(std::shared_ptr<Transfer> next) {
+    t = std::move(next);
+    easy = nullptr;
+    multi = nullptr;
+    headers = nullptr;
+    mime = nullptr;
+    paused = false;
+  }
 };
 
 void TouchLocked(Transfer& t) { t.lastActivity = qx::Clock::RealNow(); }
@@ -197,21 +216,41 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* user) {
     if (rc_ != CURLE_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKLE error %s", curl_easy_strerror(rc_)); \
   } while (0)
 
-bool Setup(Worker& w, Handles& kept) {
-  const Job& job = w.t->job;
+// A fresh or reset easy handle with the options every transfer sets alike. The worker does
+// this while it waits for its next transfer, so a command's start sets only its own.
+void Prime(Worker& w, Handles& kept) {
   if (kept.easy) curl_easy_reset(kept.easy);
   else kept.easy = curl_easy_init();
   if (!kept.multi) kept.multi = curl_multi_init();
+  kept.primed = kept.easy && kept.multi;
+  if (!kept.primed) return;
+  CURL* e = kept.easy;
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 131072L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEDATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERDATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+}
+
+bool Setup(Worker& w, Handles& kept) {
+  const Job& job = w.t->job;
+  if (!kept.primed) Prime(w, kept);
+  kept.primed = false;  // this transfer's own options follow
   w.easy = kept.easy;
   w.multi = kept.multi;
   if (!w.easy || !w.multi) return false;
   CURL* e = w.easy;
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
   if (CURLSH* share = Share::For(job.caFile)->Handle()) CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SHARE, share));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_URL, job.url.c_str()));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROXY, job.proxy.c_str()));  // "" = direct, not the environment
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   if (job.follow) {
     CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
     CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
@@ -242,26 +281,38 @@ bool Setup(Worker& w, Handles& kept) {
     CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_MIMEPOST, w.mime));
   }
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HTTPHEADER, w.headers));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
   if (!job.caFile.empty()) {
     CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, OnSslContext));
     CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &w));
   }
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 131072L));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEDATA, &w));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERDATA, &w));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &w));
-  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
   CURLMcode mc = curl_multi_add_handle(w.multi, e);
   if (mc != CURLM_OK) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKME error %s", curl_multi_strerror(mc));
     return false;
   }
   return true;
+}
+
+// Before the worker sleeps in poll: asks the sockets without sleeping for up to kept.spin.
+// A spin that catches nothing halves the next one, so a slow server costs a few of them; a
+// wait that ends soon after the spin gave up restores it. Answers whether a socket is ready
+// or the client has cancelled.
+bool AwaitSockets(Transfer& t, CURLM* multi, Handles& kept) {
+  if (kept.spin <= 0 || !qx::SpinCanHelp()) return false;
+  const double end = qx::Clock::RealNow() + kept.spin;
+  do {
+    int ready = 0;
+    if (curl_multi_poll(multi, nullptr, 0, 0, &ready) != CURLM_OK) return false;
+    if (ready > 0) return true;
+    std::lock_guard<std::mutex> lock(t.mu);
+    if (t.exit) return true;
+  } while (qx::Clock::RealNow() < end);
+  return false;
+}
+
+void PaceSpin(Handles& kept, double spinStart, bool ready) {
+  if (ready && qx::Clock::RealNow() - spinStart < 4 * kSocketSpinSeconds) kept.spin = kSocketSpinSeconds;
+  else kept.spin = kept.spin < 2e-6 ? 0 : kept.spin / 2;
 }
 
 // libcurl is done, or the worker gives up: record the ending and tell the listener what it
@@ -382,7 +433,11 @@ bool Run(Worker& w, Handles& kept) {
     int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
     if (waitMs > 1000) waitMs = 1000;
     if (w.paused) continue;  // a paused transfer's socket is not polled: wait for reads above
-    curl_multi_poll(w.multi, nullptr, 0, waitMs, nullptr);
+    const double spinStart = qx::Clock::RealNow();
+    if (AwaitSockets(t, w.multi, kept)) continue;
+    int ready = 0;
+    curl_multi_poll(w.multi, nullptr, 0, waitMs, &ready);
+    PaceSpin(kept, spinStart, ready > 0);
   }
   {
     std::lock_guard<std::mutex> lock(t.mu);
@@ -460,9 +515,9 @@ class ParkedWorkers {
   void Loop(std::shared_ptr<Transfer> t) {
     pthread_setname_np(pthread_self(), "qxhttpc");
     Handles kept;
+    Worker w;
     while (t) {
-      Worker w;
-      w.t = t;
+      w.Begin(t);
       const bool clean = Run(w, kept);
       {
         std::lock_guard<std::mutex> lock(mu_);
@@ -474,6 +529,7 @@ class ParkedWorkers {
       Release(w, kept, clean);
       w.t.reset();
       t.reset();
+      Prime(w, kept);
       // The client usually starts its next command as soon as it has the last callback:
       // waiting for it awake saves a wake-up from another core.
       if (qx::SpinCanHelp())

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,13 @@ int ThreadCount() {
   }
   closedir(d);
   return n;
+}
+
+double CpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 class QXHttpCTest : public NetTest {};
@@ -315,6 +323,8 @@ TEST_F(QXHttpCTest, SilenceGives715AfterTheSetTimeout) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     server_.FailPath(c.path, c.fault);
+    const double cpu0 = CpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
     BodyReader r(20000);
     r.Get(server_.FileUrl("f.bin"));
     ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
@@ -324,6 +334,9 @@ TEST_F(QXHttpCTest, SilenceGives715AfterTheSetTimeout) {
       EXPECT_TRUE(r.readCode == 715u || r.readCode == 704u) << r.readCode;
     } else {
       EXPECT_EQ(715u, r.responseCode);
+      // Waiting on a silent server sleeps: the spins before each poll back off.
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      EXPECT_LT(CpuSeconds() - cpu0, wall / 2);
     }
     server_.ReleaseSilent();
   }
@@ -350,6 +363,30 @@ TEST_F(QXHttpCTest, NothingArrivesAfterCancel) {
     EXPECT_EQ(0, r.responses);
     EXPECT_TRUE(r.reads.empty());
   }
+}
+
+// A worker may be asking its socket in a tight loop before it sleeps in poll; a Cancel then
+// must still end the transfer at once, not at the poll's next time-out.
+TEST_F(QXHttpCTest, CancelReachesAWorkerWaitingForASilentServer) {
+  server_.SetReply("5", "<root no=\"5\" errno=\"0\"/>");
+  server_.FailPath("/x", Fault::Silence());
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    BodyReader quick;  // a prompt answer first, so the worker waits for the next one awake
+    quick.Get(server_.Url("/s?no=5"));
+    ASSERT_TRUE(RunUntil([&] { return quick.Done(); }));
+    BodyReader r;
+    const size_t before = server_.RequestCount();
+    r.Get(server_.Url("/x?no=5"));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server_.RequestCount() == before && std::chrono::steady_clock::now() < giveUp) {
+    }
+    ASSERT_GT(server_.RequestCount(), before);
+    r.client.Cancel();
+    // The worker gives the run loop's external work back as it leaves the transfer.
+    EXPECT_TRUE(RunUntil([] { return !RunLoop::Main().HasExternalWork(); }, 0.5));
+  }
+  server_.ReleaseSilent();
 }
 
 TEST_F(QXHttpCTest, NewRequestDropsTheRunningOne) {
