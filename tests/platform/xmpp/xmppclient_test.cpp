@@ -395,7 +395,6 @@ TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
   ASSERT_TRUE(post(erin, open, "erin live"));
   ASSERT_TRUE(post(dave, open, "dave as bob@localhost"));
   ASSERT_TRUE(post(dave, hidden, "dave unseen"));
-  ASSERT_TRUE(Wait([&] { return alice.messages().size() >= 4; }));
 
   struct Case { const char* body; const char* nick; const char* sender; };
   const Case kCases[] = {
@@ -404,11 +403,21 @@ TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
       {"dave as bob@localhost", "bob@localhost", "dave@localhost"},
       {"dave unseen", "lin@localhost", ""},  // the room shows no real JIDs
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.body);
+  auto find = [&](const char* body) -> const Message* {
     const Message* got = nullptr;
     for (const Message& m : alice.messages())
-      if (m.body == c.body) got = &m;
+      if (m.body == body) got = &m;
+    return got;
+  };
+  // The two rooms deliver apart, and a room may send more than these (its subject, say).
+  ASSERT_TRUE(Wait([&] {
+    for (const Case& c : kCases)
+      if (!find(c.body)) return false;
+    return true;
+  }));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    const Message* got = find(c.body);
     ASSERT_NE(nullptr, got);
     EXPECT_EQ(c.nick, got->from.resource);
     EXPECT_EQ(c.sender, got->occupantJid);
