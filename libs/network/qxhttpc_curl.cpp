@@ -293,10 +293,9 @@ bool Setup(Worker& w, Handles& kept) {
   return true;
 }
 
-// Before the worker sleeps in poll: asks the sockets without sleeping for up to kept.spin.
-// A spin that catches nothing halves the next one, so a slow server costs a few of them; a
-// wait that ends soon after the spin gave up restores it. Answers whether a socket is ready
-// or the client has cancelled.
+// Before the worker sleeps in poll: asks the sockets without sleeping for up to kept.spin
+// (paced by qx::NextSpin, so a slow server costs a few spins, not a core). Answers whether a
+// socket is ready or the client has cancelled.
 bool AwaitSockets(Transfer& t, CURLM* multi, Handles& kept) {
   if (kept.spin <= 0 || !qx::SpinCanHelp()) return false;
   const double end = qx::Clock::RealNow() + kept.spin;
@@ -308,11 +307,6 @@ bool AwaitSockets(Transfer& t, CURLM* multi, Handles& kept) {
     if (t.exit) return true;
   } while (qx::Clock::RealNow() < end);
   return false;
-}
-
-void PaceSpin(Handles& kept, double spinStart, bool ready) {
-  if (ready && qx::Clock::RealNow() - spinStart < 4 * kSocketSpinSeconds) kept.spin = kSocketSpinSeconds;
-  else kept.spin = kept.spin < 2e-6 ? 0 : kept.spin / 2;
 }
 
 // libcurl is done, or the worker gives up: record the ending and tell the listener what it
@@ -437,7 +431,8 @@ bool Run(Worker& w, Handles& kept) {
     if (AwaitSockets(t, w.multi, kept)) continue;
     int ready = 0;
     curl_multi_poll(w.multi, nullptr, 0, waitMs, &ready);
-    PaceSpin(kept, spinStart, ready > 0);
+    kept.spin =
+        qx::NextSpin(kept.spin, kSocketSpinSeconds, ready > 0, qx::Clock::RealNow() - spinStart);
   }
   {
     std::lock_guard<std::mutex> lock(t.mu);

@@ -176,8 +176,7 @@ struct RunLoop::Impl {
       auto posted = [&] { return waker.Ticket() != ticket; };
       if (spin > 0 && SpinUntil(posted, std::min(spin, wait))) return;
       waker.Wait(ticket, wait);
-      if (posted() && Clock::RealNow() - start < 4 * kSpinSeconds) spin = kSpinSeconds;
-      else spin = spin < 2e-6 ? 0 : spin / 2;
+      spin = NextSpin(spin, kSpinSeconds, posted(), Clock::RealNow() - start);
       return;
     }
     // Virtual time: give workers a real moment to post before time jumps.

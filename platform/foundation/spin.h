@@ -19,6 +19,14 @@ inline void CpuRelax() {
 #endif
 }
 
+/// The length of a waiter's next spin, so spins that keep catching nothing fade out: back to
+/// `longest` when the wait that followed a spin ended by its event within four longest spins
+/// of the spin's start (`waited` seconds), else half of `last` (none once below 2 µs).
+inline double NextSpin(double last, double longest, bool came, double waited) {
+  if (came && waited < 4 * longest) return longest;
+  return last < 2e-6 ? 0 : last / 2;
+}
+
 /// Spins until `ready()` answers true or `seconds` pass; answers ready()'s last answer.
 /// Reads the clock only every 64 steps.
 template <typename Ready>
