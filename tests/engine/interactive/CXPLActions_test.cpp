@@ -395,7 +395,7 @@ TEST_F(ActionPackage, LaunchFileData) {
 
   CXPLLaunchActionOp detached;
   detached.m_file = L"/Doc_1/Res/note.bin";
-  EXPECT_EQ(DKR_FAILED, detached.GetFileData(info));  // no document to read from
+  EXPECT_EQ(DKR_INVALIDARG, detached.GetFileData(info));  // no document to read from
 }
 
 // A unit whose sound is missing keeps its actions; the URI after the sound is kept as written.
