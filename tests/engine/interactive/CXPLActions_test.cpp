@@ -434,9 +434,9 @@ class OwnerPackage : public units_test::PackageTest {
 // graphic units do: a go-to gives its page both ways, a sound its audio, a run-script its
 // script.
 TEST_F(OwnerPackage, OwnersResolveTheirOperations) {
-  CXPLObject* object = doc_->GetPage(3);
+  IXEKPage* object = doc_->GetPage(3);
   ASSERT_NE(nullptr, object);
-  CXPLPage::BindToDocument(doc_, 3, object);
+  CXPLPage::BindToDocument(doc_, 3, CXPLPage::FromInterface(object));
   auto* page = dynamic_cast<CXPLPage*>(object);
   ASSERT_NE(nullptr, page);
   ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));

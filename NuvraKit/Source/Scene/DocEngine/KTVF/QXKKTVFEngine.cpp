@@ -500,7 +500,7 @@ void QXKKTVFEngine::removeVideoFolder() {
 
 CXPLPage* QXKKTVFEngine::getPage(int pageNumber) {
   if (!doc_ || pageNumber < 1 || pageNumber > nTotalNumber_) return nullptr;
-  CXPLObject* object = doc_->GetPage(static_cast<unsigned>(pageNumber));
+  IXEKPage* object = doc_->GetPage(static_cast<unsigned>(pageNumber));
   auto* page = dynamic_cast<CXPLPage*>(object);
   if (!page) {
     if (object) doc_->ReleasePage(object);
