@@ -146,6 +146,11 @@ CXPLStructureRoot* CXPLDocument::GetStructureRoot(int mode) {
   return root;
 }
 
+void CXPLDocument::AppendStructureLocs(std::vector<CUnicodeString>& locs) {
+  CXPLStructureRoot* root = GetStructureRoot(0);
+  if (root && g_structureHooks.referendedLocs) g_structureHooks.referendedLocs(root, locs);
+}
+
 IXEKStructureDoc* CXPLDocument::GetStructureDoc() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   CXPLStructureRoot* root = GetStructureRoot(0);
@@ -538,6 +543,15 @@ void CXPLDocument::EndPageDrawing(unsigned n) {
   CheckPageCacheLocked();
 }
 
+CXPLObject* CXPLDocument::HoldParsedPage(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return nullptr;
+  PageEntry& entry = m_pages[n];
+  if (entry.state != PageEntry::State::kParsed || !entry.page) return nullptr;
+  ++entry.drawing;
+  return entry.page.get();
+}
+
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
   PageEntry& entry = m_pages[n];
@@ -582,10 +596,16 @@ void CXPLDocument::ReleasePage(unsigned n, bool all) {
   ReleasePageLocked(n, all);
 }
 
-CXPLObject* CXPLDocument::GetPage(unsigned n) {
+IXEKPage* CXPLDocument::GetPage(unsigned n) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return GetPage(n, true);
+  CXPLObject* page = GetPage(n, true);
+  if (!page) return nullptr;
+  // Bound outside the cache mutex (binding reads the page's resources through it); the
+  // client's hold keeps the page meanwhile.
+  return XPLBindPage(this, n, page);
 }
+
+void CXPLDocument::ReleasePage(IXEKPage* page) { ReleasePage(XPLPageOfInterface(page), true); }
 
 void CXPLDocument::ReleasePage(unsigned n) { ReleasePage(n, true); }
 
@@ -601,7 +621,8 @@ void CXPLDocument::ReleasePage(CXPLObject* page, bool all) {
   }
 }
 
-long CXPLDocument::ForceReleasePage(CXPLObject* page) {
+long CXPLDocument::ForceReleasePage(IXEKPage* face) {
+  CXPLObject* page = XPLPageOfInterface(face);
   if (!page) return 0;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   std::lock_guard<std::mutex> cache(m_cacheLock);

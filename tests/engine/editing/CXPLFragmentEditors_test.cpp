@@ -256,8 +256,8 @@ TEST(FragmentEditor, APieceRemovedFromALoadedPageLeavesItsManager) {
   IXEKDoc* opened = nullptr;
   ASSERT_EQ(0, file->OpenDoc(opened, 0));
   auto* doc = static_cast<CXPLDocument*>(opened);
-  CXPLObject* object = doc->GetPage(1);
-  CXPLPage::BindToDocument(doc, 1, object);
+  IXEKPage* object = doc->GetPage(1);
+  CXPLPage::BindToDocument(doc, 1, CXPLPage::FromInterface(object));
   auto* page = dynamic_cast<CXPLPage*>(object);
   ASSERT_NE(nullptr, page);
   auto* manager =

@@ -127,7 +127,7 @@ TEST_F(Resources, LookupOrder) {
 }
 
 TEST_F(Resources, APageReadsItsOwnParts) {
-  CXPLObject* page = doc_->GetPage(1u);
+  IXEKPage* page = doc_->GetPage(1u);
   ASSERT_NE(nullptr, page);
   CXPLResourceCollection* own = doc_->GetPageResources(1);
   ASSERT_NE(nullptr, own);

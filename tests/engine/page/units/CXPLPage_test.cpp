@@ -247,7 +247,7 @@ TEST_F(Page, HiddenReferencesAndAnimationStates) {
 TEST_F(Page, InterfacesScriptsAndOptions) {
   auto page = Fresh(3);
   EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(static_cast<XEK_IID>(0)));
-  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_EQ(static_cast<IXEKPage*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
   // The editor id makes the editor; without the editing layer it has no interface to give.
   EXPECT_EQ(nullptr, page->QueryInterface(XEK_IID_IXEKPageEditor));
   EXPECT_TRUE(page->HasEditor());
@@ -261,7 +261,7 @@ TEST_F(Page, InterfacesScriptsAndOptions) {
   ASSERT_NE(nullptr, distiller);
   EXPECT_EQ(distiller, page->QueryInterface(XEK_IID_IXEKPageDistiller));
   EXPECT_EQ(distiller, distiller->QueryInterface(XEK_IID_IXEKPageDistiller));
-  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), distiller->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_EQ(static_cast<IXEKPage*>(page.get()), distiller->QueryInterface(XEK_IID_IXEKPage));
   EXPECT_EQ(pieces, distiller->QueryInterface(XEK_IID_IXEKPagePieceManager));
   EXPECT_EQ(0, page->FreeAllTempData());
   EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPageDistiller));
