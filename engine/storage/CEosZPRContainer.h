@@ -128,6 +128,8 @@ class CEosZPRContainer : public IEosContainer {
   IEosNode* GetNodeFromPath(const CUnicodeString& path) const;
   long DoGetDetails(__ZPR_NODEDETAILS& details, IEosNode* node, uint32_t revision);
   long EnsureData(__ZPR_ENTRYITEM* item, long rangeSite, long blockSite, long readSite);
+  std::vector<int64_t> StructureStarts() const;
+  bool LengthCutShort(const __ZPR_ENTRYITEM* item, const std::vector<int64_t>& starts) const;
   static bool IsLive(const ItemVec& history);
   long InitSchemaFilePath();
   CUnicodeString DoGetSchemaFilePath();

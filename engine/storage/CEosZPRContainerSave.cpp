@@ -19,6 +19,7 @@
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
 #include "engine/storage/DKStorageFileHooks.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -792,6 +793,11 @@ long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) 
   const int64_t length = t->GetLength();
   // The far copy never overlaps the old block, which stays linked until the far copy is.
   int64_t far = std::max(start + length, end);
+  // Both copies are linked by their positions: a far copy the width cannot reach is refused
+  // before the file is touched.
+  if (!DKFitsOffsetField(far + blockAt, m_nOffsetWidth) ||
+      !DKFitsOffsetField(far + bitsAt, m_nOffsetWidth))
+    return DKR_ZPR_FIELDWIDTH;
   if (far > end) {
     static const unsigned char kZeros[512] = {0};
     if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEKEND);

@@ -36,3 +36,10 @@ inline void DKPutLE(std::vector<unsigned char>& out, uint64_t v, int width) {
 inline int64_t DKGetOffsetField(const unsigned char* p, int width) {
   return static_cast<int64_t>(DKGetLE(p, width));
 }
+/// The largest value a position, offset or length field of width N gives back as written.
+inline int64_t DKOffsetFieldMax(int width) {
+  return width >= 8 ? INT64_MAX : static_cast<int64_t>((uint64_t{1} << (8 * width)) - 1);
+}
+inline bool DKFitsOffsetField(int64_t value, int width) {
+  return value >= 0 && value <= DKOffsetFieldMax(width);
+}
