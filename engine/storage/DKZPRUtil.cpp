@@ -31,8 +31,9 @@ bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigne
 }
 
 bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
-                   size_t limit, bool raw) {
+                   size_t limit, bool raw, size_t* consumed) {
   out.clear();
+  if (consumed) *consumed = 0;
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if ((raw ? inflateInit2(&z, -MAX_WBITS) : inflateInit(&z)) != Z_OK) return false;
@@ -56,6 +57,7 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
       break;
     }
   } while (rc != Z_STREAM_END);
+  if (consumed) *consumed = static_cast<size_t>(z.total_in);
   inflateEnd(&z);
   if (rc != Z_STREAM_END) out.clear();
   return rc == Z_STREAM_END;

@@ -11,9 +11,10 @@ void DKMD5(const unsigned char* data, size_t length, unsigned char digest[16]);
 /// zlib stream at level 9; false when zlib fails.
 bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
 /// Inflates one complete zlib stream (raw deflate when raw); false for damaged or truncated
-/// data or an output above limit bytes.
+/// data or an output above limit bytes. consumed (when given) receives the input bytes read,
+/// also on failure: a stream ends where it ends, whatever follows it.
 bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
-                   size_t limit, bool raw = false);
+                   size_t limit, bool raw = false, size_t* consumed = nullptr);
 
 /// A read-only window [start, start + length) over a new copy of stream, not opened (the
 /// stream itself is not touched unless it is growing memory, whose position is restored).

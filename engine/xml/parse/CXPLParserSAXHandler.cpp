@@ -79,7 +79,8 @@ void CXPLParserSAXHandler::Pop() {
 }
 
 void CXPLParserSAXHandler::UpdateLoggerXPath() {
-  if (!m_pLogger || !m_pLogger->IsEnabled()) return;
+  // Built only for an entry that has no path yet: most calls find the path already given.
+  if (!m_pLogger || !m_pLogger->IsEnabled() || !m_pLogger->NeedsPreviousXPath()) return;
   std::wstring path;
   for (unsigned i = 0; i < m_nDepth; ++i) {
     const CXPLXMLElementParser* parser = m_pStack[i].parser;

@@ -184,6 +184,10 @@ void CXPLParserLogger::AddFatal(long code, const wchar_t* text, const wchar_t* p
 
 void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar_t* text,
                               const wchar_t* partName, unsigned long number) {
+  if (m_vItems.size() >= kMaxEntries) {
+    m_bLastWantsPath = false;  // a path reported now belongs to an entry not kept
+    return;
+  }
   LogItem item;
   item.level = level;
   item.code = code;
@@ -191,11 +195,30 @@ void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar
   if (text) item.text = text;
   item.number = number;
   m_vItems.push_back(std::move(item));
+  m_bLastWantsPath = true;
 }
 
 void CXPLParserLogger::SetPreviousXPath(const wchar_t* path) {
-  if (m_vItems.empty() || !m_vItems.back().path.empty() || !path) return;
-  m_vItems.back().path = path;
+  if (!NeedsPreviousXPath() || !path) return;
+  m_bLastWantsPath = false;
+  const size_t length = std::wcslen(path);
+  if (length <= kMaxPathChars) {
+    m_vItems.back().path.assign(path, length);
+    return;
+  }
+  // The root element, "/...", and the innermost elements that fit: where the entry arose.
+  static const wchar_t kElided[] = L"/...";
+  const size_t elided = sizeof kElided / sizeof kElided[0] - 1;
+  const wchar_t* rootEnd = std::wcschr(path + 1, L'/');
+  size_t root = rootEnd ? static_cast<size_t>(rootEnd - path) : length;
+  if (root + elided >= kMaxPathChars) root = 0;
+  const size_t room = kMaxPathChars - root - elided;
+  const wchar_t* tail = path + length - room;
+  while (*tail && *tail != L'/') ++tail;  // whole element names only
+  std::wstring& kept = m_vItems.back().path;
+  kept.assign(path, root);
+  kept += kElided;
+  kept += tail;
 }
 
 void CXPLParserLogger::GetLog(unsigned index, __XEK_VERIFYRESULT& result) {
