@@ -260,13 +260,21 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
   std::vector<unsigned char> inflated;
   const unsigned char* list = body.data() + m_nameTableSize;
   size_t length = body.size() - m_nameTableSize;
+  const int n = m_offsetWidth;
+  const size_t recordSize = static_cast<size_t>(n) + 17;
+  bool cut = false;
   if (m_compressFlags & 2) {
-    if (!DKZlibInflate(list, length, inflated, TableInflateLimit(length))) return DKR_EB_ITEMS_INFLATE;
+    // A list holds one item per name record and its end record: inflating further could only
+    // give items the block may not have (or bytes after the end record, which are not read).
+    size_t limit = TableInflateLimit(length);
+    const size_t useful = (static_cast<size_t>(m_readNames.size()) + 2) * recordSize;
+    if (useful < limit) limit = useful;
+    bool complete = false;
+    if (!DKZlibInflatePrefix(list, length, inflated, limit, complete)) return DKR_EB_ITEMS_INFLATE;
+    cut = !complete;
     list = inflated.data();
     length = inflated.size();
   }
-  const int n = m_offsetWidth;
-  const size_t recordSize = static_cast<size_t>(n) + 17;
   std::vector<__ZPR_ENTRYITEM*> items;
   auto fail = [&items](long code) {
     for (__ZPR_ENTRYITEM* it : items) delete it;
@@ -276,7 +284,10 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     const unsigned char* r = list + p;
     int op = r[0] & 0x0F;
     if (op > 4 && op != DK_ITEM_OP_END) return fail(DKR_EB_ITEMS_OPERATION);
-    if (op == DK_ITEM_OP_END) break;
+    if (op == DK_ITEM_OP_END) {
+      cut = false;
+      break;
+    }
     __ZPR_ENTRYITEM* item = new (std::nothrow) __ZPR_ENTRYITEM;
     if (!item) return fail(DKR_OUTOFMEMORY);
     item->Init();
@@ -309,6 +320,7 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     item->enabled = 1;
     items.push_back(item);
   }
+  if (cut) return fail(DKR_EB_ITEMS_NAMEREUSED);  // more items than names, at least
   m_items = items;
   const long added = m_pContainer->AddItems(m_items);
   if (added != 0) return DKOrOutOfMemory(added, DKR_EB_ITEMS_ADD);

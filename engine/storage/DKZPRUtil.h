@@ -15,6 +15,10 @@ bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigne
 /// also on failure: a stream ends where it ends, whatever follows it.
 bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
                    size_t limit, bool raw = false, size_t* consumed = nullptr);
+/// The first limit bytes at most of one zlib stream: complete tells whether the stream ended
+/// within them. false for damaged data, or data that ends before the stream does.
+bool DKZlibInflatePrefix(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+                         size_t limit, bool& complete);
 
 /// A read-only window [start, start + length) over a new copy of stream, not opened (the
 /// stream itself is not touched unless it is growing memory, whose position is restored).

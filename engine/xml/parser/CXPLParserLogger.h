@@ -81,6 +81,9 @@ class CXPLParserLogger {
               const wchar_t* partName, unsigned long number);
   /// Gives the last entry its element path when it has none yet.
   void SetPreviousXPath(const wchar_t* path);
+  /// The same from the open elements' names, root first (a null name adds an empty element):
+  /// only what the kept path shows is read, however deep the elements go.
+  void SetPreviousXPath(const wchar_t* const* names, size_t count);
   /// Whether SetPreviousXPath would keep a path now (so a caller builds one only then).
   bool NeedsPreviousXPath() const { return !m_vItems.empty() && m_bLastWantsPath; }
 
