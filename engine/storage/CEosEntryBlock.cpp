@@ -347,6 +347,7 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
     m_bitsMagicChecked = true;
   }
   long long at = 0;
+  long rc = 0;
   if (!DKAddOffset(m_srcBitStreamPos, item->srcDataOffset, at) || s->SetPos(at, DK_SEEK_BEGIN) != 0)
     return DKR_EB_BITS_SEEK;
   uint8_t check = 0;
@@ -369,8 +370,9 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   long long fileLength = s->GetLength();
   if (length < 0 || !DKAddOffset(start, length, end) || (fileLength >= 0 && end > fileLength))
     return DKR_EB_BITS_WINDOW;
+  if (m_pContainer && (rc = m_pContainer->ClaimRecord(item, at, end)) != 0) return rc;
   IEosStream* sub = nullptr;
-  long rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
+  rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
   if (rc != 0) return rc;
   item->dataStream.reset(sub);
   return 0;
@@ -881,6 +883,8 @@ long CEosEntryBlock::ModifyDstBSOffset(int64_t position) {
 }
 
 void CEosEntryBlock::SwitchDstSrc(IEosStream* stream, int64_t blockPos, int64_t bitStreamPos) {
+  // Records are read from new places now: what was claimed where is the past.
+  if (m_pContainer) m_pContainer->ForgetRecordClaims();
   if (stream) m_dstStream = stream;
   if (blockPos >= 0) m_dstBlockPos = blockPos;
   if (bitStreamPos >= 0) m_dstBitStreamPos = bitStreamPos;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -137,6 +138,24 @@ CEosZPRContainer::~CEosZPRContainer() {
 long CEosZPRContainer::Resolve(const wchar_t* path, CUnicodeString& out) const {
   if (!path) return DKR_INVALIDARG;
   return GetAbsoluteFileLoc(out, CUnicodeString(path), m_strBaseFolder);
+}
+
+long CEosZPRContainer::ClaimRecord(const __ZPR_ENTRYITEM* item, int64_t start, int64_t end) {
+  auto after = m_recordClaims.upper_bound(start);
+  if (after != m_recordClaims.end() && after->first < end && after->second.item != item)
+    return DKR_EB_BITS_SHARED;
+  if (after != m_recordClaims.begin()) {
+    auto before = std::prev(after);
+    if (before->second.end > start && before->second.item != item) return DKR_EB_BITS_SHARED;
+  }
+  try {
+    RecordClaim& claim = m_recordClaims[start];
+    claim.end = end;
+    claim.item = item;
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return 0;
 }
 
 CEosEntryBlock* CEosZPRContainer::BlockOfItem(const __ZPR_ENTRYITEM* item) const {
@@ -342,6 +361,7 @@ long CEosZPRContainer::Unload() {
 }
 
 long CEosZPRContainer::DoUnload() {
+  m_recordClaims.clear();
   DestroyAllCachedStreams();
   DestroyRetiredStreams();
   m_package.reset();

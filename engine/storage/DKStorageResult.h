@@ -123,6 +123,7 @@ enum : long {
   DKR_EB_BITS_CODEADD = 10020628,                 // (direct)
   DKR_EB_BITS_NOCOPY = 10020634,
   DKR_EB_BITS_WINDOW = 10020636,
+  DKR_EB_BITS_SHARED = 10020637,                  // (direct) the record lies in another item's
   DKR_EB_NEXTFIELD_NOSTREAM = 10020648,           // (direct)
   DKR_EB_BSOFFSET_NOSTREAM = 10020665,            // (direct)
   DKR_EB_WRITEBASIC_SETUP = 10020683,             // (direct)

@@ -466,6 +466,7 @@ class Package:
         zlib integrity, layout. Returns the list of errors (also kept in self.errors)."""
         h = self.header
         starts = self._structure_starts()
+        spans = []  # every record read, over the whole chain
         for b in self.blocks:
             if b.bits_pos + 4 > len(self.data) or self.data[b.bits_pos:b.bits_pos + 4] != MAGIC_BITS:
                 if any(it.op in DATA_OPS for it in b.items):
@@ -477,7 +478,6 @@ class Package:
                 self._warn(b.pos, "block %d: %d byte(s) after the item list's last record"
                            % (b.index, b.trailing))
             first_skip = 0
-            spans = []
             for it in b.items:
                 if it.skippable and h.version == 0x0100:
                     self._warn(b.pos, "block %d: %s is marked skippable in a 0x0100 package"
@@ -500,7 +500,7 @@ class Package:
                 for c in r.codes:
                     if c not in (CODE_SXC, CODE_ZLIB):
                         self._warn(r.pos, "%s: unknown decoration code %d" % (it.path, c))
-                spans.append((r.pos, r.end, it.path))
+                spans.append((r.pos, r.end, it.path, b.index))
                 stored = self.data[r.data_pos:r.end]
                 x = xor_bytes(stored)
                 if x != r.check:
@@ -524,10 +524,16 @@ class Package:
                 if b.end_record[1] != want:
                     self._warn(b.pos, "block %d: end record offset %d, expected %d"
                                % (b.index, b.end_record[1], want))
-            spans.sort()
-            for (s0, e0, p0), (s1, e1, p1) in zip(spans, spans[1:]):
-                if s1 < e0:
-                    self._warn(s1, "block %d: records of %s and %s overlap" % (b.index, p0, p1))
+        # A writer gives every item a record of its own: items whose records lie in one another
+        # read the same bytes as often as they are named (the engine refuses the later one).
+        spans.sort()
+        reach = None
+        for s1, e1, p1, b1 in spans:
+            if reach is not None and s1 < reach[0]:
+                self.errors.append(PackageError(10020637, s1, "record of %s (block %d) lies in the "
+                                                "record of %s (block %d)" % (p1, b1, reach[1], reach[2])))
+            if reach is None or e1 > reach[0]:
+                reach = (e1, p1, b1)
         return self.errors
 
 

@@ -804,6 +804,27 @@ TEST(CEosZPRContainer, ItemListsAndChainsCostWhatTheyHold) {
     }
   }
   {
+    // 201 items of one path, each with its own name record, whose records are all the same
+    // 10,000 bytes: read whole, the path would be 201 times what the package holds.
+    SCOPED_TRACE("records shared by items");
+    std::string items = R"({"op":"insert","path":"/a","repeat":{"text":"r","count":10000},"offset":4})";
+    for (int i = 0; i < 200; ++i)
+      items += R"(,{"op":"append","path":"/a","repeat":{"text":"r","count":10000},"offset":4})";
+    TempDir dir;
+    WriteFile(dir / "spec.json", R"({"revisions":[{"items":[)" + items + "]}]}");
+    std::string out;
+    ASSERT_EQ(0, PkgCheck("build " + ShellQuote(dir / "spec.json") + " " + ShellQuote(dir / "p.ktvf"), &out)) << out;
+    EXPECT_EQ(1, PkgCheck("verify " + ShellQuote(dir / "p.ktvf"), &out));
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(W(dir / "p.ktvf").c_str(), false));
+    long rc = 0;
+    EXPECT_EQ(0u, Extract(c.c, "/a", 0, &rc).size());
+    EXPECT_EQ(DKR_EB_BITS_SHARED, rc);
+    EXPECT_EQ(DKR_EB_BITS_SHARED, c->ValidateFiles(true));
+    EXPECT_NE(0, c->SaveAs(W(dir / "copy.ktvf").c_str(), false, false));
+    EXPECT_NE(0, access((dir / "copy.ktvf").c_str(), F_OK));
+  }
+  {
     SCOPED_TRACE("blocks 62 bytes apart, each running to the end of the file");
     TempDir dir;
     WriteFile(dir / "o.ktvf", OverlappingChain(200));
@@ -818,6 +839,42 @@ TEST(CEosZPRContainer, ItemListsAndChainsCostWhatTheyHold) {
     Container c(dir.path());
     EXPECT_EQ(0, c->Load(W(dir / "s.ktvf").c_str(), true));
     EXPECT_EQ(200u, c->GetRevisionCount());
+  }
+}
+
+// A save carries the paths it was not asked about as they were stored, codes and all, also
+// when nothing read them since the package was opened (their records are read by the save).
+TEST(CEosZPRContainer, SavesCarryPathsNeverReadWhole) {
+  const std::string text(4000, 's');
+  struct Kind {
+    const char* name;
+    bool incremental, merge;
+  };
+  for (const Kind& k : {Kind{"append", true, false}, Kind{"merge", true, true},
+                        Kind{"rewrite", false, false}}) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::wstring file = W(dir / "p.ktvf");
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(file.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/first.xml", "first", true));
+      ASSERT_EQ(0, c->Save(true, false));
+      ASSERT_EQ(0, Insert(c.c, "/second.xml", text, true));
+      ASSERT_EQ(0, c->Save(true, false));
+    }
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Load(file.c_str(), false));
+      ASSERT_EQ(0, Insert(c.c, "/third.xml", "third", true));
+      ASSERT_EQ(0, c->Save(k.incremental, k.merge));
+    }
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(file.c_str(), true));
+    EXPECT_EQ("first", Extract(c.c, "/first.xml", 0, nullptr));
+    EXPECT_TRUE(text == Extract(c.c, "/second.xml", 0, nullptr));
+    EXPECT_EQ("third", Extract(c.c, "/third.xml", 0, nullptr));
+    EXPECT_EQ(0, c->ValidateFiles(true));
   }
 }
 

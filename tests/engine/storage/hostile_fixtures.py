@@ -12,6 +12,8 @@ ones of the same size to compare with. Fixed content: the same arguments give th
   zpr-chain     package of empty revisions whose blocks each run to the end of the file
   zpr-names     package whose zlib item list repeats one item under one name
   zpr-plain     package of one revision inserting many small entries
+  zpr-width2    package of offset width 2 whose second revision's entry is longer than the
+                width can say: its stored length reads cut (as a writer truncating it left it)
 """
 import hashlib
 import os
@@ -124,9 +126,16 @@ def zpr_plain(size):
     return pf.build_package([pf.WBlock(items, flags=3)])
 
 
+def zpr_width2(size):
+    blocks = [pf.WBlock([pf.WItem(pf.OP_INSERT, "/doc/a.xml", b"<a/>")]),
+              pf.WBlock([pf.WItem(pf.OP_INSERT, "/doc/big.bin",
+                                  bytes((i * 7) % 256 for i in range(max(70000, size))))])]
+    return pf.build_package(blocks, width=2)
+
+
 KINDS = {"efc-overlap": efc_overlap, "efc-plain": efc_plain, "ifc-overlap": ifc_overlap,
          "ifc-plain": ifc_plain, "zpr-chain": zpr_chain, "zpr-names": zpr_names,
-         "zpr-plain": zpr_plain}
+         "zpr-plain": zpr_plain, "zpr-width2": zpr_width2}
 
 
 def main(argv):

@@ -252,6 +252,9 @@ class OddPackageTest(unittest.TestCase):
             ("data item without offset", [pf.WBlock([W(pf.OP_INSERT, "/a", b"x", offset=0)])], {}, 10020604),
             ("length cut to a width of 2", [pf.WBlock([W(pf.OP_INSERT, "/b", b"xy" * 35000)])],
              {"width": 2}, 5025),
+            ("two items of one record", [pf.WBlock([W(pf.OP_INSERT, "/a", b"xx", offset=4),
+                                                    W(pf.OP_APPEND, "/a", b"xx", offset=4)])],
+             {}, 10020637),
         ]
         for name, blocks, kw, code in cases:
             with self.subTest(name):

@@ -3,7 +3,7 @@
 that log an error every few bytes at a path hundreds of elements deep, and a well-formed part
 of the same size to compare with. Fixed content: the same arguments give the same bytes.
 
-  hostile_xml.py <kind> <bytes> <out> [depth]
+  hostile_xml.py <kind> <bytes> [depth] <out>
 
   deep-leaves   nested nodes holding one leaf after another (one is allowed)
   deep-errors   nested nodes holding one small damaged node after another
@@ -46,10 +46,10 @@ def main(argv):
     if len(argv) not in (4, 5) or argv[1] not in KINDS:
         sys.stderr.write(__doc__)
         return 2
-    text = KINDS[argv[1]](int(argv[2]), int(argv[4]) if len(argv) == 5 else 0)
+    text = KINDS[argv[1]](int(argv[2]), int(argv[3]) if len(argv) == 5 else 0)
     if len(text) % 2:
         text += "\n"  # an even size: the handler's fuzz target logs for even sizes
-    with open(argv[3], "w", encoding="utf-8") as f:
+    with open(argv[-1], "w", encoding="utf-8") as f:
         f.write(text)
     return 0
 
