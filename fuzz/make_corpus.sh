@@ -47,6 +47,14 @@ if [ "${1:-}" = --large ]; then
   large xml_parse_handler_fuzz many_sections '' "$xml" plain 200000
   large xml_sax_fuzz deep_leaves '\x03' "$xml" deep-leaves 150000 254
   large xml_sax_fuzz many_sections '\x00' "$xml" plain 200000
+  # KTVF parts through their schema trees, logged: a page of blocks 200 deep holding objects
+  # it refuses (version 1.2: 0x4a), and a structure part of many paragraphs (0xf8).
+  large main_entry_trees_fuzz page_deep_refused '\x4a' "$xml" ktvf-page 200000 200
+  large main_entry_trees_fuzz structure_paragraphs '\xf8' "$xml" ktvf-structure 200000
+  # A KTVF book of 300 pages from the document-model tests' fixture writer.
+  mkdir -p "$work/books" "$big/ktvf_file_fuzz"
+  python3 -B tests/engine/model/ktvf_fixtures.py "$work/books" --pages 300 >/dev/null
+  cp "$work/books/big.ktvf" "$big/ktvf_file_fuzz/book_300_pages"
   exit 0
 fi
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes XML parts of about a given size over the schema Node(ID, Name?){ Node*, Text*, Leaf? }
-that log an error every few bytes at a path hundreds of elements deep, and a well-formed part
-of the same size to compare with. Fixed content: the same arguments give the same bytes.
+(and two of a KTVF document) that log an error every few bytes at a path hundreds of elements
+deep, and well-formed parts of the same size to compare with. Fixed content: the same
+arguments give the same bytes.
 
   hostile_xml.py <kind> <bytes> [depth] <out>
 
   deep-leaves   nested nodes holding one leaf after another (one is allowed)
   deep-errors   nested nodes holding one small damaged node after another
   plain         nodes of texts, nested a few deep
+  ktvf-page     a KTVF page part: page blocks nested deep, holding objects without BaseRef
+  ktvf-structure  a KTVF structure part: sections of paragraphs, well formed
 
 The depth of the first two grows with the size (one level per 2,000 bytes, 254 at most), so
 that the same structure at two sizes is as much deeper as it is longer; a depth given fixes it.
@@ -39,7 +42,25 @@ def plain(size, depth=0):
     return _nest(4, unit, size)
 
 
-KINDS = {"deep-leaves": deep_leaves, "deep-errors": deep_errors, "plain": plain}
+def ktvf_page(size, depth=0):
+    depth = _depth(size, depth)
+    head = "<Page><Content><Layer>" + "".join('<PageBlock ID="%d">' % (i + 1) for i in range(depth))
+    tail = "</PageBlock>" * depth + "</Layer></Content></Page>"
+    unit = '<PageObject ID="9" Boundary="0 0 1 1"/>'
+    return head + unit * max(1, (size - len(head) - len(tail)) // len(unit)) + tail
+
+
+def ktvf_structure(size, depth=0):
+    unit = ('<Paragraph StyleID="1"><Fragment PageID="1"><Piece Type="Text" AlternativeText="a">'
+            '<ReferenceObjList><ReferenceObj RefIDList="1 2"/></ReferenceObjList></Piece>'
+            '</Fragment></Paragraph>')
+    head = '<StructureRoot><Story Name="m"><Section Name="1">'
+    tail = "</Section></Story></StructureRoot>"
+    return head + unit * max(1, (size - len(head) - len(tail)) // len(unit)) + tail
+
+
+KINDS = {"deep-leaves": deep_leaves, "deep-errors": deep_errors, "plain": plain,
+         "ktvf-page": ktvf_page, "ktvf-structure": ktvf_structure}
 
 
 def main(argv):
