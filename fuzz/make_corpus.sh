@@ -2,8 +2,62 @@
 # Writes the seed corpora under fuzz/corpus/ from the tests' own fixtures and generators, so
 # every seed can be traced to where it came from. Run from anywhere; needs python3, openssl,
 # iconv and a build holding tools/ktvfpkg (KTVFPKG=path, else build/asan's).
+#
+#   fuzz/make_corpus.sh --large <folder>
+# writes instead the large seeds (tens to hundreds of KB) into <folder>/<target>/: structures
+# whose cost a careless reader multiplies (regions read over and over, counts that multiply,
+# parts hundreds of elements deep) and well-formed inputs of the same size beside them. They
+# are made, never committed: the build makes them into <build>/fuzz-large/ (the regression and
+# scripts/fuzz read them from there), with python3 alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --large ]; then
+  big=${2:?usage: fuzz/make_corpus.sh --large <folder>}
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  hostile=tests/engine/storage/hostile_fixtures.py
+  xml=tests/engine/xml/parse/hostile_xml.py
+  # large <target> <name> <prefix bytes> <generator> <args...>: the generator writes its
+  # output file last argument; the prefix (printf format) picks the target's mode.
+  large() {
+    local target=$1 name=$2 prefix=$3
+    shift 3
+    mkdir -p "$big/$target"
+    python3 -B "$@" "$work/out"
+    { printf "$prefix"; cat "$work/out"; } >"$big/$target/$name.tmp"
+    mv "$big/$target/$name.tmp" "$big/$target/$name"
+  }
+  # Packages: blocks each running to the end of the file, one item over and over under one
+  # name, an entry whose length a width of 2 cut, and a package of many entries.
+  large zpr_container_fuzz chain_overlapping '' "$hostile" zpr-chain 120000
+  large zpr_container_fuzz items_under_one_name '' "$hostile" zpr-names 60000
+  large zpr_container_fuzz width2_length_cut '' "$hostile" zpr-width2 70000
+  large zpr_container_fuzz many_entries '' "$hostile" zpr-plain 300000
+  # Clusters behind the byte that picks them: maps and blocks in one another, sections over
+  # one zlib stream, and well-formed clusters of each kind.
+  large clusters_fuzz efc_overlapping '\x01' "$hostile" efc-overlap 100000
+  large clusters_fuzz efc_many_fonts '\x01' "$hostile" efc-plain 200000
+  large clusters_fuzz ifc_shared_stream '\x00' "$hostile" ifc-overlap 100000
+  large clusters_fuzz ifc_many_sections '\x00' "$hostile" ifc-plain 200000
+  # XML parts logging an error every few bytes hundreds of elements deep (the handler target
+  # logs for inputs of even size), and a well-formed part; the SAX reader over them too.
+  large xml_parse_handler_fuzz deep_duplicate_leaves '' "$xml" deep-leaves 255000 254
+  large xml_parse_handler_fuzz deep_damaged_units '' "$xml" deep-errors 284000 200
+  large xml_parse_handler_fuzz many_sections '' "$xml" plain 200000
+  large xml_sax_fuzz deep_leaves '\x03' "$xml" deep-leaves 150000 254
+  large xml_sax_fuzz many_sections '\x00' "$xml" plain 200000
+  # KTVF parts through their schema trees, logged: a page of blocks 200 deep holding objects
+  # it refuses (version 1.2: 0x4a), and a structure part of many paragraphs (0xf8).
+  large main_entry_trees_fuzz page_deep_refused '\x4a' "$xml" ktvf-page 200000 200
+  large main_entry_trees_fuzz structure_paragraphs '\xf8' "$xml" ktvf-structure 200000
+  # A KTVF book of 300 pages from the document-model tests' fixture writer.
+  mkdir -p "$work/books" "$big/ktvf_file_fuzz"
+  python3 -B tests/engine/model/ktvf_fixtures.py "$work/books" --pages 300 >/dev/null
+  cp "$work/books/big.ktvf" "$big/ktvf_file_fuzz/book_300_pages"
+  exit 0
+fi
+
 out=fuzz/corpus
 ktvfpkg=${KTVFPKG:-build/asan/tools/ktvfpkg/ktvfpkg}
 tmp=$(mktemp -d)

@@ -19,6 +19,7 @@
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
 #include "engine/storage/DKStorageFileHooks.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -792,6 +793,11 @@ long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) 
   const int64_t length = t->GetLength();
   // The far copy never overlaps the old block, which stays linked until the far copy is.
   int64_t far = std::max(start + length, end);
+  // Both copies are linked by their positions: a far copy the width cannot reach is refused
+  // before the file is touched.
+  if (!DKFitsOffsetField(far + blockAt, m_nOffsetWidth) ||
+      !DKFitsOffsetField(far + bitsAt, m_nOffsetWidth))
+    return DKR_ZPR_FIELDWIDTH;
   if (far > end) {
     static const unsigned char kZeros[512] = {0};
     if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEKEND);
@@ -837,8 +843,17 @@ long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) 
 // ---------------------------------------------------------------------------------------------
 // Gathering items for a rewrite (type 1) or a merge (type 2)
 
-long CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out) {
+long CEosZPRContainer::CreateEntryItemCopy(__ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out) {
   out = nullptr;
+  if (!item->dataStream && DKIsDataOp(item->opType)) {
+    // The item's own record is read first (claimed, as every record is, by the item it belongs
+    // to, and giving the item its codes and check byte); the copy reads it through a copy of
+    // that window.
+    CEosEntryBlock* block = BlockOfItem(item);
+    const long rc = block ? block->ReadBitStream(item) : DKR_ZPR_GATHER;
+    if (rc == DKR_EB_BITS_SHARED) return rc;
+    if (rc != 0 || !item->dataStream) return DKOrOutOfMemory(rc, DKR_ZPR_GATHER);
+  }
   std::unique_ptr<__ZPR_ENTRYITEM> copy(new (std::nothrow) __ZPR_ENTRYITEM);
   if (!copy) return DKR_OUTOFMEMORY;
   copy->Init();
@@ -860,10 +875,6 @@ long CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_EN
     // memory runs out.
     copy->dataStream.reset(item->dataStream->CreateCopy());
     if (!copy->dataStream) return DKR_OUTOFMEMORY;
-  } else if (DKIsDataOp(item->opType)) {
-    CEosEntryBlock* block = BlockOfItem(item);
-    const long rc = block ? block->ReadBitStream(copy.get()) : DKR_ZPR_GATHER;
-    if (rc != 0 || !copy->dataStream) return DKOrOutOfMemory(rc, DKR_ZPR_GATHER);
   }
   out = copy.release();
   return 0;
@@ -891,7 +902,7 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
         freeAll();
         return DKR_ZPR_GATHER;
       }
-    std::vector<const __ZPR_ENTRYITEM*> chosen;
+    std::vector<__ZPR_ENTRYITEM*> chosen;
     bool firstBecomesInsert = false;
     if (type == 1) {
       // The current content: the base and the appends after it.
@@ -902,8 +913,8 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
       }
       firstBecomesInsert = true;
     } else {
-      std::vector<const __ZPR_ENTRYITEM*> inP, inQ;
-      for (const __ZPR_ENTRYITEM* it : history) {
+      std::vector<__ZPR_ENTRYITEM*> inP, inQ;
+      for (__ZPR_ENTRYITEM* it : history) {
         if (it->revisionIndex == P) inP.push_back(it);
         else if (it->revisionIndex == Q) inQ.push_back(it);
       }
@@ -929,7 +940,7 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
     const __ZPR_ENTRYITEM* first = history.front();
     bool previousSkippable = false;
     for (size_t i = 0; i < chosen.size(); ++i) {
-      const __ZPR_ENTRYITEM* source = chosen[i];
+      __ZPR_ENTRYITEM* source = chosen[i];
       if (source->opType > DK_ITEM_OP_DELETE) {
         freeAll();
         return DKR_ZPR_GATHER;
