@@ -85,6 +85,11 @@ void Application::windowHidden(Window* w) {
   if (key_ == w) key_ = windows_.empty() ? nullptr : windows_.back();
 }
 
+void Application::windowOrderedFront(Window* w) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+  windows_.push_back(w);
+}
+
 void Application::windowMadeKey(Window* w) {
   windowShown(w);
   key_ = w;

@@ -111,6 +111,8 @@ class Application {
   void windowShown(Window* w);
   void windowHidden(Window* w);
   void windowMadeKey(Window* w);
+  /// Moves a shown window in front of the others of its level.
+  void windowOrderedFront(Window* w);
 
   ApplicationDelegate* delegate_ = nullptr;
   State state_ = State::NotRunning;

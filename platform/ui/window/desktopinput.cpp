@@ -33,6 +33,12 @@ std::vector<Window*> TopDown() {
   return all;
 }
 
+// A window with no views and no colour of its own shows nothing: a click there is meant for
+// what the screen shows, the windows beneath (an overlay's window left behind, emptied).
+bool ShowsNothing(const Window* w) {
+  return w->subviews().empty() && !w->rootViewController() && w->backgroundColor().isClear();
+}
+
 Point InWindow(const Window* w, Point screen) {
   return Point(screen.x - w->frame().x(), screen.y - w->frame().y());
 }
@@ -163,6 +169,7 @@ bool DesktopInput::mouseDown(Point p) {
   if (hasTouch()) cancelTouch();
   if (Application::shared().isIgnoringInteractionEvents()) return false;
   for (Window* w : TopDown()) {
+    if (ShowsNothing(w)) continue;
     std::shared_ptr<View> keep = w->weak_from_this().lock();
     if (w->sendTouch(TouchPhase::Began, InWindow(w, p))) {
       touchWindow_ = keep;
@@ -203,6 +210,7 @@ bool DesktopInput::wheel(Point at, double dx, double dy) {
   pointer_ = at;
   if (Application::shared().isIgnoringInteractionEvents() || hasTouch()) return false;
   for (Window* w : TopDown()) {
+    if (ShowsNothing(w)) continue;
     Point local = InWindow(w, at);
     View* hit = w->hitTest(Point(local.x + w->bounds().x(), local.y + w->bounds().y()));
     if (!hit) continue;

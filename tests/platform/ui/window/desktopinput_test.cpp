@@ -218,6 +218,60 @@ TEST_F(DesktopInputTest, ATurnedWindowMapsClicksOntoTheUprightScreen) {
   input->setTurn(ScreenTurn::Upright, screen);
 }
 
+// An overlay window over the screen (a first-use guide, a help page) that a tap closes: once
+// it is gone, clicks and the wheel reach the screen beneath again, whether the overlay's
+// window was handed back below the main one, left empty where it was, or hidden.
+TEST_F(DesktopInputTest, AfterAnOverlayWindowClosesClicksReachTheScreenBeneath) {
+  List list;
+  auto table = AddList(&list);
+  auto button = View::make<Button>(Rect(100, 530, 120, 30));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  window->addSubview(button);
+  auto guide = View::make<Window>();
+  enum class Close { HandBack, LeaveEmpty, Hide };
+  struct Case {
+    const char* name;
+    Close close;
+  };
+  const Case kCases[] = {
+      {"handed back: normal level, the main window made key and visible", Close::HandBack},
+      {"emptied, still above the status bar", Close::LeaveEmpty},
+      {"hidden", Close::Hide},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    guide->setWindowLevel(Window::kLevelStatusBar + 1);
+    auto overlay = View::make<Button>(guide->bounds());
+    overlay->setBackgroundColor(Color::black());
+    overlay->setAlpha(0.7);
+    overlay->addAction(TouchUpInside, [&](Control& o) {
+      o.removeFromSuperview();
+      if (c.close == Close::HandBack) {
+        guide->setWindowLevel(Window::kLevelNormal);
+        window->makeKeyAndVisible();
+      } else if (c.close == Close::Hide) {
+        guide->setHidden(true);
+      }
+    });
+    guide->addSubview(overlay);
+    guide->makeKeyAndVisible();
+    UITestDriver::settle();
+    taps = 0;
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, Point(160, 545)));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(160, 545)));
+    EXPECT_EQ(0, taps) << "the overlay takes the first tap";
+    ASSERT_EQ(nullptr, overlay->superview());
+
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, Point(160, 545)));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(160, 545)));
+    EXPECT_EQ(1, taps) << "the screen beneath takes the next";
+    table->setContentOffset(Point(0, 0));
+    input->handle(Wheel(Point(160, 200), 0, -1));
+    EXPECT_DOUBLE_EQ(DesktopInput::kWheelStep, table->contentOffset().y);
+  }
+}
+
 TEST_F(DesktopInputTest, LosingFocusMidDragCancelsTheTouch) {
   auto button = View::make<Button>(Rect(100, 200, 120, 44));
   int taps = 0;
