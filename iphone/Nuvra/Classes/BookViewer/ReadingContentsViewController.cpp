@@ -48,6 +48,29 @@ void ReadingContentsViewController::viewDidLoad() {
         this, "DISSMISSVIEWNOTIFICATION", [this](const qx::Notification&) { dismissAnnView(); });
   }
   initViewControllers();
+  // A desktop's back key is the shown list's own back button: a catalogue level up, or the
+  // contents closed at a list's first level.
+  v.setKeyHandler([this](Key k) {
+    if (k != Key::Escape) return false;
+    escape();
+    return true;
+  });
+}
+
+void ReadingContentsViewController::escape() {
+  auto shown = [](const ViewControllerPtr& c) { return c && c->isViewLoaded() && !c->view()->isHidden(); };
+  if (shown(catalogNav_)) {
+    if (auto* list = dynamic_cast<ReadingCatalogViewController*>(catalogNav_->topViewController())) {
+      list->backToPrevious();
+      return;
+    }
+  } else if (shown(bookMarkNav_)) {
+    if (auto* list = dynamic_cast<BookMarkViewController*>(bookMarkNav_->topViewController())) {
+      list->backToPrevious();
+      return;
+    }
+  }
+  close();
 }
 
 std::shared_ptr<Button> ReadingContentsViewController::makeTab(int tag, const char* image, const char* key) {

@@ -17,6 +17,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/widgets/slider.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
+#include "platform/ui/window/desktopinput.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
 #include "tests/support/viewgolden.h"
 
@@ -396,6 +397,39 @@ TEST_F(ReaderTest, TheContentsEntryOpensAndAPickedPageClosesIt) {
   EXPECT_EQ(0, r->currentPopView());
   EXPECT_EQ(nullptr, r->readingContentsViewController()->presentingViewController());
   EXPECT_EQ("", r->getCurrentCatalogTitle());  // the generated book has no outline
+}
+
+// In the window Escape is the way back: over the contents it closes them, each tab alike, and
+// leaves the book open; the next one leaves the book.
+TEST_F(ReaderTest, EscapeClosesTheContentsThenLeavesTheBook) {
+  ReadingViewController* r = Open(MakeBook("escape.pdf", 6), 5);
+  ASSERT_NE(nullptr, r->scene());
+  qx::ui::DesktopInput input(1);
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.state = SDL_PRESSED;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  const char* kTabs[] = {"catalogue", "bookmarks"};
+  for (const char* tab : kTabs) {
+    SCOPED_TRACE(tab);
+    if (!UITestDriver::isVisible(r->catalogButton())) r->singleTap(Point(160, 280));
+    Advance(1);
+    UITestDriver::tap(r->catalogButton());
+    Advance(1);
+    auto* contents = dynamic_cast<ReadingContentsViewController*>(r->readingContentsViewController());
+    ASSERT_NE(nullptr, contents);
+    ASSERT_NE(nullptr, contents->presentingViewController());
+    if (std::string(tab) == "bookmarks") UITestDriver::tap(contents->bookMarkButton());
+    Advance(1);
+    EXPECT_TRUE(input.handle(escape));
+    Advance(1);
+    EXPECT_EQ(0, r->currentPopView());
+    EXPECT_EQ(nullptr, contents->presentingViewController());
+    EXPECT_EQ(r, nav_->topViewController()) << "the book stays open";
+  }
+  EXPECT_TRUE(input.handle(escape));
+  Advance(1);
+  EXPECT_NE(r, nav_->topViewController()) << "then Escape leaves the book";
 }
 
 TEST_F(ReaderTest, WithoutABookEveryRequestAnswersNothing) {

@@ -138,6 +138,19 @@ TEST_F(CmsTest, OnceTheHelpIsClosedAClickReachesThePanelBeneath) {
   UITestDriver::advance(1);
   EXPECT_NE(nullptr, dynamic_cast<ZezizeNewAnnoViewController*>(nav_->topViewController()))
       << "the click reached the row beneath";
+  nav_->popViewController(false);
+  UITestDriver::advance(1);
+
+  // Escape closes it from its first page, and then belongs to the screen again.
+  panel->didSelectRowAtIndexPath(*panel->innerTableView(), IndexPath::forRow(0, 0));
+  ASSERT_EQ(guide.get(), panel->helpView()->superview());
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  EXPECT_TRUE(input.handle(escape));
+  UITestDriver::advance(1);
+  EXPECT_EQ(nullptr, panel->helpView()->superview());
+  EXPECT_FALSE(nav_->isNavigationBarHidden());
 }
 
 TEST_F(CmsTest, PanelOpensHelpAboveTheStatusBarAndTheList) {
