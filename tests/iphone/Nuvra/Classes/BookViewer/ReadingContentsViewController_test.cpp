@@ -4,6 +4,8 @@
 
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingFixedDocView.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
@@ -402,6 +404,55 @@ TEST_F(ContentsTest, PdfBooksHostTheKitsAnnotationList) {
   r->popAnnotationViewController();
   Advance(1);
   EXPECT_EQ(nullptr, contents->presentingViewController());
+}
+
+// A mark made on a page is in the contents' annotation list the next time the list shows,
+// whether it was opened before the mark or not, and a highlight alone is enough.
+TEST_F(ContentsTest, AHighlightIsListedAtOnce) {
+  ReadingViewController* r = Open(MakeBook("marks.pdf", 3), 13);
+  ASSERT_NE(nullptr, r->scene());
+  auto count = [&] {
+    auto* list = dynamic_cast<AnnotationViewController*>(Contents()->annViewController());
+    int n = 0;
+    if (list)
+      for (const AnnotationList& section : list->arrayAnnotation()) n += section.objs->getAnnotationCount();
+    return n;
+  };
+  auto showList = [&] {
+    OpenContents();
+    ASSERT_NE(nullptr, Contents());
+    UITestDriver::tap(Contents()->annButton());
+    Advance(1);
+  };
+  auto closeList = [&] {
+    UITestDriver::tap(Contents()->catalogButton());  // the next opening starts elsewhere
+    r->dismissReadingContents();
+    Advance(1);
+    if (UITestDriver::isVisible(r->catalogButton())) r->singleTap(Point(160, 280));
+    Advance(1);
+  };
+  for (int marks = 1; marks <= 2; ++marks) {
+    SCOPED_TRACE(marks);
+    // "Page n" on page n's image, as the long press finds it.
+    r->scene()->gotoPosition({{"page", marks}});
+    Settle();
+    auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+    ASSERT_NE(nullptr, view);
+    QXKDocPageView* page = view->getImageViewFirst();
+    ASSERT_NE(nullptr, page);
+    const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(3).pages[marks - 1])[0];
+    const Rect f = page->bounds();
+    const Point onWord = page->convertPointTo(
+        Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792),
+        scene()->getView().get());
+    controller()->longTap(onWord);
+    ASSERT_FALSE(controller()->getSelectText().empty());
+    controller()->performMenuAction("highlightMenuItem:");
+    Settle();
+    showList();
+    EXPECT_EQ(marks, count()) << "the list shows every mark made";
+    closeList();
+  }
 }
 
 }  // namespace
