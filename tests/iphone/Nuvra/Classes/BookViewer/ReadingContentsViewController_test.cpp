@@ -2,10 +2,15 @@
 // popover on a pad and the modal screen on a phone, catalogue levels and bookmark choices.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 
+#include <cstring>
+#include <functional>
+
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnNoteView.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingFixedDocView.h"
+#include "platform/ui/window/desktopinput.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
@@ -453,6 +458,59 @@ TEST_F(ContentsTest, AHighlightIsListedAtOnce) {
     EXPECT_EQ(marks, count()) << "the list shows every mark made";
     closeList();
   }
+}
+
+// A note made from a selection opens for typing: the keyboard's text goes into it and the note
+// keeps it once 完成 closes it; a new note's author is the device's name.
+TEST_F(ContentsTest, ANewNoteTakesTypingAndKeepsIt) {
+  qx::ui::Device::setName("读者");
+  ReadingViewController* r = Open(MakeBook("note.pdf", 2), 14);
+  ASSERT_NE(nullptr, r->scene());
+  nav_->setNavigationBarHidden(true);  // as the library's stack has it
+  Advance(1);
+  auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+  ASSERT_NE(nullptr, view);
+  QXKDocPageView* page = view->getImageViewFirst();
+  ASSERT_NE(nullptr, page);
+  const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(2).pages[0])[0];
+  const Rect f = page->bounds();
+  controller()->longTap(page->convertPointTo(
+      Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792), scene()->getView().get()));
+  ASSERT_FALSE(controller()->getSelectText().empty());
+  controller()->performMenuAction("noteMenuItem:");
+  Advance(1);
+  AnnNoteView* note = nullptr;
+  std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
+    if (auto* n = dynamic_cast<AnnNoteView*>(v)) note = n;
+    for (const auto& c : v->subviews()) walk(c.get());
+  };
+  walk(window_.get());
+  ASSERT_NE(nullptr, note);
+  ASSERT_TRUE(note->bOpened());
+  qx::ui::TextView* text = note->textViewRemarkContent();
+  EXPECT_TRUE(UITestDriver::isVisible(text)) << "the text shows";
+  EXPECT_GT(text->frame().width(), 100);
+  EXPECT_GT(text->frame().height(), 100);
+  EXPECT_EQ(text, qx::ui::DesktopInput::FindResponder()) << "typing goes to the note";
+  EXPECT_EQ("读者", note->authorlabel()->text());
+
+  qx::ui::DesktopInput input(1);
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::strncpy(typed.text.text, "读书笔记", sizeof typed.text.text - 1);
+  input.handle(typed);
+  EXPECT_NE(std::string::npos, text->text().find("读书笔记"));
+  ASSERT_TRUE(UITestDriver::isVisible(note->confirmButtonforiPhone()));
+  UITestDriver::tap(note->confirmButtonforiPhone());
+  Advance(1);
+  EXPECT_FALSE(note->bOpened());
+  auto stored = controller()->getAnnotationsByPageNumber(1);
+  ASSERT_NE(nullptr, stored);
+  ASSERT_EQ(1, stored->getAnnotationCount());
+  auto* kept = dynamic_cast<QXKAnnSimpleTextObject*>(stored->annObjects()[0].get());
+  ASSERT_NE(nullptr, kept);
+  EXPECT_NE(std::string::npos, kept->strContent.find("读书笔记"));
+  qx::ui::Device::setName("");
 }
 
 }  // namespace
