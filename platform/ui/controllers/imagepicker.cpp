@@ -118,6 +118,12 @@ void ImagePickerController::viewDidLoad() {
   v.addSubview(page);
   if (camera) buildCamera(*page);
   else buildAlbum(*page);
+  // A desktop's back key is the cancel button.
+  v.setKeyHandler([this](Key k) {
+    if (k != Key::Escape) return false;
+    cancel();
+    return true;
+  });
 }
 
 void ImagePickerController::buildAlbum(View& page) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kBodySize = 16;
 constexpr double kListIndent = 20;
+constexpr double kBoldShift = 0.6;  // points
 constexpr size_t kMaxOpen = 256;  // nesting kept for bold, links and lists; deeper tags count
 
 /// The common entities and numeric references; unknown ones stay as written.
@@ -136,6 +137,12 @@ class Reader {
     const std::string t = Valid(Decode(raw));
     for (char c : t) {
       if (IsSpace(c)) {
+        // The space takes the style in force where it stands: one between a link and the
+        // next word is no part of the link.
+        if (!pendingSpace_) {
+          spaceBold_ = bold_ > 0;
+          spaceHref_ = links_.empty() ? std::string() : links_.back();
+        }
         pendingSpace_ = true;
         continue;
       }
@@ -271,19 +278,15 @@ class Reader {
     int count = 0;
   };
   void appendChar(char c) {
-    // The space between two words goes with the word before it: a link's underline starts at
-    // the link's first letter.
-    if (pendingSpace_ && !atLineStart_) {
-      if (current_.runs.empty()) appendRaw(" ");
-      else current_.runs.back().text += ' ';
-    }
+    if (pendingSpace_ && !atLineStart_) appendStyled(" ", spaceBold_, spaceHref_);
     pendingSpace_ = false;
     atLineStart_ = false;
     appendRaw(std::string(1, c));
   }
   void appendRaw(const std::string& s) {
-    const bool b = bold_ > 0;
-    const std::string href = links_.empty() ? std::string() : links_.back();
+    appendStyled(s, bold_ > 0, links_.empty() ? std::string() : links_.back());
+  }
+  void appendStyled(const std::string& s, bool b, const std::string& href) {
     if (current_.runs.empty() || current_.runs.back().bold != b || current_.runs.back().href != href)
       current_.runs.push_back({"", b, href});
     current_.runs.back().text += s;
@@ -294,6 +297,8 @@ class Reader {
   std::vector<ListState> lists_;
   std::string title_, areaText_;
   std::string mark_;  // the list item's mark, when the block is one
+  std::string spaceHref_;  // the style of the pending space
+  bool spaceBold_ = false;
   WebControl textArea_;
   int bold_ = 0;
   int form_ = -1;
@@ -563,6 +568,11 @@ void WebTextBlockView::draw(cairo_t* cr, const Rect&) {
       const double top = l.top + l.ascender - p.font.ascender();
       const TextLayout layout = LayoutText(p.text, p.font, 0, 1, LineBreakMode::Clip);
       DrawText(cr, layout, p.font, Rect(indent_ + p.x, top, p.width + 2, p.font.lineHeight()), TextAlignment::Left, color);
+      // The CJK face has one weight: bold is drawn a second time a little to the right, so
+      // that a page's bold and headings stand out in Chinese as in Latin.
+      if (p.font.isBold())
+        DrawText(cr, layout, p.font, Rect(indent_ + p.x + kBoldShift, top, p.width + 2, p.font.lineHeight()),
+                 TextAlignment::Left, color);
       if (!p.href.empty()) {
         const double y = std::round(l.top + l.ascender + 1.5) + 0.5;
         cairo_set_source_rgba(cr, color.r(), color.g(), color.b(), color.a());
