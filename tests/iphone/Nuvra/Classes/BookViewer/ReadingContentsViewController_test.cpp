@@ -414,6 +414,8 @@ TEST_F(ContentsTest, PdfBooksHostTheKitsAnnotationList) {
 // A mark made on a page is in the contents' annotation list the next time the list shows,
 // whether it was opened before the mark or not, and a highlight alone is enough.
 TEST_F(ContentsTest, AHighlightIsListedAtOnce) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  setenv("QX_KIT_RESOURCE_DIR", (std::string(bin ? bin : ".") + "/NuvraKitResources.bundle").c_str(), 1);
   ReadingViewController* r = Open(MakeBook("marks.pdf", 3), 13);
   ASSERT_NE(nullptr, r->scene());
   auto count = [&] {
@@ -456,6 +458,13 @@ TEST_F(ContentsTest, AHighlightIsListedAtOnce) {
     Settle();
     showList();
     EXPECT_EQ(marks, count()) << "the list shows every mark made";
+    // Each row carries its mark's picture from the kit's bundle, as the build assembles it.
+    auto* list = dynamic_cast<AnnotationViewController*>(Contents()->annViewController());
+    ASSERT_NE(nullptr, list);
+    list->tableView()->layoutIfNeeded();
+    auto* row = dynamic_cast<AnnotationViewCell*>(list->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+    ASSERT_NE(nullptr, row);
+    EXPECT_NE(nullptr, row->annImage->image()) << "the row's icon";
     closeList();
   }
 }
