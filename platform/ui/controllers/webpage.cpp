@@ -560,8 +560,10 @@ void WebTextBlockView::touchesEnded(const Touch& t) {
   onLink(href);
 }
 
-void WebTextBlockView::draw(cairo_t* cr, const Rect&) {
+void WebTextBlockView::draw(cairo_t* cr, const Rect& rect) {
   for (const Line& l : lines_) {
+    // A long block is drawn where it is asked for only.
+    if (l.top > rect.maxY() || l.top + l.height < rect.y()) continue;
     for (const Piece& p : l.pieces) {
       if (p.text.empty()) continue;
       const Color color = p.href.empty() ? textColor() : LinkColor();
