@@ -777,6 +777,7 @@ seed $t news '<html><head><title> Weekly &amp; news </title><style>p{color:red}<
 seed $t script '<script>if (a<b) document.write("</p>")</SCRIPT><!-- <a href="x"> -->text<style>a{}</style><a href = \x27./a/./b/../c\x27>c</a>'
 seed $t entities '&#x4E2D;&#25991; &#0; &#x110000; &unknown; &amp &;; &#xZZ; & &&&;'
 seed $t cut '<title>open<a href="x'
+seed $t qa_page '<h2>全部问题</h2><ul><li><a href="q.jsp?id=1"><b>请假</b> 流程</a></li><li>二</li></ul><ol><li>一<br>二</li></ol><hr><form action="ask.jsp" method=post><input type=hidden name=uid value="&#28436;"><input name=t placeholder=标题><textarea name=b>\n预</textarea><button> 提 问 </button><input type=checkbox></form><textarea>never closed'
 
 # Signature listing parts: what the document writes when it saves a signature, an empty list,
 # an entry whose own part is missing, an entry without its file and a part that is not XML.

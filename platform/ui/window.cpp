@@ -26,7 +26,10 @@ Window::Window(const Rect& frame) : View(frame.isEmpty() ? Screen::bounds() : fr
 Window::~Window() { Application::shared().windowHidden(this); }
 
 void Window::makeKeyAndVisible() {
+  // As on the phone, the window also comes in front of the others of its level: a window
+  // handed back after an overlay's window came down to its level is the one on top again.
   setHidden(false);
+  Application::shared().windowOrderedFront(this);
   makeKey();
 }
 

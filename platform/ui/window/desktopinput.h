@@ -1,7 +1,8 @@
 // DesktopInput: a mouse and a keyboard standing in for the phone's finger and keyboard. A left
 // button press, drag and release is one touch through the windows' hit testing and gesture
-// recognizers; the wheel scrolls the scroll view under the pointer; typed text, Backspace and
-// Return go to the first responder; the arrow and page keys go where Window::sendKey sends
+// recognizers (a window showing nothing, no views and no colour, takes none); the wheel
+// scrolls the scroll view under the pointer; typed text, Backspace and Return go to the first
+// responder; the arrow and page keys go where Window::sendKey sends
 // them; Escape presses the back button of the top navigation bar, or, without one, goes where
 // the arrow keys go as Key::Escape.
 // Needs no display: it reads SDL events, whoever made them. Main thread only.

@@ -149,6 +149,13 @@ void AnnNoteView::setControlsPosition() {
 
 void AnnNoteView::openNote(const void* sender) {
   if (!sender) {
+    // Shown open from the start, the bubble never ran the opening that places the phone's
+    // text view: place it as that opening ends, or there is nothing to type into.
+    if (!qx::ui::Device::isPad()) {
+      const Rect b = bounds();
+      textViewRemarkContent_->setFrame(Rect(28, 66, b.width() - 59, b.height() - 112));
+      textViewRemarkContent_->setAlpha(1.0);
+    }
     textViewRemarkContent_->becomeFirstResponder();
     if (delegate_) delegate_->openedNote(this);
     return;
