@@ -1,0 +1,90 @@
+// Books made to be hard read in proportion to their size: each is made at a base size, a small
+// one and one at least ten times larger, read as the reader reads it (opened, paginated,
+// drawn, turned to its last page), and what the reading cost the heap (blocks allocated,
+// bytes allocated, peak live heap) may grow about as much as the book and no more than
+// fifteen times for ten times the size. The two sizes stand at the same place between powers
+// of two (16 times apart), so the vectors' doubling, which holds a block and its double for a
+// moment, weighs alike in both. Heap figures, not a clock: the optimised build only (the
+// sanitizers own malloc there).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/NuvraKit/Source/Scene/DocEngine/EPUB/epubgrowth.h"
+#include "tests/support/heapmeter.h"
+
+namespace {
+
+using epub_growth::ReadThrough;
+using epub_growth::Words;
+using qx::test::ChaptersOnly;
+using qx::test::EpubSpec;
+using qx::test::MakeEpub;
+using qx::test::Xhtml;
+
+class EPubGrowth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qx::test::HeapMeter::Available())
+      GTEST_SKIP() << "heap growth is measured in the optimised build";
+    ASSERT_TRUE(epub_test::StartKit());
+    epub_test::ResetSettings();
+  }
+  void TearDown() override { epub_test::ResetSettings(); }
+};
+
+struct Row {
+  const char* name;
+  long long base, small, large;
+  std::function<EpubSpec(long long)> book;
+};
+
+void ExpectProportional(const Row& row) {
+  SCOPED_TRACE(row.name);
+  long long lastTurns = 0;
+  const std::string fault = qx::test::GrowthFault(
+      row.name, row.base, row.small, row.large, [&](long long n) {
+        const epub_growth::Reading r = ReadThrough(MakeEpub(row.book(n)));
+        EXPECT_TRUE(r.opened);
+        EXPECT_TRUE(r.firstDrawn);
+        lastTurns = r.turns;
+      });
+  EXPECT_EQ("", fault);
+  EXPECT_GT(lastTurns, 0);
+  printf("%s turns %lld\n", row.name, lastTurns);
+}
+
+TEST_F(EPubGrowth, ALongParagraphCostsInProportionToItsLength) {
+  const Row kRows[] = {
+      {"a paragraph of words", 1000, 6000, 96000,
+       [](long long n) { return ChaptersOnly({Xhtml("<p>" + Words(n) + "</p>")}); }},
+      {"one unbroken line", 1000, 3000, 48000,
+       [](long long n) {
+         return ChaptersOnly({Xhtml("<p>" + std::string(static_cast<size_t>(n), 'a') + "</p>")});
+       }},
+  };
+  for (const Row& row : kRows) ExpectProportional(row);
+}
+
+TEST_F(EPubGrowth, ManyPagesCostInProportionToTheirNumber) {
+  const Row kRows[] = {
+      {"a spine of one-page chapters", 8, 30, 480,
+       [](long long n) {
+         std::vector<std::string> chapters;
+         for (long long i = 0; i < n; ++i)
+           chapters.push_back(Xhtml("<p>chapter " + std::to_string(i) + "</p>"));
+         return ChaptersOnly(chapters);
+       }},
+      {"a chapter of one-line pages", 8, 60, 960,
+       [](long long n) {
+         std::string body;
+         for (long long i = 0; i < n; ++i)
+           body += "<p style=\"page-break-before:always\">page " + std::to_string(i) + "</p>";
+         return ChaptersOnly({Xhtml(body)});
+       }},
+  };
+  for (const Row& row : kRows) ExpectProportional(row);
+}
+
+}  // namespace
