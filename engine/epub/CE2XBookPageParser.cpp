@@ -114,6 +114,23 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     ClearParseVars();
     return EKR_OUTOFMEMORY;
   }
+  // How far the document inflates is known before a byte is: one that would hold more text
+  // than a chapter may is damaged, and is not read at all.
+  OCF_PACKAGEFILEINFO info;
+  const long found = container->GetFileInfo(path.GetBuffer(), info);
+  if (found != 0) {
+    ClearParseVars();
+    return DKOrOutOfMemory(found, EKR_PAGE_EXTRACT);
+  }
+  if (static_cast<long long>(info.uncompressedSize) > GetMaxDocumentSize() ||
+      (info.uncompressedSize > kInflationFloor &&
+       info.uncompressedSize / kMaxInflation > info.compressedSize)) {
+    DKLogError("epub: %ls damaged: inflates from %lu to %lu bytes", path.GetBuffer(),
+               static_cast<unsigned long>(info.compressedSize),
+               static_cast<unsigned long>(info.uncompressedSize));
+    ClearParseVars();
+    return EKR_PAGE_OVERSIZED;
+  }
   IEosStream* stream = nullptr;
   const long extracted = container->ExtractFile(path.GetBuffer(), stream);
   if (extracted != 0 || !stream) {
@@ -129,7 +146,12 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     if (styleSheetIds.empty()) styleSheetIds.push_back(page->pageId);
   }
   long rc = ParseStream(stream);
-  if (rc == EKR_XML_PARSE) {
+  if (rc == EKR_XML_PARSE && ExpansionRefused()) {
+    // Nothing of it is kept: the text read so far may already be megabytes of one entity.
+    DKLogError("epub: %ls damaged: entities expand past the bound", path.GetBuffer());
+    page->pageData.reset();
+    rc = EKR_XML_EXPANSION;
+  } else if (rc == EKR_XML_PARSE) {
     if (headSeen && bodyBegun) {
       // What was read stays, the text not yet cut included; the caller cannot see the cut in
       // the result, so it is logged.
