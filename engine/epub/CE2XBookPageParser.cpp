@@ -8,6 +8,7 @@
 #include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKXMLTagAction.h"
 #include "engine/epub/EKHelpers.h"
+#include "engine/epub/EKPackageEntry.h"
 #include "engine/epub/EKResult.h"
 #include "engine/epub/EKXHTMLTags.h"
 #include "engine/storage/COCFContainer.h"
@@ -122,9 +123,7 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     ClearParseVars();
     return DKOrOutOfMemory(found, EKR_PAGE_EXTRACT);
   }
-  if (static_cast<long long>(info.uncompressedSize) > GetMaxDocumentSize() ||
-      (info.uncompressedSize > kInflationFloor &&
-       info.uncompressedSize / kMaxInflation > info.compressedSize)) {
+  if (EKDocumentInflatesTooFar(info)) {
     DKLogError("epub: %ls damaged: inflates from %lu to %lu bytes", path.GetBuffer(),
                static_cast<unsigned long>(info.compressedSize),
                static_cast<unsigned long>(info.uncompressedSize));

@@ -26,11 +26,6 @@ class CE2XBookPageParser : public CEKXMLParser, public IEKPageParser {
   /// Open elements deeper than this are skipped with their attributes (their text is kept),
   /// and the document counts as read in part.
   static constexpr long kMaxDepth = 256;
-  /// A document that inflates to more than kInflationFloor bytes may inflate to at most
-  /// kMaxInflation times what it is stored in (and never past the reader's document
-  /// ceiling): text and markup deflate about five to ten times, a zip bomb a thousand.
-  static constexpr unsigned long kInflationFloor = 1024 * 1024;
-  static constexpr unsigned long kMaxInflation = 100;
 
   CE2XBookPageParser() = default;
   ~CE2XBookPageParser() override;
