@@ -52,7 +52,6 @@ void ExpectProportional(const Row& row) {
       });
   EXPECT_EQ("", fault);
   EXPECT_GT(lastTurns, 0);
-  printf("%s turns %lld\n", row.name, lastTurns);
 }
 
 TEST_F(EPubGrowth, ALongParagraphCostsInProportionToItsLength) {
@@ -85,6 +84,31 @@ TEST_F(EPubGrowth, ManyPagesCostInProportionToTheirNumber) {
        }},
   };
   for (const Row& row : kRows) ExpectProportional(row);
+}
+
+TEST_F(EPubGrowth, ATableCellCostsAboutWhatAParagraphDoes) {
+  // Every cell kept a page flow and a block of its own from the table's first row to its
+  // last: a table of a hundred thousand rows took 146 times its XHTML.
+  auto table = [](long long rows) {
+    std::string body = "<table>";
+    for (long long i = 0; i < rows; ++i)
+      body += "<tr><td>" + std::to_string(i) + "</td><td>b</td></tr>";
+    return ChaptersOnly({Xhtml(body + "</table>")});
+  };
+  auto paragraphs = [](long long rows) {
+    std::string body;
+    for (long long i = 0; i < rows; ++i) body += "<p>" + std::to_string(i) + "</p><p>b</p>";
+    return ChaptersOnly({Xhtml(body)});
+  };
+  const Row kRows[] = {{"a table of rows", 16, 500, 8000, table}};
+  for (const Row& row : kRows) ExpectProportional(row);
+  const long long kRows2 = 8000;
+  const qx::test::HeapCost cells =
+      qx::test::MeasureHeap([&] { ReadThrough(MakeEpub(table(kRows2))); });
+  const qx::test::HeapCost paras =
+      qx::test::MeasureHeap([&] { ReadThrough(MakeEpub(paragraphs(kRows2))); });
+  EXPECT_LT(cells.peak, 2 * paras.peak) << "peak of " << 2 * kRows2 << " cells " << cells.peak
+                                        << ", of as many paragraphs " << paras.peak;
 }
 
 }  // namespace
