@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/NuvraKit/Source/Scene/DocEngine/EPUB/epubgrowth.h"
+#include "tests/support/ttfchain.h"
 
 namespace {
 
@@ -59,6 +60,20 @@ TEST_F(EPubHostile, ChaptersTooLargeToReadAreDamagedAndTheRestReads) {
   EXPECT_EQ(5, r.turns);
   EXPECT_EQ(5, r.lastChapter);
   EXPECT_EQ(1, r.lastPage);
+}
+
+TEST_F(EPubHostile, ABookFontOfEndlessCompositesReadsInADefaultFace) {
+  // 20,000 nested composites: FreeType ran out of stack measuring the first 'A'.
+  qx::test::EpubSpec spec = ChaptersOnly(
+      {Xhtml("<p class=\"c\">AAAA BBBB AAAA</p><p>plain</p>",
+             "<style>@font-face { font-family: Chain; src: url(chain.ttf) } "
+             ".c { font-family: Chain }</style>")});
+  spec.files.push_back({"OEBPS/chain.ttf", qx::test::ChainedCompositeFont(20000)});
+  const epub_growth::Reading r = ReadThrough(MakeEpub(spec));
+  ASSERT_TRUE(r.opened);
+  EXPECT_TRUE(r.firstDrawn);
+  EXPECT_EQ((std::vector<long long>{1}), r.pass);
+  EXPECT_EQ(1, r.turns);
 }
 
 }  // namespace
