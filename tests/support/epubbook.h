@@ -79,6 +79,7 @@ struct EpubSpec {
   std::string manifest;               // more <item> elements
   std::vector<ZipEntry> files;        // more entries, names from the package root
   bool storeChapters = false;
+  std::string navMap;                 // the NCX's navigation points; one to c0 when empty
 };
 
 /// A spec of only these chapters.
@@ -115,9 +116,12 @@ inline std::string MakeEpub(const EpubSpec& spec) {
   entries.push_back(
       {"OEBPS/toc.ncx",
        "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-       "version=\"2005-1\"><head/><docTitle><text>T</text></docTitle><navMap><navPoint "
-       "id=\"n1\" playOrder=\"1\"><navLabel><text>C</text></navLabel><content "
-       "src=\"c0.xhtml\"/></navPoint></navMap></ncx>"});
+       "version=\"2005-1\"><head/><docTitle><text>T</text></docTitle><navMap>" +
+           (spec.navMap.empty()
+                ? std::string("<navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>C</text>"
+                              "</navLabel><content src=\"c0.xhtml\"/></navPoint>")
+                : spec.navMap) +
+           "</navMap></ncx>"});
   for (size_t i = 0; i < spec.chapters.size(); ++i)
     entries.push_back({"OEBPS/c" + std::to_string(i) + ".xhtml", spec.chapters[i],
                        spec.storeChapters});

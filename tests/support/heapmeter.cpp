@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -161,6 +162,13 @@ std::string GrowthFault(const char* what, long long base, long long small, long 
   const double allowed =
       limit.maxFactor * static_cast<double>(large) / static_cast<double>(small) / 10.0;
   std::ostringstream out;
+  // QX_GROWTH_FIGURES=1 prints every figure, for a note on what a change did.
+  const char* figures = std::getenv("QX_GROWTH_FIGURES");
+  if (figures && *figures == '1')
+    std::printf("growth %s: sizes %lld/%lld/%lld allocations %lld/%lld/%lld bytes %lld/%lld/%lld "
+                "peak %lld/%lld/%lld\n",
+                what, base, small, large, b.allocations, s.allocations, l.allocations, b.bytes,
+                s.bytes, l.bytes, b.peak, s.peak, l.peak);
   auto check = [&](bool on, const char* name, long long fb, long long fs, long long fl) {
     const long long smallCost = fs - fb > 0 ? fs - fb : 1;
     const long long largeCost = fl - fb;

@@ -111,4 +111,100 @@ TEST_F(EPubGrowth, ATableCellCostsAboutWhatAParagraphDoes) {
                                         << ", of as many paragraphs " << paras.peak;
 }
 
+TEST_F(EPubGrowth, EveryReaderOfABookCostsInProportionToWhatItReads) {
+  auto navPoints = [](long long n, bool nested) {
+    std::string map;
+    for (long long i = 0; i < n; ++i) {
+      const std::string id = std::to_string(i);
+      map += "<navPoint id=\"n" + id + "\" playOrder=\"" + id + "\"><navLabel><text>Part " +
+             id + "</text></navLabel><content src=\"c0.xhtml#a" + id + "\"/>";
+      if (!nested) map += "</navPoint>";
+    }
+    if (nested)
+      for (long long i = 0; i < n; ++i) map += "</navPoint>";
+    return map;
+  };
+  const Row kRows[] = {
+      {"a flat catalogue of navigation points", 16, 300, 4800,
+       [&](long long n) {
+         std::string body;
+         for (long long i = 0; i < n; ++i)
+           body += "<p id=\"a" + std::to_string(i) + "\">part " + std::to_string(i) + "</p>";
+         EpubSpec spec = ChaptersOnly({Xhtml(body)});
+         spec.navMap = navPoints(n, false);
+         return spec;
+       }},
+      {"navigation points nested in each other", 16, 300, 4800,
+       [&](long long n) {
+         EpubSpec spec = ChaptersOnly({Xhtml("<p id=\"a0\">x</p>")});
+         spec.navMap = navPoints(n, true);
+         return spec;
+       }},
+      {"a style sheet of class rules", 16, 300, 4800,
+       [](long long n) {
+         std::string css, body;
+         for (long long i = 0; i < n; ++i) {
+           const std::string k = std::to_string(i);
+           css += ".c" + k + " { color: #" + std::to_string(100000 + i % 800000) +
+                  "; margin-left: " + std::to_string(i % 9) + "px }\n";
+           body += "<p class=\"c" + k + "\">text " + k + "</p>";
+         }
+         return ChaptersOnly({Xhtml(body, "<style>" + css + "</style>")});
+       }},
+      {"inline pictures in one paragraph", 16, 300, 4800,
+       [](long long n) {
+         std::string body = "<p>";
+         for (long long i = 0; i < n; ++i) body += "<img src=\"p.png\" alt=\"\"/> ";
+         EpubSpec spec = ChaptersOnly({Xhtml(body + "</p>")});
+         spec.manifest = "<item id=\"p\" href=\"p.png\" media-type=\"image/png\"/>";
+         spec.files.push_back({"OEBPS/p.png", epub_growth::TinyPng()});
+         return spec;
+       }},
+      {"bold and italic words in one paragraph", 16, 500, 8000,
+       [](long long n) {
+         std::string body = "<p>";
+         for (long long i = 0; i < n; ++i)
+           body += (i % 2 ? "<b>w" : "<i>w") + std::to_string(i % 97) + (i % 2 ? "</b> " : "</i> ");
+         return ChaptersOnly({Xhtml(body + "</p>")});
+       }},
+      {"drawings of many shapes", 16, 300, 4800,
+       [](long long n) {
+         std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" "
+                           "height=\"200\" viewBox=\"0 0 200 200\">";
+         for (long long i = 0; i < n; ++i)
+           svg += "<rect x=\"" + std::to_string(i % 190) + "\" y=\"" + std::to_string(i % 170) +
+                  "\" width=\"5\" height=\"5\" fill=\"#123456\"/>";
+         return ChaptersOnly({Xhtml("<p>before</p>" + svg + "</svg><p>after</p>")});
+       }},
+      {"one drawn path of many points", 16, 500, 8000,
+       [](long long n) {
+         std::string d = "M0 0";
+         for (long long i = 0; i < n; ++i)
+           d += " L" + std::to_string(i % 200) + " " + std::to_string((i * 7) % 200);
+         return ChaptersOnly({Xhtml(
+             "<p>x</p><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+             "<path d=\"" + d + "\" stroke=\"#000\" fill=\"none\"/></svg>")});
+       }},
+      {"a package of many files", 16, 500, 8000,
+       [](long long n) {
+         EpubSpec spec = ChaptersOnly({Xhtml("<p>x</p>")});
+         for (long long i = 0; i < n; ++i) {
+           const std::string k = std::to_string(i);
+           spec.manifest += "<item id=\"f" + k + "\" href=\"f" + k +
+                            ".css\" media-type=\"text/css\"/>";
+           spec.files.push_back({"OEBPS/f" + k + ".css", "p { margin: 0 }"});
+         }
+         return spec;
+       }},
+      {"many metadata elements of one kind", 16, 500, 8000,
+       [](long long n) {
+         EpubSpec spec = ChaptersOnly({Xhtml("<p>x</p>")});
+         for (long long i = 0; i < n; ++i)
+           spec.metadata += "<dc:subject>subject " + std::to_string(i) + "</dc:subject>";
+         return spec;
+       }},
+  };
+  for (const Row& row : kRows) ExpectProportional(row);
+}
+
 }  // namespace

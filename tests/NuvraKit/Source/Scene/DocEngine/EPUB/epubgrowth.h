@@ -28,7 +28,20 @@ struct Reading {
   int lastChapter = 0;          // where the turns ended
   long long lastPage = 0;
   bool firstDrawn = false;
+  long long outlineEntries = 0;  // the catalogue's, at every depth
 };
+
+/// Entries of a catalogue and of all its children.
+inline long long CountEntries(const QXKArray& nodes) {
+  long long n = 0;
+  for (const QXKDictionary& node : nodes) {
+    ++n;
+    auto children = node.find("children");
+    if (children == node.end()) continue;
+    if (const auto* nested = std::get_if<QXKArray>(&children->second.v)) n += CountEntries(*nested);
+  }
+  return n;
+}
 
 /// Reads the book through; `turnLimit` bounds the page turns (0: none).
 inline Reading ReadThrough(const std::string& bytes, long long turnLimit = 1000000) {
@@ -52,6 +65,9 @@ inline Reading ReadThrough(const std::string& bytes, long long turnLimit = 10000
     v.pagesBreakInfo.clear();
   });
   r.pass = record.saved;
+  // The catalogue, built on this thread as the kit's outline thread builds it.
+  engine->getOutlineInBackground();
+  if (const QXKArray* catalog = engine->getOutline()) r.outlineEntries = CountEntries(*catalog);
   auto page = epub_test::PageData(1, 1);
   engine->gotoPosition(page.get(), {{"chapter", 1}});
   int w = 0, h = 0;
@@ -93,6 +109,31 @@ inline std::string Laughs(int depth) {
     subset += "\">";
   }
   return subset + "]>";
+}
+
+/// A PNG of one white pixel.
+inline std::string TinyPng() {
+  auto crc = [](const std::string& s) {
+    return static_cast<unsigned long>(crc32(0, reinterpret_cast<const Bytef*>(s.data()),
+                                            static_cast<uInt>(s.size())));
+  };
+  auto be32 = [](unsigned long v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return out;
+  };
+  auto chunk = [&](const std::string& type, const std::string& body) {
+    return be32(body.size()) + type + body + be32(crc(type + body));
+  };
+  const std::string raw("\0\xff\xff\xff", 4);
+  std::string packed(64, '\0');
+  uLongf size = packed.size();
+  compress(reinterpret_cast<Bytef*>(&packed[0]), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  packed.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(1) + be32(1) + std::string("\x08\x02\0\0\0", 5)) +
+         chunk("IDAT", packed) + chunk("IEND", "");
 }
 
 /// `unit` repeated to at least `bytes` bytes.
