@@ -282,6 +282,61 @@ for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
   cp "$tmp/font/$f" "$out/$t/"
 done
 
+# Fonts a book brings, as the font engine loads them: the font tests' composite and odd
+# fonts, and fonts whose composites nest (tests/support/ttfchain.h writes the same): a few
+# levels, past the engine's bound, and components shared at every level.
+t=book_font_fuzz
+mkdir -p "$out/$t"
+for f in short_odd.ttf composite.ttf; do
+  cp "$tmp/font/$f" "$out/$t/"
+done
+python3 -B - "$out/$t" <<'PY'
+import struct, sys
+def chain(n, shared=False):
+    glyf = bytearray()
+    loca = [0, 0]
+    glyf += struct.pack(">hhhhhHH", 1, 100, 0, 500, 400, 3, 0) + b"\x01" * 4
+    glyf += struct.pack(">4h4h", 100, 400, 0, -400, 0, 0, 400, 0)
+    glyf += b"\0" * (-len(glyf) % 4)
+    loca.append(len(glyf))
+    for k in range(2, n + 1):
+        glyf += struct.pack(">hhhhh", -1, 100, 0, 500, 400)
+        parts = 2 if shared else 1
+        for part in range(parts):
+            glyf += struct.pack(">HHhh", 3 | (0x20 if part + 1 < parts else 0), k - 1, 0, 0)
+        glyf += b"\0" * (-len(glyf) % 4)
+        loca.append(len(glyf))
+    glyphs = n + 1
+    head = struct.pack(">IIIIHH16xhhhhHHhhh", 0x10000, 0x10000, 0, 0x5F0F3CF5, 11, 1000,
+                       100, 0, 500, 400, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhh8xhH", 0x10000, 800, -200, 0, 600, 100, 100, 500, 1, 0, 0,
+                       0, glyphs)
+    hmtx = struct.pack(">hh", 600, 100) * glyphs
+    maxp = struct.pack(">IH13H", 0x10000, glyphs, 4, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 2, min(n, 65535))
+    sub = struct.pack(">7H", 4, 16 + 24, 0, 6, 4, 1, 2) + struct.pack(">3H", 0x41, 0x42, 0xFFFF)
+    sub += struct.pack(">H", 0) + struct.pack(">3H", 0x41, 0x42, 0xFFFF)
+    sub += struct.pack(">3H", (n - 0x41) & 0xFFFF, (1 - 0x42) & 0xFFFF, 1) + struct.pack(">3H", 0, 0, 0)
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    post = struct.pack(">I28x", 0x30000)
+    fam = "Chain".encode("utf-16-be")
+    name = struct.pack(">HHH6H", 0, 1, 18, 3, 1, 0x409, 1, len(fam), 0) + fam
+    tables = [(b"cmap", cmap), (b"glyf", bytes(glyf)), (b"head", head), (b"hhea", hhea),
+              (b"hmtx", hmtx), (b"loca", b"".join(struct.pack(">I", o) for o in loca)),
+              (b"maxp", maxp), (b"name", name), (b"post", post)]
+    out = struct.pack(">IHHHH", 0x10000, len(tables), 128, 3, len(tables) * 16 - 128)
+    offset = 12 + 16 * len(tables)
+    body = b""
+    for tag, data in tables:
+        padded = data + b"\0" * (-len(data) % 4)
+        total = sum(struct.unpack(">%dI" % (len(padded) // 4), padded)) & 0xFFFFFFFF
+        out += tag + struct.pack(">III", total, offset + len(body), len(data))
+        body += padded
+    return out + body
+for name, font in (("chain3.ttf", chain(3)), ("chain20.ttf", chain(20)),
+                   ("shared6.ttf", chain(6, True)), ("shared12.ttf", chain(12, True))):
+    open(sys.argv[1] + "/" + name, "wb").write(font)
+PY
+
 # GSUB vertical forms: the layout tests' fixture fonts, and their GSUB tables bare.
 t=gsub_vert_fuzz
 mkdir -p "$out/$t" "$tmp/layout"

@@ -283,7 +283,10 @@ long CXPLSingleResourceFullEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
   }
   if (level == XPL_RES_EDITLVL_OWN) {
     try {
-      m_changed.reserve(m_changed.size() + 1);  // so the append below cannot fail
+      // So the append below cannot fail; doubled, so a page of thousands of units is not
+      // copied again at each.
+      if (m_changed.size() == m_changed.capacity())
+        m_changed.reserve(std::max<size_t>(16, 2 * m_changed.size()));
     } catch (const std::bad_alloc&) {
       delete unit;
       return DKR_OUTOFMEMORY;

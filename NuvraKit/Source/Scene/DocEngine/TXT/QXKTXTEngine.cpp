@@ -210,6 +210,8 @@ void QXKTXTEngine::closeFile() {
   {
     std::lock_guard<std::mutex> hold(dirtyLock_);
     dirtyLines_.clear();
+    dirtyByStart_.clear();
+    dirtyByEnd_.clear();
   }
   if (renderer_) XEK_DestroyTextRenderer(renderer_);
   renderer_ = nullptr;
@@ -279,8 +281,11 @@ bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* hand
                                                      static_cast<size_t>(count));
   page->nPageNumber = start;
   page->startOffset = start;
+  // A block of undecodable lines only shows nothing: the page still ends where the block
+  // does, so paging goes on past it to the end of the book.
   page->currentOffset =
-      std::min(totalFileLength_, skipToNextValidOffsetFrom(from, static_cast<int>(bytes)));
+      bytes == 0 ? std::max(next, std::min(totalFileLength_, from + 1))
+                 : std::min(totalFileLength_, skipToNextValidOffsetFrom(from, static_cast<int>(bytes)));
   if (keepText) {
     auto laid = std::make_shared<QXKTXTPage>();
     laid->pageContent = text->substr(0, static_cast<size_t>(count));

@@ -3,7 +3,13 @@
 // a block backward ends at an offset and starts just after a delimiter. A block that does not
 // decode is rebuilt line by line; the lines that still fail become dirty lines, kept once each
 // and stepped over by the offset mappings.
+//
+// No search for a delimiter or a line break looks further than one block (lineReach): a page
+// needs no more text than that, and a book of one endless line would otherwise be read to its
+// end at every page. A block cut where no delimiter came is cut between two characters.
 #include <algorithm>
+#include <climits>
+#include <iterator>
 
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 
@@ -39,11 +45,18 @@ int QXKTXTEngine::reverseFindFirstLineBreak(const std::string& bytes) {
   return kNotFound;
 }
 
-std::string QXKTXTEngine::readNextLineData(int* offset, QXKTXTFile* handle) {
+int QXKTXTEngine::lineReach() const { return std::max(pageBlockSize_, pageLineSize_); }
+
+std::string QXKTXTEngine::readNextLineData(int* offset, QXKTXTFile* handle, bool* cut) {
   std::string taken;
+  if (cut) *cut = false;
   QXKTXTFile* file = handleOr(handle);
   if (!file || !offset || *offset >= totalFileLength_ || *offset < 0) return taken;
   while (*offset < totalFileLength_) {
+    if (static_cast<int>(taken.size()) >= lineReach()) {
+      if (cut) *cut = true;
+      break;
+    }
     const int n = std::min(pageLineSize_, totalFileLength_ - *offset);
     std::string chunk = file->readAt(*offset, n);
     if (chunk.empty()) break;
@@ -70,7 +83,17 @@ std::optional<std::wstring> QXKTXTEngine::readNextBlockData(int* offset, QXKTXTF
   std::string bytes = file->readAt(start, std::min(pageBlockSize_, totalFileLength_ - start));
   *offset += static_cast<int>(bytes.size());
   const bool utf16 = eStringEncoding_ == QXKTXTStringUTF16;
-  if (*offset < totalFileLength_ && !utf16) bytes += readNextLineData(offset, handle);
+  if (*offset < totalFileLength_ && !utf16) {
+    bool cut = false;
+    bytes += readNextLineData(offset, handle, &cut);
+    if (cut) {
+      // A line longer than a block: it goes on on the next page, from a whole character.
+      const size_t whole = QXKTXTEncoding::completeLength(eStringEncoding_, bytes.data(),
+                                                          bytes.size());
+      *offset -= static_cast<int>(bytes.size() - whole);
+      bytes.resize(whole);
+    }
+  }
   return decodeRun(bytes, start, handle);
 }
 
@@ -82,9 +105,11 @@ std::optional<std::wstring> QXKTXTEngine::readPreBlockData(int* offset) {
     start = fileStartPos_;
   } else {
     start = end - pageBlockSize_;
-    getPreLinePos(&start);
+    bool unbroken = false;
+    getPreLinePos(&start, &unbroken);
     if (eStringEncoding_ == QXKTXTStringUTF16 && (end - start) % 2 != 0 && start > fileStartPos_)
       --start;
+    if (unbroken && eStringEncoding_ != QXKTXTStringUTF16) start = characterStartFrom(start, end);
   }
   ++blockReads_;
   *offset = start;
@@ -99,11 +124,29 @@ std::wstring QXKTXTEngine::decodeRun(const std::string& bytes, int offset, QXKTX
   return reConstructContentWithData(bytes, offset, handle);
 }
 
-int QXKTXTEngine::getPreLinePos(int* offset) {
+int QXKTXTEngine::characterStartFrom(int start, int end) {
+  // The block ends on a character; of the first few starts only one on a character lets the
+  // whole run decode (a run with invalid bytes of its own keeps the first).
+  const std::string mark = byteOrderMark();
+  for (int k = 0; k < 4 && start + k < end; ++k) {
+    const std::string run = mark + file_->readAt(start + k, end - start - k);
+    std::wstring text;
+    if (QXKTXTEncoding::decode(eStringEncoding_, run.data(), run.size(), &text)) return start + k;
+  }
+  return start;
+}
+
+int QXKTXTEngine::getPreLinePos(int* offset, bool* unbroken) {
+  if (unbroken) *unbroken = false;
   if (!file_ || !offset || *offset <= fileStartPos_) return 0;
   int pos = std::min(*offset, totalFileLength_);
   int taken = *offset - pos;
   while (pos > fileStartPos_) {
+    if (taken >= lineReach()) {
+      // No delimiter within a block: the block starts where it would have.
+      if (unbroken) *unbroken = true;
+      return 0;
+    }
     const int chunkStart = std::max(fileStartPos_, pos - pageLineSize_);
     std::string chunk = file_->readAt(chunkStart, pos - chunkStart);
     if (chunk.empty()) break;
@@ -127,11 +170,12 @@ void QXKTXTEngine::ignoreInvalidChar(int* offset) {
   *offset += static_cast<int>(i);
 }
 
-int QXKTXTEngine::findNextLineBreak(int offset, QXKTXTFile* handle) {
+int QXKTXTEngine::findNextLineBreak(int offset, QXKTXTFile* handle, int reach) {
   QXKTXTFile* file = handleOr(handle);
   if (!file) return kNotFound;
   int pos = std::max(0, offset);
-  while (pos < totalFileLength_) {
+  const long long limit = reach < 0 ? totalFileLength_ : static_cast<long long>(pos) + reach;
+  while (pos < totalFileLength_ && pos < limit) {
     std::string chunk = file->readAt(pos, std::min(pageLineSize_, totalFileLength_ - pos));
     if (chunk.empty()) break;
     int i = findFirstLineBreak(chunk);
@@ -147,11 +191,12 @@ int QXKTXTEngine::findNextLineBreak(int offset, QXKTXTFile* handle) {
   return kNotFound;
 }
 
-int QXKTXTEngine::findPrevLineBreak(int offset, QXKTXTFile* handle) {
+int QXKTXTEngine::findPrevLineBreak(int offset, QXKTXTFile* handle, int reach) {
   QXKTXTFile* file = handleOr(handle);
   if (!file) return kNotFound;
   int pos = std::min(offset, totalFileLength_);
-  while (pos > fileStartPos_) {
+  const long long limit = reach < 0 ? fileStartPos_ : static_cast<long long>(pos) - reach;
+  while (pos > fileStartPos_ && pos > limit) {
     const int chunkStart = std::max(fileStartPos_, pos - pageLineSize_);
     std::string chunk = file->readAt(chunkStart, pos - chunkStart);
     if (chunk.empty()) break;
@@ -191,11 +236,14 @@ std::wstring QXKTXTEngine::reConstructContentWithData(const std::string& bytes, 
     if (QXKTXTEncoding::decode(eStringEncoding_, run.data(), run.size(), &line)) {
       result += line;
     } else if (!last) {
-      const int prev = findPrevLineBreak(offset + i, handle);
-      const int from = prev == kNotFound ? fileStartPos_ : prev + 1;
+      // A line break further back than a block is not looked for: the line starts here then.
+      const int prev = findPrevLineBreak(offset + i, handle, lineReach());
+      const int from = prev != kNotFound ? prev + 1
+                       : offset + i - lineReach() < fileStartPos_ ? fileStartPos_
+                                                                 : offset + i;
       addDirtyLine(from, offset + end - from);
     } else {
-      const int next = findNextLineBreak(offset + i, handle);
+      const int next = findNextLineBreak(offset + i, handle, lineReach());
       const int to = next == kNotFound ? offset + n : next + 1;
       addDirtyLine(offset + i, to - (offset + i));
     }
@@ -207,9 +255,9 @@ std::wstring QXKTXTEngine::reConstructContentWithData(const std::string& bytes, 
 void QXKTXTEngine::addDirtyLine(int offset, int length) {
   if (length <= 0) return;
   std::lock_guard<std::mutex> hold(dirtyLock_);
-  const DirtyLine line{offset, length};
-  if (std::find(dirtyLines_.begin(), dirtyLines_.end(), line) == dirtyLines_.end())
-    dirtyLines_.push_back(line);
+  if (!dirtyByStart_.emplace(offset, length).second) return;
+  dirtyByEnd_.emplace(static_cast<long long>(offset) + length, offset);
+  dirtyLines_.push_back(DirtyLine{offset, length});
 }
 
 std::vector<QXKTXTEngine::DirtyLine> QXKTXTEngine::dirtyLines() const {
@@ -224,12 +272,12 @@ int QXKTXTEngine::skipToNextValidOffsetFrom(int offset, int validLength) const {
   long long o = std::max(offset, fileStartPos_), b = validLength;
   if (dirtyLines_.empty() || b == 0) return static_cast<int>(o + b);
   for (;;) {
-    const DirtyLine* nearest = nullptr;
-    for (const DirtyLine& d : dirtyLines_)
-      if (d.offset >= o && (!nearest || d.offset < nearest->offset)) nearest = &d;
-    if (!nearest) return static_cast<int>(o + b);
-    const long long gap = nearest->offset - o;
-    const long long end = static_cast<long long>(nearest->offset) + nearest->length;
+    // The dirty line starting nearest at or after o.
+    auto nearest = dirtyByStart_.lower_bound(
+        {static_cast<int>(std::min<long long>(o, INT_MAX)), INT_MIN});
+    if (o > INT_MAX || nearest == dirtyByStart_.end()) return static_cast<int>(o + b);
+    const long long gap = nearest->first - o;
+    const long long end = static_cast<long long>(nearest->first) + nearest->second;
     if (b < gap) return static_cast<int>(o + b);
     if (b == gap) return static_cast<int>(end);
     b -= gap;
@@ -243,16 +291,13 @@ int QXKTXTEngine::skipToPrevValidOffsetFrom(int offset, int validLength) const {
   const auto back = [&] { return static_cast<int>(std::max<long long>(o - b, fileStartPos_)); };
   if (dirtyLines_.empty() || b == 0) return back();
   for (;;) {
-    const DirtyLine* nearest = nullptr;
-    for (const DirtyLine& d : dirtyLines_) {
-      const long long end = static_cast<long long>(d.offset) + d.length;
-      if (end <= o && (!nearest || end > static_cast<long long>(nearest->offset) + nearest->length))
-        nearest = &d;
-    }
-    if (!nearest) return back();
-    const long long gap = o - (static_cast<long long>(nearest->offset) + nearest->length);
+    // The dirty line ending nearest at or before o.
+    auto after = dirtyByEnd_.upper_bound({o, INT_MAX});
+    if (after == dirtyByEnd_.begin()) return back();
+    const std::pair<long long, int>& nearest = *std::prev(after);
+    const long long gap = o - nearest.first;
     if (gap >= b) return back();
     b -= gap;
-    o = nearest->offset;
+    o = nearest.second;
   }
 }
