@@ -249,6 +249,7 @@ void QXMsgManager::sendXmppMessage(const qx::xmpp::Message& xmpp) {
 void QXMsgManager::HandOver(const qx::xmpp::Message& xmpp) {
   phase_ = Phase::kHandedOver;
   sentId_ = xmpp.id;
+  sentTo_ = qx::xmpp::Address::Parse(xmpp.to).bare;
   sentId_ = xmppStream->sendMessage(xmpp);
 }
 
@@ -290,6 +291,13 @@ void QXMsgManager::xmppStreamDidSendMessage(const std::string& id) {
 
 void QXMsgManager::xmppStreamDidFailToSendMessage(const std::string& id) {
   if (phase_ == Phase::kHandedOver && id == sentId_) executeXmppBlock(kFailed);
+}
+
+void QXMsgManager::xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) {
+  // Usually ahead of the acknowledgement: the server bounces as it handles the message.
+  if (phase_ == Phase::kHandedOver && message.type == "error" && message.id == sentId_ &&
+      message.from.bare == sentTo_)
+    executeXmppBlock(kFailed);
 }
 
 void QXMsgManager::xmppStreamDetached() {
