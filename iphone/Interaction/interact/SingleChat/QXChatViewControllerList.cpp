@@ -45,7 +45,10 @@ struct PendingProfile {
 qx::store::FetchRequest QXChatViewController::messageRequest() const {
   qx::store::FetchRequest req;
   req.entity = Block().chatTypeStr(chatType);
+  // Newest first, fetched with a limit: messages of one second (received ones carry whole
+  // seconds) go newest stored first too, or a page would end before the newest of them.
   req.sort.push_back({"sendTime", false});
+  req.sort.push_back({qx::store::SortKey::kOrderOfStoring, false});
   req.batchSize = kPageSize;
   std::string error;
   if (chatType == 0) {

@@ -180,6 +180,43 @@ TEST_F(ChatScreenTest, PullsBringTwentyOlderAndKeepTheFormerFirstRow) {
   }
 }
 
+// Received messages carry whole seconds: a burst in one second keeps its order of arrival,
+// the newest page ends with the last one, a page edge inside the burst loses none, and
+// leaving writes the last one as the conversation's summary.
+TEST_F(ChatScreenTest, ABurstInOneSecondKeepsItsOrderAcrossPages) {
+  struct Case { const char* name; int before, burst; };
+  const Case kCases[] = {
+      {"25 in one second", 0, 25},
+      {"a page edge inside the burst", 12, 30},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    QXCoreDataUtils::clearManagedObjects(QXDialogueItem::Desc().name, nullptr);
+    std::vector<std::string> all;
+    for (int i = 0; i < c.before; ++i) {
+      all.push_back("old " + std::to_string(i));
+      Message(Ctx(), kMe, kBob, false, At(2026, 12, 13, 8, 0) + i, all.back());
+    }
+    for (int i = 0; i < c.burst; ++i) {
+      all.push_back("burst " + std::to_string(i));
+      Message(Ctx(), kMe, kBob, false, At(2026, 12, 13, 9, 0), all.back());
+    }
+    Save();
+    Dialogue(kBob, "Bob", At(2026, 12, 13, 9, 0), "", 0);
+    Show(Bob());
+    ASSERT_EQ(20, Rows());
+    for (int r = 0; r < 20; ++r) EXPECT_EQ(all[all.size() - 20 + r], RowText(r)) << r;
+    while (shown.chat->tv) Pull();
+    ASSERT_EQ(static_cast<int>(all.size()), Rows());
+    for (int r = 0; r < Rows(); ++r) EXPECT_EQ(all[r], RowText(r)) << r;
+    Leave();
+    ASSERT_NE(nullptr, BobEntry());
+    EXPECT_EQ(all.back(), BobEntry()->lastMessage());
+    shown.Reset();
+  }
+}
+
 TEST_F(ChatScreenTest, ChatWithOneselfListsOnlyMessagesToAndFromTheUser) {
   Message(Ctx(), kMe, kMe, true, At(2026, 12, 13, 8, 0), "note to self");
   Message(Ctx(), kMe, kBob, true, At(2026, 12, 13, 8, 1), "to bob");
