@@ -317,8 +317,16 @@ void QXChatViewController::writeConversationEntry() {
   }
 
   if (!isTrainChat &&
-      !QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {toJid}))
-    return;  // the user is no longer in the room
+      !QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {toJid})) {
+    // The user is no longer in the room: nothing is written, but what was read is read.
+    QXDialogueItem* entry = storage->dialogueItemExistForRoomJid(toJid);
+    if (entry && entry->unread() != 0) {
+      entry->setUnread(0);
+      SaveContext();
+      QXCoreDataUtils::updateBadgeValueWithTabBar(nullptr);
+    }
+    return;
+  }
   QXDialogueItem* entry = storage->dialogueItemExistForRoomJid(toJid);
   if (entry) {
     entry->setRoomName(toName);

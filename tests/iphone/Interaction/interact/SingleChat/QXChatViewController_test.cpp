@@ -369,6 +369,23 @@ TEST_F(ChatScreenTest, ARoomMissingFromTheCacheKeepsTheOpenersName) {
   EXPECT_EQ(nullptr, RoomEntry()) << "the user is no longer in the room";
 }
 
+// A conversation of a room the user is no longer in keeps what it shows, but once read its
+// unread count clears: a badge nobody can clear is no badge.
+TEST_F(ChatScreenTest, ReadingARoomMissingFromTheCacheClearsItsUnreadCount) {
+  QXDialogueItem* d = RoomDialogue(kRoom, "读书会", At(2026, 12, 13, 8, 0), "old words");
+  d->setUnread(3);
+  Save();
+  counts = 0;
+  Show(ReadingRoom());
+  shown.chat->inputTextView->setText("a draft");
+  Leave();
+  ASSERT_NE(nullptr, RoomEntry());
+  EXPECT_EQ(0, RoomEntry()->unread());
+  EXPECT_EQ("old words", RoomEntry()->lastMessage());
+  EXPECT_EQ("", RoomEntry()->draft()) << "nothing else is written for a room left";
+  EXPECT_EQ(1, counts);
+}
+
 TEST_F(ChatScreenTest, PushingThePersonDetailWritesTheEntryAndBackPostsStopSendOnce) {
   Dialogue(kBob, "Bob", At(2026, 12, 1, 8, 0), "old", 3);
   SeedBob(2);
