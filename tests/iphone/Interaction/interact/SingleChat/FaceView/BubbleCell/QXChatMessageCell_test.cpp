@@ -279,6 +279,10 @@ TEST_F(ChatCellTest, TimeTextsByAge) {
       {"five days ago", now - 5 * 24 * h, "星期五 12:00"},
       {"this year", now - 30 * 24 * h, "11-16 12:00 "},
       {"last year", now - 400 * 24 * h, "2025-11-11 12:00 "},
+      // Clocks differ: a moment later today still reads as today; a later day never does.
+      {"later today", now + 3 * h, "15:00"},
+      {"tomorrow", now + 24 * h, "12-17 12:00 "},
+      {"a later year", now + 400 * 24 * h, "2028-1-20 12:00 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
