@@ -152,7 +152,8 @@ std::vector<Char> Decode(const std::string& s) {
 
 bool IsNewline(uint32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029 || cp == 0x85; }
 bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0; }
-bool IsInvisible(uint32_t cp) { return IsNewline(cp) || cp == 0x200B || cp == 0xFEFF; }
+// Drawn as nothing: a box for a control or a joiner shows the reader what the text never said.
+bool IsInvisible(uint32_t cp) { return IsNewline(cp) || qx::IsInvisibleCodePoint(cp); }
 
 constexpr uint32_t kEllipsis = 0x2026;
 
@@ -283,15 +284,19 @@ std::vector<size_t> FlagPairStarts(const std::vector<Char>& chars) {
   return out;
 }
 
-// UAX #14 line break opportunities. The library's pair table stops before the regional
-// indicator class (it asserts on one), so an indicator reaches it as an ideograph, whose
-// breaks around it are the indicator's own (LB31), and a pair of them, one flag, is then kept
-// whole here (LB30a).
+// UAX #14 line break opportunities. The library asserts on two things a peer can send: the
+// regional indicator class, which its pair table stops before, and U+FFFF, its own end of
+// text. An indicator reaches it as an ideograph, whose breaks around it are the indicator's
+// own (LB31), and a pair of them, one flag, is then kept whole here (LB30a); U+FFFF as U+FFFE,
+// a non-character of the same class.
 std::vector<char> Breaks(const std::vector<Char>& chars) {
   constexpr utf32_t kIdeograph = 0x4E00;
+  constexpr uint32_t kEndOfText = 0xFFFF;  // the library's EOS
   std::vector<utf32_t> cps(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i)
-    cps[i] = IsRegionalIndicator(chars[i].cp) ? kIdeograph : chars[i].cp;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const uint32_t cp = chars[i].cp;
+    cps[i] = IsRegionalIndicator(cp) ? kIdeograph : cp == kEndOfText ? 0xFFFE : cp;
+  }
   std::vector<char> brks(chars.size());
   if (chars.empty()) return brks;
   set_linebreaks_utf32(cps.data(), chars.size(), "zh", brks.data());
