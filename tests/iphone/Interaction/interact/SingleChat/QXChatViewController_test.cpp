@@ -755,6 +755,25 @@ TEST_F(ChatScreenTest, AMessageSentOverTheEmojiBoardShowsAboveTheBar) {
   qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
 }
 
+// The list raised over the board stays inside the screen's own area: the strip above the
+// title bar and the bar itself look as they did at rest.
+TEST_F(ChatScreenTest, AListRaisedOverTheBoardStaysBelowTheTitleBar) {
+  SeedBob(20);
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  ImagePtr rest = RenderScreen(1);
+  ASSERT_TRUE(rest);
+  chat.avatarBtnPressed(*chat.avatarBtn);
+  UITestDriver::settle();
+  ASSERT_LT(chat.chatTableViewList->frame().origin.y, 0) << "the case raises the list";
+  ImagePtr raised = RenderScreen(1);
+  ASSERT_TRUE(raised);
+  int differing = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < rest->pixelWidth(); ++x) differing += !(rest->pixelAt(x, y) == raised->pixelAt(x, y));
+  EXPECT_EQ(0, differing) << "pixels of the top 64 points changed";
+}
+
 TEST_F(ChatScreenTest, FirstRealKeyboardHeightIsRememberedOnce) {
   Show(Bob());
   EXPECT_EQ(216, shown.chat->keyBoardHieght) << "216 while nothing is stored";
