@@ -331,6 +331,8 @@ void QXChatViewController::DidChangeContent() {
     clearInputOnChange_ = false;
     inputTextView->setText("");
     commitBtn->setEnabled(false);
+    // An emptied field posts no height notice: the bar goes back to one line here.
+    handlerTextHeight();
   }
   layoutListForStoreChange();
 }
