@@ -196,17 +196,18 @@ TEST_F(QXWebImageTest, SessionIdGoesOnlyToTheLearningHost) {
   net->SetSessionIdProvider([] { return std::string("SID42"); });
   struct Case {
     const char* name;
-    const char* learningHost;
+    std::string learningServer;
     bool carriesSid;
   };
   const Case kCases[] = {
-      {"picture on another host", "learn.example", false},
-      {"picture on the learning host", "127.0.0.1", true},
+      {"picture on another host", "http://learn.example", false},
+      {"picture on the learning server's host at another port", "http://127.0.0.1:1", false},
+      {"picture on the learning server", server_.BaseUrl() + "/learn", true},
   };
   int id = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    net->SetLearningHost(c.learningHost);
+    net->SetLearningServer(c.learningServer);
     Told told;
     QXWebImage img(&told);
     std::string url = server_.FileUrl("a.png") + "?n=" + std::to_string(++id);  // a fresh cache name
