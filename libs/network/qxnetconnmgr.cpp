@@ -142,6 +142,13 @@ void QXNetConnMgr::SetLearningServer(const std::string& url) {
   Store(m_lock, m_learningOrigin, !url.empty() && parsed.Parse() ? OriginOf(parsed) : std::string());
 }
 
+bool QXNetConnMgr::SameServer(const std::string& a, const std::string& b) {
+  QXUrl x{QXString(a.c_str())}, y{QXString(b.c_str())};
+  if (a.empty() || b.empty() || !x.Parse() || !y.Parse()) return false;
+  const std::string origin = OriginOf(x);
+  return !origin.empty() && origin == OriginOf(y);
+}
+
 bool QXNetConnMgr::IsLearningServer(const QXUrl& url) {
   const std::string learning = Locked(m_lock, m_learningOrigin);
   return !learning.empty() && OriginOf(url) == learning;

@@ -53,6 +53,9 @@ class QXNetConnMgr {
   void SetLearningServer(const std::string& url);
   /// Whether `url` (parsed) is on the learning server.
   bool IsLearningServer(const QXUrl& url);
+  /// Whether two addresses both parse and name one server: scheme, host (ignoring ASCII
+  /// case) and port.
+  static bool SameServer(const std::string& a, const std::string& b);
   /// Where the session id and the offline flag come from (the global object installs them).
   void SetSessionIdProvider(std::function<std::string()> provider);
   void SetOfflineProvider(std::function<bool()> provider);

@@ -41,6 +41,7 @@
 #include "libs/business_model/group/qxcontacts.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -75,6 +76,13 @@ void Save(const char* what) {
 double WallNow() { return static_cast<double>(qx::Clock::WallSeconds()); }
 
 std::string MyJid() { return QXSettings::GetInstance()->GetXMPPJid(); }
+// A peer's picture is fetched only from the platform's own host: a "userinfo" address
+// anywhere else would have the app ask a stranger's server, again at every redraw.
+bool OnPlatformPictureHost(const std::string& url) {
+  return url.find("://") != std::string::npos &&
+         QXNetConnMgr::SameServer(url, QXSettings::GetInstance()->GetServerUrl());
+}
+
 std::string MyServer() {
   const std::string me = MyJid();
   const size_t at = me.find('@');
@@ -203,7 +211,8 @@ QXUserItem* QXInteractViewController::senderRecord(const std::string& jid,
   *iconChanged = false;
   qx::store::Context* ctx = Store();
   if (!ctx || jid.empty()) return nullptr;
-  const qx::intake::UserInfo hint = qx::intake::ReadUserInfo(info);
+  qx::intake::UserInfo hint = qx::intake::ReadUserInfo(info);
+  if (!OnPlatformPictureHost(hint.icon)) hint.icon.clear();
   auto* user = static_cast<QXUserItem*>(
       QXCoreDataUtils::fetchManagedObject(QXUserItem::Desc().name, "jid == %@", {jid}));
   if (!user) {

@@ -113,6 +113,8 @@ class IntakeTest : public qx::im::test::OnlineTest {
     m.to = to;
     ASSERT_TRUE(peer.Send(m)) << xml;
   }
+  // A picture on the platform's own host (the learning server's address).
+  std::string Pic(const std::string& name) { return server.Url("/files/" + name); }
   QXDialogueItem* Conversation(const std::string& jid) {
     return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(jid);
   }
@@ -174,9 +176,9 @@ TEST_F(IntakeTest, RoutesEachStanzaToItsRoad) {
 
 TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceAndAsksTheDirectoryOnce) {
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
-                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+                 UserInfo(kBobUid, "Bob Li", Pic("bob.png")) + "</message>");
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
-                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+                 UserInfo(kBobUid, "Bob Li", Pic("bob.png")) + "</message>");
   Sentinel();
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   auto msgs = All<QXMessageItem>("content == %@", {"hello"});
@@ -186,7 +188,7 @@ TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceAndAsksTheDirectoryOnce) {
   // his own name beside it.
   EXPECT_EQ(kBobClaim, msgs[0]->fromName());
   EXPECT_EQ(kBobClaim, Conversation(kBob)->fromName());
-  EXPECT_EQ("http://pics/bob.png", msgs[0]->icon());
+  EXPECT_EQ(Pic("bob.png"), msgs[0]->icon());
   EXPECT_EQ(kMe, msgs[0]->toJID());
   EXPECT_EQ("o1", msgs[0]->mID());
   EXPECT_TRUE(msgs[0]->isShowSendTime());
@@ -259,7 +261,7 @@ TEST_F(IntakeTest, APayloadNameDoesNotOverrideTheDirectorys) {
 // An answer about another person is no answer about the sender: nothing of it is taken.
 TEST_F(IntakeTest, ALookupAnswerNamingAnotherJidChangesNothing) {
   server.SetReply("401", Record("u-bob", "Bob Li", kBob, "http://pics/bob.png", "Sales"));
-  Send(*carol, "<message type='chat' id='w1'><body>one</body>" + UserInfo("c1", "Carol", "http://pics/c.png") + "</message>");
+  Send(*carol, "<message type='chat' id='w1'><body>one</body>" + UserInfo("c1", "Carol", Pic("c.png")) + "</message>");
   ASSERT_TRUE(Wait([&] { return Messages("one") == 1; }));
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   EXPECT_EQ(1u, Requests("401"));
@@ -268,7 +270,7 @@ TEST_F(IntakeTest, ALookupAnswerNamingAnotherJidChangesNothing) {
   EXPECT_EQ("", users[0]->uid());
   EXPECT_EQ("carol@localhost \u201CCarol\u201D", users[0]->name())
       << "not in the directory: her JID, her own name beside it";
-  EXPECT_EQ("http://pics/c.png", users[0]->icon());
+  EXPECT_EQ(Pic("c.png"), users[0]->icon());
   EXPECT_EQ("", users[0]->sDep());
   auto msgs = All<QXMessageItem>("fromJID == %@", {kCarol});
   ASSERT_EQ(1u, msgs.size());
@@ -303,6 +305,36 @@ TEST_F(IntakeTest, AStrangerIsShownByItsJidAndTakesNoClaimedId) {
   EXPECT_EQ("", users[0]->uid());
   EXPECT_EQ(0u, All<QXUserItem>("uid == %@", {carolsId}).size());
   EXPECT_EQ(0u, All<QXDialogueItem>("fromName == %@", {"林老师"}).size());
+}
+
+// A peer's picture is fetched from the platform's own host only: one the message names
+// anywhere else (another host, another port of it, another scheme) is not taken.
+TEST_F(IntakeTest, APeersPictureComesOnlyFromThePlatformsHost) {
+  const std::string port = std::to_string(server.Port());
+  struct Case { const char* name; std::string icon; bool taken; };
+  const Case kCases[] = {
+      {"elsewhere", "http://listener.example/x.png", false},
+      {"another port of the host", "http://127.0.0.1:1/x.png", false},
+      {"another scheme", "https://127.0.0.1:" + port + "/files/x.png", false},
+      {"not an address", "x.png", false},
+      {"the platform's", Pic("x.png"), true},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string user = "pic" + std::to_string(++n);
+    ASSERT_TRUE(xmpp->AddUser(user, user + "-pw"));
+    auto peer = Peer(user);
+    const std::string jid = user + "@localhost";
+    Send(*peer, "<message type='chat' id='i1'><body>look</body>" + UserInfo("", "P", c.icon) + "</message>");
+    ASSERT_TRUE(Wait([&] { return All<QXMessageItem>("fromJID == %@", {jid}).size() == 1; }));
+    auto users = All<QXUserItem>("jid == %@", {jid});
+    ASSERT_EQ(1u, users.size());
+    EXPECT_EQ(c.taken ? c.icon : "", users[0]->icon());
+    ASSERT_NE(nullptr, Conversation(jid));
+    EXPECT_EQ(c.taken ? c.icon : "", Conversation(jid)->icon());
+    peer->Disconnect();
+  }
 }
 
 // A reply that bounces (an account that is gone, a room that refuses it) is failed, as a send
@@ -383,7 +415,7 @@ TEST_F(IntakeTest, SecondInstanceAndChatOnScreenChangeNothing) {
 TEST_F(IntakeTest, KindsPicturesAndStamps) {
   const double before = static_cast<double>(qx::Clock::WallSeconds());
   Send(*bob, "<message type='chat' id='k1'><body>first</body>" +
-                 UserInfo(kBobUid, "Bob", "http://pics/b1.png") + "</message>");
+                 UserInfo(kBobUid, "Bob", Pic("b1.png")) + "</message>");
   // A picture without body; the sender's element carries no picture: the conversation keeps it.
   Send(*bob, "<message type='chat' id='k2'>" + UserInfo(kBobUid, "Bob") +
                  "<imageitem xmlns='xmpp:tolvane:image' url='http://pics/p.png' thumb_url='t' "
@@ -405,7 +437,7 @@ TEST_F(IntakeTest, KindsPicturesAndStamps) {
   EXPECT_GE(late[0]->sendTime().value_or(0), before) << "the time of receipt, not the sender's stamp";
   QXDialogueItem* d = Conversation(kBob);
   ASSERT_NE(nullptr, d);
-  EXPECT_EQ("http://pics/b1.png", d->icon());
+  EXPECT_EQ(Pic("b1.png"), d->icon());
   EXPECT_EQ(4, d->unread());
 }
 
@@ -458,7 +490,7 @@ TEST_F(RoomIntakeTest, HistoryIsStoredOnceWithItsStamps) {
   const std::string room = "history@conference.localhost";
   ASSERT_TRUE(carol->CreateRoom(room, ""));
   Enter(*bob, room);
-  const std::string info = "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/b.png'/>";
+  const std::string info = "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("b.png") + "'/>";
   for (const char* body : {"h1", "h2", "h3"}) Post(*bob, room, body, info);
   PostWithoutId(*bob, room, "bare 1");
   PostWithoutId(*bob, room, "bare 2");
@@ -508,7 +540,7 @@ TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
   ASSERT_TRUE(carol->CreateRoom(room, ""));
   Enter(*bob, room);
   Join(room);
-  Send(*bob, "<message type='chat' id='p1'><body>hi</body>" + UserInfo(kBobUid, "Bob", "http://pics/old.png") + "</message>");
+  Send(*bob, "<message type='chat' id='p1'><body>hi</body>" + UserInfo(kBobUid, "Bob", Pic("old.png")) + "</message>");
   ASSERT_TRUE(Wait([&] { return Messages("hi") == 1; }));
   int updates = 0;
   const void* updated = nullptr;
@@ -517,13 +549,13 @@ TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
                                                   ++updates;
                                                   updated = n.object;
                                                 });
-  Post(*bob, room, "new face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
-  Post(*bob, room, "same face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
+  Post(*bob, room, "new face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("new.png") + "'/>");
+  Post(*bob, room, "same face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("new.png") + "'/>");
   ASSERT_TRUE(Wait([&] { return RoomMessages(room, "same face").size() == 1; }));
   auto users = All<QXUserItem>("jid == %@", {kBob});
   ASSERT_EQ(1u, users.size());
-  EXPECT_EQ("http://pics/new.png", users[0]->icon());
-  EXPECT_EQ("http://pics/new.png", Conversation(kBob)->icon());
+  EXPECT_EQ(Pic("new.png"), users[0]->icon());
+  EXPECT_EQ(Pic("new.png"), Conversation(kBob)->icon());
   EXPECT_EQ(1, updates);
   EXPECT_EQ(users[0], updated);
 }
