@@ -146,6 +146,8 @@ TEST_F(InteractSearchTest, OnlyTheLatestTextFillsTheRows) {
   EXPECT_EQ("ab", server.LastRequest().Param("key"));
   EXPECT_TRUE(screen->isShowChat);
   EXPECT_EQ(Text("interact_search_placeholder"), screen->searchBar->placeholder());
+  ASSERT_NE(nullptr, screen->searchBar->cancelButton());
+  EXPECT_EQ("取消", screen->searchBar->cancelButton()->titleForState(StateNormal)) << "the app's language, not English";
   screen->strongSearchDisplayController->setActive(false);
   UITestDriver::settle();
   EXPECT_FALSE(screen->isShowChat);
