@@ -19,6 +19,7 @@
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
 #include "tools/prosody/prosody.h"
+#include "tools/demo/demodirectory.h"
 #include "tools/prosody/xmpppeer.h"
 #include "tools/testserver/testgroups.h"
 #include "tools/testserver/testserver.h"
@@ -153,8 +154,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_server: cannot write %s\n", answerLog.c_str());
     return 1;
   }
+  qx::demo::Directory directory;
+  directory.Load(fixtures);
   server.SetResponder([&](const qx::test::RecordedRequest& r, qx::test::MadeReply* out) {
-    return groups.Respond(r, out) || KnowledgeBase(fixtures, suffix, r, out);
+    return groups.Respond(r, out) || directory.Respond(r, out) || KnowledgeBase(fixtures, suffix, r, out);
   });
   if (!server.Start(port)) {
     std::fprintf(stderr, "demo_server: %s\n", server.LastError().c_str());
