@@ -533,6 +533,8 @@ TEST_F(ChatScreenTest, TheBarShowsWholeLinesAsItGrowsAndShrinks) {
     EXPECT_LE(tv.contentSize().height, field.height() + 0.5) << "a line is hidden";
     if (chat.keyBoardHide()) {
       EXPECT_NEAR(B, bar.maxY(), 0.01) << "a band below the bar";
+    } else {
+      EXPECT_NEAR(B - chat.keyBoardHieght, bar.maxY(), 0.01) << "a band between the bar and the keyboard";
     }
   };
   int typed = 0;
