@@ -246,10 +246,14 @@ void QXChatViewController::handlerTextHeight() {
     inputTextView->setFrame(t);
     fitOffset();
     const double d = keyBoardFromLastCell_distance();
+    Rect l = chatTableViewList->frame();
     if (d != 0) {
-      Rect l = chatTableViewList->frame();
       l.origin.y = 0;
       l.size.height = H - barH - kChrome;
+      chatTableViewList->setFrame(l);
+    } else if (l.maxY() < f.y()) {
+      // A bar that shrank would leave a band between the list and itself.
+      l.size.height = f.y() - l.y();
       chatTableViewList->setFrame(l);
     }
   }

@@ -357,6 +357,12 @@ void QXChatViewController::layoutListForStoreChange() {
       f.origin.y = H - kChrome - barH;
       inputView->setFrame(f);
       setListY(0);
+      // The list reaches down to the bar, however tall the bar was before.
+      Rect l = chatTableViewList->frame();
+      if (l.maxY() < f.y()) {
+        l.size.height = f.y() - l.y();
+        chatTableViewList->setFrame(l);
+      }
     });
     scrollToBottomAnimated(true);
     return;

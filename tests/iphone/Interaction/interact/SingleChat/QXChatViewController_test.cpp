@@ -516,49 +516,63 @@ TEST_F(ChatScreenTest, BarGrowsFromOneToThreeLinesThenScrolls) {
 // by a scroll made before the bar was tall enough), and the bar with its field comes back
 // to one line, at the bottom, after deleting and after sending.
 TEST_F(ChatScreenTest, TheBarShowsWholeLinesAsItGrowsAndShrinks) {
-  Show(Bob());
-  QXChatViewController& chat = *shown.chat;
-  FLXFluidTextView& tv = *chat.inputTextView;
-  UITestDriver::tap(&tv);
-  UITestDriver::settle();
-  const double B = QXChatViewController::LayoutHeight() - 64;
-  auto expectWhole = [&](const char* when, double barHeight) {
-    SCOPED_TRACE(when);
-    const Rect bar = chat.inputView->frame();
-    const Rect field = tv.frame();
-    EXPECT_NEAR(barHeight, bar.height(), 0.01);
-    EXPECT_NEAR(bar.height() - 16, field.height(), 0.01) << "the field fills the bar but its margins";
-    EXPECT_NEAR(8, field.y(), 0.01);
-    EXPECT_NEAR(0, tv.contentOffset().y, 0.01) << "the first line is cut";
-    EXPECT_LE(tv.contentSize().height, field.height() + 0.5) << "a line is hidden";
-    if (chat.keyBoardHide()) {
-      EXPECT_NEAR(B, bar.maxY(), 0.01) << "a band below the bar";
-    } else {
-      EXPECT_NEAR(B - chat.keyBoardHieght, bar.maxY(), 0.01) << "a band between the bar and the keyboard";
-    }
+  struct Case { const char* name; bool onScreen; int messages; };
+  const Case kCases[] = {
+      {"phone keyboard, full list", true, 20}, {"phone keyboard, empty chat", true, 0},
+      {"desktop keyboard, full list", false, 20}, {"desktop keyboard, a few rows", false, 3},
   };
-  int typed = 0;
-  while (tv.contentSize().height <= kChatInputTextViewMinHeight + 1 && typed < 80) {
-    ASSERT_TRUE(UITestDriver::type("m"));
-    ++typed;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.messages);
+    SetOnScreenKeyboard(c.onScreen);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    FLXFluidTextView& tv = *chat.inputTextView;
+    UITestDriver::tap(&tv);
+    UITestDriver::settle();
+    const double B = QXChatViewController::LayoutHeight() - 64;
+    auto expectWhole = [&](const char* when, double barHeight) {
+      SCOPED_TRACE(when);
+      const Rect bar = chat.inputView->frame();
+      const Rect field = tv.frame();
+      EXPECT_NEAR(barHeight, bar.height(), 0.01);
+      EXPECT_NEAR(bar.height() - 16, field.height(), 0.01) << "the field fills the bar but its margins";
+      EXPECT_NEAR(8, field.y(), 0.01);
+      EXPECT_NEAR(0, tv.contentOffset().y, 0.01) << "the first line is cut";
+      EXPECT_LE(tv.contentSize().height, field.height() + 0.5) << "a line is hidden";
+      if (chat.keyBoardHide()) {
+        EXPECT_NEAR(B, bar.maxY(), 0.01) << "a band below the bar";
+      } else {
+        EXPECT_NEAR(B - chat.keyBoardHieght, bar.maxY(), 0.01) << "a band between the bar and the keyboard";
+      }
+      EXPECT_GE(chat.chatTableViewList->frame().maxY(), bar.y() - 0.5) << "a band between the list and the bar";
+    };
+    int typed = 0;
+    while (tv.contentSize().height <= kChatInputTextViewMinHeight + 1 && typed < 80) {
+      ASSERT_TRUE(UITestDriver::type("m"));
+      ++typed;
+    }
+    UITestDriver::settle();
+    const double twoLines = chat.inputView->frame().height();
+    EXPECT_GT(twoLines, 45);
+    expectWhole("two lines typed", twoLines);
+    ASSERT_TRUE(UITestDriver::backspace(3));
+    UITestDriver::settle();
+    expectWhole("back to one line", 45);
+    ASSERT_TRUE(UITestDriver::type("mmmm"));
+    UITestDriver::settle();
+    expectWhole("two lines again", twoLines);
+    UITestDriver::tap(chat.commitBtn.get());
+    UITestDriver::advance(1);
+    EXPECT_EQ("", tv.text());
+    expectWhole("after sending", 45);
+    chat.tapPressed();
+    UITestDriver::settle();
+    expectWhole("at rest", 45);
+    shown.Reset();
   }
-  UITestDriver::settle();
-  const double twoLines = chat.inputView->frame().height();
-  EXPECT_GT(twoLines, 45);
-  expectWhole("two lines typed", twoLines);
-  ASSERT_TRUE(UITestDriver::backspace(3));
-  UITestDriver::settle();
-  expectWhole("back to one line", 45);
-  ASSERT_TRUE(UITestDriver::type("mmmm"));
-  UITestDriver::settle();
-  expectWhole("two lines again", twoLines);
-  UITestDriver::tap(chat.commitBtn.get());
-  UITestDriver::advance(1);
-  EXPECT_EQ("", tv.text());
-  expectWhole("after sending", 45);
-  chat.tapPressed();
-  UITestDriver::settle();
-  expectWhole("at rest", 45);
+  SetOnScreenKeyboard(true);
 }
 
 TEST_F(ChatScreenTest, ListShiftFollowsTheLastRow) {
