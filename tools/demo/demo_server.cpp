@@ -20,6 +20,7 @@
 #include "platform/foundation/runloop.h"
 #include "tools/demo/demokms.h"
 #include "tools/prosody/prosody.h"
+#include "tools/demo/demodirectory.h"
 #include "tools/prosody/xmpppeer.h"
 #include "tools/testserver/testgroups.h"
 #include "tools/testserver/testserver.h"
@@ -129,8 +130,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_server: cannot write %s\n", answerLog.c_str());
     return 1;
   }
+  qx::demo::Directory directory;
+  directory.Load(fixtures);
   server.SetResponder([&](const qx::test::RecordedRequest& r, qx::test::MadeReply* out) {
-    return groups.Respond(r, out) || knowledgeBase.Respond(r, out);
+    return groups.Respond(r, out) || directory.Respond(r, out) || knowledgeBase.Respond(r, out);
   });
   if (!server.Start(port)) {
     std::fprintf(stderr, "demo_server: %s\n", server.LastError().c_str());

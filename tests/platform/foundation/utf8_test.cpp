@@ -24,5 +24,34 @@ TEST(Utf8Test, EncodesEveryLengthAndReplacesWhatIsNotAScalarValue) {
   }
 }
 
+// What a reader sees: controls, format characters, variation selectors and non-characters
+// draw nothing; a text of blanks and such has nothing to show.
+TEST(Utf8Test, InvisibleCharactersAndTextsWithNothingToShow) {
+  struct Cp { uint32_t cp; bool invisible; };
+  const Cp kCps[] = {
+      {0x41, false}, {0x4E2D, false}, {0x1F600, false}, {0xFFFD, false}, {0x20, false},
+      {0x01, true}, {0x7F, true}, {0x90, true}, {0x9F, true}, {0xAD, true}, {0x200B, true},
+      {0x200D, true}, {0x200F, true}, {0x202E, true}, {0x2060, true}, {0xFEFF, true},
+      {0xFE0F, true}, {0xFDD0, true}, {0xFFFE, true}, {0xFFFF, true}, {0x1FFFF, true},
+      {0xE0041, true}, {0xE0100, true},
+  };
+  for (const Cp& c : kCps) {
+    SCOPED_TRACE(c.cp);
+    EXPECT_EQ(c.invisible, IsInvisibleCodePoint(c.cp));
+  }
+  struct Text { const char* name; std::string text; bool visible; };
+  const Text kTexts[] = {
+      {"empty", "", false},
+      {"blanks and breaks", " \t\r\n\u3000\u00A0", false},
+      {"invisible ones", "\u200B\uFEFF\u200D\uFE0F\xC2\x90", false},
+      {"one letter among them", " \u200Ba\u200B ", true},
+      {"a bad byte shows as a replacement", "\xFF", true},
+  };
+  for (const Text& t : kTexts) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.visible, HasVisibleText(t.text));
+  }
+}
+
 }  // namespace
 }  // namespace qx
