@@ -147,8 +147,9 @@ TEST_F(DemoPlatformTest, LogInRefusesAWrongPasswordOrSmsCode) {
     Reply r = Centre(c.query);
     EXPECT_EQ(200, r.status);
     EXPECT_EQ(c.error, r.RootAttr("errno")) << r.body;
-    if (std::string(c.error) == "0" && c.query.rfind("no=100", 0) == 0)
+    if (std::string(c.error) == "0" && c.query.rfind("no=100", 0) == 0) {
       EXPECT_FALSE(r.RootAttr("sid").empty()) << "a session for the account";
+    }
   }
 }
 
