@@ -35,7 +35,34 @@ bool DemoPlatform::Load(std::string* error) {
 bool DemoPlatform::Respond(const test::RecordedRequest& request, test::MadeReply* answer) {
   return LogIn(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
          surveys_.Respond(request, answer) || signIns_.Respond(request, answer) ||
-         catalogue_.Respond(request, answer) || Page(request, answer) || Counts(request, answer);
+         catalogue_.Respond(request, answer) || Page(request, answer) || Rate(request, answer) ||
+         Counts(request, answer);
+}
+
+// A like counts once per user and item; the reply carries the item's new count of likes,
+// its record's "pv" and the user's.
+bool DemoPlatform::Rate(const test::RecordedRequest& request, test::MadeReply* answer) {
+  const std::string no = request.Command(), id = request.Param("id");
+  if (no != "250" && no != "251") return false;
+  int likes = -1;
+  for (const char* record : {"215", "218"}) {
+    std::string body;
+    std::unique_ptr<TiXmlDocument> doc;
+    if (id.empty() || !ReadFixture(fixtures_, record, request, &body) || !(doc = ParseReply(body))) continue;
+    for (const TiXmlElement* e = doc->RootElement()->FirstChildElement("item"); e && likes < 0;
+         e = e->NextSiblingElement("item"))
+      if (Attr(*e, "id") == id) likes = IntAttr(*e, "pv");
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  if (likes < 0) {
+    Answer(answer, EmptyReply(no, -1));
+  } else if (!rated_.insert(no + "/" + id).second) {
+    Answer(answer, EmptyReply(no, kRatedBefore));
+  } else {
+    Answer(answer, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root no=\"" + no + "\" errno=\"0\" rating=\"" +
+                       std::to_string(likes + 1) + "\"/>\n");
+  }
+  return true;
 }
 
 // A wrong account is refused as the platform refuses it, on the SMS-code request too; a

@@ -1,10 +1,13 @@
 // DemoPlatform: the demo's learning platform where it must remember what the user did, as a
 // TestServer responder over the demo's fixtures: the account check of the log-in, exams
 // handed in and marked, comments, surveys answered, sign-ins, the library's search, and the
-// platform's own pages (the user's title, the credit rules, an exam's ranking). Counts that
+// platform's own pages (the user's title, the credit rules, an exam's ranking) and the user's
+// likes of courses and news (250, 251), one each. Counts that
 // other replies carry (pending exams and surveys, comment counts) follow. Every request it
 // does not answer is left to the fixtures. Thread-safe: each area keeps its own lock.
 #pragma once
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "tools/demo/democatalogue.h"
@@ -28,6 +31,8 @@ class DemoPlatform {
 
   /// The platform's refusals of a log-in, as "errno" carries them.
   enum LogInRefusal { kWrongPassword = -10, kWrongSmsCode = 32 };
+  /// A second like of the same item.
+  static constexpr int kRatedBefore = -14;
 
   explicit DemoPlatform(const std::string& fixtures);
   /// Reads the fixtures the areas keep state over; false with the reason when one is missing.
@@ -38,6 +43,7 @@ class DemoPlatform {
   bool LogIn(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Page(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Counts(const test::RecordedRequest& request, test::MadeReply* answer) const;
+  bool Rate(const test::RecordedRequest& request, test::MadeReply* answer);
 
   std::string fixtures_;
   DemoExams exams_;
@@ -45,6 +51,8 @@ class DemoPlatform {
   DemoSurveys surveys_;
   DemoSignIns signIns_;
   DemoCatalogue catalogue_;
+  std::mutex mu_;
+  std::set<std::string> rated_;  // "<command>/<id>": the user's likes
 };
 
 }  // namespace qx::demo

@@ -389,4 +389,28 @@ TEST_F(DemoPlatformTest, ThePersonalCentresPagesAreServed) {
   EXPECT_EQ(404, status);
 }
 
+// What else a screen asks answers as the platform would: a lecturer of a class, the shake, the
+// wrong-question categories, one practice set, feedback, and a like once per item.
+TEST_F(DemoPlatformTest, LecturersShakeCategoriesFeedbackAndLikesAnswer) {
+  Reply info = Get("no=2121&id=dt-1");
+  const TiXmlElement* klass = info.Item("dt-1");
+  ASSERT_NE(nullptr, klass);
+  for (const TiXmlElement* a = klass->FirstChildElement("arrangement"); a; a = a->NextSiblingElement("arrangement")) {
+    SCOPED_TRACE(AttrOf(a, "lecturerid"));
+    Reply lecturer = Get("no=2123&id=" + AttrOf(a, "lecturerid"));
+    EXPECT_EQ(AttrOf(a, "lecturer"), AttrOf(lecturer.Item(AttrOf(a, "lecturerid")), "name")) << lecturer.body;
+  }
+  for (const std::string& q : {std::string("no=213"), std::string("no=700"), std::string("no=713&id=dp-1")}) {
+    SCOPED_TRACE(q);
+    EXPECT_FALSE(Get(q).Items().empty());
+  }
+  EXPECT_EQ("0", Get("no=500&suggestion=good&mode=1").RootAttr("errno"));
+  Reply liked = Get("&no=250&id=dc-1");
+  EXPECT_EQ("0", liked.RootAttr("errno")) << liked.body;
+  EXPECT_EQ("17", liked.RootAttr("rating")) << "the course's sixteen and the user's";
+  EXPECT_EQ("-14", Get("&no=250&id=dc-1").RootAttr("errno")) << "once";
+  EXPECT_EQ("0", Get("&no=250&id=dn-1").RootAttr("errno")) << "a news item";
+  EXPECT_EQ("-1", Get("&no=250&id=nothing").RootAttr("errno"));
+}
+
 }  // namespace
