@@ -16,6 +16,7 @@ namespace qx::demo {
 namespace {
 
 constexpr int kCommentPage = 30;  // the client's page when it names none
+constexpr size_t kLongestText = 200;  // characters: the platform's limit, which the client shows too
 
 struct Author {
   const char* username;
@@ -63,6 +64,12 @@ int PageParam(const test::RecordedRequest& request, const char* name, int fallba
 std::string Content(const test::RecordedRequest& request) {
   if (const test::RecordedPart* part = request.FindPart("content")) return part->content;
   return request.Param("content");
+}
+
+size_t Characters(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
 }
 
 bool Blank(const std::string& text) {
@@ -200,7 +207,8 @@ std::string DemoComments::List(const test::RecordedRequest& request) {
 
 std::string DemoComments::Post(const test::RecordedRequest& request) {
   const std::string text = Content(request);
-  if (request.Param("flag").empty() || request.Param("id").empty() || Blank(text)) return EmptyReply("241", -1);
+  if (request.Param("flag").empty() || request.Param("id").empty() || Blank(text) || Characters(text) > kLongestText)
+    return EmptyReply("241", -1);
   std::lock_guard<std::mutex> lock(mu_);
   Comment c;
   c.id = "cm-" + std::to_string(next_++);
@@ -217,7 +225,7 @@ std::string DemoComments::Post(const test::RecordedRequest& request) {
 
 std::string DemoComments::ReplyTo(const test::RecordedRequest& request) {
   const std::string text = Content(request);
-  if (Blank(text)) return EmptyReply("242", -1);
+  if (Blank(text) || Characters(text) > kLongestText) return EmptyReply("242", -1);
   std::lock_guard<std::mutex> lock(mu_);
   Comment* c = Find(request.Param("replyid"));
   if (!c) return EmptyReply("242", -1);

@@ -264,6 +264,14 @@ TEST_F(DemoPlatformTest, CommentsAreThoseTheCardsCountAndWrittenOnesAreKept) {
   EXPECT_EQ("5", AttrOf(Get("no=210&categoryid=11").Item("dc-1"), "commentcount"));
   EXPECT_EQ("5", AttrOf(Get("no=215&id=dc-1").Item("dc-1"), "commentcount"));
   EXPECT_EQ("-1", Form("no=241&flag=course&id=dc-1&enablesyncqa=0", "  ").RootAttr("errno")) << "nothing to say";
+  std::string longest;
+  for (int i = 0; i < 200; ++i) longest += "长";
+  EXPECT_EQ("-1", Form("no=241&flag=course&id=dc-9&enablesyncqa=0", longest + "!").RootAttr("errno")) << "201 characters";
+  EXPECT_EQ("0", Form("no=241&flag=course&id=dc-9&enablesyncqa=0", longest).RootAttr("errno")) << "200 characters";
+  EXPECT_EQ("0", Form("no=241&flag=course&id=dc-9&enablesyncqa=0", "<b>&\"x\"</b>").RootAttr("errno"));
+  Reply marked = Get("no=240&flag=course&id=dc-9&pageno=1&pagesize=30");
+  ASSERT_EQ(2u, marked.Items().size()) << marked.body;
+  EXPECT_EQ("<b>&\"x\"</b>", AttrOf(marked.Items()[0], "comment")) << "markup kept as text";
 
   const std::string first = AttrOf(page.Items()[1], "id");
   Reply like = Get("no=243&flag=course&id=dc-1&replyid=" + first);
