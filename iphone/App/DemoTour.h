@@ -57,8 +57,8 @@ class DemoTour {
   /// The home tab's shortcut in that column and row, once the tab has its data; null when none.
   qx::ui::View* HomeShortcut(int column, int row);
   QXExamControl* OpenExamTab();
-  /// Taps `target`, noting where a tap that missed it went; answers the view reached.
-  qx::ui::View* Tap(qx::ui::View* target, const std::string& what);
+  /// Taps `target`, noting where a tap that would miss it goes.
+  void Tap(qx::ui::View* target, const std::string& what);
   /// Waits for an alert, takes its picture and taps its button; false when none came.
   bool AnswerAlert(const std::string& name, int button);
   void CloseGuide(QXExamInfoControl* paper, const std::string& name);

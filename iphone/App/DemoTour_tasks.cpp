@@ -109,28 +109,32 @@ View* AlertConfirm() {
 }  // namespace
 
 // A finger on `target`; a tap that lands elsewhere (an overlay, nothing) is noted with the
-// view it reached, so a step that then fails says why.
-View* DemoTour::Tap(View* target, const std::string& what) {
-  if (!target) {
-    host_.Note("tour: " + what + ": nothing to tap");
-    return nullptr;
+// view it would reach, so a step that then fails says why. The view is looked at before the
+// touch: the tap may rebuild the screen and free both.
+void DemoTour::Tap(View* target, const std::string& what) {
+  if (!target) return host_.Note("tour: " + what + ": nothing to tap");
+  std::shared_ptr<View> keep = target->shared_from_this();
+  UITestDriver::settle();
+  View* reaches = nullptr;
+  Point at;
+  if (Window* w = target->window()) {
+    at = target->convertPointTo(target->bounds().center(), nullptr);
+    reaches = w->hitTest(Point(at.x + w->bounds().x(), at.y + w->bounds().y()));
   }
-  View* hit = UITestDriver::tap(target);
-  // A tap whose view the screen rebuilt at once (a list reloaded) went where it was meant.
-  if (!hit || (hit->window() && !hit->isDescendantOf(target))) {
-    std::string why;
+  std::string why;
+  if (!reaches || !reaches->isDescendantOf(target)) {
     if (Application::shared().isIgnoringInteractionEvents()) why += ", the application ignores touches";
     if (!UITestDriver::isVisible(target)) why += ", it is not shown";
     for (View* v = target; v; v = v->superview())
       if (!v->isUserInteractionEnabled()) why += std::string(", ") + v->className() + " takes no touches";
-    const Point at = target->convertPointTo(target->bounds().center(), nullptr);
     why += ", at " + std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.y));
-    std::string reached = hit ? hit->className() : std::string("nothing");
-    for (View* up = hit ? hit->superview() : nullptr; up && reached.size() < 120; up = up->superview())
+    std::string reached = reaches ? reaches->className() : std::string("nothing");
+    for (View* up = reaches ? reaches->superview() : nullptr; up && reached.size() < 120; up = up->superview())
       reached += std::string(" in ") + up->className();
-    host_.Note("tour: the tap on " + what + " (" + target->className() + ") reached " + reached + why);
+    why = reached + why;
   }
-  return hit;
+  UITestDriver::tap(target);
+  if (!why.empty()) host_.Note("tour: the tap on " + what + " (" + keep->className() + ") reached " + why);
 }
 
 // Each of the platform's alerts is answered as a person answers it: its picture first.
@@ -163,9 +167,11 @@ void DemoTour::CheckTapReaches(View* target, const std::string& name) {
       if (UITestDriver::isVisible(s.get()) && s->isUserInteractionEnabled() && s->frame().contains(local))
         return Fail(name + ": a " + s->className() + " still covers the screen after the overlay closed");
   }
-  View* hit = UITestDriver::tap(target);
+  Window* w = target->window();
+  View* hit = w->hitTest(Point(screen.x + w->bounds().x(), screen.y + w->bounds().y()));
   if (!hit || !hit->isDescendantOf(target))
-    Fail(name + ": the tap under the closed overlay reached " + (hit ? hit->className() : std::string("nothing")));
+    return Fail(name + ": the tap under the closed overlay reaches " + (hit ? hit->className() : std::string("nothing")));
+  UITestDriver::tap(target);
 }
 
 // The answering screen's first-use guide, closed by a tap as a person closes it.
