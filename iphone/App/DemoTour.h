@@ -62,8 +62,8 @@ class DemoTour {
   /// Waits for an alert, takes its picture and taps its button; false when none came.
   bool AnswerAlert(const std::string& name, int button);
   void CloseGuide(QXExamInfoControl* paper, const std::string& name);
-  /// Fails when a window above `target`'s still covers it, or a tap on it reaches another view.
-  void CheckTapReaches(qx::ui::View* target, const std::string& name);
+  void Click(qx::ui::View* target);
+  void ChooseOption(QXExamInfoControl* paper, int row, const std::string& name);
 
   /// Waits for `nav`'s top screen to list something, takes its picture and checks it against
   /// `badge` (-1: no badge, at least one row).

@@ -3,6 +3,8 @@
 // started, comments read and written, a training class's tabs, the library searched, the
 // title pages, sign-ins by button and by QR code, and a survey answered. Each checks what the
 // platform answered shows: the score, the counts, a committed exam closed to editing.
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "iphone/App/DemoTour.h"
@@ -45,6 +47,7 @@
 #include "platform/ui/controllers/webview.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window/desktopinput.h"
 
 using namespace qx::ui;
 using namespace demotour;
@@ -153,25 +156,37 @@ bool DemoTour::AnswerAlert(const std::string& name, int button) {
   return true;
 }
 
-// The screen under a closed overlay takes the tap: no window above it still holds something
-// at that point.
-void DemoTour::CheckTapReaches(View* target, const std::string& name) {
-  if (!target || !target->window()) return Fail(name + ": nothing to tap under the overlay");
-  const Point screen = target->convertPointTo(target->bounds().center(), nullptr);
-  const Point onScreen(screen.x + target->window()->frame().x(), screen.y + target->window()->frame().y());
-  std::vector<Window*> windows = Application::shared().windows();
-  for (auto w = windows.rbegin(); w != windows.rend() && *w != target->window(); ++w) {
-    if ((*w)->isHidden()) continue;
-    const Point local(onScreen.x - (*w)->frame().x(), onScreen.y - (*w)->frame().y());
-    for (const ViewPtr& s : (*w)->subviews())
-      if (UITestDriver::isVisible(s.get()) && s->isUserInteractionEnabled() && s->frame().contains(local))
-        return Fail(name + ": a " + s->className() + " still covers the screen after the overlay closed");
-  }
-  Window* w = target->window();
-  View* hit = w->hitTest(Point(screen.x + w->bounds().x(), screen.y + w->bounds().y()));
-  if (!hit || !hit->isDescendantOf(target))
-    return Fail(name + ": the tap under the closed overlay reaches " + (hit ? hit->className() : std::string("nothing")));
-  UITestDriver::tap(target);
+// A click of the desktop window's mouse on `target`: the window hands it to the topmost window
+// that takes it, as it does for a person (a finger of the test driver goes straight to the
+// target's own window instead).
+void DemoTour::Click(View* target) {
+  if (!target || !target->window()) return;
+  std::shared_ptr<View> keep = target->shared_from_this();
+  const Point p = target->convertPointTo(target->bounds().center(), nullptr);
+  const Rect w = target->window()->frame();
+  DesktopInput input(1);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = static_cast<int>(p.x + w.x());
+  e.button.y = static_cast<int>(p.y + w.y());
+  input.handle(e);
+  e.type = SDL_MOUSEBUTTONUP;
+  input.handle(e);
+  UITestDriver::advance(0.2);
+}
+
+// An option of the answering screen chosen by a click, as a person chooses it; fails when the
+// click chose nothing (a closed overlay still taking the screen's clicks), then chooses it
+// by finger so the rest of the visit goes on.
+void DemoTour::ChooseOption(QXExamInfoControl* paper, int row, const std::string& name) {
+  QXWrongQuestion* questions = paper->handler();
+  TOption before{}, after{};
+  if (!questions || !questions->GetItemOption(row, before)) return Fail(name + ": no option to choose");
+  Click(CellAt(paper->table(), row));
+  if (questions->GetItemOption(row, after) && after.bcheck != before.bcheck) return;
+  Fail(name + ": a click on an option chooses nothing");
+  Tap(CellAt(paper->table(), row), name + "'s option");
 }
 
 // The answering screen's first-use guide, closed by a tap as a person closes it.
@@ -247,8 +262,7 @@ void DemoTour::ExamHandIn() {
 
   CloseGuide(paper, "exam-guide");
   for (int i = 0; i < count; ++i) {
-    TableView* options = paper->table();
-    CheckTapReaches(CellAt(options, 0), "exam question " + std::to_string(i + 1));
+    ChooseOption(paper, 0, "exam question " + std::to_string(i + 1));
     UITestDriver::advance(0.3);
     if (i == 0) host_.Shot("exam-question");
     if (i + 1 < count) UITestDriver::tap(paper->nextbtn.get());
@@ -352,7 +366,7 @@ void DemoTour::Practice() {
   CloseGuide(paper, "practice-guide");
   UITestDriver::advance(0.5);
   host_.Shot("practice-question");
-  CheckTapReaches(CellAt(paper->table(), 0), "practice question 1");
+  ChooseOption(paper, 0, "practice question 1");
   const int count = paper->handler() ? paper->handler()->GetItemCount() : 0;
   host_.Note("tour: practice shows " + std::to_string(count) + " questions");
   if (count == 0 || DemoTour::VisibleRows(paper->table()) == 0) Fail("practice: 开始练习 shows no questions");
