@@ -365,6 +365,4 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 
   __XEK_PAGEEDITOROPTION m_option;
-  // Temporary graphic-reference ids already counted into the maximum unit id.
-  long m_nFoldedTempIDs = 0;
 };

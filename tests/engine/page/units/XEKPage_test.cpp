@@ -487,6 +487,57 @@ TEST_F(ReferenceIDs, ReadFromOneZeroAndUpgradedBySaving) {
   }
 }
 
+// A 1.0 book of many references, its pages read, dropped by a small cache and read again
+// (each reading hands out ids of its own), saved as 1.1 and then as 1.2 from the same
+// opening: every saved book gives each reference an id of its own, above the units' and
+// within the document's id counter, so units added later take ids no reference has.
+TEST_F(ReferenceIDs, SavedAsLaterVersionsOneAfterAnother) {
+  ASSERT_NE(nullptr, Open("v10_refs_many.ktvf"));
+  const unsigned pages = doc_->GetPageCount();
+  ASSERT_EQ(40u, pages);
+  doc_->SetPageCacheCapacity(2);
+  for (int round = 0; round < 2; ++round) {
+    for (unsigned n = 1; n <= pages; ++n) {
+      CXPLPage* page = CXPLPage::FromInterface(doc_->GetPage(n));
+      ASSERT_NE(nullptr, page);
+      doc_->ReleasePage(page);
+    }
+  }
+  CXPLPage* held = CXPLPage::FromInterface(doc_->GetPage(3u));  // in memory over the saves
+  ASSERT_NE(nullptr, held);
+  for (KTVF_VERSION version : {KTVF_VERSION(0x101), KTVF_VERSION(0x102)}) {
+    SCOPED_TRACE(version);
+    const std::string saved = work_ / ("many_" + std::to_string(version) + ".ktvf");
+    ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(saved).c_str(), version, 16));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    std::unique_ptr<CXPLKTVFFile, FileDeleter> hold(static_cast<CXPLKTVFFile*>(file));
+    ASSERT_EQ(0, file->Open(ktvf_test::W(saved).c_str(), 0));
+    IXEKDoc* face = nullptr;
+    ASSERT_EQ(0, file->OpenDoc(face, 0));
+    auto* doc = static_cast<CXPLDocument*>(face);
+    const long most = doc->GetParserContext()->GetMaxUnitID();
+    std::set<long> ids;
+    size_t refs = 0;
+    for (unsigned n = 1; n <= pages; ++n) {
+      CXPLPage* page = CXPLPage::FromInterface(doc->GetPage(n));
+      ASSERT_NE(nullptr, page);
+      for (CXPLGraphicRef* ref : Refs(page)) {
+        ++refs;
+        const long id = ref->GetID();
+        ids.insert(id);
+        EXPECT_GT(id, 30);  // above the path's
+        EXPECT_LE(id, most) << "page " << n;
+        EXPECT_EQ(ref, page->GetGraphicRefByID(id));
+      }
+      doc->ReleasePage(page);
+    }
+    EXPECT_EQ(1000u, refs);
+    EXPECT_EQ(refs, ids.size());
+  }
+  doc_->ReleasePage(held);
+}
+
 // A launch operation's file is read through its file reference: bytes an editor gave it are
 // what it launches before any save (a new one has nothing stored yet), and after replacing a
 // saved file, the new bytes.
