@@ -600,4 +600,55 @@ TEST_F(LaunchFile, ReadsWhatTheEditorHolds) {
   doc_->ReleasePage(page_);
 }
 
+// A launch operation whose file the package holds keeps the file given in its place at the
+// next save: made and saved in this session, or read from the saved book, its replacement
+// is what the reopened book launches.
+TEST_F(LaunchFile, AReplacedFileIsSaved) {
+  auto* pageEditor = EditorOf<CXPLPageEditor>(page_);
+  auto* list = EditorOf<CXPLActionsEditor>(pageEditor->CreateActions());
+  ASSERT_NE(nullptr, list);
+  auto* action = static_cast<IXEKActionEditor*>(
+      list->AddAction()->QueryInterface(XEK_IID_IXEKActionEditor));
+  ASSERT_NE(nullptr, action);
+  action->SetEvent(4);
+  ASSERT_NE(nullptr, action->AddLaunchAction());
+  auto replace = [&](IXEKLaunchActionOp* op, const std::string& bytes) {
+    auto* editor =
+        static_cast<IXEKLaunchActionOpEditor*>(op->QueryInterface(XEK_IID_IXEKLaunchActionOpEditor));
+    ASSERT_NE(nullptr, editor);
+    editor->SetFileData(ktvf_test::W(WriteFile(bytes + ".bin", bytes)).c_str());
+  };
+  replace(Launch(), "first");
+  pageEditor->EndBatchUpdate();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  long rc = -1;
+  struct Row {
+    const char* name;
+    bool reopen;  // the operation read from the saved book, else the one made here
+    const char* bytes;
+  };
+  const Row kRows[] = {{"made in this session", false, "second"},
+                       {"read from the saved book", true, "third"}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    if (row.reopen) {
+      doc_->ReleasePage(page_);
+      ASSERT_NE(nullptr, Reopen());
+      page_ = CXPLPage::FromInterface(doc_->GetPage(pageNumber_));
+      ASSERT_NE(nullptr, page_);
+    }
+    ASSERT_NE(nullptr, Launch());
+    replace(Launch(), row.bytes);
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    EXPECT_EQ(row.bytes, Read(Launch(), rc));
+    doc_->ReleasePage(page_);
+    ASSERT_NE(nullptr, Reopen());
+    page_ = CXPLPage::FromInterface(doc_->GetPage(pageNumber_));
+    ASSERT_NE(nullptr, Launch());
+    EXPECT_EQ(row.bytes, Read(Launch(), rc));
+    EXPECT_EQ(0, rc);
+  }
+  doc_->ReleasePage(page_);
+}
+
 }  // namespace xek_page_test
