@@ -148,7 +148,8 @@ class IXEKDocumentEditor {
   /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
   /// the last page, or count 0.
   virtual long RemovePage(unsigned first, unsigned count) = 0;
-  /// A new template page with blank content (its IXEKTemplatePage: the template page object).
+  /// A new template page with blank content: the template page object (it answers
+  /// IXEKTemplatePage, 76).
   virtual long AddTemplatePage(CXPLObject*& out) = 0;
   virtual long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) = 0;
   virtual long AddReadingMode(const XEK_READINGMODE& mode) = 0;

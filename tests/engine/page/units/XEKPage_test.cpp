@@ -10,6 +10,7 @@
 #include "engine/editing/CXPLAnnotationEditor.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLPathEditor.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/page/device/DKOutputTypes.h"
@@ -136,6 +137,11 @@ class PageInterface : public edit_test::PageUnitTest {
     ASSERT_NE(nullptr, tpl);
     ASSERT_EQ(0, pageEditor->AddTemplatePage(dynamic_cast<CXPLTemplatePage*>(tpl)));
     templateID_ = dynamic_cast<CXPLTemplatePage*>(tpl)->GetID();
+    auto* tplEditor = static_cast<IXEKTemplatePageEditor*>(
+        tpl->QueryInterface(XEK_IID_IXEKTemplatePageEditor));
+    ASSERT_NE(nullptr, tplEditor);
+    ASSERT_EQ(0, tplEditor->SetName(L"frame"));
+    ASSERT_EQ(0, tplEditor->SetZOrder(0));
     pageEditor->EndBatchUpdate();
 
     ASSERT_EQ(0, DocEditor(doc_)->Save(true));
@@ -413,10 +419,18 @@ TEST_F(PageInterface, EveryOperationInSlotOrder) {
       {"46-47 template pages",
        [&] {
          ASSERT_EQ(1u, p->GetTemplatePageCount());
-         CXPLTemplatePage* tpl = p->GetTemplatePageByIndex(0);
+         IXEKTemplatePage* tpl = p->GetTemplatePageByIndex(0);
          ASSERT_NE(nullptr, tpl);
-         EXPECT_EQ(templateID_, tpl->GetID());
-         EXPECT_NE(nullptr, tpl->QueryInterface(XEK_IID_IXEKTemplatePage));
+         EXPECT_EQ(static_cast<void*>(tpl), tpl->QueryInterface(XEK_IID_IXEKTemplatePage));
+         auto* unit = static_cast<IXEKBaseUnit*>(tpl->QueryInterface(XEK_IID_IXEKBaseUnit));
+         ASSERT_NE(nullptr, unit);
+         EXPECT_EQ(templateID_, unit->GetID());
+         EXPECT_EQ(L"frame", Wide(tpl->GetName()));
+         EXPECT_EQ(0, tpl->GetZOrder());
+         IXEKPage* own = tpl->GetPageObj();
+         ASSERT_NE(nullptr, own);
+         EXPECT_EQ(0u, own->GetPageNumber());
+         EXPECT_EQ(0u, own->GetTemplatePageCount());
          EXPECT_EQ(nullptr, p->GetTemplatePageByIndex(1));
        }},
   };
