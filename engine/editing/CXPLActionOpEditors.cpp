@@ -277,11 +277,12 @@ void CXPLLaunchActionOpEditor::SetFileData(const wchar_t* path) {
     CXPLRoadMap* roads = context ? context->RoadMap() : nullptr;
     CUnicodeString ext, location;
     GetFileExtName(CUnicodeString(path), ext);
-    if (roads && roads->GenerateNewLaunchActionFileLoc(ext, location) == 0) {
+    if (roads && roads->GenerateNewLaunchActionFileLoc(ext, location) == 0)
       op->m_file = location.GetBuffer();
-      OnChange();
-    }
   }
+  // The file is stored when the part holding the operation is written, so that part is
+  // changed even when the file keeps its location: else a save would keep the old file.
+  OnChange();
   OnDepChange();
 }
 

@@ -415,7 +415,7 @@ long CXPLDocumentEditor::AddTemplatePage(CXPLObject*& out) {
   CXPLTemplatePage* added = tpl.release();
   tplEditor->OnChange();
   OnChange();
-  out = static_cast<CXPLObject*>(added->QueryInterface(XEK_IID_IXEKTemplatePage));
+  out = added;
   return 0;
 }
 

@@ -148,7 +148,8 @@ class IXEKDocumentEditor {
   /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
   /// the last page, or count 0.
   virtual long RemovePage(unsigned first, unsigned count) = 0;
-  /// A new template page with blank content (its IXEKTemplatePage: the template page object).
+  /// A new template page with blank content: the template page object (it answers
+  /// IXEKTemplatePage, 76).
   virtual long AddTemplatePage(CXPLObject*& out) = 0;
   virtual long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) = 0;
   virtual long AddReadingMode(const XEK_READINGMODE& mode) = 0;
@@ -365,6 +366,4 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 
   __XEK_PAGEEDITOROPTION m_option;
-  // Temporary graphic-reference ids already counted into the maximum unit id.
-  long m_nFoldedTempIDs = 0;
 };

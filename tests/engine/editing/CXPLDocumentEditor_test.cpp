@@ -56,8 +56,10 @@ class NoWrites : public ktvf_test::DiskFileOp {
 }  // namespace
 
 // Temporary graphic-reference ids of a 1.0 context count into "MaxUnitID" of a later
-// version once, and the ids handed out afterwards never repeat theirs.
-TEST_F(DocumentEditorTest, TemporaryIdsAreCountedOnceAndNeverRepeated) {
+// version: a save's pages write temporary id -k as the maximum before the root plus k, so
+// the root's counter passes all of them, those an earlier save counted too; the ids handed
+// out afterwards never repeat theirs.
+TEST_F(DocumentEditorTest, TemporaryIdsAreCountedAndNeverRepeated) {
   ASSERT_NE(nullptr, Open("v10_A.ktvf"));
   CXPLParserContext* context = Context();
   ASSERT_EQ(0x100, context->Version());
@@ -71,8 +73,9 @@ TEST_F(DocumentEditorTest, TemporaryIdsAreCountedOnceAndNeverRepeated) {
   EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>43</MaxUnitID>")) << xml;
   EXPECT_EQ(43, context->GetMaxUnitID());
   EXPECT_EQ(-4, context->AssignGraphicRefID()) << "-1 .. -3 are still held by references";
+  // The second save's pages wrote -1 .. -4 as 44 .. 47.
   xml = RootXML(16, 0x102, &rc);
-  EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>44</MaxUnitID>")) << xml;
+  EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>47</MaxUnitID>")) << xml;
   EXPECT_EQ(std::string::npos, xml.find("DefaultUnit")) << "0.1 is the default";
 }
 

@@ -342,9 +342,9 @@ TEST_F(PageEditorTest, InsertsPastTheEndAppend) {
   ASSERT_EQ(0, editor->InsertTemplatePage(99, &a));
   ASSERT_EQ(0, editor->InsertTemplatePage(99, &b));
   EXPECT_EQ((std::vector<long>{501, 502}), *page->m_pTemplates);
-  EXPECT_EQ(&b, page->GetTemplatePageByIndex(1));
+  EXPECT_EQ(&b, page->GetTemplatePageObj(1));
   ASSERT_EQ(0, editor->MoveTemplatePage(1, 0));
-  EXPECT_EQ(&b, page->GetTemplatePageByIndex(0));
+  EXPECT_EQ(&b, page->GetTemplatePageObj(0));
   long rc = -1;
   std::string xml = PageXML(page, 16, 0x102, &rc);
   EXPECT_NE(std::string::npos, xml.find("Template=\"[502 501]\"")) << xml;
