@@ -270,6 +270,16 @@ long CEosFileStream::SetLength(long long length) {
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   if (length < 0 || length == m_nLength) return 0;
   if (length == 0) return DKSiteCode(Clear(), DKR_FILE_SETLENGTH_CLEAR);
+  if (length < m_nLength && m_bDirty) {
+    // Buffered bytes at or past the new end are cut anyway. On a full disk they are the ones
+    // that could not be written, and cutting back what a failed write left must not wait on them.
+    if (m_nBufPos >= length) {
+      m_bDirty = false;
+    } else if (m_nBufPos + m_nDataEnd > length) {
+      m_nDataEnd = length - m_nBufPos;
+      if (m_nCursor > m_nDataEnd) m_nCursor = m_nDataEnd;
+    }
+  }
   long rc = FlushFile();
   if (rc != 0) return DKSiteCode(rc, DKR_FILE_SETLENGTH_FLUSH);
   long long remembered = m_nPos;
