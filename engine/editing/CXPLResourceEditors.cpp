@@ -186,8 +186,8 @@ IXEKBaseUnit* CXPLResourceEditor::AddBaseUnit(XEK_UNIT_TYPE type) {
   return added;
 }
 
-IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
-  CXPLBaseUnit* unit = nullptr;
+CXPLGraphicUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
+  CXPLGraphicUnit* unit = nullptr;
   switch (type) {
     case XEK_UNIT_TEXT: unit = new (std::nothrow) CXPLText(); break;
     case XEK_UNIT_PATH: {
@@ -206,20 +206,20 @@ IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
     case XEK_UNIT_PATTERN: unit = new (std::nothrow) CXPLPattern(); break;
     default: return nullptr;
   }
-  IXEKBaseUnit* added = Adopt(unit);
+  if (!Adopt(unit)) return nullptr;
   // A pattern without a cell, or a group without content, cannot be written; a failed
   // preparation still hands the unit out.
-  if (added && type == XEK_UNIT_PATTERN)
+  if (type == XEK_UNIT_PATTERN)
     if (auto* editor = dynamic_cast<CXPLPatternEditor*>(unit->GetEditorObj()))
       editor->InitEmptyPattern();
-  if (added && type == XEK_UNIT_COMPOSITEGRAPHICUNIT)
+  if (type == XEK_UNIT_COMPOSITEGRAPHICUNIT)
     if (auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj()))
       editor->InitEmptyCGU();
-  return added;
+  return unit;
 }
 
-IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {
-  CXPLBaseUnit* unit = nullptr;
+CXPLControl* CXPLResourceEditor::AddControl(int kind) {
+  CXPLControl* unit = nullptr;
   switch (kind) {
     case XEK_CONTROL_BUTTON: unit = new (std::nothrow) CXPLButton(); break;
     case XEK_CONTROL_IMAGEFIELD: unit = new (std::nothrow) CXPLImageField(); break;
@@ -230,7 +230,7 @@ IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {
     case XEK_CONTROL_LISTBOX: unit = new (std::nothrow) CXPLListBox(); break;
     default: return nullptr;  // a radio lives in its group, a rich text field is not made
   }
-  return Adopt(unit);
+  return Adopt(unit) ? unit : nullptr;
 }
 
 long CXPLResourceEditor::RemoveUnitByID(XEK_UNIT_TYPE type, long id) {
@@ -788,7 +788,7 @@ long CXPLResourceCollectionFullEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM&
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
-long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, CXPLSingleResource*& out) {
+long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, IXEKResource*& out) {
   out = nullptr;
   CXPLResourceCollection* list = List();
   if (list->GetBaseLoc().IsEmpty()) return XPLR_RCED_INSERT_NOOWNER;
@@ -807,7 +807,7 @@ long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, CXPLSingle
   return 0;
 }
 
-long CXPLResourceCollectionFullEditor::AddResource(CXPLSingleResource*& out) {
+long CXPLResourceCollectionFullEditor::AddResource(IXEKResource*& out) {
   return InsertResource(List()->GetResourceCount(), out);
 }
 
@@ -825,7 +825,7 @@ long CXPLResourceCollectionFullEditor::AddUnit(CXPLBaseUnit* unit, XPL_RES_EDITL
   CXPLResourceCollection* list = List();
   long rc = 0;
   if (list->GetResourceCount() == 0) {
-    CXPLSingleResource* made = nullptr;
+    IXEKResource* made = nullptr;
     if ((rc = AddResource(made)) != 0) {
       delete unit;
       return DKSiteCode(rc, XPLR_RCED_ADD_RESOURCE);

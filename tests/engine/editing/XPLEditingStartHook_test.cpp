@@ -891,7 +891,7 @@ std::vector<Row> EditorInterfacesTest::Rows() {
             return page ? As<CXPLResourceCollection>(page->GetResource()) : nullptr;
           },
           [](IXEKResourceCollectionEditor* e) {
-            CXPLSingleResource* part = nullptr;
+            IXEKResource* part = nullptr;
             EXPECT_EQ(0, e->AddResource(part));
             auto* parts = EditorOf<CXPLSingleResourceFullEditor>(part);
             ASSERT_NE(nullptr, parts);
@@ -1021,6 +1021,113 @@ TEST_F(EditorInterfacesTest, EveryEditorIdAnswersItsInterfaceAndItsSettersAreSav
     ASSERT_NE(nullptr, object);
     row.check(object);
   }
+}
+
+// The document and resource editors take and give the interfaces of what they make and
+// move: asked for through their own interfaces, each answer is the object's interface part
+// for its read id, and each interface taken in finds its object.
+TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
+  auto* docFace =
+      static_cast<IXEKDocumentEditor*>(doc_->QueryInterface(XEK_IID_IXEKDocumentEditor));
+  ASSERT_NE(nullptr, docFace);
+  // The optional parts, each its read interface.
+  IXEKOutlines* outlines = docFace->CreateOutlines();
+  ASSERT_NE(nullptr, outlines);
+  EXPECT_EQ(outlines, doc_->GetOutlines()->QueryInterface(XEK_IID_IXEKOutlines));
+  IXEKActions* actions = docFace->CreateActions();
+  ASSERT_NE(nullptr, actions);
+  EXPECT_EQ(actions, static_cast<CXPLObject*>(actions->QueryInterface(XEK_IID_OBJECT))
+                         ->QueryInterface(XEK_IID_IXEKActions));
+  IXEKForms* forms = docFace->CreateForms();
+  ASSERT_NE(nullptr, forms);
+  EXPECT_EQ(forms, doc_->GetFormsObject()->QueryInterface(XEK_IID_IXEKForms));
+  IXEKStructureDoc* structure = docFace->CreateStructureDoc();
+  ASSERT_NE(nullptr, structure);
+  EXPECT_EQ(structure, doc_->GetStructureDoc());
+  EXPECT_EQ(structure, docFace->CreateStructureDoc()) << "the one there";
+  EXPECT_EQ(0, docFace->RemoveStructureDoc());
+  EXPECT_EQ(nullptr, doc_->GetStructureDoc());
+  EXPECT_EQ(0, docFace->RemoveStructureDoc()) << "none left";
+  IXEKStructureDoc* fresh = docFace->CreateStructureDoc();
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_TRUE(fresh->IsEmpty());
+  // Signing is refused before anything changes without its parameters.
+  bool saved = true;
+  EXPECT_EQ(DKR_INVALIDARG, docFace->AddSignature(1, nullptr, saved, nullptr));
+  EXPECT_FALSE(saved);
+
+  // A reference of page 2 goes to the new page and comes back as a copy of itself.
+  CXPLPage* from = PageObj(kOld);
+  CXPLPage* to = PageObj(pageNumber_);
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, to);
+  IXEKGraphicRef* ref = from->GetGraphicRefByID(kRef);
+  ASSERT_NE(nullptr, ref);
+  IXEKGraphicRef* moved = docFace->MoveGraphicRef(kOld, ref, pageNumber_);
+  EXPECT_EQ(ref, moved);
+  EXPECT_EQ(nullptr, from->GetGraphicRefByID(kRef));
+  ASSERT_NE(nullptr, to->GetGraphicRefByID(kRef));
+  EXPECT_EQ(nullptr, docFace->MoveGraphicRef(kOld, ref, pageNumber_)) << "not on page 2 now";
+  // The clone takes the reference's place and the reference itself is destroyed.
+  const long unit = moved->GetRefID();
+  IXEKGraphicRef* clone = docFace->CloneGraphicRef(pageNumber_, moved, kOld);
+  ASSERT_NE(nullptr, clone);
+  const long cloneID = CXPLGraphicRef::FromInterface(clone)->GetID();
+  EXPECT_NE(kRef, cloneID);
+  EXPECT_EQ(clone, static_cast<IXEKGraphicRef*>(from->GetGraphicRefByID(cloneID)));
+  EXPECT_EQ(unit, clone->GetRefID()) << "the same unit";
+  EXPECT_EQ(nullptr, to->GetGraphicRefByID(kRef));
+
+  // Units as the interfaces of their kinds, and a new part as its IXEKResource.
+  auto* resFace = static_cast<IXEKResourceEditor*>(
+      PageResources()->QueryInterface(XEK_IID_IXEKResourceEditor));
+  ASSERT_NE(nullptr, resFace);
+  // Each answer with the object behind it, asked through the answer itself.
+  struct Made {
+    void* face = nullptr;
+    CXPLObject* object = nullptr;
+  };
+  auto made = [](auto* face) {
+    Made out;
+    out.face = face;
+    if (face) out.object = static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT));
+    return out;
+  };
+  struct Row {
+    const char* name;
+    std::function<Made()> make;
+    XEK_IID read;  // the id the answer must be the interface part of
+  };
+  const Row rows[] = {
+      {"base unit", [&] { return made(resFace->AddBaseUnit(XEK_UNIT_DRAWPARAM)); },
+       XEK_IID_IXEKBaseUnit},
+      {"graphic unit", [&] { return made(resFace->AddGraphicUnit(XEK_UNIT_PATH)); },
+       XEK_IID_IXEKGraphicUnit},
+      {"control", [&] { return made(resFace->AddControl(XEK_CONTROL_TEXTFIELD)); },
+       XEK_IID_IXEKControl},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Made unit = row.make();
+    ASSERT_NE(nullptr, unit.face);
+    ASSERT_NE(nullptr, unit.object);
+    EXPECT_EQ(unit.face, unit.object->QueryInterface(row.read));
+  }
+  EXPECT_EQ(nullptr, resFace->AddGraphicUnit(XEK_UNIT_FONT));
+  EXPECT_EQ(nullptr, resFace->AddControl(XEK_CONTROL_RADIO));
+  auto* listFace = static_cast<IXEKResourceCollectionEditor*>(
+      PageResources()->QueryInterface(XEK_IID_IXEKResourceCollectionEditor));
+  ASSERT_NE(nullptr, listFace);
+  const unsigned parts = PageResources()->GetResourceCount();
+  IXEKResource* part = nullptr;
+  ASSERT_EQ(0, listFace->AddResource(part));
+  ASSERT_NE(nullptr, part);
+  EXPECT_EQ(part, static_cast<CXPLObject*>(PageResources()->GetResourceByIndex(parts))
+                      ->QueryInterface(XEK_IID_IXEKResource));
+  IXEKResource* first = nullptr;
+  ASSERT_EQ(0, listFace->InsertResource(0, first));
+  EXPECT_EQ(first, static_cast<CXPLObject*>(PageResources()->GetResourceByIndex(0))
+                       ->QueryInterface(XEK_IID_IXEKResource));
 }
 
 }  // namespace
