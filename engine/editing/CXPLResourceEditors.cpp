@@ -25,6 +25,7 @@
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontDownloader.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLImageFileCluster.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/text/CXPLText.h"
@@ -664,6 +665,8 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     return XPLR_RSED_DEPS_NOCONTAINER;
   if (!context->IsSaveAs()) return 0;  // the data files are in the package already
   const bool upgrade = context->Version() <= kResV11 && version >= kResV12;
+  // Clusters written at 1.2 and later are of a newer form than a 1.1 or older reader takes.
+  const bool keepClusters = context->Version() <= kResV11 || version >= kResV12;
   CXPLUnitRegistry* registry = Part()->GetUnitRegistry();
   if (!registry) return 0;
   for (const auto& entry : registry->AllUnits()) {
@@ -717,7 +720,14 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     const CUnicodeString& loc = locs.front();
     unsigned char* data = nullptr;
     long long length = 0;
-    long rc = context->ExtractFileToMemory(loc, data, length, false);
+    long rc = 0;
+    if (!keepClusters && unit->GetUnitType() == XEK_UNIT_IMAGEFILECLUSTER) {
+      unsigned size = 0;
+      rc = static_cast<CXPLImageFileCluster*>(unit)->GetIFCV1Data(data, size);
+      length = size;
+    } else {
+      rc = context->ExtractFileToMemory(loc, data, length, false);
+    }
     std::unique_ptr<unsigned char[]> held(data);
     if (rc != 0) return rc;
     if ((rc = context->ReplaceFile(loc, data, length, DK_DECORATION_ZLIB)) != 0) return rc;

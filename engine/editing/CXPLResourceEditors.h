@@ -153,8 +153,9 @@ class CXPLSingleResourceFullEditor : public CXPLSingleResourceEditor,
   void RegularizeCollections();
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
-  /// Copies every unit's data file into the destination package (save-as); the first one
-  /// that cannot be read or stored ends it with its code.
+  /// Copies every unit's data file into the destination package (save-as), an image file
+  /// cluster of 1.2 or later in its version-1 form when the target is 1.1 or older; the first
+  /// one that cannot be read or stored ends it with its code.
   long SaveDependices(KTVF_SUBSET subset, KTVF_VERSION version);
 
   /// Graphic references that name the unit: the part's page's, or for a part of the
