@@ -168,8 +168,10 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   if (!file->GetLocation().IsEmpty()) {
     CUnicodeString moved;
     long rc = 0;
-    if (m_pPendingData) {
-      // Unsaved bytes go with the copy; the stored file may be older or absent.
+    // Unsaved data goes with the copy; the stored file may be older or absent.
+    if (!m_strPendingPath.IsEmpty()) {
+      rc = XPLCopyLocalFileForMove(m_strPendingPath, file->GetLocation(), param, var, moved);
+    } else if (m_pPendingData) {
       rc = XPLCopyFileForMove(file->GetParserContext(), file->GetLocation(),
                               m_pPendingData.get(), m_info.length, param, var, moved);
     } else {
@@ -178,20 +180,39 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     }
     if (rc != 0) return rc;
     *file = moved.GetBuffer();
+    if (!IsModified()) DropPendingData();
   }
   // The copy is stored already: no change notice.
   file->SetParserContext(target);
   return 0;
 }
 
-long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
-                        const unsigned char* data, long long length,
-                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
-                        CUnicodeString& moved) {
-  moved.Empty();
-  CXPLParserContext* target = param.m_pTargetContext;
-  if (!target) return XPLR_CFE_MOVE_WRITE;
-  CUnicodeString from = location;
+long CXPLContainerFileEditor::TakePendingData(const CXPLContainerFileEditor& from) {
+  if (&from == this) return 0;
+  if (!from.m_strPendingPath.IsEmpty()) {
+    DropPendingData();
+    m_strPendingPath = from.m_strPendingPath;
+    return 0;
+  }
+  if (!from.m_pPendingData) return 0;
+  std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[from.m_info.length]);
+  if (!copy) return DKR_OUTOFMEMORY;
+  std::memcpy(copy.get(), from.m_pPendingData.get(), static_cast<size_t>(from.m_info.length));
+  DropPendingData();
+  m_info = from.m_info;
+  m_info.data = copy.get();
+  m_pPendingData = std::move(copy);
+  return 0;
+}
+
+namespace {
+
+// Where a move stores the file at location: under its last name in the move's folder. Both are
+// folded first; XPLR_CFE_MOVE_BADLOC for a location or folder above the package root, a folder
+// that is not absolute or a name that is no file name.
+long MoveTarget(const CUnicodeString& location, const __XPLPAGEMOVEVAR& var,
+                CUnicodeString& from, CUnicodeString& to) {
+  from = location;
   if (from.IsEmpty() || !RelToAbsLoc(from, CUnicodeString(L"/"))) return XPLR_CFE_MOVE_BADLOC;
   const int a = from.ReverseFind(L'/'), b = from.ReverseFind(L'\\');
   const int slash = a > b ? a : b;
@@ -204,8 +225,37 @@ long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& locatio
       !RelToAbsLoc(folder, CUnicodeString(L"/")))
     return XPLR_CFE_MOVE_BADLOC;
   if (folder.GetAt(folder.Length() - 1) != L'/') folder += L"/";
-  CUnicodeString to = folder;
+  to = folder;
   to += name;
+  return 0;
+}
+
+}  // namespace
+
+long XPLCopyLocalFileForMove(const CUnicodeString& file, const CUnicodeString& location,
+                             const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                             CUnicodeString& moved) {
+  moved.Empty();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!target) return XPLR_CFE_MOVE_WRITE;
+  CUnicodeString from, to;
+  if (long rc = MoveTarget(location, var, from, to)) return rc;
+  if (file.IsEmpty()) return XPLR_CFE_MOVE_READ;
+  long rc = target->ReplaceFile(to, file, kDeflate);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CFE_MOVE_WRITE);
+  moved = to;
+  return 0;
+}
+
+long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
+                        const unsigned char* data, long long length,
+                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                        CUnicodeString& moved) {
+  moved.Empty();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!target) return XPLR_CFE_MOVE_WRITE;
+  CUnicodeString from, to;
+  if (long rc = MoveTarget(location, var, from, to)) return rc;
   long rc = 0;
   if (data) {
     rc = StoreBytes(target, to, data, length);

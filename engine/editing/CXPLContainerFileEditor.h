@@ -45,6 +45,11 @@ long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& locatio
                         const unsigned char* data, long long length,
                         const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
                         CUnicodeString& moved);
+/// As XPLCopyFileForMove, with a local file (an application's path, read now) standing in for
+/// the stored bytes; the copy is stored under the last name of location.
+long XPLCopyLocalFileForMove(const CUnicodeString& file, const CUnicodeString& location,
+                             const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                             CUnicodeString& moved);
 
 class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingFileData {
  public:
@@ -78,9 +83,13 @@ class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingF
   long FlushData(CXPLParserContext* target, const CUnicodeString& targetPath);
 
   /// A file with a location is copied into the move's folder (XPLCopyFileForMove) and the
-  /// reference adopts the copy; any failure fails the move. Then the target's context, with
-  /// no change notice (the copy is stored already).
+  /// reference adopts the copy: the pending local file or bytes when there are any (what the
+  /// document holds now), else the stored file; any failure fails the move. Then the target's
+  /// context, with no change notice (the copy is stored already, so nothing stays pending).
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
+  /// The pending data of another reference's editor becomes this one's, without a notice: a
+  /// copy read back from its part learns what its source holds in memory.
+  long TakePendingData(const CXPLContainerFileEditor& from);
 
  private:
   CXPLContainerFile* File() const;

@@ -41,6 +41,7 @@
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -1050,8 +1051,85 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
     rc = rc == DKR_OUTOFMEMORY ? rc : DKSiteCode(rc, XPLR_RCED_COPY_READ);
     return nullptr;
   }
+  if ((rc = XPLCarryPendingData(*part, *copy)) != 0) return nullptr;
   copy->m_strBaseLoc = XPLResBaseLoc(*copy);
   return copy;
+}
+
+namespace {
+
+// The pending data of one file reference of the source, handed to the copy's reference.
+long CarryFile(const CXPLContainerFile* from, CXPLContainerFile* to) {
+  if (!from || !to || !from->HasEditor()) return 0;
+  auto* source = dynamic_cast<CXPLContainerFileEditor*>(
+      const_cast<CXPLContainerFile*>(from)->GetEditorObj());
+  if (!source || !source->HasPendingData()) return 0;
+  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(to->GetEditorObj());
+  return editor ? editor->TakePendingData(*source) : DKR_OUTOFMEMORY;
+}
+
+long CarryUnit(const CXPLBaseUnit& from, CXPLBaseUnit& to) {
+  if (from.GetUnitType() != to.GetUnitType()) return 0;
+  switch (from.GetUnitType()) {
+    case XEK_UNIT_IMAGE: {
+      auto& source = static_cast<const CXPLImage&>(from);
+      auto& copy = static_cast<CXPLImage&>(to);
+      auto* file = dynamic_cast<const CXPLImageFileData*>(source.m_data.m_pData.get());
+      auto* copied = dynamic_cast<CXPLImageFileData*>(copy.m_data.m_pData.get());
+      if (file && copied) {
+        copied->SetTempDataFile(file->GetTempDataFile());
+        if (long rc = CarryFile(&file->m_file, &copied->m_file)) return rc;
+      }
+      return CarryFile(source.m_pSubstitution.get(), copy.m_pSubstitution.get());
+    }
+    case XEK_UNIT_AUDIO: {
+      auto& source = static_cast<const CXPLAudio&>(from);
+      auto& copy = static_cast<CXPLAudio&>(to);
+      if (long rc = CarryFile(source.m_pCustomFace.get(), copy.m_pCustomFace.get())) return rc;
+      return CarryFile(&source.m_file, &copy.m_file);
+    }
+    case XEK_UNIT_VIDEO:
+      return CarryFile(&static_cast<const CXPLVideo&>(from).m_file,
+                       &static_cast<CXPLVideo&>(to).m_file);
+    case XEK_UNIT_FONT: {
+      const __XPL_EMBEDDEDFONTINFO* info = static_cast<const CXPLFont&>(from).m_pEmbeddedFont.get();
+      __XPL_EMBEDDEDFONTINFO* copied = static_cast<CXPLFont&>(to).m_pEmbeddedFont.get();
+      if (!info || !copied || !info->m_bDataSet || !info->m_pData || !info->m_nDataSize) return 0;
+      copied->m_pData.reset(new (std::nothrow) unsigned char[info->m_nDataSize]);
+      if (!copied->m_pData) return DKR_OUTOFMEMORY;
+      std::memcpy(copied->m_pData.get(), info->m_pData.get(), info->m_nDataSize);
+      copied->m_nDataSize = info->m_nDataSize;
+      copied->m_bDataSet = true;
+      return 0;
+    }
+    case XEK_UNIT_COMPOSITEGRAPHICUNIT: {
+      auto& source = static_cast<const CXPLCompositeGraphicUnit&>(from);
+      auto& copy = static_cast<CXPLCompositeGraphicUnit&>(to);
+      if (long rc = CarryFile(source.m_pThumbnail.get(), copy.m_pThumbnail.get())) return rc;
+      if (long rc = CarryFile(source.m_pSubstitution.get(), copy.m_pSubstitution.get()))
+        return rc;
+      if (source.m_pMask && source.m_pMask->m_pAlphaArray && copy.m_pMask &&
+          copy.m_pMask->m_pAlphaArray)
+        return CarryFile(&source.m_pMask->m_pAlphaArray->m_file,
+                         &copy.m_pMask->m_pAlphaArray->m_file);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+long XPLCarryPendingData(CXPLSingleResource& source, CXPLSingleResource& copy) {
+  CXPLUnitRegistry* from = source.GetUnitRegistry();
+  CXPLUnitRegistry* to = copy.GetUnitRegistry();
+  if (!from || !to) return 0;
+  for (const auto& entry : from->AllUnits()) {
+    auto found = to->AllUnits().find(entry.first);
+    if (!entry.second || found == to->AllUnits().end() || !found->second) continue;
+    if (long rc = CarryUnit(*entry.second, *found->second)) return rc;
+  }
+  return 0;
 }
 
 void XPLRekeyUnitRegistry(CXPLSingleResource& part) {

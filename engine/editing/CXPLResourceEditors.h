@@ -234,7 +234,12 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
 
 /// A new part holding copies of every unit of part (same location, context and parents, not
 /// yet in any list): written as a save writes it and read back, so nothing is shared with the
-/// source part, which keeps its units. Null with rc set when it cannot be made.
+/// source part, which keeps its units. What waits in memory for the next save (a local file or
+/// bytes given to a unit's file, font data) is what the copy holds too. Null with rc set when
+/// it cannot be made.
 std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc);
+/// Hands the pending data of source's units to the units of copy under the same ids: 0 or
+/// DKR_OUTOFMEMORY.
+long XPLCarryPendingData(CXPLSingleResource& source, CXPLSingleResource& copy);
 /// The part's registry keyed again by its units' ids (after a move renumbered them).
 void XPLRekeyUnitRegistry(CXPLSingleResource& part);
