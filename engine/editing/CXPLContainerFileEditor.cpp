@@ -30,6 +30,17 @@ long StoreBytes(CXPLParserContext* context, const CUnicodeString& path,
   return dest->ReplaceFile(path.GetBuffer(), &kNothing, 0, steps, 2, false);
 }
 
+// Whether a location can name a file of the package: one that opens with a scheme ("file://",
+// "http:") names something outside it, which no save or copy carries.
+bool NamesPackageFile(const CUnicodeString& location) {
+  for (unsigned i = 0; i < location.Length(); ++i) {
+    const wchar_t ch = location[i];
+    if (ch == L':') return false;
+    if (ch == L'/' || ch == L'\\') return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 CXPLContainerFileEditor::CXPLContainerFileEditor(CXPLObject* file)
@@ -125,6 +136,8 @@ long CXPLContainerFileEditor::FlushData() {
     if (rc != 0) return DKSiteCode(rc, XPLR_CFE_WRITEMEMORY);
   } else if (!force) {
     return XPLR_CFE_NODATA;
+  } else if (!NamesPackageFile(path)) {
+    // Nothing of the package to copy: the copy names the same outside file.
   } else {
     unsigned char* bytes = nullptr;
     long long length = 0;
@@ -148,7 +161,7 @@ long CXPLContainerFileEditor::FlushData(CXPLParserContext* target,
   CXPLParserContext* source = file->GetParserContext();
   CXPLParserContext* to = target ? target : source;
   const CUnicodeString& toPath = target ? targetPath : path;
-  if (path.IsEmpty() || toPath.IsEmpty()) return 0;
+  if (path.IsEmpty() || toPath.IsEmpty() || !NamesPackageFile(path)) return 0;
   if (!source || !to) return XPLR_CFE_MOVE_READ;
   unsigned char* bytes = nullptr;
   long long length = 0;
@@ -165,7 +178,8 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                               const __XPLPAGEMOVEVAR& var) {
   CXPLContainerFile* file = File();
   CXPLParserContext* target = param.m_pTargetContext;
-  if (!file->GetLocation().IsEmpty()) {
+  // A file outside the package goes nowhere: the copy names it as the source does.
+  if (!file->GetLocation().IsEmpty() && NamesPackageFile(file->GetLocation())) {
     CUnicodeString moved;
     long rc = 0;
     // Unsaved data goes with the copy; the stored file may be older or absent.
@@ -185,6 +199,15 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   // The copy is stored already: no change notice.
   file->SetParserContext(target);
   return 0;
+}
+
+long XPLCarryPendingFile(const CXPLContainerFile* from, CXPLContainerFile* to) {
+  if (!from || !to || from == to || !from->HasEditor()) return 0;
+  auto* source = dynamic_cast<CXPLContainerFileEditor*>(
+      const_cast<CXPLContainerFile*>(from)->GetEditorObj());
+  if (!source || !source->HasPendingData()) return 0;
+  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(to->GetEditorObj());
+  return editor ? editor->TakePendingData(*source) : DKR_OUTOFMEMORY;
 }
 
 long CXPLContainerFileEditor::TakePendingData(const CXPLContainerFileEditor& from) {

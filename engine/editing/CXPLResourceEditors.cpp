@@ -1060,16 +1060,35 @@ namespace {
 
 // The pending data of one file reference of the source, handed to the copy's reference.
 long CarryFile(const CXPLContainerFile* from, CXPLContainerFile* to) {
-  if (!from || !to || !from->HasEditor()) return 0;
-  auto* source = dynamic_cast<CXPLContainerFileEditor*>(
-      const_cast<CXPLContainerFile*>(from)->GetEditorObj());
-  if (!source || !source->HasPendingData()) return 0;
-  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(to->GetEditorObj());
-  return editor ? editor->TakePendingData(*source) : DKR_OUTOFMEMORY;
+  return XPLCarryPendingFile(from, to);
+}
+
+// The files a unit's actions launch, operation by operation: the copy's actions are the
+// source's read back in the same order.
+long CarryActions(const CXPLGraphicUnit& from, CXPLGraphicUnit& to) {
+  const CXPLActions* source = from.GetActionsObj();
+  CXPLActions* copy = to.GetActionsObj();
+  if (!source || !copy) return 0;
+  for (size_t i = 0; i < source->m_pActions.size() && i < copy->m_pActions.size(); ++i) {
+    const CXPLAction* a = source->m_pActions[i].get();
+    CXPLAction* b = copy->m_pActions[i].get();
+    if (!a || !b) continue;
+    for (size_t k = 0; k < a->m_pOps.size() && k < b->m_pOps.size(); ++k) {
+      auto* launch = dynamic_cast<const CXPLLaunchActionOp*>(a->m_pOps[k].get());
+      auto* copied = dynamic_cast<CXPLLaunchActionOp*>(b->m_pOps[k].get());
+      if (launch && copied)
+        if (long rc = CarryFile(&launch->m_file, &copied->m_file)) return rc;
+    }
+  }
+  return 0;
 }
 
 long CarryUnit(const CXPLBaseUnit& from, CXPLBaseUnit& to) {
   if (from.GetUnitType() != to.GetUnitType()) return 0;
+  auto* unit = dynamic_cast<const CXPLGraphicUnit*>(&from);
+  auto* copied = dynamic_cast<CXPLGraphicUnit*>(&to);
+  if (unit && copied)
+    if (long rc = CarryActions(*unit, *copied)) return rc;
   switch (from.GetUnitType()) {
     case XEK_UNIT_IMAGE: {
       auto& source = static_cast<const CXPLImage&>(from);
