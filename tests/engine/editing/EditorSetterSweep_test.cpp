@@ -1,0 +1,1146 @@
+// Every setter of every editor interface, and every add, remove, move and clear, applied
+// through the interface to an object as it is read from a saved book, must come back: after a
+// save and reopening, after a save as at each version that keeps the object, and after a copy
+// of its page made before the save, where the copy must hold it too. The book is the editor
+// book (editor_book_testutil.h), saved once and read again before any row runs.
+#include "tests/engine/editing/editor_book_testutil.h"
+
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/model/document/CXPLExtension.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace edit_test;
+
+/// One change: the object it is made to (found in the open book; on the copy of its page when
+/// copy is set), made through the editor interface of the id, and what the book shows of it.
+struct Row {
+  const char* name;
+  XEK_IID id;
+  std::function<CXPLObject*(bool copy)> object;
+  std::function<void(void*)> set;
+  std::function<void(CXPLObject*)> check;
+  KTVF_VERSION since;  // the first version whose book keeps the change
+  bool page;           // held by a page: the page's copy shows it too
+  bool askEditor;      // an id only the object's editor answers
+};
+
+template <typename I>
+Row S(const char* name, XEK_IID id, std::function<CXPLObject*(bool)> object,
+      std::function<void(I*)> set, std::function<void(CXPLObject*)> check,
+      KTVF_VERSION since = 0x100, bool page = true, bool askEditor = false) {
+  return Row{name,
+             id,
+             std::move(object),
+             [set](void* answer) { set(static_cast<I*>(answer)); },
+             std::move(check),
+             since,
+             page,
+             askEditor};
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-3; }
+std::wstring Text(const wchar_t* text) { return text ? text : L"(null)"; }
+
+enum class Mode { kSave, kSaveAs, kCopy };
+
+class SetterSweep : public EditorBookTest {
+ protected:
+  void SetUp() override {
+    EditorBookTest::SetUp();
+    Build();
+    ASSERT_FALSE(HasFatalFailure());
+    MoreToEdit();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    base_ = work_ / "base.ktvf";
+    ASSERT_EQ(0, qx::test::RunCommand("cp '" + path_ + "' '" + base_ + "'", nullptr));
+  }
+
+  /// What the rows edit beyond the editor book.
+  void MoreToEdit();
+  std::vector<Row> Rows();
+  /// Every row made on a fresh copy of the saved book, then the mode's save, then every row
+  /// checked in what the save wrote.
+  void Run(Mode mode, KTVF_VERSION version);
+
+  // ---- Finding the objects again, on their page or on its copy
+
+  /// The page's own units of a kind, by id.
+  std::vector<CXPLBaseUnit*> OwnUnits(unsigned n, XEK_UNIT_TYPE type) {
+    std::vector<CXPLBaseUnit*> units;
+    CXPLPage* page = PageObj(n);
+    CXPLResourceCollection* list = doc_->GetPageResources(n);
+    if (!list && page) list = dynamic_cast<CXPLResourceCollection*>(page->GetResource());
+    for (unsigned i = 0; list && i < list->GetResourceCount(); ++i) {
+      CXPLUnitRegistry* registry = list->GetResourceByIndex(i)->GetUnitRegistry();
+      if (!registry) continue;
+      for (const auto& entry : registry->AllUnits())
+        if (entry.second && entry.second->GetUnitType() == type) units.push_back(entry.second);
+    }
+    std::sort(units.begin(), units.end(),
+              [](CXPLBaseUnit* a, CXPLBaseUnit* b) { return a->GetID() < b->GetID(); });
+    return units;
+  }
+  /// A unit the build made: on the new page, or at its place among its kind on the copy.
+  CXPLBaseUnit* UnitAt(bool copy, const char* name) {
+    CXPLBaseUnit* unit = Unit(ids_[name]);
+    if (!copy || !unit) return unit;
+    const std::vector<CXPLBaseUnit*> own = OwnUnits(pageNumber_, unit->GetUnitType());
+    const std::vector<CXPLBaseUnit*> copied = OwnUnits(copyNew_, unit->GetUnitType());
+    auto at = std::find(own.begin(), own.end(), unit);
+    const size_t index = static_cast<size_t>(at - own.begin());
+    return at != own.end() && index < copied.size() ? copied[index] : nullptr;
+  }
+  std::function<CXPLObject*(bool)> U(const char* name) {
+    return [this, name](bool copy) -> CXPLObject* { return UnitAt(copy, name); };
+  }
+  unsigned OldPage(bool copy) const { return copy ? copyOld_ : kOld; }
+  CXPLLayer* LayerAt(bool copy) {
+    CXPLPage* page = PageObj(OldPage(copy));
+    CXPLContent* content = page ? page->GetContent() : nullptr;
+    return content && !content->m_pLayers.empty() ? content->m_pLayers[0].get() : nullptr;
+  }
+  CXPLPageBlock* BlockAt(bool copy) {
+    CXPLLayer* layer = LayerAt(copy);
+    if (!layer) return nullptr;
+    if (!copy) return layer->GetPageBlockByID(kBlock);
+    for (const auto& block : layer->m_pBlocks)
+      if (block) return block.get();
+    return nullptr;
+  }
+  /// The book's reference on page 2, or the one at its place on the copy.
+  CXPLGraphicRef* RefAt(bool copy) {
+    if (!copy) return Ref();
+    CXPLPageBlock* own = BlockAt(false);
+    CXPLPageBlock* copied = BlockAt(true);
+    if (!own || !copied) return nullptr;
+    for (unsigned i = 0; i < own->GetChildCount() && i < copied->GetChildCount(); ++i)
+      if (own->GetChildByIndex(i) == static_cast<CXPLObject*>(Ref()))
+        return dynamic_cast<CXPLGraphicRef*>(copied->GetChildByIndex(i));
+    return nullptr;
+  }
+  CXPLTimeLine* LineAt(bool copy) {
+    CXPLPage* page = PageObj(OldPage(copy));
+    return page ? page->GetTimeLine() : nullptr;
+  }
+  CXPLAnimation* AnimationAt(bool copy, unsigned index = 0) {
+    CXPLTimeLine* line = LineAt(copy);
+    return line ? line->GetAnimationByIndex(index) : nullptr;
+  }
+  CXPLObject* AnimationOpAt(bool copy, unsigned index) {
+    CXPLAnimation* animation = AnimationAt(copy);
+    return animation ? animation->GetAnimationOpByIndex(index) : nullptr;
+  }
+  CXPLAction* ActionAt(bool copy, unsigned index = 0) {
+    auto* unit = As<CXPLGraphicUnit>(UnitAt(copy, "actions"));
+    CXPLActions* actions = unit ? unit->GetActionsObj() : nullptr;
+    return actions ? static_cast<CXPLAction*>(actions->GetActionByIndex(index)) : nullptr;
+  }
+  CXPLObject* OpAt(bool copy, DK_ACTION_TYPE kind) {
+    CXPLAction* action = ActionAt(copy);
+    if (!action) return nullptr;
+    for (unsigned i = 0; i < action->GetActionOpCount(); ++i) {
+      auto* op = static_cast<CXPLActionOp*>(action->GetActionOpByIndex(i));
+      if (op->GetActionType() == kind) return op;
+    }
+    return nullptr;
+  }
+  std::function<CXPLObject*(bool)> Op(DK_ACTION_TYPE kind) {
+    return [this, kind](bool copy) { return OpAt(copy, kind); };
+  }
+
+  std::string base_;
+  unsigned copyOld_ = 0, copyNew_ = 0;  // the copies of page 2 and of the new page
+  bool onCopy_ = false;                 // the rows check the copies
+};
+
+void SetterSweep::MoreToEdit() {
+  // What the editor book leaves for its rows to set, so that the book can be saved first.
+  auto* marker = EditorOf<CXPLMarkerEditor>(FragmentChild(0));
+  ASSERT_NE(nullptr, marker);
+  ASSERT_EQ(0, marker->SetType(XEK_MARKER_SPACE));
+  auto* animation = EditorOf<CXPLAnimationEditor>(Animation());
+  ASSERT_NE(nullptr, animation);
+  animation->SetTrigger(1);
+  ASSERT_EQ(0, EditorOf<CXPLSimpleAnimationOpEditor>(AnimationOp(0))->SetAttrName(2));
+  ASSERT_EQ(0, EditorOf<CXPLColorAnimationOpEditor>(AnimationOp(3))->SetAttrName(29));
+  auto* piece = As<CXPLPiece>(FragmentChild(1));
+  ASSERT_NE(nullptr, piece);
+  auto* list = EditorOf<CXPLReferenceObjListEditor>(
+      dynamic_cast<CXPLObject*>(piece->GetReferenceObjList()));
+  ASSERT_NE(nullptr, list);
+  long ref = kRef;
+  __XEK_PIECEREFERENCEOBJ entry;
+  entry.refIDs = &ref;
+  entry.refIDCount = 1;
+  ASSERT_EQ(0, list->AddReferenceObj(entry));
+  auto* go = EditorOf<CXPLGotoActionOpEditor>(Op(XPL_ACTION_GOTO)(false));
+  ASSERT_NE(nullptr, go);
+  go->SetDestType(1);
+  auto* composite = EditorOf<CXPLCompositeGraphicUnitEditor>(UnitNamed("composite"));
+  composite->SetWidth(10);
+  ASSERT_EQ(0, composite->AddCustomObject(L"solo", L"1"));
+  ASSERT_EQ(0, composite->SetCustomObjectPropertyByType(0, L"kept", L"old"));
+  // A second action of the path that carries the actions, launching a file of the package.
+  auto* actions = EditorOf<CXPLActionsEditor>(As<CXPLGraphicUnit>(UnitNamed("actions"))->GetActionsObj());
+  ASSERT_NE(nullptr, actions);
+  auto* second = EditorOf<CXPLActionEditor>(actions->AddAction());
+  ASSERT_NE(nullptr, second);
+  second->SetEvent(2);
+  auto* launch = EditorOf<CXPLLaunchActionOpEditor>(second->AddLaunchAction());
+  ASSERT_NE(nullptr, launch);
+  const std::string tool = work_ / "tool_a.sh";
+  qx::test::WriteFile(tool, "echo a");
+  launch->SetFileData(ktvf_test::W(tool).c_str());
+  auto* sound = EditorOf<CXPLSoundActionOpEditor>(second->AddSoundAction());
+  ASSERT_NE(nullptr, sound);
+  sound->SetSound(static_cast<CXPLAudio*>(UnitNamed("audio")));
+  // A second animation of page 2 with three operations, for the list edits.
+  auto* line = EditorOf<CXPLTimeLineEditor>(Line());
+  ASSERT_NE(nullptr, line);
+  auto* more = EditorOf<CXPLAnimationEditor>(line->AddAnimation());
+  ASSERT_NE(nullptr, more);
+  const long target = kRef;
+  ASSERT_EQ(0, more->SetRefIDList(&target, 1));
+  more->SetTrigger(2);
+  auto* hide = EditorOf<CXPLSetAnimationOpEditor>(more->AddSetAnimation());
+  hide->SetTo(L"true");
+  ASSERT_EQ(0, hide->SetAttrName(40));
+  auto* fade = EditorOf<CXPLSimpleAnimationOpEditor>(more->AddSimpleAnimation());
+  fade->SetTo(L"0.25");
+  ASSERT_EQ(0, fade->SetAttrName(2));
+  EditorOf<CXPLMotionAnimationOpEditor>(more->AddMotionAnimation())->SetPath(L"M 0 0 L 5 5");
+  // Scripts for another to include.
+  for (const char* name : {"script b", "script c", "script d"}) {
+    IXEKBaseUnit* script = resources_->AddBaseUnit(XEK_UNIT_SCRIPT);
+    ASSERT_NE(nullptr, script) << name;
+    ids_[name] = script->GetID();
+  }
+}
+
+std::vector<Row> SetterSweep::Rows() {
+  using O = std::function<CXPLObject*(bool)>;
+  const O text = [this](bool) -> CXPLObject* { return Unit(kText); };
+  const O image = [this](bool) -> CXPLObject* { return Unit(kImage); };
+  const O video = [this](bool) -> CXPLObject* { return Unit(kVideo); };
+  const O font = [this](bool) -> CXPLObject* { return Unit(kFont); };
+  const __DK_ARGBCOLOR red{255, 200, 10, 20};
+  const __DK_ARGBCOLOR blue{255, 5, 15, 220};
+  return {
+      // ---- Graphic units: the shared setters, on a path of the new page.
+      S<IXEKGraphicUnitEditor>(
+          "unit name", XEK_IID_IXEKGraphicUnitEditor, U("path"),
+          [](IXEKGraphicUnitEditor* e) { e->SetName(L"square"); },
+          [](CXPLObject* o) { EXPECT_EQ(L"square", Text(As<CXPLGraphicUnit>(o)->GetName())); }),
+      S<IXEKGraphicUnitEditor>(
+          "unit invisible", XEK_IID_IXEKGraphicUnitEditor, U("path"),
+          [](IXEKGraphicUnitEditor* e) { e->SetInvisible(true); },
+          [](CXPLObject* o) { EXPECT_TRUE(As<CXPLGraphicUnit>(o)->GetInvisible()); }),
+      S<IXEKGraphicUnitEditor>(
+          "unit alpha", XEK_IID_IXEKGraphicUnitEditor, U("base"),
+          [](IXEKGraphicUnitEditor* e) { e->SetAlpha(0.5f); },
+          [](CXPLObject* o) { EXPECT_TRUE(Near(0.5, As<CXPLGraphicUnit>(o)->GetAlpha())); }),
+      S<IXEKGraphicUnitEditor>(
+          "unit custom objects", XEK_IID_IXEKGraphicUnitEditor, U("base"),
+          [](IXEKGraphicUnitEditor* e) {
+            EXPECT_EQ(0, e->AddCustomObject(L"app", L"1"));
+            EXPECT_EQ(1, e->AddCustomObject(L"other", L"2"));
+            EXPECT_EQ(2, e->AddCustomObject(L"gone", L"3"));
+            EXPECT_EQ(0, e->SetCustomObjectAppVersion(0, L"1.5"));
+            EXPECT_EQ(0, e->SetCustomObjectPropertyByType(0, L"colour", L"red"));
+            EXPECT_EQ(0, e->SetCustomObjectPropertyByType(0, L"size", L"big"));
+            EXPECT_EQ(0, e->RemoveCustomObjectPropertyByType(0, L"size"));
+            // The format has no object without a property.
+            EXPECT_EQ(0, e->SetCustomObjectPropertyByType(1, L"shape", L"round"));
+            EXPECT_EQ(0, e->RemoveCustomObjectByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* unit = As<CXPLGraphicUnit>(o);
+            ASSERT_EQ(2u, unit->GetCustomObjectCount());
+            EXPECT_EQ(L"app", Text(unit->GetCustomObjectAppName(0)));
+            EXPECT_EQ(L"1.5", Text(unit->GetCustomObjectAppVersion(0)));
+            EXPECT_EQ(L"other", Text(unit->GetCustomObjectAppName(1)));
+            EXPECT_EQ(1u, unit->GetCustomObjectPropertyCount(0));
+            EXPECT_EQ(L"red", Text(unit->GetCustomObjectPropertyByType(0, L"colour")));
+          },
+          0x101),
+      S<IXEKGraphicUnitEditor>(
+          // Alone, a property's change is the unit's only one.
+          "unit custom property alone", XEK_IID_IXEKGraphicUnitEditor, U("composite"),
+          [](IXEKGraphicUnitEditor* e) {
+            EXPECT_EQ(0, e->SetCustomObjectPropertyByType(0, L"kept", L"x"));
+          },
+          [](CXPLObject* o) {
+            auto* unit = As<CXPLGraphicUnit>(o);
+            ASSERT_EQ(1u, unit->GetCustomObjectCount());
+            EXPECT_EQ(L"x", Text(unit->GetCustomObjectPropertyByType(0, L"kept")));
+          },
+          0x101),
+      S<IXEKGraphicUnitEditor>(
+          "unit actions made and removed", XEK_IID_IXEKGraphicUnitEditor, U("path"),
+          [](IXEKGraphicUnitEditor* e) {
+            ASSERT_NE(nullptr, e->CreateActions());
+            e->RemoveActions();
+          },
+          [](CXPLObject* o) { EXPECT_EQ(nullptr, As<CXPLGraphicUnit>(o)->GetActionsObj()); }),
+      S<IXEKGraphicUnitEditor>(
+          "unit annotation removed", XEK_IID_IXEKGraphicUnitEditor, U("composite"),
+          [](IXEKGraphicUnitEditor* e) {
+            ASSERT_NE(nullptr, e->CreateAnnotation());
+            e->RemoveAnnotation();
+          },
+          [](CXPLObject* o) { EXPECT_EQ(nullptr, As<CXPLGraphicUnit>(o)->GetAnnotationObj()); }),
+
+      // ---- Paths.
+      S<IXEKPathEditor>(
+          "path fill, stroke, rule", XEK_IID_IXEKPathEditor, U("path"),
+          [](IXEKPathEditor* e) {
+            e->SetFill(true);
+            e->SetStroke(false);
+            e->SetFillRule(1);
+          },
+          [](CXPLObject* o) {
+            auto* path = As<CXPLPath>(o);
+            EXPECT_TRUE(path->GetFill());
+            EXPECT_FALSE(path->GetStroke());
+            EXPECT_EQ(1, path->GetFillRule());
+          }),
+      S<IXEKPathEditor>(
+          "path data", XEK_IID_IXEKPathEditor, U("actions"),
+          [](IXEKPathEditor* e) {
+            e->BeginUpdate();
+            EXPECT_EQ(0, e->ClearData());
+            EXPECT_EQ(0, e->StartSubPath({1, 2}));
+            EXPECT_EQ(0, e->AddLine({10, 2}));
+            EXPECT_EQ(0, e->AddQuadraticBezier({12, 4}, {10, 8}));
+            EXPECT_EQ(0, e->AddCubicBezier({8, 10}, {4, 10}, {2, 8}));
+            EXPECT_EQ(0, e->AddArc(2, 2, 0, false, true, {1, 2}));
+            EXPECT_EQ(0, e->CloseSubPath(true));
+            EXPECT_EQ(0, e->SetCurrentPoint({20, 20}));
+            EXPECT_EQ(0, e->AddRect({20, 20, 30, 30}));
+            EXPECT_EQ(0, e->AddEllipse({50, 50}, 5, 0.5, 0));
+            e->EndUpdate();
+          },
+          [](CXPLObject* o) {
+            auto* path = As<CXPLPath>(o);
+            path->FullParsePathData();  // a path read is converted on first use
+            // 1.0 has no abbreviated form: its elements spell arcs and shapes out in more
+            // operations.
+            if (path->GetPathOpCount() != 18u) ASSERT_EQ(9u, path->GetPathOpCount());
+            __XEK_PATHOP first;
+            ASSERT_EQ(0, path->GetPathOpByIndex(0, first));
+            EXPECT_TRUE(Near(1, first.data[0]));
+            EXPECT_TRUE(Near(2, first.data[1]));
+          }),
+
+      // ---- Texts (the book's text of page 2 lives in the document's resources).
+      S<IXEKTextEditor>(
+          "text settings", XEK_IID_IXEKTextEditor, text,
+          [](IXEKTextEditor* e) {
+            e->BeginUpdate();
+            e->SetFontSize(33);
+            e->SetStroke(true);
+            e->SetFill(false);
+            e->SetReadDir(90);
+            e->SetCharDir(180);
+            e->EndUpdate();
+          },
+          [](CXPLObject* o) {
+            auto* t = As<CXPLText>(o);
+            EXPECT_TRUE(Near(33, t->GetFontSize()));
+            EXPECT_TRUE(t->GetStroke());
+            EXPECT_FALSE(t->GetFill());
+            EXPECT_EQ(90, t->GetReadDir());
+            EXPECT_EQ(180, t->GetCharDir());
+          },
+          0x100, false),
+      S<IXEKTextEditor>(
+          "text horizontal scale", XEK_IID_IXEKTextEditor, text,
+          [](IXEKTextEditor* e) { e->SetHScale(0.75); },
+          [](CXPLObject* o) { EXPECT_TRUE(Near(0.75, As<CXPLText>(o)->GetHScale())); }, 0x101,
+          false),
+
+      // ---- Pictures, films, sounds.
+      S<IXEKImageEditor>(
+          "image sizes", XEK_IID_IXEKImageEditor, image,
+          [](IXEKImageEditor* e) {
+            e->SetImageWidth(6);
+            e->SetImageHeight(4);
+            e->SetImageUnitWidth(150);
+            e->SetImageUnitHeight(90);
+          },
+          [](CXPLObject* o) {
+            auto* i = As<CXPLImage>(o);
+            EXPECT_TRUE(Near(150, i->GetImageUnitWidth()));
+            EXPECT_TRUE(Near(90, i->GetImageUnitHeight()));
+            EXPECT_TRUE(Near(6, i->GetImageWidth()));
+            EXPECT_TRUE(Near(4, i->GetImageHeight()));
+          },
+          0x100, false),
+      S<IXEKVideoEditor>(
+          "video settings", XEK_IID_IXEKVideoEditor, video,
+          [](IXEKVideoEditor* e) {
+            e->SetTitle(L"River");
+            e->SetWidth(640);
+            e->SetHeight(480);
+            e->SetRotate(90);
+          },
+          [](CXPLObject* o) {
+            auto* v = As<CXPLVideo>(o);
+            EXPECT_EQ(L"River", Text(v->GetTitle()));
+            EXPECT_EQ(640, v->GetWidth());
+            EXPECT_EQ(480, v->GetHeight());
+            EXPECT_EQ(90, v->GetRotate());
+          },
+          0x100, false),
+      S<IXEKVideoEditor>(
+          "video unit size", XEK_IID_IXEKVideoEditor, video,
+          [](IXEKVideoEditor* e) {
+            e->SetUnitWidth(420);
+            e->SetUnitHeight(310);
+          },
+          [](CXPLObject* o) {
+            EXPECT_TRUE(Near(420, As<CXPLVideo>(o)->GetUnitWidth()));
+            EXPECT_TRUE(Near(310, As<CXPLVideo>(o)->GetUnitHeight()));
+          },
+          0x101, false),
+      S<IXEKVideoEditor>(
+          "video type", XEK_IID_IXEKVideoEditor, video,
+          [](IXEKVideoEditor* e) { e->SetType(L"video/webm"); },
+          [](CXPLObject* o) { EXPECT_EQ(L"video/webm", Text(As<CXPLVideo>(o)->GetType())); },
+          0x102, false),
+      S<IXEKAudioEditor>(
+          "audio settings", XEK_IID_IXEKAudioEditor, U("audio"),
+          [](IXEKAudioEditor* e) {
+            e->SetTitle(L"Birds");
+            e->SetIconType(2);
+          },
+          [](CXPLObject* o) {
+            auto* a = As<CXPLAudio>(o);
+            EXPECT_EQ(L"Birds", Text(a->GetTitle()));
+            EXPECT_EQ(2, a->GetIconType());
+          }),
+      S<IXEKAudioEditor>(
+          "audio unit size", XEK_IID_IXEKAudioEditor, U("audio"),
+          [](IXEKAudioEditor* e) {
+            e->SetUnitWidth(30);
+            e->SetUnitHeight(20);
+          },
+          [](CXPLObject* o) {
+            EXPECT_TRUE(Near(30, As<CXPLAudio>(o)->GetUnitWidth()));
+            EXPECT_TRUE(Near(20, As<CXPLAudio>(o)->GetUnitHeight()));
+          },
+          0x101),
+      S<IXEKAudioEditor>(
+          "audio type", XEK_IID_IXEKAudioEditor, U("audio"),
+          [](IXEKAudioEditor* e) { e->SetType(L"audio/ogg"); },
+          [](CXPLObject* o) { EXPECT_EQ(L"audio/ogg", Text(As<CXPLAudio>(o)->GetType())); },
+          0x102),
+
+      // ---- Fills.
+      S<IXEKPatternEditor>(
+          "pattern settings", XEK_IID_IXEKPatternEditor, U("pattern"),
+          [](IXEKPatternEditor* e) {
+            e->SetWidth(40);
+            e->SetHeight(30);
+            e->SetViewportOrg({2, 3});
+            e->SetXStep(7);
+            e->SetYStep(8);
+            e->SetReflectMethod(1);
+            e->SetCellWidth(6);
+            e->SetCellHeight(5);
+          },
+          [](CXPLObject* o) {
+            auto* p = As<CXPLPattern>(o);
+            EXPECT_TRUE(Near(40, p->GetWidth()));
+            EXPECT_TRUE(Near(30, p->GetHeight()));
+            EXPECT_TRUE(Near(3, p->GetViewportOrg().y));
+            EXPECT_TRUE(Near(7, p->GetXStep()));
+            EXPECT_TRUE(Near(8, p->GetYStep()));
+            EXPECT_EQ(1, p->GetReflectMethod());
+            EXPECT_TRUE(Near(6, p->GetCellWidth()));
+            EXPECT_TRUE(Near(5, p->GetCellHeight()));
+          }),
+      S<IXEKAxialShdEditor>(
+          "axial shading", XEK_IID_IXEKAxialShdEditor, U("axial"),
+          [red, blue](IXEKAxialShdEditor* e) {
+            e->SetMapType(1);
+            e->SetMapUnit(4);
+            e->SetExtend(2);
+            e->SetStartPoint({4, 5});
+            e->SetEndPoint({90, 60});
+            e->SetStartColor(red);
+            e->SetEndColor(blue);
+          },
+          [](CXPLObject* o) {
+            auto* s = As<CXPLAxialShd>(o);
+            EXPECT_EQ(1, s->GetMapType());
+            EXPECT_TRUE(Near(4, s->GetMapUnit()));
+            EXPECT_EQ(2, s->GetExtend());
+            EXPECT_TRUE(Near(5, s->GetStartPoint().y));
+            EXPECT_TRUE(Near(90, s->GetEndPoint().x));
+            __DK_ARGBCOLOR c;
+            s->GetStartColor(c);
+            EXPECT_EQ(200, c.red);
+            s->GetEndColor(c);
+            EXPECT_EQ(220, c.blue);
+          }),
+      S<IXEKRadialShdEditor>(
+          "radial shading", XEK_IID_IXEKRadialShdEditor, U("radial"),
+          [blue](IXEKRadialShdEditor* e) {
+            e->SetMapType(1);
+            e->SetMapUnit(3);
+            e->SetEccentricity(0.25);
+            e->SetAngle(30);
+            EXPECT_EQ(0, e->SetEllipseXCenter(1, {12, 13}));
+            EXPECT_EQ(0, e->SetEllipseXRadius(1, 9));
+            EXPECT_EQ(0, e->SetEllipseXExtend(1, true));
+            EXPECT_EQ(0, e->SetEllipseXColor(0, blue));
+          },
+          [](CXPLObject* o) {
+            auto* s = As<CXPLRadialShd>(o);
+            EXPECT_EQ(1, s->GetMapType());
+            EXPECT_TRUE(Near(3, s->GetMapUnit()));
+            EXPECT_TRUE(Near(0.25, s->GetEccentricity()));
+            EXPECT_TRUE(Near(30, s->GetAngle()));
+            __DK_POS pos;
+            ASSERT_EQ(0, s->GetEllipseXCenter(1, pos));
+            EXPECT_TRUE(Near(13, pos.y));
+            double radius = 0;
+            ASSERT_EQ(0, s->GetEllipseXRadius(1, radius));
+            EXPECT_TRUE(Near(9, radius));
+            bool extend = false;
+            ASSERT_EQ(0, s->GetEllipseXExtend(1, extend));
+            EXPECT_TRUE(extend);
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, s->GetEllipseXColor(0, c));
+            EXPECT_EQ(220, c.blue);
+          }),
+      S<IXEKTriShdEditor>(
+          "triangle shading", XEK_IID_IXEKTriShdEditor, U("triangle"),
+          [red](IXEKTriShdEditor* e) {
+            EXPECT_EQ(0, e->SetPointXPos(1, {6, 7}));
+            EXPECT_EQ(0, e->SetPointXColor(2, red));
+          },
+          [](CXPLObject* o) {
+            auto* s = As<CXPLTriShd>(o);
+            __DK_POS pos;
+            ASSERT_EQ(0, s->GetPointXPos(1, pos));
+            EXPECT_TRUE(Near(7, pos.y));
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, s->GetPointXColor(2, c));
+            EXPECT_EQ(200, c.red);
+          }),
+
+      // ---- Groups.
+      S<IXEKCompositeGraphicUnitEditor>(
+          "composite sizes", XEK_IID_IXEKCompositeGraphicUnitEditor, U("composite"),
+          [](IXEKCompositeGraphicUnitEditor* e) {
+            e->SetWidth(17);
+            e->SetHeight(11);
+          },
+          [](CXPLObject* o) {
+            auto* c = As<CXPLCompositeGraphicUnit>(o);
+            EXPECT_TRUE(Near(17, c->GetWidth()));
+            EXPECT_TRUE(Near(11, c->GetHeight()));
+          }),
+
+      // ---- Draw parameters, fonts, scripts.
+      S<IXEKDrawParamEditor>(
+          "draw parameter", XEK_IID_IXEKDrawParamEditor, U("param"),
+          [red, blue](IXEKDrawParamEditor* e) {
+            EXPECT_EQ(0, e->SetFillColor(red));
+            EXPECT_EQ(0, e->SetStrokeColor(blue));
+            EXPECT_EQ(0, e->SetLineWidth(2.5));
+            EXPECT_EQ(0, e->SetLineJoin(1));
+            const double dash[] = {3, 2};
+            EXPECT_EQ(0, e->SetLineDashStyle(1, dash, 2));
+            EXPECT_EQ(0, e->SetLineCap(2));
+          },
+          [](CXPLObject* o) {
+            auto* d = As<CXPLDrawParam>(o);
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(1, d->GetFillColor(c, true));
+            EXPECT_EQ(200, c.red);
+            ASSERT_EQ(1, d->GetStrokeColor(c, true));
+            EXPECT_EQ(220, c.blue);
+            EXPECT_TRUE(Near(2.5, d->GetLineWidth(true)));
+            EXPECT_EQ(1, d->GetLineJoin(true));
+            EXPECT_EQ(2, d->GetLineCap(true));
+            const __XPL_DASH* dash = d->GetPDashStyle();
+            ASSERT_NE(nullptr, dash);
+            ASSERT_EQ(2u, dash->lengths.size());
+            EXPECT_TRUE(Near(3, dash->lengths[0]));
+            EXPECT_TRUE(Near(1, dash->offset));
+          }),
+      S<IXEKDrawParamEditor>(
+          "draw parameter miter limit", XEK_IID_IXEKDrawParamEditor, U("param"),
+          [](IXEKDrawParamEditor* e) { EXPECT_EQ(0, e->SetMiterLimit(4)); },
+          [](CXPLObject* o) { EXPECT_TRUE(Near(4, As<CXPLDrawParam>(o)->GetMiterLimit(true))); },
+          0x102),
+      S<IXEKFontEditor>(
+          "font names and style", XEK_IID_IXEKFontEditor, font,
+          [](IXEKFontEditor* e) {
+            EXPECT_EQ(0, e->SetFamilyName(L"DejaVu"));
+            EXPECT_EQ(0, e->SetItalic(1));
+            EXPECT_EQ(0, e->SetWeight(700));
+            EXPECT_EQ(0, e->SetEncoding(1));
+          },
+          [](CXPLObject* o) {
+            auto* f = As<CXPLFont>(o);
+            EXPECT_EQ(L"DejaVu", Text(f->GetFamilyName()));
+            EXPECT_EQ(1, f->GetItalic());
+            EXPECT_EQ(700, f->GetWeight());
+            EXPECT_EQ(1, f->GetEncoding());
+          },
+          0x100, false),
+      // ---- Annotations.
+      S<IXEKAnnotationEditor>(
+          "annotation", XEK_IID_IXEKAnnotationEditor,
+          [this](bool copy) -> CXPLObject* {
+            auto* path = As<CXPLGraphicUnit>(UnitAt(copy, "path"));
+            return path ? path->GetAnnotationObj() : nullptr;
+          },
+          [](IXEKAnnotationEditor* e) {
+            e->SetCreator(L"Bob");
+            e->SetRemark(L"see");
+            e->SetAssociation(L"note 1");
+            e->SetInvisible(true);
+            e->SetPrint(true);
+            e->SetNoZoom(true);
+            e->SetNoRotate(true);
+            e->SetReadOnly(true);
+            e->SetType(10);
+            EXPECT_EQ(0, e->SetSignatureID(77));
+          },
+          [](CXPLObject* o) {
+            auto* a = As<CXPLAnnotation>(o);
+            EXPECT_EQ(L"Bob", Text(a->GetCreator()));
+            EXPECT_EQ(L"see", Text(a->GetRemark()));
+            EXPECT_EQ(L"note 1", Text(a->GetAssociation()));
+            EXPECT_TRUE(a->GetInvisible());
+            EXPECT_TRUE(a->GetPrint());
+            EXPECT_TRUE(a->GetNoZoom());
+            EXPECT_TRUE(a->GetNoRotate());
+            EXPECT_TRUE(a->GetReadOnly());
+            EXPECT_EQ(10, a->GetType());
+            EXPECT_EQ(77, a->GetSignatureID());
+          }),
+
+      // ---- Actions and their operations, on the path that carries them.
+      S<IXEKActionsEditor>(
+          "action list", XEK_IID_IXEKActionsEditor,
+          [this](bool copy) -> CXPLObject* {
+            auto* unit = As<CXPLGraphicUnit>(UnitAt(copy, "actions"));
+            return unit ? unit->GetActionsObj() : nullptr;
+          },
+          [](IXEKActionsEditor* e) {
+            e->SetHighlightMode(1);
+            // [first, second] + third, fourth: moved, one removed: [first, second, fourth].
+            for (DK_ACTION_EVENT_TYPE event : {3, 4}) {
+              auto* added = EditorOf<CXPLActionEditor>(e->AddAction());
+              ASSERT_NE(nullptr, added);
+              added->SetEvent(event);
+              EditorOf<CXPLURIActionOpEditor>(added->AddURIAction())->SetURI(L"https://a.org/");
+            }
+            EXPECT_EQ(0, e->MoveAction(3, 2));
+            e->RemoveActionByIndex(3);
+            auto* inserted = EditorOf<CXPLActionEditor>(e->InsertAction(2));
+            ASSERT_NE(nullptr, inserted);
+            inserted->SetEvent(5);
+            EditorOf<CXPLResetActionOpEditor>(inserted->AddResetAction())->AddField(L"f");
+          },
+          [](CXPLObject* o) {
+            auto* list = As<CXPLActions>(o);
+            EXPECT_EQ(1, list->GetHighlightMode());
+            ASSERT_EQ(4u, list->GetActionCount());
+            EXPECT_EQ(2, list->GetActionByIndex(1)->GetEvent());
+            EXPECT_EQ(5, list->GetActionByIndex(2)->GetEvent());
+            EXPECT_EQ(4, list->GetActionByIndex(3)->GetEvent());
+          }),
+      S<IXEKActionEditor>(
+          "action", XEK_IID_IXEKActionEditor, [this](bool copy) { return ActionAt(copy); },
+          [](IXEKActionEditor* e) {
+            e->SetEvent(3);
+            IXEKRegionArea* area = e->AddRegionArea();
+            ASSERT_NE(nullptr, area);
+            auto* areaEditor = EditorOf<CXPLRegionAreaEditor>(area);
+            EXPECT_EQ(0, areaEditor->SetStartPos({50, 50}));
+            EXPECT_EQ(0, areaEditor->LineTo({60, 60}));
+            ASSERT_NE(nullptr, e->AddRegionArea());
+            EXPECT_EQ(0, e->RemoveRegionAreaByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* action = As<CXPLAction>(o);
+            EXPECT_EQ(3, action->GetEvent());
+            ASSERT_EQ(2u, action->GetRegionAreaCount());
+            __DK_POS start;
+            ASSERT_EQ(0, action->GetRegionAreaByIndex(1)->GetStartPos(start));
+            EXPECT_TRUE(Near(50, start.x));
+          }),
+      S<IXEKActionEditor>(
+          // Running a script exists from 1.2 on: before, an operation less.
+          "action operations", XEK_IID_IXEKActionEditor,
+          [this](bool copy) { return ActionAt(copy); },
+          [](IXEKActionEditor* e) {
+            EXPECT_EQ(0, e->MoveActionOp(0, 1));  // the remote go-to first
+            ASSERT_NE(nullptr, e->AddURIAction());
+            EXPECT_EQ(0, e->RemoveActionOpByIndex(9));
+          },
+          [](CXPLObject* o) {
+            auto* action = As<CXPLAction>(o);
+            ASSERT_EQ(9u, action->GetActionOpCount());
+            EXPECT_EQ(XPL_ACTION_GOTOR, action->GetActionOpByIndex(0)->GetActionType());
+            EXPECT_EQ(XPL_ACTION_GOTO, action->GetActionOpByIndex(1)->GetActionType());
+          },
+          0x102),
+      S<IXEKActionEditor>(
+          "action cleared and filled", XEK_IID_IXEKActionEditor,
+          [this](bool copy) { return ActionAt(copy, 3); },  // the list's last, added above
+          [](IXEKActionEditor* e) {
+            EXPECT_EQ(0, e->ClearActionOp());
+            ASSERT_NE(nullptr, e->AddRegionArea());
+            EXPECT_EQ(0, e->ClearRegionArea());
+            auto* uri = EditorOf<CXPLURIActionOpEditor>(e->AddURIAction());
+            ASSERT_NE(nullptr, uri);
+            uri->SetURI(L"https://b.org/");
+          },
+          [](CXPLObject* o) {
+            auto* action = As<CXPLAction>(o);
+            ASSERT_EQ(1u, action->GetActionOpCount());
+            EXPECT_EQ(XPL_ACTION_URI, action->GetActionOpByIndex(0)->GetActionType());
+            EXPECT_EQ(0u, action->GetRegionAreaCount());
+          }),
+      S<IXEKRegionAreaEditor>(
+          "region area", XEK_IID_IXEKRegionAreaEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLAction* action = ActionAt(copy);
+            return action ? static_cast<CXPLRegionArea*>(action->GetRegionAreaByIndex(0))
+                          : nullptr;
+          },
+          [](IXEKRegionAreaEditor* e) {
+            e->BeginUpdate();
+            EXPECT_EQ(0, e->ResetData());
+            EXPECT_EQ(0, e->SetStartPos({1, 1}));
+            EXPECT_EQ(0, e->LineTo({9, 1}));
+            EXPECT_EQ(0, e->QuadraticBezierTo({12, 3}, {9, 6}));
+            EXPECT_EQ(0, e->CubicBezierTo({7, 8}, {3, 8}, {1, 6}));
+            EXPECT_EQ(0, e->ArcTo(2, 2, 0, false, true, {1, 1}));
+            e->EndUpdate();
+          },
+          [](CXPLObject* o) {
+            auto* area = As<CXPLRegionArea>(o);
+            __DK_POS start;
+            ASSERT_EQ(0, area->GetStartPos(start));
+            EXPECT_TRUE(Near(1, start.x));
+            EXPECT_EQ(4u, area->GetAreaOpCount());
+          }),
+      S<IXEKGotoActionOpEditor>(
+          "go-to", XEK_IID_IXEKGotoActionOpEditor, Op(XPL_ACTION_GOTO),
+          [](IXEKGotoActionOpEditor* e) {
+            e->SetDestType(5);
+            e->SetDestAnchorName(L"mark");
+            e->SetDestLeft(10);
+            e->SetDestRight(200);
+            e->SetDestTop(20);
+            e->SetDestBottom(300);
+          },
+          [](CXPLObject* o) {
+            auto* go = As<CXPLGotoActionOp>(o);
+            EXPECT_EQ(5, go->GetDestType());
+            EXPECT_EQ(L"mark", Text(go->GetDestAnchorName()));
+            EXPECT_TRUE(Near(10, go->GetDestLeft()));
+            EXPECT_TRUE(Near(200, go->GetDestRight()));
+            EXPECT_TRUE(Near(20, go->GetDestTop()));
+            EXPECT_TRUE(Near(300, go->GetDestBottom()));
+          }),
+      S<IXEKGotoActionOpEditor>(
+          // A page outside a copied range is no destination on the copy.
+          "go-to page", XEK_IID_IXEKGotoActionOpEditor, Op(XPL_ACTION_GOTO),
+          [this](IXEKGotoActionOpEditor* e) {
+            e->SetDestPageNum(4);
+            e->SetDestPageID(doc_->GetPageIDByNum(5));
+          },
+          [this](CXPLObject* o) {
+            EXPECT_EQ(5u, As<CXPLGotoActionOp>(o)->GetDestPageNum());
+            EXPECT_EQ(doc_->GetPageIDByNum(5), As<CXPLGotoActionOp>(o)->GetDestPageID());
+          },
+          0x100, false),
+      S<IXEKGotoRActionOpEditor>(
+          "remote go-to", XEK_IID_IXEKGotoRActionOpEditor, Op(XPL_ACTION_GOTOR),
+          [](IXEKGotoRActionOpEditor* e) {
+            e->SetNewWindow(true);
+            e->SetFile(L"third.ktvf");
+            e->SetDestType(1);
+            e->SetDestPageNum(4);
+            e->SetDestAnchorName(L"top");
+            e->SetDestLeft(15);
+            e->SetDestTop(25);
+            e->SetDestZoom(1.5);
+            e->SetDestRight(0);
+            e->SetDestBottom(0);
+            e->SetDestPageID(0);
+          },
+          [](CXPLObject* o) {
+            auto* go = As<CXPLGotoRActionOp>(o);
+            EXPECT_TRUE(go->GetNewWindow());
+            EXPECT_EQ(L"third.ktvf", Text(go->GetFile()));
+            EXPECT_EQ(1, go->GetDestType());
+            EXPECT_EQ(4u, go->GetDestPageNum());
+            EXPECT_EQ(L"top", Text(go->GetDestAnchorName()));
+            EXPECT_TRUE(Near(15, go->GetDestLeft()));
+            EXPECT_TRUE(Near(25, go->GetDestTop()));
+            EXPECT_TRUE(Near(1.5, go->GetDestZoom()));
+          }),
+      S<IXEKLaunchActionOpEditor>(
+          "launch", XEK_IID_IXEKLaunchActionOpEditor, Op(XPL_ACTION_LAUNCH),
+          [](IXEKLaunchActionOpEditor* e) {
+            e->SetOSType(2);
+            e->SetFile(L"file://tool.sh");
+            e->SetParameters(L"-q");
+          },
+          [](CXPLObject* o) {
+            auto* launch = As<CXPLLaunchActionOp>(o);
+            EXPECT_EQ(2, launch->GetOSType());
+            EXPECT_EQ(L"file://tool.sh", Text(launch->GetFile()));
+            EXPECT_EQ(L"-q", Text(launch->GetParameters()));
+          }),
+      S<IXEKLaunchActionOpEditor>(
+          "launched file replaced", XEK_IID_IXEKLaunchActionOpEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLAction* action = ActionAt(copy, 1);
+            return action && action->GetActionOpCount()
+                       ? static_cast<CXPLActionOp*>(action->GetActionOpByIndex(0))
+                       : nullptr;
+          },
+          [this](IXEKLaunchActionOpEditor* e) {
+            const std::string tool = work_ / "tool_b.sh";
+            qx::test::WriteFile(tool, "echo b");
+            e->SetFileData(ktvf_test::W(tool).c_str());
+          },
+          [](CXPLObject* o) {
+            __DKFILEINFO info;
+            auto* launch = dynamic_cast<CXPLLaunchActionOp*>(o);
+            ASSERT_NE(nullptr, launch);
+            ASSERT_EQ(0, launch->GetFileData(info));
+            EXPECT_EQ("echo b", std::string(reinterpret_cast<const char*>(info.data),
+                                            static_cast<size_t>(info.length)));
+            launch->FreeFileData(info);
+          }),
+      S<IXEKURIActionOpEditor>(
+          "URI", XEK_IID_IXEKURIActionOpEditor, Op(XPL_ACTION_URI),
+          [](IXEKURIActionOpEditor* e) {
+            e->SetURI(L"https://example.org/a");
+            e->SetBase(L"https://example.org/b/");
+          },
+          [](CXPLObject* o) {
+            EXPECT_EQ(L"https://example.org/a", Text(As<CXPLURIActionOp>(o)->GetURI()));
+            EXPECT_EQ(L"https://example.org/b/", Text(As<CXPLURIActionOp>(o)->GetBase()));
+          }),
+      S<IXEKSoundActionOpEditor>(
+          "sound", XEK_IID_IXEKSoundActionOpEditor, Op(XPL_ACTION_SOUND),
+          [this](IXEKSoundActionOpEditor* e) {
+            e->SetVolume(40);
+            e->SetSynchronous(true);  // written only without repeating
+            e->SetSound(static_cast<CXPLAudio*>(UnitNamed("audio")));
+          },
+          [](CXPLObject* o) {
+            auto* sound = As<CXPLSoundActionOp>(o);
+            EXPECT_EQ(40, sound->GetVolume());
+            EXPECT_TRUE(sound->GetSynchronous());
+            EXPECT_FALSE(sound->GetRepeat());
+            EXPECT_NE(nullptr, sound->GetSound());
+          }),
+      S<IXEKSoundActionOpEditor>(
+          "sound repeated", XEK_IID_IXEKSoundActionOpEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLAction* action = ActionAt(copy, 1);
+            return action ? static_cast<CXPLActionOp*>(action->GetActionOpByIndex(1)) : nullptr;
+          },
+          [](IXEKSoundActionOpEditor* e) {
+            e->SetRepeat(true);
+            e->SetSynchronous(true);  // repeating wins
+          },
+          [](CXPLObject* o) { EXPECT_TRUE(As<CXPLSoundActionOp>(o)->GetRepeat()); }),
+      S<IXEKMovieActionOpEditor>(
+          "movie", XEK_IID_IXEKMovieActionOpEditor, Op(XPL_ACTION_MOVIE),
+          [this](IXEKMovieActionOpEditor* e) {
+            e->SetMovie(static_cast<CXPLVideo*>(Unit(kVideo)));
+            e->SetOperator(2);
+          },
+          [](CXPLObject* o) {
+            EXPECT_EQ(2, As<CXPLMovieActionOp>(o)->GetOperator());
+            EXPECT_EQ(kVideo, As<CXPLMovieActionOp>(o)->GetVideoID());
+          }),
+      S<IXEKSubmitActionOpEditor>(
+          "submit", XEK_IID_IXEKSubmitActionOpEditor, Op(XPL_ACTION_SUBMIT),
+          [](IXEKSubmitActionOpEditor* e) {
+            e->SetType(2);
+            e->SetURI(L"https://y.org/");
+            e->AddField(L"name");
+            e->AddField(L"mail");
+          },
+          [](CXPLObject* o) {
+            auto* submit = As<CXPLSubmitActionOp>(o);
+            EXPECT_EQ(2, submit->m_nType);
+            EXPECT_EQ(L"https://y.org/", Text(submit->m_strURI.GetBufferOrNull()));
+            EXPECT_EQ((std::vector<std::wstring>{L"name", L"mail"}), Fields(submit->m_pFields));
+          }),
+      S<IXEKResetActionOpEditor>(
+          "reset", XEK_IID_IXEKResetActionOpEditor, Op(XPL_ACTION_RESET),
+          [](IXEKResetActionOpEditor* e) { e->AddField(L"age"); },
+          [](CXPLObject* o) {
+            EXPECT_EQ(std::vector<std::wstring>{L"age"},
+                      Fields(As<CXPLResetActionOp>(o)->m_pFields));
+          }),
+      S<IXEKRunScriptActionOpEditor>(
+          "run script", XEK_IID_IXEKRunScriptActionOpEditor, Op(XPL_ACTION_RUNSCRIPT),
+          [this](IXEKRunScriptActionOpEditor* e) {
+            e->SetRefresh(true);
+            EXPECT_EQ(0, e->SetScript(static_cast<CXPLScript*>(UnitNamed("script b"))));
+          },
+          [](CXPLObject* o) {
+            auto* run = As<CXPLRunScriptActionOp>(o);
+            EXPECT_TRUE(run->GetRefresh());
+            ASSERT_NE(nullptr, run->GetScript());
+          },
+          0x102),
+
+      // ---- Page 2's time line: its animations and their operations.
+      S<IXEKBaseAnimationOpEditor>(
+          "animation timing", XEK_IID_IXEKBaseAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 0); },
+          [](IXEKBaseAnimationOpEditor* e) {
+            e->SetFrom(L"0.1");
+            e->SetTo(L"0.9");
+            e->SetBegin(Ms(100));
+            e->SetEnd(Ms(5000));
+            e->SetDuration(Ms(750));
+            DK_REPEATCOUNT twice;
+            twice.count = 2.5;
+            e->SetRepeatCount(twice);
+            e->SetRepeatDuration(Ms(3000));
+            e->SetFill(1);
+            e->SetAdditive(1);
+            e->SetAccumulate(1);
+          },
+          [](CXPLObject* o) {
+            auto* op = As<CXPLBaseAnimationOp>(o);
+            EXPECT_EQ(L"0.1", Text(op->GetFrom()));
+            EXPECT_EQ(L"0.9", Text(op->GetTo()));
+            EXPECT_TRUE(Near(100, op->GetBegin().time));
+            EXPECT_TRUE(Near(5000, op->GetEnd().time));
+            EXPECT_TRUE(Near(750, op->GetDuration().time));
+            EXPECT_TRUE(Near(2.5, op->GetRepeatCount().count));
+            EXPECT_TRUE(Near(3000, op->GetRepeatDuration().time));
+            EXPECT_EQ(1, op->GetFill());
+            EXPECT_EQ(1, op->GetAdditive());
+            EXPECT_EQ(1, op->GetAccumulate());
+          },
+          0x102),
+      S<IXEKBaseAnimationOpEditor>(
+          "animation value by", XEK_IID_IXEKBaseAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 2); },
+          [](IXEKBaseAnimationOpEditor* e) { e->SetBy(L"5 5"); },
+          [](CXPLObject* o) { EXPECT_EQ(L"5 5", Text(As<CXPLBaseAnimationOp>(o)->GetBy())); },
+          0x102),
+      S<IXEKSimpleAnimationOpEditor>(
+          "simple animation", XEK_IID_IXEKSimpleAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 0); },
+          [](IXEKSimpleAnimationOpEditor* e) { EXPECT_EQ(0, e->SetAttrName(3)); },
+          [](CXPLObject* o) { EXPECT_EQ(3, As<CXPLSimpleAnimationOp>(o)->GetAttrName()); },
+          0x102),
+      S<IXEKSetAnimationOpEditor>(
+          "set animation", XEK_IID_IXEKSetAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 1); },
+          [](IXEKSetAnimationOpEditor* e) { EXPECT_EQ(0, e->SetAttrName(41)); },
+          [](CXPLObject* o) { EXPECT_EQ(41, As<CXPLSetAnimationOp>(o)->GetAttrName()); },
+          0x102),
+      S<IXEKColorAnimationOpEditor>(
+          "colour animation", XEK_IID_IXEKColorAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 3); },
+          [](IXEKColorAnimationOpEditor* e) { EXPECT_EQ(0, e->SetAttrName(30)); },
+          [](CXPLObject* o) { EXPECT_EQ(30, As<CXPLColorAnimationOp>(o)->GetAttrName()); },
+          0x102),
+      S<IXEKMotionAnimationOpEditor>(
+          "motion animation", XEK_IID_IXEKMotionAnimationOpEditor,
+          [this](bool copy) { return AnimationOpAt(copy, 2); },
+          [](IXEKMotionAnimationOpEditor* e) {
+            e->SetPath(L"M 0 0 L 20 20");
+            e->SetRotateType(3);
+            e->SetRotateAngle(45);
+          },
+          [](CXPLObject* o) {
+            auto* motion = As<CXPLMotionAnimationOp>(o);
+            EXPECT_EQ(L"M 0 0 L 20 20", Text(motion->GetPath()));
+            EXPECT_EQ(3, motion->GetRotateType());
+            EXPECT_TRUE(Near(45, motion->GetRotateAngle()));
+          },
+          0x102),
+      S<IXEKAnimationEditor>(
+          "animation", XEK_IID_IXEKAnimationEditor,
+          [this](bool copy) { return AnimationAt(copy, 0); },
+          [](IXEKAnimationEditor* e) { e->SetTrigger(3); },
+          [](CXPLObject* o) { EXPECT_EQ(3, As<CXPLAnimation>(o)->GetTrigger()); }, 0x102),
+      S<IXEKAnimationEditor>(
+          "animation operations", XEK_IID_IXEKAnimationEditor,
+          [this](bool copy) { return AnimationAt(copy, 1); },
+          [](IXEKAnimationEditor* e) {
+            // [set, simple, motion]: the motion first, the set gone, then a colour, then all
+            // cleared and a new set alone.
+            EXPECT_EQ(0, e->MoveAnimationOp(2, 0));
+            EXPECT_EQ(0, e->RemoveAnimationOpByIndex(1));
+            auto* colour = EditorOf<CXPLColorAnimationOpEditor>(e->AddColorAnimation());
+            ASSERT_NE(nullptr, colour);
+            colour->SetTo(L"[R 0 0 255]");
+            EXPECT_EQ(0, colour->SetAttrName(29));
+            e->ClearRefIDList();
+            const long target = kRef;
+            EXPECT_EQ(0, e->SetRefIDList(&target, 1));
+          },
+          [](CXPLObject* o) {
+            auto* animation = As<CXPLAnimation>(o);
+            ASSERT_EQ(3u, animation->GetAnimationOpCount());
+            EXPECT_EQ(XPL_ANIMOP_MOTION, animation->GetAnimationOpByIndex(0)->GetAnimOpType());
+            EXPECT_EQ(XPL_ANIMOP_SIMPLE, animation->GetAnimationOpByIndex(1)->GetAnimOpType());
+            EXPECT_EQ(XPL_ANIMOP_COLOR, animation->GetAnimationOpByIndex(2)->GetAnimOpType());
+            EXPECT_EQ(1u, animation->GetRefIDCount());
+          },
+          0x102),
+      S<IXEKTimeLineEditor>(
+          "time line", XEK_IID_IXEKTimeLineEditor, [this](bool copy) { return LineAt(copy); },
+          [](IXEKTimeLineEditor* e) {
+            // Two animations added after the two there, moved, one removed, one inserted.
+            for (DK_ANIMTRIGGER_TYPE trigger : {1, 2}) {
+              auto* added = EditorOf<CXPLAnimationEditor>(e->AddAnimation());
+              ASSERT_NE(nullptr, added);
+              const long target = kRef;
+              added->SetRefIDList(&target, 1);
+              added->SetTrigger(trigger);
+              auto* hide = EditorOf<CXPLSetAnimationOpEditor>(added->AddSetAnimation());
+              hide->SetTo(L"true");
+              hide->SetAttrName(40);
+            }
+            EXPECT_EQ(0, e->MoveAnimation(3, 2));
+            EXPECT_EQ(0, e->RemoveAnimationByIndex(3));
+            auto* inserted = EditorOf<CXPLAnimationEditor>(e->InsertAnimation(2));
+            ASSERT_NE(nullptr, inserted);
+            const long target = kRef;
+            inserted->SetRefIDList(&target, 1);
+            inserted->SetTrigger(3);
+            auto* hide = EditorOf<CXPLSetAnimationOpEditor>(inserted->AddSetAnimation());
+            hide->SetTo(L"false");
+            hide->SetAttrName(40);
+          },
+          [](CXPLObject* o) {
+            auto* line = As<CXPLTimeLine>(o);
+            ASSERT_EQ(4u, line->GetAnimationCount());
+            EXPECT_EQ(3, line->GetAnimationByIndex(2)->GetTrigger());
+            EXPECT_EQ(2, line->GetAnimationByIndex(3)->GetTrigger());
+          },
+          0x102),
+      S<IXEKScriptEditor>(
+          "script", XEK_IID_IXEKScriptEditor, U("script"),
+          [this](IXEKScriptEditor* e) {
+            e->SetLanguageType(0);  // the one language the format names
+            e->SetCode(L"go()");
+            __XEK_SCRIPTINCLUDE b, c, d;
+            b.m_nScriptID = ids_["script b"];
+            c.m_nScriptID = ids_["script c"];
+            d.m_nScriptID = ids_["script d"];
+            EXPECT_EQ(0, e->AddInclude(b));
+            EXPECT_EQ(0, e->AddInclude(c));
+            EXPECT_EQ(0, e->InsertInclude(0, d));  // d b c
+            EXPECT_EQ(0, e->MoveInclude(0, 2));     // b c d
+            EXPECT_EQ(0, e->RemoveIncludeByIndex(0));  // c d
+            EXPECT_EQ(0, e->SetIncludeByIndex(1, b));  // c b
+          },
+          [this](CXPLObject* o) {
+            auto* s = As<CXPLScript>(o);
+            EXPECT_EQ(L"go()", Text(s->GetCode()));
+            EXPECT_EQ(0, s->GetLanguageType());
+            ASSERT_EQ(2u, s->GetIncludeCount());
+            __XEK_SCRIPTINCLUDE include;
+            ASSERT_EQ(0, s->GetIncludeByIndex(0, include));
+            // On a copy the included scripts have the copy's ids: the same places among its
+            // scripts.
+            const std::vector<CXPLBaseUnit*> scripts =
+                OwnUnits(onCopy_ ? copyNew_ : pageNumber_, XEK_UNIT_SCRIPT);
+            ASSERT_EQ(4u, scripts.size());
+            EXPECT_EQ(scripts[2]->GetID(), include.m_nScriptID);
+            ASSERT_EQ(0, s->GetIncludeByIndex(1, include));
+            EXPECT_EQ(scripts[1]->GetID(), include.m_nScriptID);
+          },
+          0x102),
+  };
+}
+
+void SetterSweep::Run(Mode mode, KTVF_VERSION version) {
+  path_ = work_ / "edited.ktvf";
+  ASSERT_EQ(0, qx::test::RunCommand("cp '" + base_ + "' '" + path_ + "'", nullptr));
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_NE(nullptr, PageObj(pageNumber_));
+  styles_ = Root() && Root()->GetStyleTableObj() ? Root()->GetStyleTableObj()->GetStyleCount() : 0;
+  const std::vector<Row> rows = Rows();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CXPLObject* object = row.object(false);
+    ASSERT_NE(nullptr, object);
+    void* answer = row.askEditor ? object->GetEditorObj()->QueryInterface(row.id)
+                                 : object->QueryInterface(row.id);
+    ASSERT_NE(nullptr, answer);
+    row.set(answer);
+  }
+  if (mode == Mode::kCopy) {
+    const unsigned count = doc_->GetPageCount();
+    CXPLObject* made = nullptr;
+    ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, PageObj(kOld), made));
+    ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 2, PageObj(pageNumber_), made));
+    copyOld_ = count + 1;
+    copyNew_ = count + 2;
+  }
+  if (mode == Mode::kSaveAs && version == 0x101) {
+    // Before 1.2 a piece stands for its page objects by block ids only: the book's pieces,
+    // which use reference-object lists, are refused and the whole structure with them. A
+    // 1.1 copy of this book is one without its flow.
+    ASSERT_EQ(0, DocEditor(doc_)->RemoveStructureDoc());
+  }
+  if (mode == Mode::kSaveAs) {
+    const std::string target = work_ / ("as_" + std::to_string(version) + ".ktvf");
+    ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), version, 16));
+    path_ = target;
+  } else {
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  }
+  ASSERT_NE(nullptr, Reopen());
+  for (const Row& row : rows) {
+    if (version < row.since) continue;
+    SCOPED_TRACE(row.name);
+    CXPLObject* object = row.object(false);
+    ASSERT_NE(nullptr, object);
+    row.check(object);
+    if (mode == Mode::kCopy && row.page) {
+      SCOPED_TRACE("on the page's copy");
+      CXPLObject* copied = row.object(true);
+      ASSERT_NE(nullptr, copied);
+      onCopy_ = true;
+      row.check(copied);
+      onCopy_ = false;
+    }
+  }
+}
+
+TEST_F(SetterSweep, Save) { Run(Mode::kSave, 0x102); }
+TEST_F(SetterSweep, SaveAs10) { Run(Mode::kSaveAs, 0x100); }
+TEST_F(SetterSweep, SaveAs11) { Run(Mode::kSaveAs, 0x101); }
+TEST_F(SetterSweep, SaveAs12) { Run(Mode::kSaveAs, 0x102); }
+TEST_F(SetterSweep, CopyThenSave) { Run(Mode::kCopy, 0x102); }
+
+}  // namespace
