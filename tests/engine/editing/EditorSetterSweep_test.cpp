@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,7 +157,34 @@ class SetterSweep : public EditorBookTest {
     return [this, kind](bool copy) { return OpAt(copy, kind); };
   }
 
+  /// A control the build made, and its editor.
+  template <typename C>
+  C* ControlAt(bool copy, const char* name) {
+    return dynamic_cast<C*>(UnitAt(copy, name));
+  }
+  std::string Value(const wchar_t* path) {
+    const wchar_t* value = nullptr;
+    CXPLForms* forms = Forms();
+    if (!forms || forms->GetBindingValue(path, value) != 0) return "<none>";
+    std::string out;
+    for (; value && *value; ++value) out += static_cast<char>(*value);
+    return out;
+  }
+
+  CXPLOutlineElem* Entry(unsigned index) {
+    CXPLOutlines* outlines = doc_->GetOutlines();
+    return outlines ? outlines->GetChildByIndex(index) : nullptr;
+  }
+  std::wstring EntryTitle(CXPLOutlineElem* entry, unsigned child) {
+    CXPLOutlineElem* at = entry ? entry->GetChildByIndex(child) : nullptr;
+    return at ? Text(at->GetTitle()) : L"(none)";
+  }
+  /// Pages the rows add, and the copies of the copy mode.
+  unsigned BookPages() const { return basePages_ + 2 + (copyNew_ ? 2 : 0); }
+
   std::string base_;
+  KTVF_VERSION version_ = 0x102;  // of the book the rows check
+  unsigned basePages_ = 0;
   unsigned copyOld_ = 0, copyNew_ = 0;  // the copies of page 2 and of the new page
   bool onCopy_ = false;                 // the rows check the copies
 };
@@ -217,6 +245,10 @@ void SetterSweep::MoreToEdit() {
   fade->SetTo(L"0.25");
   ASSERT_EQ(0, fade->SetAttrName(2));
   EditorOf<CXPLMotionAnimationOpEditor>(more->AddMotionAnimation())->SetPath(L"M 0 0 L 5 5");
+  // A form to rename and fill.
+  auto* formsEditor = EditorOf<CXPLFormsEditor>(Forms());
+  ASSERT_NE(nullptr, formsEditor);
+  ASSERT_NE(nullptr, formsEditor->CreateFormByName(L"R"));
   // Scripts for another to include.
   for (const char* name : {"script b", "script c", "script d"}) {
     IXEKBaseUnit* script = resources_->AddBaseUnit(XEK_UNIT_SCRIPT);
@@ -1046,6 +1078,678 @@ std::vector<Row> SetterSweep::Rows() {
             EXPECT_EQ(2, line->GetAnimationByIndex(3)->GetTrigger());
           },
           0x102),
+      // ---- Forms, their borders and controls.
+      S<IXEKFormsEditor>(
+          "forms", XEK_IID_IXEKFormsEditor, [this](bool) { return Forms(); },
+          [](IXEKFormsEditor* e) {
+            EXPECT_EQ(0, e->SetBindingValue(L"F:/a/c", L"v"));
+            ASSERT_NE(nullptr, e->CreateFormByName(L"H"));
+            ASSERT_NE(nullptr, e->CreateFormByName(L"K"));
+            EXPECT_EQ(0, e->RemoveFormByName(L"G"));
+            EXPECT_EQ(0, e->RemoveFormByIndex(2));  // F R H K: H goes
+          },
+          [this](CXPLObject* o) {
+            auto* forms = As<CXPLForms>(o);
+            ASSERT_EQ(3u, forms->GetFormCount());
+            EXPECT_NE(nullptr, forms->GetFormByName(L"K"));
+            EXPECT_EQ(nullptr, forms->GetFormByName(L"H"));
+            EXPECT_EQ(nullptr, forms->GetFormByName(L"G"));
+            EXPECT_EQ("v", Value(L"F:/a/c"));
+          },
+          0x101, false),
+      S<IXEKFormEditor>(
+          "form", XEK_IID_IXEKFormEditor,
+          [this](bool) -> CXPLObject* {
+            CXPLForms* forms = Forms();
+            if (!forms) return nullptr;
+            CXPLForm* form = forms->GetFormByName(L"R");
+            return form ? form : forms->GetFormByName(L"R2");
+          },
+          [](IXEKFormEditor* e) {
+            EXPECT_EQ(0, e->SetName(L"R2"));
+            const std::string data = "<x><y>now</y></x>", fallback = "<x><y>was</y></x>";
+            EXPECT_EQ(0, e->SetDefaultFormData(
+                             reinterpret_cast<const unsigned char*>(fallback.data()),
+                             static_cast<long>(fallback.size())));
+            EXPECT_EQ(0, e->SetFormData(reinterpret_cast<const unsigned char*>(data.data()),
+                                        static_cast<long>(data.size())));
+          },
+          [this](CXPLObject* o) {
+            EXPECT_EQ(L"R2", Text(As<CXPLForm>(o)->GetName()));
+            EXPECT_EQ("now", Value(L"R2:/x/y"));
+            CXPLFormData* fallback = As<CXPLForm>(o)->GetDefaultFormDataObj();
+            ASSERT_NE(nullptr, fallback);
+            CUnicodeString text;
+            ASSERT_EQ(0, fallback->GetTextOfXPath(CUnicodeString(L"/x/y"), text));
+            EXPECT_EQ(L"was", Text(text.GetBuffer()));
+          },
+          0x101, false),
+      S<IXEKControlStyleEditor>(
+          "control style", XEK_IID_IXEKControlStyleEditor,
+          [this](bool) -> CXPLObject* {
+            return Forms() ? Forms()->GetControlStyleByIndex(0) : nullptr;
+          },
+          [](IXEKControlStyleEditor* e) { e->SetName(L"T"); },
+          [](CXPLObject* o) { EXPECT_EQ(L"T", Text(As<CXPLControlStyle>(o)->GetName())); },
+          0x101, false),
+      S<IXEKFormBorderEditor>(
+          "form border", XEK_IID_IXEKFormBorderEditor,
+          [this](bool copy) -> CXPLObject* {
+            auto* button = ControlAt<CXPLControl>(copy, "button");
+            return button ? button->GetBorder() : nullptr;
+          },
+          [red, blue](IXEKFormBorderEditor* e) {
+            e->SetAppearance(1);
+            e->SetLineWidth(1.5);
+            e->SetLineColor(red);
+            e->SetLineType(0);
+            __XEK_FORMBORDER_LINESTYLE side;
+            side.width = 2;
+            side.color = blue;
+            side.type = 2;  // dashed
+            e->SetTop(side);
+            e->SetBottom(side);
+            e->SetLeft(side);
+            e->SetRight(side);
+          },
+          [](CXPLObject* o) {
+            auto* border = As<CXPLFormBorder>(o);
+            EXPECT_EQ(1, border->GetAppearance());
+            EXPECT_TRUE(Near(1.5, border->GetLineWidth()));
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, border->GetLineColor(c));
+            EXPECT_EQ(200, c.red);
+            EXPECT_EQ(0, border->GetLineType());
+            for (int i = 0; i < 4; ++i) {
+              __XEK_FORMBORDER_LINESTYLE side;
+              const long rc = i == 0 ? border->GetTop(side)
+                              : i == 1 ? border->GetBottom(side)
+                              : i == 2 ? border->GetLeft(side)
+                                       : border->GetRight(side);
+              ASSERT_EQ(0, rc) << i;
+              EXPECT_TRUE(Near(2, side.width)) << i;
+              EXPECT_EQ(220, side.color.blue) << i;
+              EXPECT_EQ(2, side.type) << i;
+            }
+          },
+          0x101),
+      S<IXEKControlEditor>(
+          "control", XEK_IID_IXEKControlEditor, U("control"),
+          [this, blue](IXEKControlEditor* e) {
+            e->SetBinding(Forms()->GetFormByName(L"F"), L"/a/d");
+            e->SetWidth(120);
+            e->SetHeight(30);
+            e->SetDisabled(true);
+            e->SetStyleName(L"S");
+            e->SetPromptText(L"Name?");
+            ASSERT_NE(nullptr, e->CreateBorder());
+            e->RemoveBorder();
+            e->SetBackgroundColor(blue);
+            IXEKGraphicRef* caption = nullptr;
+            EXPECT_EQ(0, e->AddCaption(caption));
+            ASSERT_NE(nullptr, caption);
+            // A caption shows a text: the book's.
+            auto* ref = static_cast<IXEKGraphicRefEditor*>(
+                caption->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
+            ASSERT_NE(nullptr, ref);
+            EXPECT_EQ(0, ref->SetGraphicUnit(As<CXPLGraphicUnit>(Unit(kText))));
+          },
+          [](CXPLObject* o) {
+            auto* control = As<CXPLControl>(o);
+            EXPECT_EQ(L"F:/a/d", Text(control->GetBinding()));
+            EXPECT_TRUE(Near(120, control->GetWidth()));
+            EXPECT_TRUE(Near(30, control->GetHeight()));
+            EXPECT_TRUE(control->GetDisabled());
+            EXPECT_EQ(L"S", Text(control->GetStyleName()));
+            EXPECT_EQ(L"Name?", Text(control->GetPromptText()));
+            EXPECT_EQ(nullptr, control->GetBorder());
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, control->GetBackgroundColor(c));
+            EXPECT_EQ(220, c.blue);
+            EXPECT_EQ(1u, control->GetCaptionCount());
+          },
+          0x101),
+      S<IXEKButtonEditor>(
+          "button", XEK_IID_IXEKButtonEditor, U("button"),
+          [](IXEKButtonEditor* e) { e->SetHighlighting(0); },  // push; inverted by default
+          [](CXPLObject* o) { EXPECT_EQ(0, As<CXPLButton>(o)->GetHighlighting()); }, 0x101),
+      S<IXEKImageFieldEditor>(
+          "image field", XEK_IID_IXEKImageFieldEditor, U("image field"),
+          [red](IXEKImageFieldEditor* e) {
+            e->SetUIBoundary({1, 2, 90, 18});
+            e->SetScaleToFit(true);
+            e->SetAnisotropic(true);
+            ASSERT_NE(nullptr, e->CreateUIBorder());
+            EXPECT_EQ(0, e->SetUIBackgroundColor(red));
+          },
+          [](CXPLObject* o) {
+            auto* field = As<CXPLImageField>(o);
+            EXPECT_TRUE(Near(90, field->GetUIBoundary().x1));
+            EXPECT_TRUE(field->GetScaleToFit());
+            EXPECT_TRUE(field->GetAnisotropic());
+            EXPECT_NE(nullptr, field->GetUIBorder());
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, field->GetUIBackgroundColor(c));
+            EXPECT_EQ(200, c.red);
+          },
+          0x101),
+      S<IXEKCheckBoxEditor>(
+          "check box", XEK_IID_IXEKCheckBoxEditor, U("check box"),
+          [blue](IXEKCheckBoxEditor* e) {
+            e->SetUIBoundary({0, 0, 12, 12});
+            e->SetShape(2);
+            e->SetMark(2);
+            e->SetAllowNeutral(true);
+            e->SetOnValue(L"Yes");
+            e->SetOffValue(L"No");
+            e->SetNeutralValue(L"Maybe");
+            ASSERT_NE(nullptr, e->CreateUIBorder());
+            e->RemoveUIBorder();
+            EXPECT_EQ(0, e->SetUIBackgroundColor(blue));
+          },
+          [](CXPLObject* o) {
+            auto* box = As<CXPLCheckBox>(o);
+            EXPECT_TRUE(Near(12, box->GetUIBoundary().x1));
+            EXPECT_EQ(2, box->GetShape());
+            EXPECT_EQ(2, box->GetMark());
+            EXPECT_TRUE(box->GetAllowNeutral());
+            EXPECT_EQ(L"Yes", Text(box->GetOnValue()));
+            EXPECT_EQ(L"No", Text(box->GetOffValue()));
+            EXPECT_EQ(L"Maybe", Text(box->GetNeutralValue()));
+            EXPECT_EQ(nullptr, box->GetUIBorder());
+            __DK_ARGBCOLOR c;
+            ASSERT_EQ(0, box->GetUIBackgroundColor(c));
+            EXPECT_EQ(220, c.blue);
+          },
+          0x101),
+      S<IXEKRadioEditor>(
+          "radio", XEK_IID_IXEKRadioEditor,
+          [this](bool copy) -> CXPLObject* {
+            auto* group = ControlAt<CXPLRadioGroup>(copy, "radio group");
+            return group ? group->GetRadioByIndex(0) : nullptr;
+          },
+          [red](IXEKRadioEditor* e) {
+            e->SetUIBoundary({0, 0, 8, 8});
+            e->SetPos({3, 4});
+            e->SetValue(L"yes");
+            e->SetShape(2);
+            e->SetMark(2);
+            ASSERT_NE(nullptr, e->CreateUIBorder());
+            EXPECT_EQ(0, e->SetUIBackgroundColor(red));
+          },
+          [](CXPLObject* o) {
+            auto* radio = As<CXPLRadio>(o);
+            EXPECT_TRUE(Near(8, radio->GetUIBoundary().x1));
+            EXPECT_TRUE(Near(4, radio->GetPos().y));
+            EXPECT_EQ(L"yes", Text(radio->GetValue()));
+            EXPECT_EQ(2, radio->GetShape());
+            EXPECT_EQ(2, radio->GetMark());
+            EXPECT_NE(nullptr, radio->GetUIBorder());
+          },
+          0x101),
+      S<IXEKRadioGroupEditor>(
+          "radio group", XEK_IID_IXEKRadioGroupEditor, U("radio group"),
+          [](IXEKRadioGroupEditor* e) {
+            // [on] + a, b; b before a; a gone; c inserted after the first: [on, c, b].
+            for (const wchar_t* value : {L"a", L"b"}) {
+              auto* radio = EditorOf<CXPLRadioEditor>(e->AddRadio());
+              ASSERT_NE(nullptr, radio);
+              radio->SetWidth(10);
+              radio->SetHeight(10);
+              radio->SetValue(value);
+            }
+            EXPECT_EQ(0, e->MoveRadio(2, 1));
+            EXPECT_EQ(0, e->RemoveRadioByIndex(2));
+            auto* inserted = EditorOf<CXPLRadioEditor>(e->InsertRadio(1));
+            ASSERT_NE(nullptr, inserted);
+            inserted->SetWidth(10);
+            inserted->SetHeight(10);
+            inserted->SetValue(L"c");
+          },
+          [](CXPLObject* o) {
+            auto* group = As<CXPLRadioGroup>(o);
+            ASSERT_EQ(3u, group->GetRadioCount());
+            EXPECT_EQ(L"c", Text(group->GetRadioByIndex(1)->GetValue()));
+            EXPECT_EQ(L"b", Text(group->GetRadioByIndex(2)->GetValue()));
+          },
+          0x101),
+      S<IXEKTextFieldEditor>(
+          "text field", XEK_IID_IXEKTextFieldEditor, U("text field"),
+          [blue](IXEKTextFieldEditor* e) {
+            e->SetUIBoundary({2, 2, 98, 18});
+            e->SetEchoChar(true);
+            e->SetReadOnly(true);
+            e->SetNumberOnly(true);
+            e->SetMultipleLine(true);
+            e->SetVertical(true);
+            e->SetRightToLeft(true);
+            e->SetLineSpacing(1.5);
+            e->SetMaxChars(12);
+            ASSERT_NE(nullptr, e->CreateUIBorder());
+            EXPECT_EQ(0, e->SetUIBackgroundColor(blue));
+            __XEK_TEXTSTYLEINFO style;
+            style.hAlign = 1;
+            style.vAlign = 2;
+            style.font = L"DejaVu Sans";
+            style.size = 14;
+            style.color = blue;
+            EXPECT_EQ(0, e->SetTextStyle(style));
+          },
+          [](CXPLObject* o) {
+            auto* field = As<CXPLTextField>(o);
+            EXPECT_TRUE(Near(98, field->GetUIBoundary().x1));
+            EXPECT_TRUE(field->GetEchoChar());
+            EXPECT_TRUE(field->GetReadOnly());
+            EXPECT_TRUE(field->GetNumberOnly());
+            EXPECT_TRUE(field->GetMultipleLine());
+            EXPECT_TRUE(field->GetVertical());
+            EXPECT_TRUE(field->GetRightToLeft());
+            EXPECT_TRUE(Near(1.5, field->GetLineSpacing()));
+            EXPECT_EQ(12, field->GetMaxChars());
+            EXPECT_NE(nullptr, field->GetUIBorder());
+            __XEK_TEXTSTYLEINFO style;
+            ASSERT_EQ(0, field->GetTextStyle(style));
+            EXPECT_EQ(1, style.hAlign);
+            EXPECT_EQ(2, style.vAlign);
+            EXPECT_TRUE(Near(14, style.size));
+            EXPECT_EQ(L"DejaVu Sans", Text(style.font));
+          },
+          0x101),
+      S<IXEKListBoxEditor>(
+          "list box", XEK_IID_IXEKListBoxEditor, U("list box"),
+          [red](IXEKListBoxEditor* e) {
+            e->SetUIBoundary({0, 0, 80, 60});
+            e->SetMultipleSelection(true);
+            EXPECT_EQ(0, e->SetItemHeight(14));
+            EXPECT_EQ(0, e->ClearItems());
+            unsigned index = 0;
+            EXPECT_EQ(0, e->AddItem(index, L"two", L"2"));
+            EXPECT_EQ(0, e->AddItem(index, L"three", L"3"));
+            EXPECT_EQ(0, e->InsertItem(0, L"one", L"1"));
+            EXPECT_EQ(0, e->MoveItem(2, 1));  // one three two
+            EXPECT_EQ(0, e->SetItemByIndex(2, L"deux", L"2"));
+            EXPECT_EQ(0, e->AddItem(index, L"gone", L"0"));
+            EXPECT_EQ(0, e->RemoveItemByIndex(3));
+            ASSERT_NE(nullptr, e->CreateInputFieldBorder());
+            EXPECT_EQ(0, e->SetInputFieldBackgroundColor(red));
+            __XEK_TEXTSTYLEINFO style;
+            style.font = L"DejaVu Sans";
+            style.size = 9;
+            EXPECT_EQ(0, e->SetInputFieldTextStyle(style));
+          },
+          [](CXPLObject* o) {
+            auto* list = As<CXPLListBox>(o);
+            EXPECT_TRUE(Near(80, list->GetUIBoundary().x1));
+            EXPECT_TRUE(list->GetMultipleSelection());
+            EXPECT_TRUE(Near(14, list->GetItemHeight()));
+            ASSERT_EQ(3u, list->GetItemsCount());
+            const wchar_t* text = nullptr;
+            const wchar_t* value = nullptr;
+            list->GetItemByIndex(1, text, value);
+            EXPECT_EQ(L"three", Text(text));
+            list->GetItemByIndex(2, text, value);
+            EXPECT_EQ(L"deux", Text(text));
+            EXPECT_NE(nullptr, list->GetInputFieldBorder());
+            __XEK_TEXTSTYLEINFO style;
+            ASSERT_EQ(0, list->GetInputFieldTextStyle(style));
+            EXPECT_TRUE(Near(9, style.size));
+          },
+          0x101),
+      S<IXEKListBoxEditor>(
+          "list box border removed", XEK_IID_IXEKListBoxEditor, U("list box"),
+          [](IXEKListBoxEditor* e) {
+            ASSERT_NE(nullptr, e->CreateInputFieldBorder());
+            e->RemoveInputFieldBorder();
+            ASSERT_NE(nullptr, e->CreateInputFieldBorder());  // the row above sees one
+          },
+          [](CXPLObject*) {},
+          0x101),
+      S<IXEKDropdownListEditor>(
+          "drop-down list", XEK_IID_IXEKDropdownListEditor, U("drop-down list"),
+          [blue](IXEKDropdownListEditor* e) {
+            e->SetUIBoundary({0, 0, 70, 20});
+            e->SetReadOnly(false);
+            EXPECT_EQ(0, e->SetItemHeight(16));
+            unsigned index = 0;
+            EXPECT_EQ(0, e->ClearItems());
+            EXPECT_EQ(0, e->AddItem(index, L"one", L"1"));
+            EXPECT_EQ(0, e->AddItem(index, L"two", L"2"));
+            EXPECT_EQ(0, e->InsertItem(0, L"zero", L"0"));
+            EXPECT_EQ(0, e->SetItem(1, L"uno", L"1"));
+            EXPECT_EQ(0, e->AddItem(index, L"gone", L"9"));
+            EXPECT_EQ(0, e->RemoveItem(3));
+            ASSERT_NE(nullptr, e->CreateInputFieldBorder());
+            e->RemoveInputFieldBorder();
+            EXPECT_EQ(0, e->SetInputFieldBackgroundColor(blue));
+            __XEK_TEXTSTYLEINFO style;
+            style.font = L"DejaVu Sans";
+            style.size = 11;
+            EXPECT_EQ(0, e->SetInputFieldTextStyle(style));
+          },
+          [](CXPLObject* o) {
+            auto* list = As<CXPLDropdownList>(o);
+            EXPECT_TRUE(Near(70, list->GetUIBoundary().x1));
+            EXPECT_FALSE(list->GetReadOnly());
+            EXPECT_TRUE(Near(16, list->GetItemHeight()));
+            ASSERT_EQ(3u, list->GetItemsCount());
+            const wchar_t* text = nullptr;
+            const wchar_t* value = nullptr;
+            list->GetItem(1, text, value);
+            EXPECT_EQ(L"uno", Text(text));
+            EXPECT_EQ(nullptr, list->GetInputFieldBorder());
+            __XEK_TEXTSTYLEINFO style;
+            ASSERT_EQ(0, list->GetInputFieldTextStyle(style));
+            EXPECT_TRUE(Near(11, style.size));
+          },
+          0x101),
+      // ---- The document, its file, information and outlines.
+      S<IXEKDocumentEditor>(
+          "document page boxes", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            EXPECT_EQ(0, e->SetPageBox(0, {0, 0, 2000, 2800}));
+            EXPECT_EQ(0, e->SetPageBox(1, {10, 10, 1990, 2790}));
+            EXPECT_EQ(0, e->SetPageBox(2, {50, 50, 1950, 2750}));
+            EXPECT_EQ(0, e->SetPageBox(3, {5, 5, 1995, 2795}));
+          },
+          [](CXPLObject* o) {
+            const double right[] = {2000, 1990, 1950, 1995};
+            for (int type = 0; type < 4; ++type) {
+              __DK_BOX box;
+              ASSERT_EQ(0, As<CXPLDocument>(o)->GetPageBox(type, box)) << type;
+              EXPECT_TRUE(Near(right[type], box.x1)) << type;
+            }
+          },
+          0x100, false),
+      S<IXEKDocumentEditor>(
+          "document pages", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [this](IXEKDocumentEditor* e) {
+            // The pages alone: the source's forms and flow would come along otherwise.
+            __XEK_PAGEEDITOROPTION option;
+            option.m_bCopyForms = false;
+            option.m_bCopyFlowStructure = false;
+            EXPECT_EQ(0, e->SetPageEditOption(option));
+            const unsigned n = doc_->GetPageCount();
+            CXPLObject* page = nullptr;
+            EXPECT_EQ(0, e->InsertPage(n + 1, nullptr, page));  // blank
+            EXPECT_EQ(0, e->InsertPage(n + 2, ktvf_test::W(base_).c_str(), 1, 1));
+            __XEKINSERTPAGEPARAM blank;
+            blank.m_nAreaMode = 1;
+            EXPECT_EQ(0, e->InsertPage(n + 3, blank));
+            EXPECT_EQ(0, e->RemovePage(n + 3));
+            EXPECT_EQ(0, e->InsertPage(n + 3, blank));
+            EXPECT_EQ(0, e->RemovePage(n + 3, 5));
+            EXPECT_EQ(0, e->CombinePage(n + 1, ktvf_test::W(base_).c_str(), 1, 0));
+            __XEKCOMBINEPAGEPARAM over;
+            const std::wstring path = ktvf_test::W(base_);
+            over.m_pPath = path.c_str();
+            over.m_nSourcePage = 1;
+            EXPECT_EQ(0, e->CombinePage(n + 2, 1, over));
+          },
+          [this](CXPLObject* o) {
+            auto* doc = As<CXPLDocument>(o);
+            EXPECT_EQ(BookPages(), doc->GetPageCount());
+            CXPLPage* blank = PageObj(basePages_ + 1);
+            ASSERT_NE(nullptr, blank);
+            ASSERT_NE(nullptr, blank->GetContent());
+            EXPECT_EQ(2u, blank->GetContent()->m_pLayers.size()) << "page 1 laid over it";
+          },
+          0x100, false),
+      S<IXEKDocumentEditor>(
+          "document template page", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            CXPLObject* added = nullptr;
+            EXPECT_EQ(0, e->AddTemplatePage(added));
+            EXPECT_NE(nullptr, added);
+          },
+          [](CXPLObject* o) { EXPECT_EQ(2u, As<CXPLDocument>(o)->GetTemplatePageCount()); },
+          0x101, false),
+      S<IXEKDocumentEditor>(
+          "document reading modes", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            EXPECT_EQ(0, e->RemoveReadingModeByIndex(0));  // the book's one
+            EXPECT_EQ(0, e->SetDefaultReadingMode(1));
+            XEK_READINGMODE small, large, medium;
+            small.m_nScreenSize = 0;
+            small.m_nType = 1;
+            large.m_nScreenSize = 2;
+            medium.m_nScreenSize = 1;
+            medium.m_nType = 1;
+            EXPECT_EQ(0, e->AddReadingMode(small));
+            EXPECT_EQ(0, e->AddReadingMode(large));
+            EXPECT_EQ(0, e->SetReadingMode(0, medium));
+            EXPECT_EQ(0, e->RemoveReadingModeByIndex(1));
+          },
+          [](CXPLObject* o) {
+            auto* doc = As<CXPLDocument>(o);
+            EXPECT_EQ(1, doc->GetDefaultReadingMode());
+            ASSERT_EQ(1u, doc->GetReadingModeCount());
+            XEK_READINGMODE mode;
+            ASSERT_EQ(0, doc->GetReadingModeByIndex(0, mode));
+            EXPECT_EQ(1, mode.m_nScreenSize);
+            EXPECT_EQ(1, mode.m_nType);
+          },
+          0x102, false),
+      S<IXEKDocumentEditor>(
+          "document page sections", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            auto section = [](const wchar_t* title, unsigned first, unsigned last) {
+              __XPL_PAGESECTION s;
+              s.m_strTitle = title;
+              s.m_nFirstSeq = first;
+              s.m_nLastSeq = last;
+              s.m_strPrefix = L"p-";
+              return s;
+            };
+            EXPECT_EQ(0, e->AddPageSection(section(L"gone", 1, 1)));
+            EXPECT_EQ(0, e->ClearPageSection());
+            EXPECT_EQ(0, e->AddPageSection(section(L"two", 4, 6)));
+            EXPECT_EQ(0, e->InsertPageSection(0, section(L"one", 1, 3)));
+            EXPECT_EQ(0, e->AddPageSection(section(L"three", 7, 9)));
+            EXPECT_EQ(0, e->MovePageSection(2, 1));  // one three two
+            EXPECT_EQ(0, e->SetPageSectionByIndex(1, section(L"drei", 7, 9)));
+            EXPECT_EQ(0, e->RemovePageSectionByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* doc = As<CXPLDocument>(o);
+            ASSERT_EQ(2u, doc->GetPageSectionCount());
+            __XEK_PAGESECTION s;
+            ASSERT_EQ(0, doc->GetPageSectionByIndex(1, s));
+            EXPECT_EQ(L"drei", Text(s.title));
+            EXPECT_EQ(7u, s.firstPageSeq);
+            EXPECT_EQ(L"p-", Text(s.prefix));
+          },
+          0x101, false),
+      S<IXEKDocumentEditor>(
+          "document extension parts", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            auto part = [](const wchar_t* id, const char* bytes) {
+              __DK_EXTENSION_PART p;
+              p.partID = id;
+              p.name = L"sweep";
+              p.version = L"1";
+              p.data.data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes));
+              p.data.length = static_cast<int32_t>(std::strlen(bytes));
+              std::wcscpy(p.data.name, L"bin");
+              return p;
+            };
+            EXPECT_EQ(0, e->SetExtensionPartByID(part(L"one", "first")));
+            EXPECT_EQ(0, e->SetExtensionPartByID(part(L"two", "second")));
+            EXPECT_EQ(0, e->SetExtensionPartByID(part(L"one", "again")));
+            EXPECT_EQ(0, e->RemoveExtensionPartByID(L"two"));
+            EXPECT_EQ(0, e->SetExtensionPartByID(part(L"three", "third")));
+            EXPECT_EQ(0, e->RemoveExtensionPartByIndex(1));
+          },
+          [](CXPLObject* o) {
+            auto* doc = As<CXPLDocument>(o);
+            ASSERT_EQ(1u, doc->GetExtensionPartCount());
+            __DK_EXTENSION_PART p;
+            p.partID = L"one";
+            ASSERT_EQ(0, doc->GetExtensionPartByID(p));
+            EXPECT_EQ("again", std::string(reinterpret_cast<const char*>(p.data.data),
+                                           static_cast<size_t>(p.data.length)));
+            doc->FreeExtensionPart(p);
+          },
+          0x100, false),
+      S<IXEKDocumentEditor>(
+          "document actions", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
+          [](IXEKDocumentEditor* e) {
+            ASSERT_NE(nullptr, e->CreateActions());
+            EXPECT_EQ(0, e->RemoveActions());
+            IXEKActions* actions = e->CreateActions();
+            ASSERT_NE(nullptr, actions);
+            auto* list = EditorOf<CXPLActionsEditor>(actions);
+            auto* action = EditorOf<CXPLActionEditor>(list->AddAction());
+            ASSERT_NE(nullptr, action);
+            action->SetEvent(1);
+            EditorOf<CXPLURIActionOpEditor>(action->AddURIAction())->SetURI(L"https://d.org/");
+          },
+          [](CXPLObject* o) {
+            IXEKActions* actions = As<CXPLDocument>(o)->GetActions();
+            ASSERT_NE(nullptr, actions);
+            EXPECT_EQ(1u, actions->GetActionCount());
+          },
+          0x100, false),
+      S<IXEKKTVFFileEditor>(
+          "file", XEK_IID_IXEKKTVFFileEditor, [this](bool) { return file_; },
+          [](IXEKKTVFFileEditor* e) { EXPECT_EQ(0, e->SaveDocInfo(true, false)); },
+          [this](CXPLObject*) { EXPECT_EQ(1, file_->GetDocumentCount()); }, 0x100, false),
+      S<IXEKDocInfoEditor>(
+          "document information", XEK_IID_IXEKDocInfoEditor,
+          [this](bool) { return doc_->GetDocInfo(); },
+          [](IXEKDocInfoEditor* e) {
+            EXPECT_EQ(0, e->RegenerateDocID());
+            EXPECT_EQ(0, e->SetTitle(L"Stones"));
+            EXPECT_EQ(0, e->SetAuthor(L"Ann"));
+            EXPECT_EQ(0, e->SetSubject(L"Rivers"));
+            EXPECT_EQ(0, e->SetKeywords(L"water"));
+            __XEK_DOCCREATORINFO creator;
+            creator.creator = L"sweep";
+            creator.creationDate = L"2026-01-02";
+            creator.version = L"2";
+            EXPECT_EQ(0, e->SetCreatorInfo(creator));
+            __XEK_DOCMODIFIERINFO modifier;
+            modifier.modifier = L"gone";
+            EXPECT_EQ(0, e->SetModifierInfo(modifier));
+            EXPECT_EQ(0, e->RemoveModifierInfo());
+            EXPECT_EQ(0, e->SetModDate(L"2026-02-03"));
+            EXPECT_EQ(0, e->SetDocType(L"Book"));
+            static const char kCover[] = "cover bytes";
+            __DKFILEINFO cover;
+            cover.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kCover));
+            cover.length = static_cast<int32_t>(sizeof kCover - 1);
+            std::wcscpy(cover.name, L"png");
+            EXPECT_EQ(0, e->SetCoverData(cover));
+            __XEK_DOCCUSTOMINFO item;
+            item.name = L"Shelf";
+            item.value = L"3";
+            EXPECT_EQ(0, e->AddCustomInfo(item));
+            item.value = L"4";
+            EXPECT_EQ(0, e->SetCustomInfoByIndex(3, item));
+            EXPECT_EQ(0, e->RemoveCustomInfoByIndex(0));
+          },
+          [this](CXPLObject* o) {
+            auto* info = As<CXPLDocInfo>(o);
+            EXPECT_EQ(L"Stones", Text(info->GetTitle()));
+            EXPECT_EQ(L"Ann", Text(info->GetAuthor()));
+            EXPECT_EQ(L"Rivers", Text(info->GetSubject()));
+            EXPECT_EQ(L"water", Text(info->GetKeywords()));
+            // From 1.2 on the date is the modifier record's only.
+            if (version_ <= 0x101) EXPECT_EQ(L"2026-02-03", Text(info->GetModDate()));
+            EXPECT_EQ(L"Book", Text(info->GetDocType()));
+            __XEK_DOCCREATORINFO creator;
+            ASSERT_EQ(0, info->GetCreatorInfo(creator));
+            EXPECT_EQ(L"again", Text(creator.creator));  // the next row's
+            __XEK_DOCMODIFIERINFO modifier;
+            EXPECT_NE(0, info->GetModifierInfo(modifier));
+            __DKFILEINFO cover;
+            ASSERT_EQ(0, info->GetCoverData(cover));
+            EXPECT_EQ("second cover", std::string(reinterpret_cast<const char*>(cover.data),
+                                                  static_cast<size_t>(cover.length)));
+            delete[] cover.data;
+            if (version_ < 0x101) return;  // custom items from 1.1 on
+            ASSERT_EQ(3u, info->GetCustomInfoCount());
+            __XEK_DOCCUSTOMINFO item;
+            ASSERT_EQ(0, info->GetCustomInfoByIndex(2, item));
+            EXPECT_EQ(L"Shelf", Text(item.name));
+            EXPECT_EQ(L"4", Text(item.value));
+            EXPECT_NE(L"READER", Text(info->GetDocID()));
+          },
+          0x100, false),
+      S<IXEKDocInfoEditor>(
+          "document cover and creator replaced", XEK_IID_IXEKDocInfoEditor,
+          [this](bool) { return doc_->GetDocInfo(); },
+          [](IXEKDocInfoEditor* e) {
+            EXPECT_EQ(0, e->RemoveCoverData());
+            static const char kCover[] = "second cover";
+            __DKFILEINFO cover;
+            cover.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kCover));
+            cover.length = static_cast<int32_t>(sizeof kCover - 1);
+            std::wcscpy(cover.name, L"png");
+            EXPECT_EQ(0, e->SetCoverData(cover));
+            EXPECT_EQ(0, e->RemoveCreatorInfo());
+            __XEK_DOCCREATORINFO creator;
+            creator.creator = L"again";
+            EXPECT_EQ(0, e->SetCreatorInfo(creator));
+          },
+          [](CXPLObject*) {}, 0x100, false),
+      S<IXEKOutlineElemEditor>(
+          "outline entry", XEK_IID_IXEKOutlineElemEditor, [this](bool) { return Entry(0); },
+          [](IXEKOutlineElemEditor* e) {
+            e->SetTitle(L"Opening");
+            e->SetExpanded(false);
+            e->SetTextColor({200, 10, 20});
+            e->SetTextStyle(3);
+            EXPECT_NE(nullptr, e->CreateActions());  // the one there
+            CXPLOutlineElem* added = nullptr;
+            EXPECT_EQ(0, e->AddChild(added));
+            ASSERT_NE(nullptr, added);
+            EditorOf<CXPLOutlineElemEditor>(added)->SetTitle(L"A");
+            EXPECT_EQ(0, e->InsertChild(0, added));
+            EditorOf<CXPLOutlineElemEditor>(added)->SetTitle(L"B");  // B Note A
+            EXPECT_EQ(0, e->MoveChild(0, 2));                        // Note A B
+            EXPECT_EQ(0, e->RemoveChildByIndex(1));                  // Note B
+          },
+          [this](CXPLObject* o) {
+            auto* entry = As<CXPLOutlineElem>(o);
+            EXPECT_EQ(L"Opening", Text(entry->GetTitle()));
+            EXPECT_FALSE(entry->GetExpand());
+            if (version_ == 0x100) {  // only 1.0 has an entry's colour and style
+              EXPECT_EQ(3, entry->GetTextStyle());
+              __DK_ARGBCOLOR c;
+              ASSERT_EQ(0, entry->GetTextColor(c));
+              EXPECT_EQ(200, c.red);
+            }
+            ASSERT_EQ(1u, entry->GetChildCount());  // B went to the next entry
+            EXPECT_EQ(L"Note 1", EntryTitle(entry, 0));
+          },
+          0x100, false),
+      S<IXEKOutlineElemEditor>(
+          "outline entries moved between", XEK_IID_IXEKOutlineElemEditor,
+          [this](bool) { return Entry(1); },
+          [this](IXEKOutlineElemEditor* e) {
+            EXPECT_EQ(0, e->MoveChild(0, Entry(0), 1));
+            EXPECT_EQ(0, e->RemoveActions());
+          },
+          [this](CXPLObject* o) {
+            auto* entry = As<CXPLOutlineElem>(o);
+            ASSERT_EQ(1u, entry->GetChildCount());
+            EXPECT_EQ(L"B", EntryTitle(entry, 0));
+            EXPECT_EQ(nullptr, entry->GetActions());
+          },
+          0x100, false),
+      S<IXEKOutlineElemEditor>(
+          "outline entry emptied", XEK_IID_IXEKOutlineElemEditor,
+          [this](bool) { return Entry(2); },
+          [](IXEKOutlineElemEditor* e) {
+            for (const wchar_t* title : {L"C", L"D"}) {
+              CXPLOutlineElem* added = nullptr;
+              EXPECT_EQ(0, e->AddChild(added));
+              EditorOf<CXPLOutlineElemEditor>(added)->SetTitle(title);
+            }
+            EXPECT_EQ(0, e->RemoveAllChildren());
+          },
+          [](CXPLObject* o) { EXPECT_EQ(0u, As<CXPLOutlineElem>(o)->GetChildCount()); }, 0x100,
+          false),
       S<IXEKScriptEditor>(
           "script", XEK_IID_IXEKScriptEditor, U("script"),
           [this](IXEKScriptEditor* e) {
@@ -1087,6 +1791,7 @@ void SetterSweep::Run(Mode mode, KTVF_VERSION version) {
   ASSERT_EQ(0, qx::test::RunCommand("cp '" + base_ + "' '" + path_ + "'", nullptr));
   ASSERT_NE(nullptr, Reopen());
   ASSERT_NE(nullptr, PageObj(pageNumber_));
+  basePages_ = doc_->GetPageCount();
   styles_ = Root() && Root()->GetStyleTableObj() ? Root()->GetStyleTableObj()->GetStyleCount() : 0;
   const std::vector<Row> rows = Rows();
   for (const Row& row : rows) {
@@ -1120,6 +1825,7 @@ void SetterSweep::Run(Mode mode, KTVF_VERSION version) {
     ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   }
   ASSERT_NE(nullptr, Reopen());
+  version_ = version;
   for (const Row& row : rows) {
     if (version < row.since) continue;
     SCOPED_TRACE(row.name);
