@@ -164,6 +164,9 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// since the last save or it, its own resource lists or one of their parts is registered; a
   /// committed save empties the registry and so clears the mark. Objects on no page of a
   /// document change nothing.
+  /// The page a resource list belongs to: the one it hangs under, or the one the document's
+  /// page table read it for. Null for the document's own list.
+  static CXPLPage* PageOfList(CXPLObject* list);
   static void SyncPageChangeMark(CXPLParserContext* context, CXPLObject* object,
                                  bool registered);
 
@@ -208,6 +211,8 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
   void AfterRefChange();
   long WriteArea(IEosXMLSAXWriter* writer, KTVF_VERSION version);
+  /// The resource parts the page XML names, absolute.
+  std::vector<CUnicodeString> ListedPartLocs();
   static bool HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,
                               CXPLDocument* doc);
 };

@@ -13,6 +13,7 @@
 #include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
 #include "engine/editing/CXPLImageEditor.h"
+#include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
@@ -674,8 +675,12 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     CXPLBaseUnit* unit = entry.second;
     if (!unit) continue;
     switch (unit->GetUnitType()) {
-      case XEK_UNIT_FONT:
+      case XEK_UNIT_FONT: {
+        // Data set since the read is in memory only: the unit flush stores it.
+        const __XPL_EMBEDDEDFONTINFO* info = static_cast<CXPLFont*>(unit)->m_pEmbeddedFont.get();
+        if (info && info->m_bDataSet) continue;
         break;
+      }
       case XEK_UNIT_IMAGE: {
         // Data still in a local file was never stored: the unit flush writes it.
         auto* image = static_cast<CXPLImage*>(unit);
@@ -825,8 +830,17 @@ long CXPLResourceCollectionFullEditor::AddResource(IXEKResource*& out) {
 long CXPLResourceCollectionFullEditor::RemoveResourceByIndex(unsigned index) {
   if (index >= List()->GetResourceCount()) return DKR_INVALIDARG;
   long rc = RemoveResource(index);
-  if (rc == 0) OnChange();
-  return rc;
+  if (rc != 0) return rc;
+  OnChange();
+  // A list the document's page table read hangs under the document: the page whose XML
+  // names the parts must hear of it too, or the save keeps naming the part.
+  CXPLObject* parent = List()->GetParent();
+  if (!parent || parent->GetObjType() != XPL_OBJ_PAGE) {
+    if (CXPLPage* page = CXPLPageEditor::PageOfList(List())) {
+      if (auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj())) editor->OnChange();
+    }
+  }
+  return 0;
 }
 
 long CXPLResourceCollectionFullEditor::AddUnit(CXPLBaseUnit* unit, XPL_RES_EDITLVL_TYPE level,

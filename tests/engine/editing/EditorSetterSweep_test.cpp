@@ -190,6 +190,10 @@ class SetterSweep : public EditorBookTest {
 };
 
 void SetterSweep::MoreToEdit() {
+  // The book states a smaller largest unit id than its units have: new units start above
+  // them, so that none takes the id of one of the book's.
+  while (Context()->AssignUnitID() < 1000) {
+  }
   // What the editor book leaves for its rows to set, so that the book can be saved first.
   auto* marker = EditorOf<CXPLMarkerEditor>(FragmentChild(0));
   ASSERT_NE(nullptr, marker);
@@ -249,6 +253,47 @@ void SetterSweep::MoreToEdit() {
   auto* formsEditor = EditorOf<CXPLFormsEditor>(Forms());
   ASSERT_NE(nullptr, formsEditor);
   ASSERT_NE(nullptr, formsEditor->CreateFormByName(L"R"));
+  // A text with its own font and two runs, a font with data of its own, a second draw
+  // parameter, a colour space to remove, an image from a file, each on the new page.
+  CXPLFont* own = AddFont();
+  ASSERT_NE(nullptr, own);
+  ids_["own font"] = own->GetID();
+  auto* fontEditor = EditorOf<CXPLFontUnitEditor>(static_cast<CXPLBaseUnit*>(own));
+  ASSERT_NE(nullptr, fontEditor);
+  static const char kOldFont[] = "font a bytes";
+  __DKFILEINFO fontData;
+  fontData.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kOldFont));
+  fontData.length = static_cast<int32_t>(sizeof kOldFont - 1);
+  std::wcscpy(fontData.name, L"ttf");
+  ASSERT_EQ(0, fontEditor->SetEmbeddedFontData(fontData));
+  auto* text = static_cast<CXPLBaseUnit*>(resources_->AddGraphicUnit(XEK_UNIT_TEXT));
+  ASSERT_NE(nullptr, text);
+  ids_["text"] = text->GetID();
+  auto* textEditor = EditorOf<CXPLTextEditor>(text);
+  ASSERT_EQ(0, textEditor->SetFont(own));
+  textEditor->SetFontSize(12);
+  for (const wchar_t* run : {L"abc", L"def"}) {
+    XEK_TEXTCODE code;
+    code.x = 10;
+    code.y = 20;
+    code.text = run;
+    ASSERT_EQ(0, textEditor->AddTextCode(code));
+  }
+  IXEKBaseUnit* param = resources_->AddBaseUnit(XEK_UNIT_DRAWPARAM);
+  ASSERT_NE(nullptr, param);
+  ids_["param b"] = param->GetID();
+  IXEKBaseUnit* spare = resources_->AddBaseUnit(XEK_UNIT_COLORSPACE);
+  ASSERT_NE(nullptr, spare);
+  ids_["spare space"] = spare->GetID();
+  auto* spaceUnit = As<CXPLColorSpace>(UnitNamed("spare space"));
+  spaceUnit->m_nType = 2;
+  spaceUnit->m_nBitsPerComponent = 8;
+  auto* picture = static_cast<CXPLBaseUnit*>(resources_->AddGraphicUnit(XEK_UNIT_IMAGE));
+  ASSERT_NE(nullptr, picture);
+  ids_["picture"] = picture->GetID();
+  const std::string png = work_ / "picture_a.png";
+  qx::test::WriteFile(png, "\x89PNG picture a");
+  ASSERT_EQ(0, EditorOf<CXPLImageEditor>(picture)->SetImage(ktvf_test::W(png).c_str(), 40, 30));
   // Scripts for another to include.
   for (const char* name : {"script b", "script c", "script d"}) {
     IXEKBaseUnit* script = resources_->AddBaseUnit(XEK_UNIT_SCRIPT);
@@ -1750,6 +1795,266 @@ std::vector<Row> SetterSweep::Rows() {
           },
           [](CXPLObject* o) { EXPECT_EQ(0u, As<CXPLOutlineElem>(o)->GetChildCount()); }, 0x100,
           false),
+      // ---- Files of units, text runs, fonts and resources.
+      S<IXEKImageEditor>(
+          "image file", XEK_IID_IXEKImageEditor, U("picture"),
+          [this](IXEKImageEditor* e) {
+            const std::string png = work_ / "picture_b.png";
+            qx::test::WriteFile(png, "\x89PNG picture b");
+            EXPECT_EQ(0, e->SetImage(ktvf_test::W(png).c_str()));
+            EXPECT_EQ(0, e->SetImage(ktvf_test::W(png).c_str(), 44, 33));
+            static const char kSubstitute[] = "\x89PNG substitute";
+            __DKFILEINFO info;
+            info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kSubstitute));
+            info.length = static_cast<int32_t>(sizeof kSubstitute - 1);
+            std::wcscpy(info.name, L"png");
+            EXPECT_EQ(0, e->SetSubstitution(info));
+          },
+          [](CXPLObject* o) {
+            auto* image = As<CXPLImage>(o);
+            __DKFILEINFO info;
+            ASSERT_EQ(0, image->GetImageData(info));
+            EXPECT_EQ("\x89PNG picture b", std::string(reinterpret_cast<const char*>(info.data),
+                                                      static_cast<size_t>(info.length)));
+            CXPLImage::FreeImageData(info);
+            EXPECT_TRUE(Near(44, image->GetImageUnitWidth()));
+            ASSERT_EQ(0, image->GetSubstitutionData(info));
+            EXPECT_EQ("\x89PNG substitute", std::string(reinterpret_cast<const char*>(info.data),
+                                                       static_cast<size_t>(info.length)));
+            CXPLImage::FreeImageData(info);
+          },
+          0x101),
+      S<IXEKAudioEditor>(
+          "audio files", XEK_IID_IXEKAudioEditor, U("audio"),
+          [this](IXEKAudioEditor* e) {
+            const std::string sound = work_ / "sound_b.mp3";
+            qx::test::WriteFile(sound, "ID3 sound b");
+            EXPECT_EQ(0, e->SetFile(ktvf_test::W(sound).c_str()));
+            static const char kFace[] = "\x89PNG face";
+            __DKFILEINFO face;
+            face.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kFace));
+            face.length = static_cast<int32_t>(sizeof kFace - 1);
+            std::wcscpy(face.name, L"png");
+            // An audio's face is fixed by its icon type; a custom one is refused.
+            EXPECT_EQ(3, e->SetCustomFace(face));
+          },
+          [](CXPLObject* o) {
+            auto* audio = As<CXPLAudio>(o);
+            __DKFILEINFO info;
+            ASSERT_EQ(0, audio->GetFile(info));
+            EXPECT_EQ("ID3 sound b", std::string(reinterpret_cast<const char*>(info.data),
+                                                 static_cast<size_t>(info.length)));
+            audio->FreeFileData(info);
+          },
+          0x101),
+      S<IXEKVideoEditor>(
+          "video file, poster and border", XEK_IID_IXEKVideoEditor, video,
+          [this, blue](IXEKVideoEditor* e) {
+            const std::string film = work_ / "film_b.mp4";
+            qx::test::WriteFile(film, "film b bytes");
+            EXPECT_EQ(0, e->SetFile(ktvf_test::W(film).c_str()));
+            e->SetPosterType(XEK_VIDEOPOSTER_IMAGE);
+            EXPECT_EQ(0, e->SetPosterImage(As<CXPLGraphicUnit>(Unit(kImage))));
+            __XEK_VIDEOBORDER border;
+            border.m_dValues[0] = 2;
+            border.m_color = blue;
+            EXPECT_EQ(0, e->SetBorder(border));
+          },
+          [](CXPLObject* o) {
+            auto* v = As<CXPLVideo>(o);
+            __DKFILEINFO info;
+            ASSERT_EQ(0, v->GetFile(info));
+            EXPECT_EQ("film b bytes", std::string(reinterpret_cast<const char*>(info.data),
+                                                  static_cast<size_t>(info.length)));
+            v->FreeFileData(info);
+            EXPECT_EQ(XEK_VIDEOPOSTER_IMAGE, v->GetPosterType());
+            ASSERT_NE(nullptr, v->GetPosterImage());
+            EXPECT_EQ(kImage, v->GetPosterImage()->GetID());
+            __XEK_VIDEOBORDER border;
+            ASSERT_EQ(0, v->GetBorder(border));
+            EXPECT_TRUE(Near(2, border.m_dValues[0]));
+            EXPECT_EQ(220, border.m_color.blue);
+          },
+          0x102, false),
+      S<IXEKCompositeGraphicUnitEditor>(
+          "composite files", XEK_IID_IXEKCompositeGraphicUnitEditor, U("composite"),
+          [](IXEKCompositeGraphicUnitEditor* e) {
+            EXPECT_NE(nullptr, e->CreatResource());
+            static const char kThumb[] = "\x89PNG thumb", kSub[] = "\x89PNG sub";
+            __DKFILEINFO info;
+            info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kThumb));
+            info.length = static_cast<int32_t>(sizeof kThumb - 1);
+            std::wcscpy(info.name, L"png");
+            EXPECT_EQ(0, e->SetThumbnail(info));
+            info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kSub));
+            info.length = static_cast<int32_t>(sizeof kSub - 1);
+            EXPECT_EQ(0, e->SetSubstitution(info));
+          },
+          [](CXPLObject* o) {
+            auto* group = As<CXPLCompositeGraphicUnit>(o);
+            __DKFILEINFO info;
+            ASSERT_EQ(0, group->GetThumbnailData(info));
+            EXPECT_EQ("\x89PNG thumb", std::string(reinterpret_cast<const char*>(info.data),
+                                                  static_cast<size_t>(info.length)));
+            delete[] info.data;
+            ASSERT_EQ(0, group->GetSubstitutionData(info));
+            EXPECT_EQ("\x89PNG sub", std::string(reinterpret_cast<const char*>(info.data),
+                                                static_cast<size_t>(info.length)));
+            delete[] info.data;
+            EXPECT_NE(nullptr, group->GetResource());
+          },
+          0x102),
+      S<IXEKDrawParamEditor>(
+          "draw parameter base", XEK_IID_IXEKDrawParamEditor, U("param b"),
+          [this](IXEKDrawParamEditor* e) {
+            EXPECT_EQ(0, e->SetBaseDrawParam(As<CXPLDrawParam>(UnitNamed("param"))));
+          },
+          [this](CXPLObject* o) {
+            IXEKDrawParam* base = As<CXPLDrawParam>(o)->GetBaseDrawParam();
+            ASSERT_NE(nullptr, base);
+            const std::vector<CXPLBaseUnit*> params =
+                OwnUnits(onCopy_ ? copyNew_ : pageNumber_, XEK_UNIT_DRAWPARAM);
+            ASSERT_GE(params.size(), 1u);
+            EXPECT_EQ(static_cast<IXEKDrawParam*>(static_cast<CXPLDrawParam*>(params[0])), base);
+          },
+          0x101),
+      S<IXEKTextEditor>(
+          "text runs and font", XEK_IID_IXEKTextEditor, U("text"),
+          [this](IXEKTextEditor* e) {
+            EXPECT_EQ(0, e->SetFont(As<CXPLFont>(UnitNamed("own font"))));
+            XEK_TEXTCODE code;
+            code.x = 30;
+            code.y = 40;
+            code.text = L"xyz";
+            EXPECT_EQ(0, e->SetTextCodeByIndex(1, code));  // abc xyz
+            code.text = L"ghi";
+            EXPECT_EQ(0, e->AddTextCode(code));         // abc xyz ghi
+            code.text = L"first";
+            EXPECT_EQ(0, e->InsertTextCode(0, code));   // first abc xyz ghi
+            EXPECT_EQ(0, e->RemoveTextCodeByIndex(1));  // first xyz ghi
+            XEK_TRANSFORM transform;
+            transform.codePosition = 0;
+            transform.codeCount = 1;
+            transform.glyphCount = 1;
+            uint32_t glyph = 36;
+            transform.glyphs = &glyph;
+            EXPECT_EQ(0, e->SetCGTransformByIndex(2, &transform, 1));
+          },
+          [](CXPLObject* o) {
+            auto* t = As<CXPLText>(o);
+            ASSERT_EQ(3, t->GetTextCodeCount());
+            XEK_TEXTCODE code;
+            ASSERT_EQ(0, t->GetTextCodeByIndex(1, code));
+            EXPECT_EQ(L"xyz", Text(code.text));
+            EXPECT_TRUE(Near(30, code.x));
+            ASSERT_EQ(0, t->GetTextCodeByIndex(0, code));
+            EXPECT_EQ(L"first", Text(code.text));
+            XEK_TRANSFORM* transforms = nullptr;
+            int count = 0;
+            ASSERT_EQ(0, t->GetTextCodeTransform(2, transforms, count));
+            EXPECT_EQ(1, count);
+            IXEKText::FreeTextCodeTransform(transforms, count);
+          },
+          0x102),
+      S<IXEKFontEditor>(
+          "font data and embedding", XEK_IID_IXEKFontEditor, U("own font"),
+          [](IXEKFontEditor* e) {
+            EXPECT_EQ(0, e->SetFontName(L"DejaVu Serif"));
+            std::string bytes;
+            int status = 0;
+            qx::test::RunCommand("cat /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &bytes);
+            (void)status;
+            __DKFILEINFO data;
+            data.data = reinterpret_cast<unsigned char*>(&bytes[0]);
+            data.length = static_cast<int32_t>(bytes.size());
+            std::wcscpy(data.name, L"ttf");
+            EXPECT_EQ(0, e->SetEmbeddedFontData(data));
+            e->SetForceEmbedded(true);
+          },
+          [](CXPLObject* o) {
+            auto* font = As<CXPLFont>(o);
+            EXPECT_EQ(L"DejaVu Serif", Text(font->GetFontName()));
+            EXPECT_TRUE(font->IsEmbedded());
+            __DKFILEINFO data;
+            ASSERT_EQ(0, font->GetEmbeddedFontData(data));
+            EXPECT_GT(data.length, 10000);
+            delete[] data.data;
+          },
+          0x101),
+      S<IXEKResourceEditor>(
+          "resource units", XEK_IID_IXEKResourceEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLPage* page = PageObj(copy ? copyNew_ : pageNumber_);
+            auto* list = page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr;
+            if (!list && page) list = doc_->GetPageResources(copy ? copyNew_ : pageNumber_);
+            return list ? list->GetResourceByIndex(0) : nullptr;
+          },
+          [this](IXEKResourceEditor* e) {
+            EXPECT_NE(nullptr, e->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+            auto* path = static_cast<CXPLGraphicUnit*>(e->AddGraphicUnit(XEK_UNIT_PATH));
+            ASSERT_NE(nullptr, path);
+            EXPECT_EQ(0, EditorOf<CXPLPathEditor>(static_cast<CXPLBaseUnit*>(path))
+                             ->AddRect({0, 0, 3, 3}));
+            auto* box = static_cast<CXPLControl*>(e->AddControl(XEK_CONTROL_CHECKBOX));
+            ASSERT_NE(nullptr, box);
+            auto* control = EditorOf<CXPLControlEditor>(static_cast<CXPLBaseUnit*>(box));
+            control->SetWidth(5);
+            control->SetHeight(5);
+            control->SetBinding(Forms()->GetFormByName(L"F"), L"/z");
+            EXPECT_EQ(1, e->RemoveUnitByID(XEK_UNIT_COLORSPACE, ids_["spare space"]));
+          },
+          [this](CXPLObject*) {
+            const unsigned page = onCopy_ ? copyNew_ : pageNumber_;
+            EXPECT_EQ(1u, OwnUnits(page, XEK_UNIT_COLORSPACE).size());
+            EXPECT_EQ(4u, OwnUnits(page, XEK_UNIT_PATH).size());
+            EXPECT_EQ(3u, OwnUnits(page, XEK_UNIT_DRAWPARAM).size());
+          },
+          0x102),
+      S<IXEKResourceCollectionEditor>(
+          "resource parts", XEK_IID_IXEKResourceCollectionEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLPage* page = PageObj(copy ? copyNew_ : pageNumber_);
+            return page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr;
+          },
+          [](IXEKResourceCollectionEditor* e) {
+            IXEKResource* part = nullptr;
+            EXPECT_EQ(0, e->AddResource(part));
+            IXEKResource* first = nullptr;
+            EXPECT_EQ(0, e->InsertResource(0, first));
+            EXPECT_EQ(0, e->RemoveResourceByIndex(0));
+            ASSERT_NE(nullptr, part);
+            auto* parts = EditorOf<CXPLSingleResourceFullEditor>(part);
+            ASSERT_NE(nullptr, parts);
+            auto* font = EditorOf<CXPLFontUnitEditor>(
+                static_cast<CXPLBaseUnit*>(parts->AddBaseUnit(XEK_UNIT_FONT)));
+            ASSERT_NE(nullptr, font);
+            font->SetFontName(L"DejaVu Sans Mono");
+          },
+          [](CXPLObject* o) {
+            auto* parts = As<CXPLResourceCollection>(o);
+            ASSERT_EQ(2u, parts->GetResourceCount());
+            bool found = false;
+            for (unsigned i = 0; i < parts->GetResourceCount(); ++i) {
+              CXPLSingleResource* part = parts->GetResourceByIndex(i);
+              for (unsigned u = 0; part && u < part->GetUnitCount(); ++u) {
+                auto* font = dynamic_cast<CXPLFont*>(part->GetUnitByIndex(u));
+                if (font && Text(font->GetFontName()) == L"DejaVu Sans Mono") found = true;
+              }
+            }
+            EXPECT_TRUE(found);
+          },
+          0x101),
+      S<IXEKTemplatePageEditor>(
+          "template page", XEK_IID_IXEKTemplatePageEditor, [this](bool) { return Template(); },
+          [](IXEKTemplatePageEditor* e) {
+            EXPECT_EQ(0, e->SetName(L"Frame"));
+            EXPECT_EQ(0, e->SetZOrder(0));
+          },
+          [](CXPLObject* o) {
+            EXPECT_EQ(L"Frame", Text(As<CXPLTemplatePage>(o)->m_strName.GetBufferOrNull()));
+            EXPECT_EQ(0, As<CXPLTemplatePage>(o)->GetZOrder());
+          },
+          0x101, false),
       S<IXEKScriptEditor>(
           "script", XEK_IID_IXEKScriptEditor, U("script"),
           [this](IXEKScriptEditor* e) {
@@ -1848,5 +2153,36 @@ TEST_F(SetterSweep, SaveAs10) { Run(Mode::kSaveAs, 0x100); }
 TEST_F(SetterSweep, SaveAs11) { Run(Mode::kSaveAs, 0x101); }
 TEST_F(SetterSweep, SaveAs12) { Run(Mode::kSaveAs, 0x102); }
 TEST_F(SetterSweep, CopyThenSave) { Run(Mode::kCopy, 0x102); }
+
+// The page names its parts: one added and, after a save, taken away again is what the
+// reopened book has each time.
+TEST_F(SetterSweep, APartAddedThenTakenFromThePageIsWhatTheReopenedBookHas) {
+  auto parts = [this]() {
+    CXPLPage* page = PageObj(pageNumber_);
+    return page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr;
+  };
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_NE(nullptr, parts());
+  const unsigned before = parts()->GetResourceCount();
+  auto* editor = EditorOf<CXPLResourceCollectionFullEditor>(parts());
+  ASSERT_NE(nullptr, editor);
+  IXEKResource* part = nullptr;
+  ASSERT_EQ(0, editor->AddResource(part));
+  auto* partEditor = EditorOf<CXPLSingleResourceFullEditor>(part);
+  ASSERT_NE(nullptr, partEditor);
+  ASSERT_NE(nullptr, partEditor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_NE(nullptr, parts());
+  ASSERT_EQ(before + 1, parts()->GetResourceCount());
+
+  editor = EditorOf<CXPLResourceCollectionFullEditor>(parts());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_EQ(0, editor->RemoveResourceByIndex(before));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_NE(nullptr, parts());
+  EXPECT_EQ(before, parts()->GetResourceCount());
+}
 
 }  // namespace
