@@ -2088,6 +2088,264 @@ std::vector<Row> SetterSweep::Rows() {
             EXPECT_EQ(scripts[1]->GetID(), include.m_nScriptID);
           },
           0x102),
+      // ---- The flow structure: before 1.2 the book's pieces are refused and the structure
+      // with them, so every row here starts at 1.2.
+      S<IXEKStructureRootEditor>(
+          "structure stories", XEK_IID_IXEKStructureRootEditor,
+          [this](bool) { return Root(); },
+          [](IXEKStructureRootEditor* e) {
+            IXEKStory* story = nullptr;
+            ASSERT_EQ(0, e->AddStory(0, story));
+            auto* named = static_cast<IXEKStoryEditor*>(
+                dynamic_cast<CXPLObject*>(story)->QueryInterface(XEK_IID_IXEKStoryEditor));
+            ASSERT_NE(nullptr, named);
+            named->SetName(L"front");
+            IXEKSection* section = nullptr;
+            ASSERT_EQ(0, named->AddSection(0, section));
+            EXPECT_EQ(0, e->MoveStory(0, 1));
+            IXEKStory* spare = nullptr;
+            ASSERT_EQ(0, e->AddStory(0, spare));
+            EXPECT_EQ(0, e->RemoveStoryByIndex(0));
+          },
+          [](CXPLObject* o) {
+            auto* root = As<CXPLStructureRoot>(o);
+            ASSERT_GE(root->GetStoryCount(), 3u);
+            IXEKStory* story = root->GetStoryByIndex(1);
+            ASSERT_NE(nullptr, story);
+            EXPECT_EQ(L"front", Text(story->GetName()));
+            EXPECT_EQ(1u, story->GetSectionCount());
+            EXPECT_NE(L"front", Text(root->GetStoryByIndex(0)->GetName()));
+          },
+          0x102, false),
+      S<IXEKStyleTableEditor>(
+          "style table", XEK_IID_IXEKStyleTableEditor,
+          [this](bool) -> CXPLObject* { return Root() ? Root()->GetStyleTableObj() : nullptr; },
+          [](IXEKStyleTableEditor* e) {
+            IXEKPieceStyle* style = nullptr;
+            ASSERT_EQ(0, e->InsertPieceStyle(0, style));
+            ASSERT_EQ(0, e->AddPieceStyle(style));
+            EXPECT_EQ(0, e->RemovePieceStyleByIndex(0));
+          },
+          [this](CXPLObject* o) {
+            EXPECT_EQ(styles_ + 1, As<CXPLStyleTable>(o)->GetStyleCount());
+          },
+          0x102, false),
+      S<IXEKPieceStyleEditor>(
+          "piece style", XEK_IID_IXEKPieceStyleEditor,
+          [this](bool) -> CXPLObject* {
+            CXPLStyleTable* table = Root() ? Root()->GetStyleTableObj() : nullptr;
+            return table && table->GetStyleCount() ? table->GetStyle(table->GetStyleCount() - 1)
+                                                   : nullptr;
+          },
+          [](IXEKPieceStyleEditor* e) {
+            EXPECT_EQ(0, e->SetName(L"aside"));
+            EXPECT_EQ(0, e->SetType(12));
+          },
+          [](CXPLObject* o) {
+            auto* style = As<CXPLPieceStyle>(o);
+            EXPECT_EQ(L"aside", Text(style->GetName()));
+            // From 1.2 on a style carries no type: the rows' books keep none.
+          },
+          0x102, false),
+      S<IXEKStoryEditor>(
+          "story", XEK_IID_IXEKStoryEditor, [this](bool) { return Story(); },
+          [](IXEKStoryEditor* e) {
+            e->SetName(L"main");
+            IXEKSection* section = nullptr;
+            ASSERT_EQ(0, e->AddSection(0, section));  // new, first
+            EXPECT_EQ(0, e->MoveSection(0, 1));       // first, new
+            ASSERT_EQ(0, e->AddSection(2, section));  // first, new, spare
+            EXPECT_EQ(0, e->RemoveSectionByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* story = As<CXPLStory>(o);
+            EXPECT_EQ(L"main", Text(story->GetName()));
+            ASSERT_EQ(2u, story->GetSectionCount());
+            EXPECT_EQ(2u, story->GetSectionByIndex(0)->GetChildCount());
+            EXPECT_EQ(0u, story->GetSectionByIndex(1)->GetChildCount());
+          },
+          0x102, false),
+      S<IXEKSectionEditor>(
+          "section", XEK_IID_IXEKSectionEditor, [this](bool) { return Section(); },
+          [](IXEKSectionEditor* e) {
+            e->SetName(L"part one");
+            e->SetType(19);
+            IXEKSection* sub = nullptr;
+            ASSERT_EQ(0, e->AddSubSection(0, sub));  // sub, paragraph
+            EXPECT_EQ(0, e->MoveChild(0, 1));         // paragraph, sub
+            IXEKParagraph* spare = nullptr;
+            ASSERT_EQ(0, e->AddParagraph(2, spare));  // paragraph, sub, spare
+            EXPECT_EQ(0, e->RemoveChildByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* section = As<CXPLSection>(o);
+            EXPECT_EQ(L"part one", Text(section->GetName()));
+            EXPECT_EQ(19, section->GetType());
+            ASSERT_EQ(2u, section->GetChildCount());
+            EXPECT_EQ(1, section->GetChildByIndex(0)->GetSectionCompType());  // the paragraph
+            EXPECT_EQ(0, section->GetChildByIndex(1)->GetSectionCompType());  // the sub-section
+          },
+          0x102, false),
+      S<IXEKParagraphEditor>(
+          "paragraph", XEK_IID_IXEKParagraphEditor, [this](bool) { return Paragraph(); },
+          [this](IXEKParagraphEditor* e) {
+            e->SetName(L"opening");
+            CXPLStyleTable* table = Root()->GetStyleTableObj();
+            ASSERT_NE(nullptr, table);
+            ASSERT_GT(table->GetStyleCount(), 0u);
+            e->SetStyleID(table->GetStyle(0)->GetID());
+            IXEKFragment* fragment = nullptr;
+            ASSERT_EQ(0, e->AddFragment(0, fragment));  // spare, fragment
+            EXPECT_EQ(0, e->MoveFragment(0, 1));         // fragment, spare
+            EXPECT_EQ(0, e->RemoveFragmentByIndex(1));
+          },
+          [this](CXPLObject* o) {
+            auto* paragraph = As<CXPLParagraph>(o);
+            EXPECT_EQ(L"opening", Text(paragraph->GetName()));
+            EXPECT_EQ(Root()->GetStyleTableObj()->GetStyle(0)->GetID(), paragraph->GetStyleID());
+            EXPECT_EQ(1u, paragraph->GetFragmentCount());
+          },
+          0x102, false),
+      S<IXEKFragmentEditor>(
+          "fragment", XEK_IID_IXEKFragmentEditor, [this](bool) { return Fragment(); },
+          [](IXEKFragmentEditor* e) {
+            EXPECT_EQ(0, e->SetName(L"run"));
+            IXEKPiece* piece = nullptr;
+            ASSERT_EQ(0, e->AddPiece(3, piece));  // marker, piece, ruby, blocks
+            auto* blocks = static_cast<IXEKPieceEditor*>(
+                dynamic_cast<CXPLObject*>(piece)->QueryInterface(XEK_IID_IXEKPieceEditor));
+            ASSERT_NE(nullptr, blocks);
+            const long ids[] = {kBlock};
+            EXPECT_EQ(0, blocks->SetReferenceBlockList(ids, 1));
+            EXPECT_EQ(0, blocks->SetName(L"blocks"));
+            IXEKMarker* marker = nullptr;
+            ASSERT_EQ(0, e->AddMarker(4, marker));  // ..., blocks, spare
+            EXPECT_EQ(0, static_cast<IXEKMarkerEditor*>(dynamic_cast<CXPLObject*>(marker)
+                             ->QueryInterface(XEK_IID_IXEKMarkerEditor))->SetType(XEK_MARKER_TAB));
+            EXPECT_EQ(0, e->MoveChild(4, 0));          // spare, marker, piece, ruby, blocks
+            EXPECT_EQ(0, e->RemoveChildByIndex(0));    // marker, piece, ruby, blocks
+          },
+          [](CXPLObject* o) {
+            auto* fragment = As<CXPLFragment>(o);
+            EXPECT_EQ(L"run", Text(fragment->GetName()));
+            ASSERT_EQ(4u, fragment->GetChildCount());
+            auto* blocks = dynamic_cast<IXEKPiece*>(fragment->GetChildByIndex(3));
+            ASSERT_NE(nullptr, blocks);
+            EXPECT_EQ(L"blocks", Text(blocks->GetName()));
+            ASSERT_EQ(1u, blocks->GetReferenceBlockCount());
+            EXPECT_EQ(kBlock, blocks->GetBlockIDByIndex(0));
+          },
+          0x102, false),
+      S<IXEKPieceEditor>(
+          "piece", XEK_IID_IXEKPieceEditor, [this](bool) { return FragmentChild(1); },
+          [this](IXEKPieceEditor* e) {
+            EXPECT_EQ(0, e->SetName(L"figure"));
+            EXPECT_EQ(0, e->SetType(2));
+            EXPECT_EQ(0, e->SetStyleID(Root()->GetStyleTableObj()->GetStyle(0)->GetID()));
+            EXPECT_EQ(0, e->SetVisible(false));
+            EXPECT_EQ(0, e->SetAlign(2));
+            EXPECT_EQ(0, e->SetAlternativeText(L"a square"));
+            __XEK_PIECEADVATTR attr;
+            attr.wrapping = 2;
+            attr.ascent = 800;
+            attr.hasCombineLines = true;
+            attr.lineCount = 2;
+            attr.hasHorzInVert = true;
+            attr.fitLine = true;
+            EXPECT_EQ(0, e->SetAdvAttr(attr));
+          },
+          [this](CXPLObject* o) {
+            auto* piece = dynamic_cast<IXEKPiece*>(o);
+            ASSERT_NE(nullptr, piece);
+            EXPECT_EQ(L"figure", Text(piece->GetName()));
+            EXPECT_EQ(2, piece->GetType());
+            EXPECT_EQ(Root()->GetStyleTableObj()->GetStyle(0)->GetID(), piece->GetStyleID());
+            EXPECT_FALSE(piece->GetVisible());
+            EXPECT_EQ(2, piece->GetAlign());
+            EXPECT_EQ(L"a square", Text(piece->GetAlternativeText()));
+            __XEK_PIECEADVATTR attr;
+            ASSERT_EQ(0, piece->GetAdvAttr(attr));
+            EXPECT_EQ(2, attr.wrapping);
+            EXPECT_EQ(800, attr.ascent);
+            EXPECT_TRUE(attr.hasCombineLines);
+            EXPECT_EQ(2u, attr.lineCount);
+            EXPECT_TRUE(attr.hasHorzInVert);
+            EXPECT_TRUE(attr.fitLine);
+            ASSERT_NE(nullptr, piece->GetReferenceObjList());
+            EXPECT_EQ(2u, piece->GetReferenceObjList()->GetReferenceObjCount());
+          },
+          0x102, false),
+      S<IXEKReferenceObjListEditor>(
+          "piece reference objects", XEK_IID_IXEKReferenceObjListEditor,
+          [this](bool) -> CXPLObject* {
+            auto* piece = dynamic_cast<IXEKPiece*>(FragmentChild(1));
+            return piece ? dynamic_cast<CXPLObject*>(piece->GetReferenceObjList()) : nullptr;
+          },
+          [](IXEKReferenceObjListEditor* e) {
+            long first[] = {kRef};
+            long second[] = {kRef, kRef};
+            __XEK_PIECEREFERENCEOBJ entry;
+            entry.refIDs = second;
+            entry.refIDCount = 2;
+            EXPECT_EQ(0, e->InsertReferenceObj(0, entry));  // two, one
+            entry.refIDs = first;
+            entry.refIDCount = 1;
+            EXPECT_EQ(0, e->AddReferenceObj(entry));        // two, one, one
+            EXPECT_EQ(0, e->MoveReferenceObj(0, 2));        // one, one, two
+            EXPECT_EQ(0, e->RemoveReferenceObjByIndex(0));  // one, two
+          },
+          [](CXPLObject* o) {
+            auto* list = dynamic_cast<IXEKReferenceObjList*>(o);
+            ASSERT_NE(nullptr, list);
+            ASSERT_EQ(2u, list->GetReferenceObjCount());
+            __XEK_PIECEREFERENCEOBJ entry;
+            ASSERT_EQ(0, list->GetReferenceObjByIndex(1, entry));
+            EXPECT_EQ(2u, static_cast<unsigned>(entry.refIDCount));
+            list->FreeReferenceObj(entry);
+          },
+          0x102, false),
+      S<IXEKRubyGroupEditor>(
+          "ruby group", XEK_IID_IXEKRubyGroupEditor, [this](bool) { return FragmentChild(2); },
+          [](IXEKRubyGroupEditor* e) {
+            EXPECT_EQ(0, e->SetAlign(3));
+            EXPECT_EQ(0, e->SetPosition(1));
+            IXEKReferenceObjList* guide = nullptr;
+            IXEKReferenceObjList* base = nullptr;
+            ASSERT_EQ(0, e->InsertRuby(0, guide, base));  // new, first
+            long ref = kRef;
+            __XEK_PIECEREFERENCEOBJ entry;
+            entry.refIDs = &ref;
+            entry.refIDCount = 1;
+            for (IXEKReferenceObjList* list : {guide, base})
+              ASSERT_EQ(0, static_cast<IXEKReferenceObjListEditor*>(
+                               dynamic_cast<CXPLObject*>(list)->QueryInterface(
+                                   XEK_IID_IXEKReferenceObjListEditor))
+                               ->AddReferenceObj(entry));
+            EXPECT_EQ(0, e->MoveRuby(0, 1));  // first, new
+            ASSERT_EQ(0, e->AddRuby(guide, base));
+            EXPECT_EQ(0, e->RemoveRubyByIndex(2));
+          },
+          [](CXPLObject* o) {
+            auto* group = dynamic_cast<IXEKRubyGroup*>(o);
+            ASSERT_NE(nullptr, group);
+            EXPECT_EQ(3, group->GetAlign());
+            EXPECT_EQ(1, group->GetPosition());
+            EXPECT_EQ(2u, group->GetRubyCount());
+          },
+          0x102, false),
+      S<IXEKMarkerEditor>(
+          "marker", XEK_IID_IXEKMarkerEditor, [this](bool) { return FragmentChild(0); },
+          [](IXEKMarkerEditor* e) {
+            EXPECT_EQ(0, e->SetType(XEK_MARKER_NEWLINE));
+            EXPECT_EQ(0, e->SetValue(1));
+          },
+          [](CXPLObject* o) {
+            auto* marker = dynamic_cast<IXEKMarker*>(o);
+            ASSERT_NE(nullptr, marker);
+            EXPECT_EQ(XEK_MARKER_NEWLINE, marker->GetType());
+            EXPECT_EQ(1, marker->GetValue());
+          },
+          0x102, false),
   };
 }
 
