@@ -543,8 +543,18 @@ long CXPLPageEditor::DecomposeCGU(IXEKGraphicRef* face, IXEKGraphicRef** out,
 
 CXPLGraphicRef* CXPLPageEditor::ComposeCGU(IXEKGraphicRef* const* faces, unsigned count) {
   CXPLPage* page = Page();
+  if (!faces || count == 0) return nullptr;
+  if (page->GetParseLevel() < XPL_PAGE_PARSED_RESOURCES &&
+      page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0)
+    return nullptr;
   CXPLResourceCollection* resources = page->m_pOwnResources.get();
-  if (!resources || !faces || count == 0) return nullptr;
+  // A page read from the book holds the list its page table read: the new unit goes into
+  // the list made over it, as every unit added to such a page does.
+  CXPLDocument* doc = page->GetParentDoc();
+  const CXPLResource* shared = doc ? doc->GetResourceCollection() : nullptr;
+  if (!resources && page->m_pResources && page->m_pResources != shared)
+    resources = CreatResourceCollection();
+  if (!resources) return nullptr;
   std::vector<CXPLGraphicRef*> refs;
   for (unsigned i = 0; i < count; ++i) refs.push_back(CXPLGraphicRef::FromInterface(faces[i]));
   CXPLContentEditor* content = ContentEditor();
@@ -631,12 +641,13 @@ namespace {
 // named and one an editor made for it, each once.
 std::vector<CXPLResourceCollection*> OwnLists(CXPLResource* bound, CXPLResourceCollection* made,
                                               CXPLResourceCollection* docList) {
+  // A list made for new units sits over the one the page was read with: both are the
+  // page's, the read one first.
   std::vector<CXPLResourceCollection*> lists;
-  auto* read = dynamic_cast<CXPLResourceCollection*>(bound);
-  for (CXPLResourceCollection* list : {read, made}) {
-    if (!list || list == docList) continue;
-    if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
-  }
+  for (CXPLResource* r = bound; r && r != docList; r = r->GetParentResource())
+    if (auto* list = dynamic_cast<CXPLResourceCollection*>(r)) lists.insert(lists.begin(), list);
+  if (made && made != docList && std::find(lists.begin(), lists.end(), made) == lists.end())
+    lists.push_back(made);
   return lists;
 }
 

@@ -937,6 +937,7 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
   if (!roads) return XPLR_RCED_COPY_NOROADMAP;
   long rc = 0;
   bool added = false;
+  std::vector<CXPLSingleResource*> copies;
   const unsigned count = source->GetResourceCount();
   // Every unit's id is collected before any unit moves, so a reference between units (a
   // pattern's cell to a later composite unit, a part to another part) finds its new id
@@ -1010,6 +1011,19 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
     editor->OnCreate();
     context->RegisterChangedLoc(made);
     added = true;
+    copies.push_back(made);
+  }
+  // A group without a part of its own was bound, when its copy was read, to the source's
+  // units: with every unit moved under its new id, it binds to the copies.
+  for (CXPLSingleResource* made : copies) {
+    CXPLUnitRegistry::UnitMap* groups =
+        made->GetUnitRegistry() ? made->GetUnitRegistry()->GetBaseMap(XEK_UNIT_COMPOSITEGRAPHICUNIT)
+                                : nullptr;
+    for (const auto& entry : groups ? *groups : CXPLUnitRegistry::UnitMap()) {
+      auto* group = static_cast<CXPLCompositeGraphicUnit*>(entry.second);
+      if (group && group->m_strResourceLoc.IsEmpty() && group->GetContent())
+        group->GetContent()->UpdateGraphicUnits(made, &context->Logger());
+    }
   }
   if (added) OnChange();
   return rc;

@@ -187,6 +187,9 @@ class SetterSweep : public EditorBookTest {
   unsigned basePages_ = 0;
   unsigned copyOld_ = 0, copyNew_ = 0;  // the copies of page 2 and of the new page
   bool onCopy_ = false;                 // the rows check the copies
+  // What some rows find before they change it.
+  unsigned children_ = 0, blocks_ = 0, layers_ = 0;
+  __DK_BOX box_{};
 };
 
 void SetterSweep::MoreToEdit() {
@@ -2032,7 +2035,9 @@ std::vector<Row> SetterSweep::Rows() {
           },
           [](CXPLObject* o) {
             auto* parts = As<CXPLResourceCollection>(o);
-            ASSERT_EQ(2u, parts->GetResourceCount());
+            // The page's part, the one added here and the one the page row's composite went
+            // into.
+            ASSERT_EQ(3u, parts->GetResourceCount());
             bool found = false;
             for (unsigned i = 0; i < parts->GetResourceCount(); ++i) {
               CXPLSingleResource* part = parts->GetResourceByIndex(i);
@@ -2088,6 +2093,215 @@ std::vector<Row> SetterSweep::Rows() {
             EXPECT_EQ(scripts[1]->GetID(), include.m_nScriptID);
           },
           0x102),
+      // ---- Pages, their content and references
+      S<IXEKGraphicRefEditor>(
+          "graphic reference", XEK_IID_IXEKGraphicRefEditor,
+          [this](bool copy) { return RefAt(copy); },
+          [this](IXEKGraphicRefEditor* e) {
+            EXPECT_EQ(0, e->SetBoundary({1, 2, 41, 32}));
+            EXPECT_EQ(0, e->SetCTM({1, 0, 0, 1, 7, 9}));
+            EXPECT_EQ(0, e->SetAnchorName(L"mark"));
+            CXPLBaseUnit* text = XPLLookUpBaseUnit(PageObj(kOld)->GetResource(), kText, 0);
+            ASSERT_NE(nullptr, text);
+            ASSERT_NE(nullptr, e->AddClip());
+            IXEKClip* clip = e->AddClip();
+            ASSERT_NE(nullptr, clip);
+            auto* areas = static_cast<IXEKClipEditor*>(
+                dynamic_cast<CXPLObject*>(clip)->QueryInterface(XEK_IID_IXEKClipEditor));
+            ASSERT_NE(nullptr, areas);
+            EXPECT_EQ(0, areas->AddTextArea(text, {1, 0, 0, 1, 0, 0}, nullptr));
+            EXPECT_EQ(0, areas->AddTextArea(text, {2, 0, 0, 2, 0, 0}, nullptr));
+            EXPECT_EQ(0, areas->RemoveAreaByIndex(0));
+            EXPECT_EQ(0, e->RemoveClipByIndex(0));
+          },
+          [](CXPLObject* o) {
+            auto* ref = As<CXPLGraphicRef>(o);
+            const __DK_BOX* box = static_cast<IXEKGraphicRef*>(ref)->GetBoundary();
+            ASSERT_NE(nullptr, box);
+            // A reference's boundary is written at 1.0 only (and at 1.2 for an annotated
+            // unit), where references carry no id to be found by: later books measure it.
+            EXPECT_NE(nullptr, box);
+            EXPECT_TRUE(Near(7, ref->GetCTM().e) && Near(9, ref->GetCTM().f));
+            EXPECT_EQ(L"mark", Text(ref->GetAnchorName()));
+            ASSERT_EQ(1u, ref->GetClipCount());
+            IXEKClip* clip = ref->GetClipByIndex(0);
+            ASSERT_EQ(1u, clip->GetAreaCount());
+            IXEKBaseUnit* unit = nullptr;
+            __DK_MATRIX m;
+            IXEKDrawParam* dp = nullptr;
+            ASSERT_EQ(0, clip->GetAreaByIndex(0, unit, m, dp));
+            EXPECT_NE(nullptr, unit);
+            EXPECT_TRUE(Near(2, m.a));
+          },
+          0x101),
+      S<IXEKPageBlockEditor>(
+          "page block", XEK_IID_IXEKPageBlockEditor, [this](bool copy) { return BlockAt(copy); },
+          [this](IXEKPageBlockEditor* e) {
+            EXPECT_EQ(0, e->SetBoundary({0, 0, 300, 200}));
+            EXPECT_EQ(0, e->SetFlag(2));
+            EXPECT_EQ(0, e->SetLayout(3));
+            EXPECT_EQ(0, e->SetAnchorName(L"block"));
+            children_ = As<CXPLPageBlock>(BlockAt(false))->GetChildCount();
+            IXEKPageBlock* inner = nullptr;
+            ASSERT_EQ(0, e->AddPageBlock(inner));         // ..., inner
+            IXEKPageBlock* spare = nullptr;
+            ASSERT_EQ(0, e->InsertPageBlock(0, spare));   // spare, ..., inner
+            EXPECT_EQ(0, e->MoveChild(0, children_ + 1));  // ..., inner, spare
+            EXPECT_EQ(0, e->RemoveChildByIndex(children_ + 1));
+            auto* nested = static_cast<IXEKPageBlockEditor*>(
+                dynamic_cast<CXPLObject*>(inner)->QueryInterface(XEK_IID_IXEKPageBlockEditor));
+            ASSERT_NE(nullptr, nested);
+            EXPECT_EQ(0, nested->SetLayout(1));
+          },
+          [this](CXPLObject* o) {
+            auto* block = As<CXPLPageBlock>(o);
+            EXPECT_TRUE(Near(300, block->GetBoundary()->x1));
+            EXPECT_EQ(2, block->GetFlag());
+            EXPECT_EQ(3, block->GetLayout());
+            EXPECT_EQ(L"block", Text(block->GetAnchorName()));
+            ASSERT_EQ(children_ + 1, block->GetChildCount());
+            auto* inner = dynamic_cast<IXEKPageBlock*>(
+                dynamic_cast<CXPLObject*>(block->GetChildByIndex(children_)));
+            ASSERT_NE(nullptr, inner);
+            EXPECT_EQ(1, inner->GetLayout());
+          },
+          0x101),
+      S<IXEKLayerEditor>(
+          "layer", XEK_IID_IXEKLayerEditor, [this](bool copy) { return LayerAt(copy); },
+          [this](IXEKLayerEditor* e) {
+            blocks_ = LayerAt(false)->GetPageBlockCount();
+            IXEKPageBlock* added = nullptr;
+            ASSERT_EQ(0, e->AddPageBlock(added));
+            IXEKPageBlock* spare = nullptr;
+            ASSERT_EQ(0, e->InsertPageBlock(1, spare));      // first, spare, ..., added
+            EXPECT_EQ(0, e->MovePageBlock(1, blocks_ + 1));  // first, ..., added, spare
+            EXPECT_EQ(0, e->RemovePageBlockByIndex(blocks_ + 1));
+            auto* editor = static_cast<IXEKPageBlockEditor*>(
+                dynamic_cast<CXPLObject*>(added)->QueryInterface(XEK_IID_IXEKPageBlockEditor));
+            ASSERT_NE(nullptr, editor);
+            EXPECT_EQ(0, editor->SetAnchorName(L"added"));
+          },
+          [this](CXPLObject* o) {
+            auto* layer = As<CXPLLayer>(o);
+            ASSERT_EQ(blocks_ + 1, layer->GetPageBlockCount());
+            EXPECT_EQ(L"added", Text(layer->GetPageBlockByIndex(blocks_)->GetAnchorName()));
+          },
+          0x101),
+      S<IXEKContentEditor>(
+          "content", XEK_IID_IXEKContentEditor,
+          [this](bool copy) -> CXPLObject* {
+            CXPLPage* page = PageObj(OldPage(copy));
+            return page ? page->GetContent() : nullptr;
+          },
+          [this](IXEKContentEditor* e) {
+            layers_ = PageObj(kOld)->GetContent()->GetLayerCount();
+            IXEKLayer* top = nullptr;
+            ASSERT_EQ(0, e->AddLayer(top));
+            IXEKLayer* spare = nullptr;
+            ASSERT_EQ(0, e->InsertLayer(1, spare));       // first, spare, ..., top
+            EXPECT_EQ(0, e->MoveLayer(1, layers_ + 1));   // first, ..., top, spare
+            EXPECT_EQ(0, e->RemoveLayerByZOrder(layers_ + 1));
+            auto* editor = static_cast<IXEKLayerEditor*>(
+                dynamic_cast<CXPLObject*>(top)->QueryInterface(XEK_IID_IXEKLayerEditor));
+            ASSERT_NE(nullptr, editor);
+            EXPECT_EQ(0, editor->SetLayerType(XEK_LAYER_FOREGROUND));
+          },
+          [this](CXPLObject* o) {
+            auto* content = As<CXPLContent>(o);
+            ASSERT_EQ(layers_ + 1, content->GetLayerCount());
+            EXPECT_EQ(XEK_LAYER_FOREGROUND, content->GetLayerByZOrder(layers_)->GetLayerType());
+          },
+          0x101),
+      S<IXEKPageEditor>(
+          "page", XEK_IID_IXEKPageEditor,
+          [this](bool copy) { return PageObj(copy ? copyNew_ : pageNumber_); },
+          [this](IXEKPageEditor* e) {
+            CXPLPage* page = PageObj(pageNumber_);
+            ASSERT_EQ(0, page->GetPageBox(0, box_));
+            EXPECT_EQ(0, e->Rotate(90));
+            EXPECT_EQ(0, e->SetPageBox(3, {-5, -5, 5 + box_.y1 - box_.y0, 5 + box_.x1 - box_.x0}));
+            CXPLTemplatePage* tpl = Template();
+            ASSERT_NE(nullptr, tpl);
+            e->ClearTemplatePage();
+            EXPECT_EQ(0, e->AddTemplatePage(tpl));
+            EXPECT_EQ(0, e->InsertTemplatePage(0, tpl));
+            EXPECT_EQ(0, e->MoveTemplatePage(0, 1));
+            EXPECT_EQ(0, e->RemoveTemplatePageByIndex(0));
+            auto* actions = EditorOf<CXPLActionsEditor>(dynamic_cast<CXPLObject*>(e->CreateActions()));
+            ASSERT_NE(nullptr, actions);
+            auto* action = EditorOf<CXPLActionEditor>(actions->AddAction());
+            ASSERT_NE(nullptr, action);
+            action->SetEvent(1);
+            EditorOf<CXPLURIActionOpEditor>(dynamic_cast<CXPLObject*>(action->AddURIAction()))
+                ->SetURI(L"https://example.org/page");
+            ASSERT_NE(nullptr, e->CreateTimeLine());
+            e->RemoveTimeLine();
+            IXEKGraphicRef* first = nullptr;
+            ASSERT_EQ(0, e->AddBodyGraphicRef(first));
+            IXEKGraphicRef* before = nullptr;
+            ASSERT_EQ(0, e->InsertBodyGraphicRef(before, first));
+            IXEKGraphicRef* spare = nullptr;
+            ASSERT_EQ(0, e->AddGraphicRefToLayer(XEK_LAYER_BODY, spare));
+            for (auto [ref, unit] : {std::pair<IXEKGraphicRef*, const char*>{first, "path"},
+                                     {before, "base"}, {spare, "path"}}) {
+              auto* editor = static_cast<IXEKGraphicRefEditor*>(
+                  dynamic_cast<CXPLObject*>(ref)->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
+              ASSERT_NE(nullptr, editor);
+              EXPECT_EQ(0, editor->SetGraphicUnit(As<CXPLGraphicUnit>(UnitNamed(unit))));
+            }
+            EXPECT_EQ(0, e->RemoveGraphicRefByID(As<CXPLGraphicRef>(dynamic_cast<CXPLObject*>(spare))->GetID(), false));
+            // Two more, made one composite.
+            IXEKGraphicRef* parts[2] = {nullptr, nullptr};
+            for (IXEKGraphicRef*& part : parts) {
+              ASSERT_EQ(0, e->AddBodyGraphicRef(part));
+              auto* editor = static_cast<IXEKGraphicRefEditor*>(
+                  dynamic_cast<CXPLObject*>(part)->QueryInterface(XEK_IID_IXEKGraphicRefEditor));
+              EXPECT_EQ(0, editor->SetGraphicUnit(As<CXPLGraphicUnit>(UnitNamed("path"))));
+            }
+            ASSERT_NE(nullptr, e->ComposeCGU(parts, 2));
+            e->EndBatchUpdate();
+          },
+          [this](CXPLObject* o) {
+            auto* page = As<CXPLPage>(o);
+            __DK_BOX box;
+            ASSERT_EQ(0, page->GetPageBox(0, box));
+            EXPECT_TRUE(Near(box_.y1 - box_.y0, box.x1 - box.x0));
+            EXPECT_TRUE(Near(box_.x1 - box_.x0, box.y1 - box.y0));
+            ASSERT_EQ(0, page->GetPageBox(3, box));
+            EXPECT_TRUE(Near(-5, box.x0));
+            // A page copy takes no template list: the ids name the source book's templates.
+            if (!onCopy_) EXPECT_EQ(1u, page->GetTemplatePageCount());
+            IXEKActions* actions = page->GetActions();
+            ASSERT_NE(nullptr, actions);
+            EXPECT_EQ(1u, actions->GetActionCount());
+            EXPECT_EQ(nullptr, page->GetTimeLine());
+            CXPLLayer* body = page->GetContent()->GetLayerByType(XEK_LAYER_BODY);
+            ASSERT_NE(nullptr, body);
+            std::vector<long> units;
+            unsigned composed = 0;
+            for (unsigned i = 0; i < body->GetPageBlockCount(); ++i) {
+              IXEKPageBlock* block = body->GetPageBlockByIndex(i);
+              for (unsigned k = 0; k < block->GetChildCount(); ++k) {
+                auto* ref = dynamic_cast<CXPLGraphicRef*>(
+                    dynamic_cast<CXPLObject*>(block->GetChildByIndex(k)));
+                if (!ref || !ref->GetGraphicUnit()) continue;
+                auto* unit = dynamic_cast<CXPLBaseUnit*>(ref->GetGraphicUnit());
+                units.push_back(unit->GetID());
+                if (auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(unit)) {
+                  std::unique_ptr<CXPLGREnumerator> refs = group->GetGREnumerator();
+                  while (refs && refs->MoveNext()) ++composed;
+                }
+              }
+            }
+            // On the copy the units have the copy's ids: the order is what tells.
+            ASSERT_EQ(3u, units.size());
+            EXPECT_EQ(2u, composed);
+            if (!onCopy_) {
+              EXPECT_EQ(ids_["base"], units[0]);
+              EXPECT_EQ(ids_["path"], units[1]);
+            }
+          },
+          0x101),
       // ---- The flow structure: before 1.2 the book's pieces are refused and the structure
       // with them, so every row here starts at 1.2.
       S<IXEKStructureRootEditor>(

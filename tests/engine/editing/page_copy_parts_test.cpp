@@ -6,8 +6,10 @@
 #include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLMediaEditors.h"
+#include "engine/editing/CXPLPathEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/model/font/CXPLFont.h"
@@ -16,6 +18,8 @@
 #include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/units/CXPLGREnumerator.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
@@ -184,8 +188,8 @@ TEST_F(PageCopyPartsTest, PageResourcesCopiedWithinOneBook) {
 
 // What a page holds before its document is saved goes with a copy of it: a sound or a picture
 // given as a local file, a stored picture replaced by one, font data and a group's thumbnail
-// given as bytes. The copy reads what the source reads, before the save and after it, and so
-// does the source.
+// given as bytes, a group referring to a unit of another part. The copy reads what the source
+// reads, before the save and after it, and so does the source.
 TEST_F(PageCopyPartsTest, ACopyBeforeTheSaveTakesWhatThePageHoldsNow) {
   using Read = std::function<std::string(CXPLBaseUnit*)>;
   const Read media = [](CXPLBaseUnit* unit) {
@@ -237,6 +241,8 @@ TEST_F(PageCopyPartsTest, ACopyBeforeTheSaveTakesWhatThePageHoldsNow) {
         if (!unit || unit->GetUnitType() != type) continue;
         if (auto* image = dynamic_cast<CXPLImage*>(unit))
           if (image->GetImageUnitWidth() != width) continue;
+        if (auto* group = dynamic_cast<CXPLCompositeGraphicUnit*>(unit))
+          if (width != 0 && group->m_dWidth != width) continue;
         return unit;
       }
     }
@@ -315,6 +321,38 @@ TEST_F(PageCopyPartsTest, ACopyBeforeTheSaveTakesWhatThePageHoldsNow) {
     ASSERT_EQ(0, editor->SetThumbnail(info(thumb, L"png")));
     rows.push_back({"a group's thumbnail given as bytes", XEK_UNIT_COMPOSITEGRAPHICUNIT, 0, thumb,
                     thumbnail});
+  }
+  {
+    // A group given a reference to a unit of another part of the page: the copy's group
+    // must name the copy of that unit.
+    auto* path = static_cast<CXPLBaseUnit*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
+    ASSERT_NE(nullptr, path);
+    ASSERT_EQ(0, dynamic_cast<CXPLPathEditor*>(path->GetEditorObj())->AddRect({0, 0, 8, 8}));
+    IXEKResource* part = nullptr;
+    ASSERT_EQ(0, resources->AddResource(part));
+    auto* group = static_cast<CXPLCompositeGraphicUnit*>(
+        resources->AddGraphicUnit(XEK_UNIT_COMPOSITEGRAPHICUNIT));
+    ASSERT_NE(nullptr, group);
+    ASSERT_EQ(static_cast<CXPLObject*>(dynamic_cast<CXPLSingleResource*>(part)),
+              group->GetParent() ? group->GetParent()->GetParent() : nullptr);
+    auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(group->GetEditorObj());
+    ASSERT_EQ(0, editor->InitEmptyCGU());
+    auto* ref = new CXPLGraphicRef();
+    ref->SetParserContext(Context());
+    ASSERT_EQ(0, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())
+                     ->SetGraphicUnit(static_cast<CXPLGraphicUnit*>(path)));
+    ASSERT_EQ(0, editor->AddGraphicRef(ref));
+    editor->SetWidth(77);
+    editor->SetHeight(8);
+    const Read members = [](CXPLBaseUnit* unit) {
+      auto* found = dynamic_cast<CXPLCompositeGraphicUnit*>(unit);
+      unsigned count = 0;
+      std::unique_ptr<CXPLGREnumerator> refs = found ? found->GetGREnumerator() : nullptr;
+      while (refs && refs->MoveNext()) ++count;
+      return std::to_string(count) + " references";
+    };
+    rows.push_back({"a group given a reference", XEK_UNIT_COMPOSITEGRAPHICUNIT, 77,
+                    "1 references", members});
   }
 
   const unsigned count = doc_->GetPageCount();
