@@ -9,7 +9,7 @@
 void* CXPLTimeLineEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKTimeLineEditor) return static_cast<IXEKTimeLineEditor*>(this);
   if (id == XEK_IID_IXEKTimeLine)
-    return GetTarget() ? static_cast<CXPLObject*>(TimeLine()) : nullptr;
+    return GetTarget() ? static_cast<IXEKTimeLine*>(TimeLine()) : nullptr;
   return CXPLBaseUnitEditor::QueryInterface(id);
 }
 
@@ -82,7 +82,7 @@ std::unique_ptr<CXPLBaseAnimationOp> TlCopyOp(const CXPLBaseAnimationOp& op) {
       copy = std::move(motion);
       break;
     }
-    default: copy.reset(new (std::nothrow) CXPLBaseAnimationOp()); break;
+    default: return nullptr;  // no operation of another kind is ever made
   }
   if (!copy) return nullptr;
   if (auto* attr = dynamic_cast<CXPLAttrAnimationOp*>(copy.get()))

@@ -483,6 +483,62 @@ TEST_F(FlowEditing, AFontSizeChangedThroughAStyleIsSavedAndReadBack) {
   EXPECT_EQ(name, font.name);
 }
 
+// The structure part names its style table only while the table holds styles: a table
+// emptied by clearing it or by removing its styles one by one is saved as a structure that
+// names none, so the reopened book has no styles; styles added to it again bring the name
+// back. Each save is read back from the package.
+TEST_F(FlowEditing, AStyleTableEmptiedOrFilledAgainIsWhatTheReopenedBookHas) {
+  struct Case {
+    const char* name;
+    std::function<long(CXPLStyleTableEditor*, unsigned)> empty;  // count: styles before
+  };
+  const Case kCases[] = {
+      {"cleared", [](CXPLStyleTableEditor* styles, unsigned) { return styles->ClearPieceStyles(); }},
+      {"removed one by one, first first",
+       [](CXPLStyleTableEditor* styles, unsigned count) {
+         for (unsigned i = 0; i < count; ++i)
+           if (long rc = styles->RemovePieceStyleByIndex(0)) return rc;
+         return 0L;
+       }},
+  };
+  auto stylesOf = [](CXPLStructureRoot* root) {
+    return dynamic_cast<CXPLStyleTableEditor*>(root->GetStyleTableObj()->GetEditorObj());
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLDocument* doc = OpenCopy("flow_nesting.ktvf");
+    CXPLStructureRoot* root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    const unsigned count = root->GetStyleTableObj()->GetStyleCount();
+    ASSERT_EQ(3u, count);
+    ASSERT_EQ(0, c.empty(stylesOf(root), count));
+    ASSERT_EQ(0, dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj())->Save(false));
+    doc = OpenPath(copy_);
+    root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    EXPECT_EQ(0u, root->GetStyleTableObj()->GetStyleCount());
+    EXPECT_EQ(std::string::npos, Entry(doc, root->GetLocation()).find("Styles"));
+
+    // And back: one style in the empty table is named and read again.
+    IXEKPieceStyle* style = nullptr;
+    ASSERT_EQ(0, stylesOf(root)->AddPieceStyle(style));
+    ASSERT_NE(nullptr, style);
+    auto* styleEditor =
+        static_cast<IXEKPieceStyleEditor*>(style->QueryInterface(XEK_IID_IXEKPieceStyleEditor));
+    ASSERT_NE(nullptr, styleEditor);
+    ASSERT_EQ(0, styleEditor->SetName(L"Again"));
+    ASSERT_EQ(0, dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj())->Save(true));
+    doc = OpenPath(copy_);
+    root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    ASSERT_EQ(1u, root->GetStyleTableObj()->GetStyleCount());
+    EXPECT_EQ("Again", flow_edit_test::Narrow(stylesOf(root)->GetStyleByIndex(0)->GetName()));
+  }
+}
+
 // A new structure lives in memory until a save writes it: nothing stands in for it in the
 // package, and once removed it is gone at once, with whatever an earlier write left.
 TEST_F(FlowEditing, ADocumentWithoutStructureGetsOneThatIsSavedAndRemoved) {
