@@ -39,6 +39,7 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 
 std::atomic<bool> gWakePending{false};
+std::atomic<bool> gDisplayNeeded{false};  // a view's picture changed (View::setNeedsDisplay)
 std::atomic<bool> gCloseAsked{false};
 std::atomic<unsigned> gWakeEvent{0};
 
@@ -186,10 +187,15 @@ void DesktopScreen::Close() {
 void DesktopScreen::Run() {
   RunLoop& loop = RunLoop::Main();
   loop.SetPostObserver(&PushWake);
+  View::SetDisplayObserver([] {
+    gDisplayNeeded = true;
+    PushWake();
+  });
   bool dirty = true;
   double nextFrame = 0;
   while (!closed_ && !gCloseAsked) {
     if (loop.RunPending() > 0) dirty = true;
+    if (gDisplayNeeded.exchange(false)) dirty = true;
     double now = Clock::Now();
     if (dirty && now >= nextFrame) {
       Present();
@@ -218,6 +224,7 @@ void DesktopScreen::Run() {
     }
   }
   loop.SetPostObserver(nullptr);
+  View::SetDisplayObserver(nullptr);
   input_->cancelTouch();
   // As the phone does when the user leaves the application: whatever the delegate saves on
   // these calls is saved, and the defaults are written as the system wrote them.
