@@ -979,6 +979,26 @@ TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
   EXPECT_NE(out.find("scripts/run"), std::string::npos) << out;
 }
 
+// The devices the window plays, the first iPad among them; another name is the usage.
+TEST(DesktopWindowNoDisplayTest, TheWindowsDevicesAreNamed) {
+  struct Case {
+    const char* device;
+    int status;  // 1: accepted, then no display; 2: the usage
+  };
+  const Case kCases[] = {{"iphone5", 1}, {"iphone4", 1}, {"ipad", 1}, {"ipad1", 1}, {"ipad9", 2}, {"iPad", 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.device);
+    qx::test::TempDir dir;
+    std::string out;
+    const int status = qx::test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + BinaryDir() +
+                                                "/iphone/App/quorbel --window --device " + c.device + " --data-root " +
+                                                dir.path() + " 2>&1",
+                                            &out);
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_EQ(c.status == 2, out.find("iphone5|iphone4|ipad|ipad1") != std::string::npos) << out;
+  }
+}
+
 // The tree written beside each screenshot is what the window test (and a person filing a
 // bug) reads to find things: frames on the screen, scrolled content moved, hidden views left out.
 class DesktopScreenDumpTest : public qx::test::LoopTest {};
