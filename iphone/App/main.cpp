@@ -121,7 +121,10 @@ bool PointSettingsAt(const std::string& center) {
     doc.RootElement()->LinkEndChild(e);
   }
   e->SetAttribute("value", center.c_str());
-  if (!doc.SaveFile(path.c_str())) return false;
+  // Beside and renamed, every step checked: the settings file is not cut by a full disk.
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  if (!qx::WriteFileAtomically(path, printer.CStr(), 0600)) return false;
   s->Load();
   return true;
 }
