@@ -271,7 +271,7 @@ TEST_F(DownloadQueue, ACutTransferIsReportedAndResumedFromWhereItStopped) {
 // file, and a Start with room again fetches the rest.
 TEST_F(DownloadQueue, AVideoCutShortByAFullDiskIsNotDownloaded) {
   // Above what the user database and its log reach, so only the video meets the limit.
-  const std::string video = std::string("\x00\x00\x00\x18ftypmp42") + std::string(6000000, 'v');
+  const std::string video = std::string("\x00\x00\x00\x18" "ftypmp42", 12) + std::string(6000000, 'v');
   ASSERT_TRUE(qx::test::WriteFile(packagetest::Packages() + "/long.mp4", video));
   d->Append(Course("A", {{"f1", "long.mp4", 1}}));
   {
