@@ -40,6 +40,7 @@ constexpr double kFrameInterval = 1.0 / 60;
 
 std::atomic<bool> gWakePending{false};
 std::atomic<bool> gDisplayNeeded{false};  // a view's picture changed (View::setNeedsDisplay)
+std::atomic<bool> gPainting{false};  // Present is painting, so what changes now is in its picture
 std::atomic<bool> gCloseAsked{false};
 std::atomic<unsigned> gWakeEvent{0};
 
@@ -188,6 +189,7 @@ void DesktopScreen::Run() {
   RunLoop& loop = RunLoop::Main();
   loop.SetPostObserver(&PushWake);
   View::SetDisplayObserver([] {
+    if (gPainting) return;  // a setter run by the layout of the picture being painted
     gDisplayNeeded = true;
     PushWake();
   });
@@ -253,7 +255,9 @@ void DesktopScreen::TurnTo(ScreenTurn turn) {
 
 void DesktopScreen::Present() {
   TurnTo(WantedTurn());
+  gPainting = true;
   ImagePtr frame = RenderScreen(scale_);
+  gPainting = false;
   if (frame && turn_ != ScreenTurn::Upright) frame = TurnedPicture(*frame, turn_, scale_);
   SDL_Surface* dst = SDL_GetWindowSurface(window_);
   if (!frame || !dst) return;
