@@ -6,12 +6,11 @@
 #include <ctime>
 
 #include "platform/foundation/stringformat.h"
-#include "platform/foundation/utf8.h"
 
 namespace qx::intake {
 
 bool HasContent(const qx::xmpp::Message& m) {
-  return (m.hasBody && qx::HasVisibleText(m.body)) || m.FindChild("browseitem", "xmpp:tolvane:share") ||
+  return (m.hasBody && !m.body.empty()) || m.FindChild("browseitem", "xmpp:tolvane:share") ||
          m.FindChild("qaitem", "xmpp:tolvane:qa") || m.FindChild("imageitem", "xmpp:tolvane:image");
 }
 

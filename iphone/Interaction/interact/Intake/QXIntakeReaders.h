@@ -20,8 +20,8 @@ enum class Road { kDrop, kOneToOne, kRoom, kSystem, kBounce };
 /// bare JID is a system message; anything else is one-to-one. A one-to-one or room message
 /// with nothing to show (a typing notice, a room's subject) is dropped.
 Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system);
-/// A body with something a reader can see (not only blanks and invisible characters), or a
-/// share, question or picture element.
+/// A body that is not empty (blanks and characters that draw nothing included: what came is
+/// stored), or a share, question or picture element.
 bool HasContent(const qx::xmpp::Message& m);
 
 /// The "userinfo" element's attributes; all empty without one. Display hints only.

@@ -373,6 +373,22 @@ TEST_F(IntakeTest, BouncedRepliesAreMarkedFailed) {
   EXPECT_FALSE(Ctx()->HasChanges());
 }
 
+// A body is stored as it came, whether or not any of it shows: blanks, or characters that draw
+// nothing, are what the peer sent, as the user's own send button sends them.
+TEST_F(IntakeTest, BodiesWithNothingToSeeAreStoredAsTheyCame) {
+  const std::string kBodies[] = {" \u3000\n\t", "\u200B\uFEFF", "a\u200Bb"};
+  int n = 0;
+  for (const std::string& body : kBodies)
+    Send(*bob, "<message type='chat' id='s" + std::to_string(++n) + "'><body>" + body + "</body></message>");
+  Sentinel();
+  for (const std::string& body : kBodies) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(1u, Messages(body));
+  }
+  ASSERT_NE(nullptr, Conversation(kBob));
+  EXPECT_EQ(4, Conversation(kBob)->unread()) << "three and the sentinel";
+}
+
 TEST_F(IntakeTest, FailedLookupStillStoresAFinishedMessage) {
   server.FailCommand("401", qx::test::Fault::Status(500), qx::test::TestServer::kForever);
   Send(*carol, "<message type='chat' id='f1'><body>no profile</body></message>");
