@@ -28,11 +28,8 @@ Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string&
   return HasContent(m) ? Road::kOneToOne : Road::kDrop;
 }
 
-std::optional<double> RoomStamp(const qx::xmpp::Message& m, const std::string& userServer,
-                                double arrival) {
-  std::optional<std::string> stamp = m.DelayStampFrom(m.from.bare);
-  if (!stamp) stamp = m.DelayStampFrom(userServer);
-  std::optional<double> t = ParseStamp(stamp);
+std::optional<double> RoomStamp(const qx::xmpp::Message& m, double arrival) {
+  std::optional<double> t = ParseStamp(m.DelayStampFrom(m.from.bare));
   if (t && *t > arrival) t = arrival;
   return t;
 }

@@ -708,7 +708,8 @@ TEST_F(RoomIntakeTest, OnlyJoinedRoomsSpeakAsRooms) {
     }
 }
 
-// Room times: the room's stamp, never a sender's, never one after the arrival.
+// Room times: the room's stamp, never a sender's (whoever it names), never one after the
+// arrival.
 TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   const std::string room = "times@conference.localhost";
   ASSERT_TRUE(carol->CreateRoom(room, ""));
@@ -717,6 +718,9 @@ TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   const double before = static_cast<double>(qx::Clock::WallSeconds());
   Post(*bob, room, "stamped by bob", "<delay xmlns='urn:xmpp:delay' from='" + std::string(kBob) +
                                          "' stamp='2099-12-31T23:59:00Z'/>");
+  // The room passes on what an occupant writes in the name of the user's server.
+  Post(*bob, room, "stamped as the user's server",
+       "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='1970-01-01T00:00:00Z'/>");
   RoomSentinel(room);
   // A room that stamps the future, handed in as the stream would.
   Message future = Stanza("<message type='groupchat' id='f9' from='" + room + "/" + kBob +
@@ -725,7 +729,7 @@ TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   future.fromJoinedRoom = true;
   intake->xmppStreamDidReceiveMessage(future);
   const double after = static_cast<double>(qx::Clock::WallSeconds());
-  for (const char* body : {"stamped by bob", "the room's future"}) {
+  for (const char* body : {"stamped by bob", "stamped as the user's server", "the room's future"}) {
     SCOPED_TRACE(body);
     auto found = RoomMessages(room, body);
     ASSERT_EQ(1u, found.size());
