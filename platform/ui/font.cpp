@@ -294,8 +294,16 @@ TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth
 
   std::vector<char> brks = Breaks(chars);
   if (mode == LineBreakMode::CharWrap) {
-    for (size_t i = 0; i < n; ++i)
-      if (brks[i] == LINEBREAK_NOBREAK) brks[i] = LINEBREAK_ALLOWBREAK;
+    // Any two characters may part, as long as a Chinese line could part there too: a closing
+    // mark ("？", "”", "。") still never starts a line, an opening one never ends it, and a
+    // mark or space keeps to the character before it. Asking with an ideograph on the other
+    // side lets letters of one word part while keeping those rules.
+    constexpr utf32_t kIdeograph = 0x4E00;
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (brks[i] == LINEBREAK_NOBREAK &&
+          is_line_breakable(kIdeograph, chars[i + 1].cp, "zh") != LINEBREAK_NOBREAK &&
+          is_line_breakable(chars[i].cp, kIdeograph, "zh") != LINEBREAK_NOBREAK)
+        brks[i] = LINEBREAK_ALLOWBREAK;
   }
 
   // Greedy filling: (begin, end) of each line.
