@@ -318,7 +318,7 @@ long CXPLActionsEditor::Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& para
   }
   auto& own = Actions()->m_pActions;
   try {
-    own.reserve(own.size() + made.size());
+    ReserveMore(own, made.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -561,7 +561,7 @@ long CXPLActionEditor::Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param,
     }
   }
   try {
-    action->m_pOps.reserve(action->m_pOps.size() + ops.size());
+    ReserveMore(action->m_pOps, ops.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

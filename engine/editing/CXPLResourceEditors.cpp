@@ -337,7 +337,7 @@ long CXPLSingleResourceFullEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
   std::vector<CUnicodeString> locs;
   try {
     unit->GetReferendedLocs(locs);
-    m_removedLocs.reserve(m_removedLocs.size() + locs.size());
+    ReserveMore(m_removedLocs, locs.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

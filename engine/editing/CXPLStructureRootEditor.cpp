@@ -98,7 +98,7 @@ long CXPLStructureRootEditor::AddStory(unsigned index, IXEKStory*& story) {
   CXPLStructureRoot* root = Root();
   auto& stories = root->m_pStories;
   try {
-    stories.reserve(stories.size() + 1);
+    ReserveMore(stories, 1);
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -403,7 +403,7 @@ long CXPLStyleTableEditor::Copy(CXPLStyleTable* source) {
                         : nullptr;
   const bool wasEmpty = table->GetStyleCount() == 0;
   try {
-    table->m_pStyles.reserve(table->m_pStyles.size() + source->m_pStyles.size());
+    ReserveMore(table->m_pStyles, source->m_pStyles.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

@@ -134,7 +134,7 @@ long CXPLTimeLineEditor::Copy(CXPLTimeLine* source, const __XPLPAGEMOVEPARAM& pa
     std::vector<std::unique_ptr<CXPLAnimation>> made;
     try {
       made.reserve(source->m_pAnimations.size());
-      line->m_pAnimations.reserve(line->m_pAnimations.size() + source->m_pAnimations.size());
+      ReserveMore(line->m_pAnimations, source->m_pAnimations.size());
     } catch (const std::bad_alloc&) {
       return DKR_OUTOFMEMORY;
     }

@@ -13,6 +13,7 @@
 #include "engine/structure/CParagraphMRUList.h"
 #include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLPieceStyle.h"
+#include "tests/support/heapmeter.h"
 
 #include <chrono>
 #include <functional>
@@ -648,6 +649,26 @@ TEST_F(FlowEditing, CopyingPagesSplitsTheFlowAroundTheInsertedStoriesAndTheirSty
   EXPECT_NE(3, ids->GetNewID(3));
   EXPECT_NE(nullptr, root->GetStyleTableObj()->GetStyleByID(ids->GetNewID(6)));
   EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(FlowEditing, StoriesAddedOneByOneCostInProportionToTheirNumber) {
+  // Room for just one more story before each insert copied the whole list every time.
+  if (!qx::test::HeapMeter::Available()) GTEST_SKIP() << "the sanitizers own malloc";
+  CXPLDocument* doc = Open("flow_nesting.ktvf");
+  CXPLStructureRoot* root = Stored(doc);
+  ASSERT_NE(nullptr, root);
+  CXPLStructureRootEditor* editor = Editor(root);
+  const std::string fault = qx::test::GrowthFault("stories", 0, 300, 4800, [&](long long n) {
+    const unsigned before = root->GetStoryCount();
+    for (long long i = 0; i < n; ++i) {
+      IXEKStory* story = nullptr;
+      ASSERT_EQ(0, editor->AddStory(~0u, story));
+    }
+    // What was added goes again, so that every size starts from the same book.
+    while (root->GetStoryCount() > before)
+      ASSERT_EQ(0, editor->RemoveStoryByIndex(root->GetStoryCount() - 1));
+  });
+  EXPECT_EQ("", fault);
 }
 
 }  // namespace
