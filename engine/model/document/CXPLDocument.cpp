@@ -584,7 +584,11 @@ void CXPLDocument::ReleasePage(unsigned n, bool all) {
 
 CXPLObject* CXPLDocument::GetPage(unsigned n) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return GetPage(n, true);
+  CXPLObject* page = GetPage(n, true);
+  // A client reads, edits and saves the page it is given: it must know its document, number
+  // and resources, as the engine's own users make it before they use it.
+  if (page) XPLBindPage(this, n, page);
+  return page;
 }
 
 void CXPLDocument::ReleasePage(unsigned n) { ReleasePage(n, true); }

@@ -9,6 +9,10 @@
 namespace xpl_page {
 CXPLObject* XPLNewPage() { return new (std::nothrow) CXPLPage(); }
 
+void XPLBindPage(CXPLDocument* doc, unsigned n, CXPLObject* page) {
+  CXPLPage::BindToDocument(doc, n, page);
+}
+
 unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
                         std::vector<CUnicodeString>& out) {
   out.assign(1, CUnicodeString());

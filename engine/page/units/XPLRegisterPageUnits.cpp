@@ -21,6 +21,7 @@ long XPLTemplatePageID(const CXPLTemplatePage* page);
 CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
 std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page);
+void XPLBindPage(CXPLDocument* doc, unsigned n, CXPLObject* page);
 long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
                            IXEKCoreDependency* dependency, bool printing);
 }  // namespace xpl_page
@@ -44,6 +45,7 @@ void XPLRegisterPageUnits() {
     ::XPLTemplatePageLoc = p::XPLTemplatePageLoc;
     ::XPLTemplatePageObject = p::XPLTemplatePageObject;
     ::XPLPageResLocs = p::XPLPageResLocs;
+    ::XPLBindPage = p::XPLBindPage;
     ::XPLRenderDocumentPage = p::XPLRenderDocumentPage;
   });
 }
