@@ -271,10 +271,11 @@ long CEosFileStream::SetLength(long long length) {
   if (length < 0 || length == m_nLength) return 0;
   if (length == 0) return DKSiteCode(Clear(), DKR_FILE_SETLENGTH_CLEAR);
   if (length < m_nLength && m_bDirty) {
-    // Buffered bytes at or past the new end are cut anyway. On a full disk they are the ones
-    // that could not be written, and cutting back what a failed write left must not wait on them.
+    // Bytes waiting at or past the new end are cut anyway. Written first, they may not fit
+    // (a full disk, a size limit): the cut would fail and the file stay longer than asked,
+    // as after a failed save that puts a package back as it was.
     if (m_nBufPos >= length) {
-      m_bDirty = false;
+      ResetBuffer();
     } else if (m_nBufPos + m_nDataEnd > length) {
       m_nDataEnd = length - m_nBufPos;
       if (m_nCursor > m_nDataEnd) m_nCursor = m_nDataEnd;

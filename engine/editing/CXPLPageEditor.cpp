@@ -211,6 +211,19 @@ void CXPLPageEditor::ClearTemplatePage() {
   OnChange();
 }
 
+bool CXPLPageEditor::NamesOwnTemplates() const {
+  const CXPLPage* page = Page();
+  return page->m_pTemplates && !page->m_pTemplates->empty() && !page->m_bInheritedTemplates;
+}
+
+void CXPLPageEditor::TakeOwnTemplates(const CXPLPage* source) {
+  if (!source || !source->m_pTemplates || source->m_pTemplates->empty() ||
+      source->m_bInheritedTemplates)
+    return;
+  // Resolved once the page has its place in the book.
+  Page()->SetTemplatePageVec(source->m_pTemplates.get(), false);
+}
+
 long CXPLPageEditor::MoveTemplatePage(unsigned int from, unsigned int to) {
   CXPLPage* page = Page();
   long rc = MoveVectorItem(page->m_pTemplates.get(), from, to);

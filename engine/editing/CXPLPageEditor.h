@@ -99,6 +99,11 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long RemoveTemplatePageByIndex(unsigned int index) override;
   void ClearTemplatePage() override;
   long MoveTemplatePage(unsigned int from, unsigned int to) override;
+  /// Whether the page names templates of its own, rather than those its place gives it.
+  bool NamesOwnTemplates() const;
+  /// A copy made within the source's book names the templates the source names of its own
+  /// (they are the book's); nothing when the source names none.
+  void TakeOwnTemplates(const CXPLPage* source);
 
   // The page's parts.
   /// The page's own collection, made in the page's folder when it has none; null without

@@ -152,6 +152,19 @@ CXPLDocument* OwnerDocument(CXPLObject* part) {
   return nullptr;
 }
 
+// The local file a media unit's save stores (empty when none waits), or the code of the
+// read that fails: a file given that is gone by the save must fail it, or the unit is
+// written without its file, or with the one it had, and the save says all is well.
+long PendingMediaFile(CXPLMedia* media, CUnicodeString& file) {
+  file = media->GetTempFilePath();
+  if (!file.IsEmpty() || !media->m_file.HasEditor()) return 0;
+  auto* pending = dynamic_cast<CXPLContainerFileEditor*>(media->m_file.GetEditorObj());
+  if (!pending || !pending->IsModified() || !pending->HasPendingData()) return 0;
+  DKStreamPtr stream;
+  const long rc = pending->OpenPendingData(stream);
+  return rc == DKR_FAILED ? 0 : rc;
+}
+
 }  // namespace
 
 // ---- CXPLResourceEditor
@@ -592,7 +605,8 @@ long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit, KTVF_SUB
     case XEK_UNIT_AUDIO:
     case XEK_UNIT_VIDEO: {
       auto* media = static_cast<CXPLMedia*>(unit);
-      const CUnicodeString file = media->GetTempFilePath();
+      CUnicodeString file;
+      if ((rc = PendingMediaFile(media, file)) != 0) return DKSiteCode(rc, XPLR_RSED_FLUSH_MEDIA);
       std::vector<CUnicodeString> locs;
       unit->GetReferendedLocs(locs);
       if (file.IsEmpty() || locs.empty()) return 0;
@@ -699,9 +713,13 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
         break;
       }
       case XEK_UNIT_AUDIO:
-      case XEK_UNIT_VIDEO:
-        if (!static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty()) continue;
+      case XEK_UNIT_VIDEO: {
+        // A file given since the read is the unit flush's to store, or to fail on: the stored
+        // one is not the unit's any more.
+        CUnicodeString file;
+        if (PendingMediaFile(static_cast<CXPLMedia*>(unit), file) != 0 || !file.IsEmpty()) continue;
         break;
+      }
       case XEK_UNIT_IMAGEFILECLUSTER:
         if (upgrade) continue;
         break;
