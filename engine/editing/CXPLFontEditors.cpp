@@ -68,6 +68,7 @@ CXPLFont* CXPLFontUnitEditor::Font() const { return static_cast<CXPLFont*>(GetTa
 void* CXPLFontUnitEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKFontEditor) return static_cast<IXEKFontEditor*>(this);
   if (id == XEK_IID_IXEKBaseUnitEditor) return static_cast<IXEKBaseUnitEditor*>(this);
+  if (id == XEK_IID_IXEKFont) return Font() ? static_cast<IXEKFont*>(Font()) : nullptr;
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 

@@ -26,7 +26,7 @@ class CXPLEFCFont {
   /// old takes code new (and new's glyph when new had a pair); false when old has none.
   bool ReplaceCharCode(unsigned long oldCode, unsigned long newCode);
   /// A standalone TrueType font whose character map comes from the pairs; file.data is
-  /// new[] (freed with CXPLFont::FreeEmbeddedFontData). The subset is made in memory: no
+  /// new[] (freed with a font's FreeEmbeddedFontData). The subset is made in memory: no
   /// temporary file is written.
   long GetTTFData(__DKFILEINFO& file) const;
 

@@ -66,7 +66,7 @@ CXPLFont::~CXPLFont() {
 
 void* CXPLFont::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKFont: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKFont: return static_cast<IXEKFont*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKFontEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);

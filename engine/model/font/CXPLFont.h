@@ -127,7 +127,38 @@ class CXPLFontWidthTable : public CXPLObject {
   bool m_bVertParsed = false;
 };
 
-class CXPLFont : public CXPLBaseUnit {
+/// What a font hands out (id 37), in this order: what it is, its face, and the bitmaps, codes
+/// and data it gives. Texts belong to the font; a bitmap or font data is the caller's until
+/// the matching Free.
+class IXEKFont {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKFont() = default;
+  virtual bool IsEmbedded() const = 0;
+  virtual bool IsEmbeddedFontCluster() const = 0;
+  virtual bool IsUnicodeText() const = 0;
+  /// Null when empty.
+  virtual const wchar_t* GetFontName() const = 0;
+  virtual const wchar_t* GetFamilyName() const = 0;
+  virtual int GetItalic() const = 0;
+  virtual int GetWeight() const = 0;
+  virtual DK_FONT_ENCODING_TYPE GetEncoding() const = 0;
+  /// One character on white, or on the background colour.
+  virtual long GetCharBitmap(double size, const __DK_RGBCOLOR& text, unsigned long code,
+                             bool antialias, unsigned char*& info, unsigned char*& bits) = 0;
+  virtual long GetCharBitmap(double size, const __DK_RGBCOLOR& text,
+                             const __DK_RGBCOLOR& background, unsigned long code,
+                             bool antialias, unsigned char*& info, unsigned char*& bits) = 0;
+  /// Either may be null.
+  virtual void FreeCharBitmap(unsigned char* info, unsigned char* bits) = 0;
+  /// A cluster font's codes: their number with codes null, else at most count of them.
+  virtual long GetCharCode(unsigned long* codes, unsigned& count) = 0;
+  virtual long GetEmbeddedFontData(__DKFILEINFO& data) = 0;
+  virtual long FreeEmbeddedFontData(__DKFILEINFO& data) = 0;
+};
+
+/// A font unit. It carries the interface parts IXEKBaseUnit and IXEKFont.
+class CXPLFont : public CXPLBaseUnit, public IXEKFont {
  public:
   CXPLFont() = default;
   ~CXPLFont() override;
@@ -142,32 +173,37 @@ class CXPLFont : public CXPLBaseUnit {
   /// and the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
 
-  bool IsEmbedded() const { return m_pEmbeddedFont != nullptr; }
-  bool IsEmbeddedFontCluster() const {
+  /// The font behind an interface the engine handed out; null for null.
+  static CXPLFont* FromInterface(IXEKFont* face) { return static_cast<CXPLFont*>(face); }
+
+  // IXEKFont.
+  bool IsEmbedded() const override { return m_pEmbeddedFont != nullptr; }
+  bool IsEmbeddedFontCluster() const override {
     return m_pEmbeddedFont && m_pEmbeddedFont->m_pCluster != nullptr;
   }
-  bool IsUnicodeText() const { return m_bUnicodeText; }
-  const wchar_t* GetFontName() const { return m_strFontName.GetBufferOrNull(); }
-  const wchar_t* GetFamilyName() const { return m_strFamilyName.GetBufferOrNull(); }
-  int GetItalic() const { return m_nItalic; }
-  int GetWeight() const { return m_nWeight; }
-  DK_FONT_ENCODING_TYPE GetEncoding() const { return m_nEncoding; }
+  bool IsUnicodeText() const override { return m_bUnicodeText; }
+  const wchar_t* GetFontName() const override { return m_strFontName.GetBufferOrNull(); }
+  const wchar_t* GetFamilyName() const override { return m_strFamilyName.GetBufferOrNull(); }
+  int GetItalic() const override { return m_nItalic; }
+  int GetWeight() const override { return m_nWeight; }
+  DK_FONT_ENCODING_TYPE GetEncoding() const override { return m_nEncoding; }
+  /// One character as a 24-bit bottom-up bitmap: info is a new 48-byte block beginning with
+  /// a BITMAPINFOHEADER, bits new[] rows padded to 4 bytes. Free both with FreeCharBitmap.
+  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, unsigned long code,
+                     bool antialias, unsigned char*& info, unsigned char*& bits) override;
+  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, const __DK_RGBCOLOR& background,
+                     unsigned long code, bool antialias, unsigned char*& info,
+                     unsigned char*& bits) override;
+  void FreeCharBitmap(unsigned char* info, unsigned char* bits) override;
+  long GetCharCode(unsigned long* codes, unsigned& count) override;
+  /// A standalone font file (cluster fonts get a character map); free with
+  /// FreeEmbeddedFontData.
+  long GetEmbeddedFontData(__DKFILEINFO& data) override;
+  long FreeEmbeddedFontData(__DKFILEINFO& data) override;
+
   bool NeedForceEmbedded() const { return !IsEmbedded() && m_bForceEmbedded; }
   /// The descriptor the engine loads; the size is left as the caller set it.
   void GetDKFont(__DK_FONT& font) const;
-  /// One character as a 24-bit bottom-up bitmap: info is a new 48-byte block beginning with
-  /// a BITMAPINFOHEADER, bits new[] rows padded to 4 bytes. Free both with FreeCharBitmap.
-  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, const __DK_RGBCOLOR& background,
-                     unsigned long code, bool antialias, unsigned char*& info,
-                     unsigned char*& bits);
-  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, unsigned long code,
-                     bool antialias, unsigned char*& info, unsigned char*& bits);
-  static void FreeCharBitmap(unsigned char* info, unsigned char* bits);
-  long GetCharCode(unsigned long* codes, unsigned& count);
-  /// A standalone font file (cluster fonts get a character map); free with
-  /// FreeEmbeddedFontData.
-  long GetEmbeddedFontData(__DKFILEINFO& data);
-  static long FreeEmbeddedFontData(__DKFILEINFO& data);
 
   CUnicodeString m_strFontName;
   CUnicodeString m_strFamilyName;

@@ -68,10 +68,10 @@ class InterfaceTables : public edit_test::EditingTest {
     ASSERT_EQ(0, editor->SetPageBox(0, physical_));
     ASSERT_EQ(0, editor->SetPageBox(1, application_));
     for (unsigned n = 1; n <= 2; ++n) {
-      CXPLObject* page = nullptr;
+      IXEKPage* page = nullptr;
       ASSERT_EQ(0, editor->InsertPage(n, nullptr, page));
     }
-    CXPLObject* tpl = nullptr;
+    IXEKTemplatePage* tpl = nullptr;
     ASSERT_EQ(0, editor->AddTemplatePage(tpl));
     ASSERT_EQ(0, editor->SetDefaultReadingMode(1));
     for (const XEK_READINGMODE& mode : modes_) ASSERT_EQ(0, editor->AddReadingMode(mode));
@@ -460,8 +460,10 @@ TEST_F(InterfaceTables, Resources) {
        }},
       {"fonts contained",
        [&] {
-         auto* asFont = static_cast<CXPLObject*>(font->QueryInterface(XEK_IID_IXEKFont));
-         ASSERT_NE(nullptr, asFont);
+         auto* face = static_cast<IXEKFont*>(font->QueryInterface(XEK_IID_IXEKFont));
+         ASSERT_NE(nullptr, face);
+         CXPLObject* asFont = CXPLFont::FromInterface(face);
+         ASSERT_EQ(static_cast<CXPLObject*>(font), asFont);
          EXPECT_TRUE(pageRes->ContainsFont(asFont));
          EXPECT_TRUE(partRes->ContainsFont(asFont));
          EXPECT_FALSE(pubRes->ContainsFont(param));

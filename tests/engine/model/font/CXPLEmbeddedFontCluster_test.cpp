@@ -228,7 +228,7 @@ TEST_F(ClusterTest, StandaloneDataOpensInFreeTypeAndFontTools) {
   const std::string path = work_ / "standalone.ttf";
   ASSERT_TRUE(qx::test::WriteFile(path, std::string(reinterpret_cast<char*>(file.data),
                                                     static_cast<size_t>(file.length))));
-  CXPLFont::FreeEmbeddedFontData(file);
+  font->FreeEmbeddedFontData(file);
   EXPECT_EQ(nullptr, file.data);
   EXPECT_EQ(0, file.length);
 

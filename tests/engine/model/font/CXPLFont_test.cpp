@@ -186,7 +186,7 @@ TEST_F(FontEngineTest, CharBitmapIsBottomUpAndPadded) {
     }
     EXPECT_GT(first, last);
     engine->ReleaseBitmap(gray);
-    CXPLFont::FreeCharBitmap(info, bits);
+    font.FreeCharBitmap(info, bits);
   }
   context.UnInitFontEngine();
 }
