@@ -384,7 +384,7 @@ long CXPLDocumentEditor::RemovePage(unsigned first, unsigned count) {
 
 // ---- Template pages
 
-long CXPLDocumentEditor::AddTemplatePage(CXPLObject*& out) {
+long CXPLDocumentEditor::AddTemplatePage(IXEKTemplatePage*& out) {
   out = nullptr;
   CXPLDocument* doc = Document();
   CXPLParserContext* context = doc->GetParserContext();

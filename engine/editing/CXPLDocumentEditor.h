@@ -22,6 +22,7 @@
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/document/IXEKDoc.h"
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/IXEKPage.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/structure/CXPLStructureRoot.h"
 
@@ -142,9 +143,9 @@ class IXEKDocumentEditor {
   virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
   virtual long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) = 0;
   /// Page index (1 to count + 1) becomes a blank page (source null) or a copy of the source
-  /// page, of this or another open document, which stays as it was; the new page (a page
-  /// object, as GetPage gives them) is handed back in out.
-  virtual long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) = 0;
+  /// page, of this or another open document, which stays as it was; the new page's
+  /// interface is handed back in out (null on failure).
+  virtual long InsertPage(unsigned index, IXEKPage* source, IXEKPage*& out) = 0;
   /// Copies count pages from page first of the first document of the KTVF file at path; the
   /// file is closed again in every case. count 0 answers 0.
   virtual long InsertPage(unsigned index, const wchar_t* path, unsigned first,
@@ -163,9 +164,8 @@ class IXEKDocumentEditor {
   /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
   /// the last page, or count 0.
   virtual long RemovePage(unsigned first, unsigned count) = 0;
-  /// A new template page with blank content: the template page object (it answers
-  /// IXEKTemplatePage, 76).
-  virtual long AddTemplatePage(CXPLObject*& out) = 0;
+  /// A new template page with blank content, handed back as its interface (null on failure).
+  virtual long AddTemplatePage(IXEKTemplatePage*& out) = 0;
   virtual long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) = 0;
   virtual long AddReadingMode(const XEK_READINGMODE& mode) = 0;
   virtual long SetReadingMode(unsigned index, const XEK_READINGMODE& mode) = 0;
@@ -236,7 +236,7 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) override;
   long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) override;
   const __XEK_PAGEEDITOROPTION& GetPageEditOption() const { return m_option; }
-  long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) override;
+  long InsertPage(unsigned index, IXEKPage* source, IXEKPage*& out) override;
   long InsertPage(unsigned index, const wchar_t* path, unsigned first, unsigned count) override;
   long InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) override;
   long CombinePage(unsigned first, const wchar_t* path, unsigned sourcePage,
@@ -244,7 +244,7 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long CombinePage(unsigned first, unsigned count, const __XEKCOMBINEPAGEPARAM& param) override;
   long RemovePage(unsigned index) override { return RemovePage(index, 1); }
   long RemovePage(unsigned first, unsigned count) override;
-  long AddTemplatePage(CXPLObject*& out) override;
+  long AddTemplatePage(IXEKTemplatePage*& out) override;
   /// The reading-mode record and its list, made when missing; false when memory ran out.
   bool InitReadingMode();
   long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) override;

@@ -127,13 +127,25 @@ struct HeldPage {
 
 // ---- The public forms
 
-long CXPLDocumentEditor::InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) {
+long CXPLDocumentEditor::InsertPage(unsigned index, IXEKPage* source, IXEKPage*& out) {
   out = nullptr;
-  if (!source) return DKSiteCode(DoInsertPage(index, 1, 0, &out), XPLR_DED_INSERTPAGE);
-  CXPLDocument* sourceDoc = DocumentOf(source);
-  const unsigned n = sourceDoc ? PageNumberIn(sourceDoc, source) : 0;
-  if (n == 0) return DKR_INVALIDARG;  // not a page of an open document
-  return DKSiteCode(DoInsertPage(index, sourceDoc, n, 1, 0, nullptr, &out), XPLR_DED_INSERTPAGE);
+  CXPLObject* made = nullptr;
+  long rc;
+  if (!source) {
+    rc = DKSiteCode(DoInsertPage(index, 1, 0, &made), XPLR_DED_INSERTPAGE);
+  } else {
+    CXPLPage* page = CXPLPage::FromInterface(source);
+    CXPLDocument* sourceDoc = DocumentOf(page);
+    const unsigned n = sourceDoc ? PageNumberIn(sourceDoc, page) : 0;
+    if (n == 0) return DKR_INVALIDARG;  // not a page of an open document
+    rc = DKSiteCode(DoInsertPage(index, sourceDoc, n, 1, 0, nullptr, &made),
+                    XPLR_DED_INSERTPAGE);
+  }
+  if (rc == 0) {
+    auto* page = dynamic_cast<CXPLPage*>(made);
+    out = page ? static_cast<IXEKPage*>(page) : nullptr;
+  }
+  return rc;
 }
 
 long CXPLDocumentEditor::InsertPage(unsigned index, const wchar_t* path, unsigned first,

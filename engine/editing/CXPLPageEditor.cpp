@@ -173,11 +173,13 @@ long CXPLPageEditor::RotateLocked(double degrees) {
 
 // ---- Template pages
 
-long CXPLPageEditor::AddTemplatePage(CXPLTemplatePage* tpl) {
+long CXPLPageEditor::AddTemplatePage(IXEKTemplatePage* tpl) {
   return InsertTemplatePage(Page()->GetTemplatePageCount(), tpl);
 }
 
-long CXPLPageEditor::InsertTemplatePage(unsigned int index, CXPLTemplatePage* tpl) {
+long CXPLPageEditor::InsertTemplatePage(unsigned int index, IXEKTemplatePage* face) {
+  // Only template pages of the engine carry the unit id the page names them by.
+  auto* tpl = static_cast<CXPLTemplatePage*>(face);
   if (!tpl) return DKR_INVALIDARG;
   CXPLPage* page = Page();
   if (!page->InitTemplatePageVec()) return XPLR_PED_TEMPLATE_LISTS;
@@ -607,9 +609,12 @@ CXPLGraphicRef* CXPLPageEditor::ComposeCGU(IXEKGraphicRef* const* faces, unsigne
   return placed.release();
 }
 
-long CXPLPageEditor::ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) {
-  if (!font) return DKR_INVALIDARG;
-  return ReplaceCharCode(font->GetID(), from, to);
+long CXPLPageEditor::ReplaceCharCode(IXEKFont* font, unsigned long from, unsigned long to) {
+  // The font's unit id is asked through its unit interface: the font interface names none.
+  auto* unit = font ? static_cast<IXEKBaseUnit*>(font->QueryInterface(XEK_IID_IXEKBaseUnit))
+                    : nullptr;
+  if (!unit) return DKR_INVALIDARG;
+  return ReplaceCharCode(unit->GetID(), from, to);
 }
 
 long CXPLPageEditor::ReplaceCharCode(long fontID, unsigned long from, unsigned long to) {

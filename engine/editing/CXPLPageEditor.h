@@ -26,7 +26,7 @@
 class CXPLActions;
 class CXPLContentEditor;
 class CXPLFontDownloader;
-class CXPLFont;
+class IXEKFont;
 class CXPLPage;
 class CXPLResource;
 class CXPLResourceCollection;
@@ -64,12 +64,12 @@ class IXEKPageEditor {
   virtual long RemoveGraphicRefByID(long id, bool removeUnit) = 0;
   virtual long DecomposeCGU(IXEKGraphicRef* ref, IXEKGraphicRef** out, unsigned capacity) = 0;
   virtual IXEKGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) = 0;
-  virtual long AddTemplatePage(CXPLTemplatePage* page) = 0;
-  virtual long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) = 0;
+  virtual long AddTemplatePage(IXEKTemplatePage* page) = 0;
+  virtual long InsertTemplatePage(unsigned int index, IXEKTemplatePage* page) = 0;
   virtual long RemoveTemplatePageByIndex(unsigned int index) = 0;
   virtual void ClearTemplatePage() = 0;
   virtual long MoveTemplatePage(unsigned int from, unsigned int to) = 0;
-  virtual long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) = 0;
+  virtual long ReplaceCharCode(IXEKFont* font, unsigned long from, unsigned long to) = 0;
   virtual long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) = 0;
   virtual long Rotate(double degrees) = 0;
   virtual void EndBatchUpdate() = 0;
@@ -93,9 +93,10 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long Rotate(double degrees) override;
 
   // Template pages (the id list and the page list kept parallel).
-  long AddTemplatePage(CXPLTemplatePage* page) override;
+  /// The template pages go in as their interfaces; null is DKR_INVALIDARG.
+  long AddTemplatePage(IXEKTemplatePage* page) override;
   /// Past the end appends.
-  long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) override;
+  long InsertTemplatePage(unsigned int index, IXEKTemplatePage* page) override;
   long RemoveTemplatePageByIndex(unsigned int index) override;
   void ClearTemplatePage() override;
   long MoveTemplatePage(unsigned int from, unsigned int to) override;
@@ -159,8 +160,9 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// reference is not the page's or is named twice, or something cannot be made (the page
   /// then keeps every reference not yet moved).
   CXPLGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) override;
-  /// In every text of the page using the font, composites' texts included. 5 for no font.
-  long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) override;
+  /// In every text of the page using the font, composites' texts included. 5 for no font
+  /// (or one that names no unit).
+  long ReplaceCharCode(IXEKFont* font, unsigned long from, unsigned long to) override;
   long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) override;
 
   /// Keeps the document's page cache in step with the registry of changed parts: called

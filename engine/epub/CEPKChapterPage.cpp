@@ -69,11 +69,11 @@ void CEPKChapter::TryToBuildPage(__EKPAGEDATA& record) {
   CXPLDocument* doc = m_pBook->GetDocument();
   auto* docEditor = EditorOf<CXPLDocumentEditor>(doc);
   if (!docEditor) return;
-  CXPLObject* made = nullptr;
-  if (docEditor->InsertPage(doc->GetPageCount() + 1, nullptr, made) != 0 || !made) return;
-  record.page = made;
-  m_recordOfPage[made] = &record;
-  auto* page = dynamic_cast<CXPLPage*>(made);
+  IXEKPage* face = nullptr;
+  if (docEditor->InsertPage(doc->GetPageCount() + 1, nullptr, face) != 0 || !face) return;
+  CXPLPage* page = CXPLPage::FromInterface(face);
+  record.page = page;
+  m_recordOfPage[page] = &record;
   auto* pageEditor = EditorOf<CXPLPageEditor>(page);
   if (!page || !pageEditor) return;
   record.resourceEditor =

@@ -323,7 +323,7 @@ int AddPage(const Options& o) {
   auto* editor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
   if (!editor) return Failed("editor", DKR_OUTOFMEMORY);
   for (unsigned k = 0; k < o.count; ++k) {
-    CXPLObject* page = nullptr;
+    IXEKPage* page = nullptr;
     if ((rc = editor->InsertPage(doc->GetPageCount() + 1, nullptr, page)) != 0)
       return Failed("add-page", rc);
   }

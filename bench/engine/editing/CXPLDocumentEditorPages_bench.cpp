@@ -108,7 +108,7 @@ void BM_InsertPagesSaveAs(benchmark::State& state) {
     const Clock::time_point insertStart = Clock::now();
     for (unsigned n = 1; n <= kPages; ++n) {
       const Clock::time_point start = Clock::now();
-      CXPLObject* page = nullptr;
+      IXEKPage* page = nullptr;
       if (editor->InsertPage(n, nullptr, page) != 0) {
         state.SkipWithError("a page was refused");
         return;

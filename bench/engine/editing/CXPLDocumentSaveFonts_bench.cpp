@@ -131,11 +131,13 @@ bool Prepare(Fixture& fx, CXPLDocument* doc) {
   if (!fontEditor || fontEditor->SetFontName(L"WenQuanYi Micro Hei") != 0) return false;
   fontEditor->SetForceEmbedded(true);
   for (unsigned n = 1; n <= kPages; ++n) {
-    CXPLObject* page = nullptr;
+    IXEKPage* page = nullptr;
     if (static_cast<CXPLDocumentEditor*>(doc->GetEditorObj())
             ->InsertPage(doc->GetPageCount() + 1, nullptr, page) != 0)
       return false;
-    auto* pageEditor = page ? dynamic_cast<CXPLPageEditor*>(page->GetEditorObj()) : nullptr;
+    auto* pageEditor =
+        page ? dynamic_cast<CXPLPageEditor*>(CXPLPage::FromInterface(page)->GetEditorObj())
+             : nullptr;
     CXPLResourceCollection* list = pageEditor ? pageEditor->CreatResourceCollection() : nullptr;
     auto* resources =
         list ? dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj()) : nullptr;

@@ -223,9 +223,9 @@ struct Road {
   }
 
   bool Page(unsigned p) {
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     if (editor->InsertPage(doc->GetPageCount() + 1, nullptr, made) != 0) return false;
-    auto* page = dynamic_cast<CXPLPage*>(made);
+    CXPLPage* page = CXPLPage::FromInterface(made);
     auto* pageEditor = EditorOf<CXPLPageEditor>(page);
     if (!pageEditor) return false;
     CXPLResourceCollectionFullEditor* res = ResourceEditor(pageEditor->CreatResourceCollection());

@@ -58,7 +58,7 @@ class CompositeEditorTest : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     ASSERT_NE(nullptr, Open("big.ktvf"));
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
     page_ = dynamic_cast<CXPLPage*>(made);
     ASSERT_NE(nullptr, page_);
@@ -345,7 +345,7 @@ TEST_F(CompositeEditorTest, ReplaceCharCodeReachesGroupedTexts) {
   EXPECT_EQ(L"bonono", loose.second->GetTextCodeByIndex(0)->text);
   EXPECT_EQ(L"banana", foreign.second->GetTextCodeByIndex(0)->text);
   EXPECT_EQ(0, editor_->ReplaceCharCode(font->GetID(), L'n', L'n'));
-  EXPECT_EQ(DKR_INVALIDARG, editor_->ReplaceCharCode(static_cast<CXPLFont*>(nullptr), 1, 2));
+  EXPECT_EQ(DKR_INVALIDARG, editor_->ReplaceCharCode(static_cast<IXEKFont*>(nullptr), 1, 2));
 }
 
 // The unit's XML by version and subset: refusals after the attributes, the alpha mask's size

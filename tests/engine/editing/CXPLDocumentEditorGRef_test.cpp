@@ -28,7 +28,7 @@ class DocumentEditorGRefTest : public edit_test::EditingTest {
   }
 
   unsigned AddPage() {
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
     return doc_->GetPageCount();
   }

@@ -202,7 +202,7 @@ TEST_F(GotoUpkeepTest, LinksNameTheirPagesAfterInsertAndRemove) {
       EXPECT_EQ(before, PageLinks(6));
       EXPECT_EQ(before, ResourceLinks(11));
     }
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     ASSERT_EQ(0, Editor()->InsertPage(5, nullptr, out));
     if (c.savedFirst) {
       // Read back, the pages without links of their own are only looked at, not made.

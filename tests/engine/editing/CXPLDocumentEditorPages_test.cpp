@@ -70,8 +70,8 @@ TEST_F(DocumentPagesTest, CallerNumbersAreCheckedBeforeAnyChange) {
   const unsigned count = doc_->GetPageCount();
   ASSERT_EQ(60u, count);
   CXPLDocumentEditor* editor = DocEditor(doc_);
-  CXPLObject* out = nullptr;
-  CXPLObject* first = doc_->GetPage(1, false);
+  IXEKPage* out = nullptr;
+  IXEKPage* first = dynamic_cast<CXPLPage*>(doc_->GetPage(1, false));
   __XEKSOURCEPARAM source;
   __XEKINSERTPAGEPARAM copy;
   copy.m_pSource = &source;
@@ -252,7 +252,7 @@ TEST_F(DocumentPagesTest, BoxesAndReadingModesAreWrittenByFormat) {
 TEST_F(DocumentPagesTest, TemplatePagesAreWrittenFrom11WithTheirZOrder) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
   CXPLDocumentEditor* editor = DocEditor(doc_);
-  CXPLObject* made = nullptr;
+  IXEKTemplatePage* made = nullptr;
   ASSERT_EQ(0, editor->AddTemplatePage(made));
   ASSERT_NE(nullptr, made);
   EXPECT_EQ(1u, doc_->GetTemplatePageCount());
@@ -301,7 +301,7 @@ TEST_F(DocumentPagesTest, TemplatePagesAreWrittenFrom11WithTheirZOrder) {
 // book's, so a copy into another book names none of them.
 TEST_F(DocumentPagesTest, APageCopiedWithinItsBookKeepsItsTemplates) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
-  CXPLObject* made = nullptr;
+  IXEKTemplatePage* made = nullptr;
   ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
   auto* tpl = dynamic_cast<CXPLTemplatePage*>(made);
   ASSERT_NE(nullptr, tpl);
@@ -330,9 +330,9 @@ TEST_F(DocumentPagesTest, APageCopiedWithinItsBookKeepsItsTemplates) {
   };
   ASSERT_EQ(std::vector<long>{id}, names(2));
   const unsigned count = doc_->GetPageCount();
-  CXPLObject* copy = nullptr;
+  IXEKPage* copy = nullptr;
   client = doc_;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, dynamic_cast<CXPLObject*>(client->GetPage(2)), copy));
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, client->GetPage(2), copy));
   ASSERT_NE(nullptr, copy);
   EXPECT_EQ(std::vector<long>{id}, names(count + 1)) << "before the save";
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
@@ -351,21 +351,21 @@ TEST_F(DocumentPagesTest, BlankPagesAreAppendedAndReadBack) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
   CXPLDocumentEditor* editor = DocEditor(doc_);
   for (int k = 0; k < 3; ++k) {
-    CXPLObject* page = nullptr;
+    IXEKPage* page = nullptr;
     ASSERT_EQ(0, editor->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
     ASSERT_NE(nullptr, page);
-    EXPECT_EQ(page, doc_->GetPage(doc_->GetPageCount(), false));
+    EXPECT_EQ(CXPLPage::FromInterface(page), doc_->GetPage(doc_->GetPageCount(), false));
     doc_->ReleasePage(doc_->GetPageCount(), false);
   }
   // One in the middle: the pages after it move up with their cache entries.
   CXPLObject* old = doc_->GetPage(30, false);
   CXPLPage::BindToDocument(doc_, 30, old);
-  CXPLObject* middle = nullptr;
+  IXEKPage* middle = nullptr;
   ASSERT_EQ(0, editor->InsertPage(30, nullptr, middle));
   EXPECT_EQ(old, doc_->GetPage(31, false));
   EXPECT_EQ(31u, static_cast<CXPLPage*>(old)->GetPageNumber());
   EXPECT_EQ(doc_->GetPageIDByNum(31), static_cast<CXPLPage*>(old)->GetPageID());
-  EXPECT_EQ(middle, doc_->GetPage(30, false));
+  EXPECT_EQ(CXPLPage::FromInterface(middle), doc_->GetPage(30, false));
   EXPECT_EQ(30u, doc_->GetPageNumByID(doc_->GetPageIDByNum(30)));
   EXPECT_EQ(64u, doc_->GetPageCount());
   const std::vector<unsigned> inserted = {62, 63, 64, 30};
@@ -401,7 +401,7 @@ TEST_F(DocumentPagesTest, BlankPagesAreAppendedAndReadBack) {
 TEST_F(DocumentPagesTest, PageRemovedBeforeItsFirstSaveWritesNothing) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
   CXPLDocumentEditor* editor = DocEditor(doc_);
-  CXPLObject* page = nullptr;
+  IXEKPage* page = nullptr;
   ASSERT_EQ(0, editor->InsertPage(3, nullptr, page));
   const std::string gone = PageLoc(3);
   ASSERT_EQ(0, editor->InsertPage(doc_->GetPageCount() + 1, nullptr, page));

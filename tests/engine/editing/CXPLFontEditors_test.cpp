@@ -292,9 +292,9 @@ class FontSaveTest : public edit_test::EditingTest {
   /// A new page with a resource collection holding one font of that name.
   void AddPageFont(const wchar_t* name, CXPLResourceCollection*& list, CXPLFont*& font,
                    CXPLFontUnitEditor*& editor) {
-    CXPLObject* page = nullptr;
+    IXEKPage* page = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
-    auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+    auto* pageEditor = dynamic_cast<CXPLPageEditor*>(CXPLPage::FromInterface(page)->GetEditorObj());
     ASSERT_NE(nullptr, pageEditor);
     list = pageEditor->CreatResourceCollection();
     ASSERT_NE(nullptr, list);
@@ -565,10 +565,10 @@ class FontDownloadTest : public FontSaveTest {
     const wchar_t* kPages[] = {L"汉字测试", L"字体下载A"};
     for (const wchar_t* text : kPages) {
       for (const wchar_t* c = text; *c; ++c) used.insert(static_cast<unsigned long>(*c));
-      CXPLObject* page = nullptr;
+      IXEKPage* page = nullptr;
       EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
       if (!page) return used;
-      auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+      auto* pageEditor = dynamic_cast<CXPLPageEditor*>(CXPLPage::FromInterface(page)->GetEditorObj());
       auto* resources = dynamic_cast<CXPLResourceCollectionFullEditor*>(
           pageEditor->CreatResourceCollection()->GetEditorObj());
       auto* unit = dynamic_cast<CXPLText*>(resources->AddGraphicUnit(XEK_UNIT_TEXT));

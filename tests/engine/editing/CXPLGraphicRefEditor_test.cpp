@@ -216,7 +216,7 @@ class GraphicRefPageTest : public edit_test::EditingTest {
     IXEKDoc* doc = nullptr;
     ASSERT_EQ(0, FileEditor(file)->InsertDoc(0, doc));
     doc_ = static_cast<CXPLDocument*>(doc);
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(1, nullptr, out));
     page_ = dynamic_cast<CXPLPage*>(out);
     ASSERT_NE(nullptr, page_);

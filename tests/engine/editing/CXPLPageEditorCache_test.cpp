@@ -180,7 +180,7 @@ TEST_F(PageCacheEditTest, MadePagesLeaveTheCacheOnceSaved) {
   const unsigned stored = doc_->GetPageCount();
   ASSERT_EQ(0, doc_->SetPageCacheCapacity(kCache));
   for (unsigned i = 0; i < kMade; ++i) {
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made)) << i;
   }
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
@@ -210,7 +210,7 @@ TEST_F(PageCacheEditTest, MadePagesLeaveTheCacheOnceSaved) {
 TEST_F(PageCacheEditTest, TheEpubHelperDeletesItsMadePages) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
   CXEKEPubHelper helper(doc_);
-  CXPLObject* made = nullptr;
+  IXEKPage* made = nullptr;
   ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
   auto* page = dynamic_cast<CXPLPage*>(made);
   ASSERT_NE(nullptr, page);
@@ -230,11 +230,11 @@ TEST_F(PageCacheEditTest, TheEpubHelperDeletesItsMadePages) {
 
   // Held by a client, it stays.
   ASSERT_EQ(made, CXPLPage::FromInterface(doc_->GetPage(n)));
-  helper.ForceDeletePage(made);
+  helper.ForceDeletePage(page);
   EXPECT_TRUE(doc_->IsPageParsed(n));
   doc_->ReleasePage(n);
 
-  helper.ForceDeletePage(made);
+  helper.ForceDeletePage(page);
   EXPECT_FALSE(doc_->IsPageParsed(n));
   for (CXPLObject* part : context->ChangedLocs()) {
     for (const CXPLObject* at = part; at; at = at->GetParent()) {

@@ -72,7 +72,7 @@ class PageEditorTest : public EditingTest {
 
   /// A blank page appended through the document editor, as the converter makes them.
   CXPLPage* AddPage() {
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
     return dynamic_cast<CXPLPage*>(out);
   }
@@ -471,7 +471,7 @@ TEST_F(PageEditorTest, TableCellsWriteTheirContent) {
 TEST_F(PageEditorTest, ConverterPageSequenceForAThousandPages) {
   const __DK_BOX box{0, 0, 1240, 1754};
   for (unsigned n = 1; n <= 1000; ++n) {
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made)) << n;
     // Objects answer editor ids with the editor's interface, as a caller outside holds it.
     auto* editor = static_cast<IXEKPageEditor*>(made->QueryInterface(XEK_IID_IXEKPageEditor));
@@ -733,7 +733,7 @@ TEST_F(PageUnitDrawTest, NewReferenceDrawsBeforeTheSave) {
 // before anything is saved.
 TEST_F(PageUnitDrawTest, TemplateAddedInMemoryDraws) {
   ASSERT_NE(nullptr, Open("big.ktvf"));
-  CXPLObject* made = nullptr;
+  IXEKTemplatePage* made = nullptr;
   ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
   ASSERT_NE(nullptr, made);
   auto* tplEditor = dynamic_cast<CXPLTemplatePageEditor*>(
@@ -784,7 +784,7 @@ TEST_F(PageUnitDrawTest, UnitsPlacedByTemplatesAndGroupsAreInUse) {
       groupEditor->SetHeight(2970);
       ASSERT_NE(nullptr, AddRef(page, group));
     } else {
-      CXPLObject* made = nullptr;
+      IXEKTemplatePage* made = nullptr;
       ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
       auto* tplEditor = static_cast<CXPLTemplatePageEditor*>(
           static_cast<IXEKTemplatePageEditor*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));

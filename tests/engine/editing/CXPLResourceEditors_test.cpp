@@ -41,7 +41,7 @@ class ResourceEditorsTest : public EditingTest {
   }
 
   CXPLPage* AddPage() {
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
     return dynamic_cast<CXPLPage*>(out);
   }

@@ -1517,7 +1517,7 @@ std::vector<Row> SetterSweep::Rows() {
             option.m_bCopyFlowStructure = false;
             EXPECT_EQ(0, e->SetPageEditOption(option));
             const unsigned n = doc_->GetPageCount();
-            CXPLObject* page = nullptr;
+            IXEKPage* page = nullptr;
             EXPECT_EQ(0, e->InsertPage(n + 1, nullptr, page));  // blank
             EXPECT_EQ(0, e->InsertPage(n + 2, ktvf_test::W(base_).c_str(), 1, 1));
             __XEKINSERTPAGEPARAM blank;
@@ -1545,7 +1545,7 @@ std::vector<Row> SetterSweep::Rows() {
       S<IXEKDocumentEditor>(
           "document template page", XEK_IID_IXEKDocumentEditor, [this](bool) { return doc_; },
           [](IXEKDocumentEditor* e) {
-            CXPLObject* added = nullptr;
+            IXEKTemplatePage* added = nullptr;
             EXPECT_EQ(0, e->AddTemplatePage(added));
             EXPECT_NE(nullptr, added);
           },
@@ -2582,7 +2582,7 @@ void SetterSweep::Run(Mode mode, KTVF_VERSION version) {
   }
   if (mode == Mode::kCopy) {
     const unsigned count = doc_->GetPageCount();
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, PageObj(kOld), made));
     ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 2, PageObj(pageNumber_), made));
     copyOld_ = count + 1;

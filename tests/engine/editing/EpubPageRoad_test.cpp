@@ -171,7 +171,7 @@ class EpubPageRoadTest : public edit_test::EditingTest {
 
   /// One page along the road; what it should read back as goes into the record.
   void BuildPage(CXPLDocument* doc, std::mt19937& rng, PageRecord& record) {
-    CXPLObject* made = nullptr;
+    IXEKPage* made = nullptr;
     ASSERT_EQ(0, DocEditor(doc)->InsertPage(doc->GetPageCount() + 1, nullptr, made));
     auto* page = dynamic_cast<CXPLPage*>(made);
     auto* pageEditor = EditorOf<CXPLPageEditor>(page);

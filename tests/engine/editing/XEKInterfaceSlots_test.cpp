@@ -7,6 +7,7 @@
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/font/CXPLFont.h"
 #include "engine/structure/IXEKStructureDoc.h"
 
 #include <gtest/gtest.h>
@@ -131,12 +132,12 @@ TEST(InterfaceSlots, PageEditor) {
           XEK_OP(I, RemoveGraphicRefByID, long (I::*)(long, bool)),
           XEK_OP(I, DecomposeCGU, long (I::*)(IXEKGraphicRef*, IXEKGraphicRef**, unsigned)),
           XEK_OP(I, ComposeCGU, IXEKGraphicRef* (I::*)(IXEKGraphicRef* const*, unsigned)),
-          XEK_OP(I, AddTemplatePage, long (I::*)(CXPLTemplatePage*)),
-          XEK_OP(I, InsertTemplatePage, long (I::*)(unsigned, CXPLTemplatePage*)),
+          XEK_OP(I, AddTemplatePage, long (I::*)(IXEKTemplatePage*)),
+          XEK_OP(I, InsertTemplatePage, long (I::*)(unsigned, IXEKTemplatePage*)),
           XEK_OP(I, RemoveTemplatePageByIndex, long (I::*)(unsigned)),
           XEK_OP(I, ClearTemplatePage, void (I::*)()),
           XEK_OP(I, MoveTemplatePage, long (I::*)(unsigned, unsigned)),
-          XEK_OP(I, ReplaceCharCode, long (I::*)(CXPLFont*, unsigned long, unsigned long)),
+          XEK_OP(I, ReplaceCharCode, long (I::*)(IXEKFont*, unsigned long, unsigned long)),
           XEK_OP(I, ReplaceCharCode, long (I::*)(long, unsigned long, unsigned long)),
           XEK_OP(I, Rotate, long (I::*)(double)),
           XEK_OP(I, EndBatchUpdate, void (I::*)()),
@@ -163,7 +164,7 @@ TEST(InterfaceSlots, DocumentEditor) {
           XEK_OP(I, RemoveStructureDoc, long (I::*)()),
           XEK_OP(I, SetPageBox, long (I::*)(XEK_PAGEBOX_TYPE, const __DK_BOX&)),
           XEK_OP(I, SetPageEditOption, long (I::*)(const __XEK_PAGEEDITOROPTION&)),
-          XEK_OP(I, InsertPage, long (I::*)(unsigned, CXPLObject*, CXPLObject*&)),
+          XEK_OP(I, InsertPage, long (I::*)(unsigned, IXEKPage*, IXEKPage*&)),
           XEK_OP(I, InsertPage, long (I::*)(unsigned, const wchar_t*, unsigned, unsigned)),
           XEK_OP(I, InsertPage, long (I::*)(unsigned, const __XEKINSERTPAGEPARAM&)),
           XEK_OP(I, CombinePage, long (I::*)(unsigned, const wchar_t*, unsigned,
@@ -171,7 +172,7 @@ TEST(InterfaceSlots, DocumentEditor) {
           XEK_OP(I, CombinePage, long (I::*)(unsigned, unsigned, const __XEKCOMBINEPAGEPARAM&)),
           XEK_OP(I, RemovePage, long (I::*)(unsigned)),
           XEK_OP(I, RemovePage, long (I::*)(unsigned, unsigned)),
-          XEK_OP(I, AddTemplatePage, long (I::*)(CXPLObject*&)),
+          XEK_OP(I, AddTemplatePage, long (I::*)(IXEKTemplatePage*&)),
           XEK_OP(I, SetDefaultReadingMode, long (I::*)(XEK_READINGMODE_TYPE)),
           XEK_OP(I, AddReadingMode, long (I::*)(const XEK_READINGMODE&)),
           XEK_OP(I, SetReadingMode, long (I::*)(unsigned, const XEK_READINGMODE&)),
@@ -187,6 +188,32 @@ TEST(InterfaceSlots, DocumentEditor) {
           XEK_OP(I, RemoveExtensionPartByID, long (I::*)(const wchar_t*)),
           XEK_OP(I, CloneGraphicRef, IXEKGraphicRef* (I::*)(unsigned, IXEKGraphicRef*, unsigned)),
           XEK_OP(I, MoveGraphicRef, IXEKGraphicRef* (I::*)(unsigned, IXEKGraphicRef*, unsigned)),
+      });
+}
+
+TEST(InterfaceSlots, Font) {
+  using I = IXEKFont;
+  EXPECT_EQ(0, Slot(&I::QueryInterface));
+  ExpectTableOrder(
+      "IXEKFont",
+      {
+          XEK_OP(I, IsEmbedded, bool (I::*)() const),
+          XEK_OP(I, IsEmbeddedFontCluster, bool (I::*)() const),
+          XEK_OP(I, IsUnicodeText, bool (I::*)() const),
+          XEK_OP(I, GetFontName, const wchar_t* (I::*)() const),
+          XEK_OP(I, GetFamilyName, const wchar_t* (I::*)() const),
+          XEK_OP(I, GetItalic, int (I::*)() const),
+          XEK_OP(I, GetWeight, int (I::*)() const),
+          XEK_OP(I, GetEncoding, DK_FONT_ENCODING_TYPE (I::*)() const),
+          XEK_OP(I, GetCharBitmap, long (I::*)(double, const __DK_RGBCOLOR&, unsigned long, bool,
+                                                unsigned char*&, unsigned char*&)),
+          XEK_OP(I, GetCharBitmap,
+                 long (I::*)(double, const __DK_RGBCOLOR&, const __DK_RGBCOLOR&, unsigned long,
+                             bool, unsigned char*&, unsigned char*&)),
+          XEK_OP(I, FreeCharBitmap, void (I::*)(unsigned char*, unsigned char*)),
+          XEK_OP(I, GetCharCode, long (I::*)(unsigned long*, unsigned&)),
+          XEK_OP(I, GetEmbeddedFontData, long (I::*)(__DKFILEINFO&)),
+          XEK_OP(I, FreeEmbeddedFontData, long (I::*)(__DKFILEINFO&)),
       });
 }
 

@@ -446,7 +446,7 @@ inline void EditorBookTest::Build() {
                      list->QueryInterface(XEK_IID_IXEKReferenceObjListEditor))
                      ->AddReferenceObj(entry));
 
-  CXPLObject* tpl = nullptr;
+  IXEKTemplatePage* tpl = nullptr;
   ASSERT_EQ(0, docEditor->AddTemplatePage(tpl));
 }
 

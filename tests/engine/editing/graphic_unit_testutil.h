@@ -48,7 +48,7 @@ class PageUnitTest : public EditingTest {
   virtual std::string Book() const { return "big.ktvf"; }
   /// Appends a page; its resources become the ones units are added to.
   CXPLPage* NewPage() {
-    CXPLObject* out = nullptr;
+    IXEKPage* out = nullptr;
     EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
     page_ = dynamic_cast<CXPLPage*>(out);
     pageNumber_ = doc_->GetPageCount();

@@ -468,7 +468,7 @@ TEST_F(PageCopyTest, OpenSourceStaysAsItWas) {
     const std::string before = partText();
     const size_t refsBefore = RefsOf(page).size();
     for (int round = 0; round < 2; ++round) {
-      CXPLObject* made = nullptr;
+      IXEKPage* made = nullptr;
       ASSERT_EQ(0, Editor()->InsertPage(doc_->GetPageCount() + 1, page, made));
       ASSERT_NE(nullptr, made);
     }

@@ -356,8 +356,8 @@ TEST_F(PageCopyPartsTest, ACopyBeforeTheSaveTakesWhatThePageHoldsNow) {
   }
 
   const unsigned count = doc_->GetPageCount();
-  CXPLObject* made = nullptr;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, doc_->GetPage(2, false), made));
+  IXEKPage* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, dynamic_cast<CXPLPage*>(doc_->GetPage(2, false)), made));
   ASSERT_NE(nullptr, made);
   for (const char* when : {"before the save", "after the save"}) {
     SCOPED_TRACE(when);

@@ -95,7 +95,7 @@ class PageCopyTest : public EditingTest {
     if (!doc) return nullptr;
     EXPECT_EQ(0, DocEditor(doc)->SetPageBox(0, box));
     for (unsigned n = 1; n <= pages; ++n) {
-      CXPLObject* out = nullptr;
+      IXEKPage* out = nullptr;
       EXPECT_EQ(0, DocEditor(doc)->InsertPage(n, nullptr, out));
       auto* page = dynamic_cast<CXPLPage*>(out);
       if (!page) return nullptr;
@@ -314,7 +314,7 @@ TEST_F(PageCopyTest, RefusedInsertionLeavesFormsUnchanged) {
   ASSERT_NE(nullptr, EditorOf<CXPLFormsEditor>(forms)->CreateFormByName(L"f"));
   ASSERT_EQ(0, DocEditor(b)->Save(false));
   const std::wstring path = SaveCopy(b_.get(), "b.ktvf");
-  CXPLObject* out = nullptr;
+  IXEKPage* out = nullptr;
   struct Case {
     const char* name;
     std::function<long()> insert;
@@ -379,7 +379,7 @@ TEST_F(PageCopyTest, CopyWithinOneDocumentLeavesTheSource) {
   ASSERT_NE(nullptr, a);
   CXPLPage* source = Page(a, 1);
   const std::string before = Fingerprint(source);
-  CXPLObject* out = nullptr;
+  IXEKPage* out = nullptr;
   ASSERT_EQ(0, DocEditor(a)->InsertPage(3, source, out));
   auto* copy = dynamic_cast<CXPLPage*>(out);
   ASSERT_NE(nullptr, copy);
@@ -416,7 +416,7 @@ TEST_F(PageCopyTest, CopyBetweenOpenDocumentsLeavesTheSource) {
   CXPLPage* source = Page(b, 2);
   const std::string before = Fingerprint(source);
   const std::string untouched = Fingerprint(Page(b, 1));
-  CXPLObject* out = nullptr;
+  IXEKPage* out = nullptr;
   ASSERT_EQ(0, DocEditor(a)->InsertPage(2, source, out));
   auto* copy = dynamic_cast<CXPLPage*>(out);
   ASSERT_NE(nullptr, copy);

@@ -132,7 +132,7 @@ class PageInterface : public edit_test::PageUnitTest {
     auto* pageEditor = EditorOf<CXPLPageEditor>(page_);
     ASSERT_EQ(0, pageEditor->SetPageBox(0, kPhysical));
     AddURIAction(pageEditor->CreateActions(), 4);
-    CXPLObject* tpl = nullptr;
+    IXEKTemplatePage* tpl = nullptr;
     ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(tpl));
     ASSERT_NE(nullptr, tpl);
     ASSERT_EQ(0, pageEditor->AddTemplatePage(dynamic_cast<CXPLTemplatePage*>(tpl)));
