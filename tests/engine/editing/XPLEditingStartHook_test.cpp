@@ -3,6 +3,8 @@
 // setter through it, saves, and finds the value in the reopened book.
 #include "tests/engine/editing/editor_book_testutil.h"
 
+#include "engine/page/units/CXPLGREnumerator.h"
+
 #include <set>
 
 namespace {
@@ -701,6 +703,144 @@ TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
   ASSERT_EQ(0, listFace->InsertResource(0, first));
   EXPECT_EQ(first, static_cast<CXPLObject*>(PageResources()->GetResourceByIndex(0))
                        ->QueryInterface(XEK_IID_IXEKResource));
+}
+
+// Pages, template pages and fonts go into the document and page editors and come out of them
+// as their interfaces: each answer is the object's interface part for its read id, each
+// interface taken in finds its object, and a refusal leaves nothing handed out.
+TEST_F(EditorInterfacesTest, PagesTemplatesAndFontsGoThroughTheirInterfaces) {
+  auto* docFace =
+      static_cast<IXEKDocumentEditor*>(doc_->QueryInterface(XEK_IID_IXEKDocumentEditor));
+  ASSERT_NE(nullptr, docFace);
+  IXEKPage* source = PageObj(kOld);
+  ASSERT_NE(nullptr, source);
+  auto refsOn = [](IXEKPage* on) {
+    unsigned count = 0;
+    CXPLContent* content = CXPLPage::FromInterface(on)->GetContent();
+    std::unique_ptr<CXPLGREnumerator> refs =
+        content ? content->GetGREnumerator(XEK_UNIT_ANY) : nullptr;
+    while (refs && refs->MoveNext()) ++count;
+    return count;
+  };
+  const unsigned sourceRefs = refsOn(source);
+  ASSERT_LT(0u, sourceRefs);
+  struct PageRow {
+    const char* name;
+    IXEKPage* source;
+    unsigned refs;  // references the new page holds
+  };
+  const PageRow pageRows[] = {
+      {"a blank page", nullptr, 0},
+      {"a copy of page 2", source, sourceRefs},
+  };
+  for (const PageRow& row : pageRows) {
+    SCOPED_TRACE(row.name);
+    const unsigned n = doc_->GetPageCount() + 1;
+    IXEKPage* made = nullptr;
+    ASSERT_EQ(0, docFace->InsertPage(n, row.source, made));
+    ASSERT_NE(nullptr, made);
+    CXPLObject* object = doc_->GetPage(n, false);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(made, object->QueryInterface(XEK_IID_IXEKPage));
+    EXPECT_EQ(n, made->GetPageNumber());
+    EXPECT_EQ(row.refs, refsOn(made));
+    doc_->ReleasePage(n, false);
+  }
+  IXEKPage* refused = source;
+  EXPECT_EQ(XPLR_DED_INSERT_INDEX, docFace->InsertPage(doc_->GetPageCount() + 2, source, refused));
+  EXPECT_EQ(nullptr, refused) << "nothing handed out";
+
+  // Two new template pages, each handed out as the template page's interface part.
+  IXEKTemplatePage* templates[2] = {nullptr, nullptr};
+  for (IXEKTemplatePage*& tpl : templates) {
+    ASSERT_EQ(0, docFace->AddTemplatePage(tpl));
+    ASSERT_NE(nullptr, tpl);
+    CXPLObject* object = nullptr;
+    ASSERT_EQ(0, doc_->GetTemplatePageByIndex(doc_->GetTemplatePageCount() - 1, object));
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(tpl, object->QueryInterface(XEK_IID_IXEKTemplatePage));
+    auto* tplEditor = EditorOf<CXPLTemplatePageEditor>(object);
+    ASSERT_NE(nullptr, tplEditor);
+    EXPECT_NE(nullptr, tplEditor->GetPageObj()) << "its blank page, kept until it is written";
+  }
+
+  // The page editor's template list, taken through its interface.
+  CXPLPage* page = PageObj(pageNumber_);
+  ASSERT_NE(nullptr, page);
+  auto* pageFace = static_cast<IXEKPageEditor*>(page->QueryInterface(XEK_IID_IXEKPageEditor));
+  ASSERT_NE(nullptr, pageFace);
+  pageFace->ClearTemplatePage();
+  IXEKTemplatePage* a = templates[0];
+  IXEKTemplatePage* b = templates[1];
+  struct TemplateRow {
+    const char* name;
+    std::function<long()> call;
+    long expect;
+    std::vector<IXEKTemplatePage*> after;
+  };
+  const TemplateRow templateRows[] = {
+      {"add", [&] { return pageFace->AddTemplatePage(a); }, 0, {a}},
+      {"insert in front", [&] { return pageFace->InsertTemplatePage(0, b); }, 0, {b, a}},
+      {"insert past the end appends", [&] { return pageFace->InsertTemplatePage(9, b); }, 0,
+       {b, a, b}},
+      {"move", [&] { return pageFace->MoveTemplatePage(2, 1); }, 0, {b, b, a}},
+      {"remove", [&] { return pageFace->RemoveTemplatePageByIndex(0); }, 0, {b, a}},
+      {"add none", [&] { return pageFace->AddTemplatePage(nullptr); }, DKR_INVALIDARG, {b, a}},
+      {"insert none", [&] { return pageFace->InsertTemplatePage(0, nullptr); }, DKR_INVALIDARG,
+       {b, a}},
+      {"remove past the end", [&] { return pageFace->RemoveTemplatePageByIndex(2); },
+       DKR_INVALIDARG, {b, a}},
+  };
+  for (const TemplateRow& row : templateRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.expect, row.call());
+    ASSERT_EQ(row.after.size(), page->GetTemplatePageCount());
+    for (unsigned i = 0; i < row.after.size(); ++i)
+      EXPECT_EQ(row.after[i], page->GetTemplatePageByIndex(i)) << i;
+  }
+
+  // A font answers 37 with its IXEKFont, and so does its editor; the page editor replaces a
+  // code in the font's texts through it.
+  CXPLFont* font = AddFont();
+  ASSERT_NE(nullptr, font);
+  auto* fontFace = static_cast<IXEKFont*>(font->QueryInterface(XEK_IID_IXEKFont));
+  ASSERT_NE(nullptr, fontFace);
+  EXPECT_EQ(static_cast<IXEKFont*>(font), fontFace);
+  EXPECT_EQ(fontFace, font->GetEditorObj()->QueryInterface(XEK_IID_IXEKFont)) << "its editor";
+  EXPECT_EQ(L"DejaVu Sans", Wide(fontFace->GetFontName()));
+  EXPECT_FALSE(fontFace->IsEmbedded());
+  auto* text = dynamic_cast<CXPLText*>(resources_->AddGraphicUnit(XEK_UNIT_TEXT));
+  auto* textEditor = EditorOf<CXPLTextEditor>(text);
+  ASSERT_NE(nullptr, textEditor);
+  ASSERT_EQ(0, textEditor->SetFont(font));
+  textEditor->SetFontSize(10);
+  XEK_TEXTCODE code;
+  code.x = 5;
+  code.y = 10;
+  code.text = L"banana";
+  ASSERT_EQ(0, textEditor->AddTextCode(code));
+  IXEKGraphicRef* ref = nullptr;
+  ASSERT_EQ(0, pageFace->AddBodyGraphicRef(ref));
+  ASSERT_EQ(0, EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(text));
+  struct FontRow {
+    const char* name;
+    std::function<long()> call;
+    long expect;
+    const wchar_t* after;
+  };
+  const FontRow fontRows[] = {
+      {"by the font", [&] { return pageFace->ReplaceCharCode(fontFace, L'a', L'o'); }, 0,
+       L"bonono"},
+      {"no font", [&] { return pageFace->ReplaceCharCode(static_cast<IXEKFont*>(nullptr), 1, 2); },
+       DKR_INVALIDARG, L"bonono"},
+      {"by the font's id", [&] { return pageFace->ReplaceCharCode(font->GetID(), L'n', L'm'); }, 0,
+       L"bomomo"},
+  };
+  for (const FontRow& row : fontRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.expect, row.call());
+    EXPECT_EQ(std::wstring(row.after), std::wstring(text->GetTextCodeByIndex(0)->text));
+  }
 }
 
 }  // namespace
