@@ -200,7 +200,8 @@ void CXPLTextEditor::EndUpdate() {
   OnBoundsChange();
 }
 
-long CXPLTextEditor::SetFont(CXPLFont* font) {
+long CXPLTextEditor::SetFont(IXEKFont* face) {
+  CXPLFont* font = CXPLFont::FromInterface(face);
   if (!font) return DKR_INVALIDARG;
   CXPLText* text = Text();
   text->m_pFont = font;

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class CXPLFont;
+class IXEKFont;
 class CXPLFontDownloader;
 class CXPLText;
 struct XPLTextRun;
@@ -61,7 +61,7 @@ class IXEKTextEditor {
   virtual ~IXEKTextEditor() = default;
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
-  virtual long SetFont(CXPLFont* font) = 0;
+  virtual long SetFont(IXEKFont* font) = 0;
   virtual void SetFontSize(double size) = 0;
   virtual void SetStroke(bool stroke) = 0;
   virtual void SetFill(bool fill) = 0;
@@ -93,7 +93,7 @@ class CXPLTextEditor : public CXPLGraphicUnitEditor, public IXEKTextEditor {
   void EndUpdate() override;
   bool IsUpdating() const { return m_bUpdating; }
   /// 5 for null. The font is borrowed from the document's resources.
-  long SetFont(CXPLFont* font) override;
+  long SetFont(IXEKFont* font) override;
   void SetFontSize(double size) override;
   void SetStroke(bool stroke) override;
   void SetFill(bool fill) override;

@@ -11,6 +11,7 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/model/base/XPL_TEXTCODE.h"
+#include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/XPLFontTypes.h"
 #include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/IXEKText.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class CXPLFont;
+class IXEKFont;
 
 /// A gap between two characters of a run, in thousandths of the font size.
 struct XEK_TEXTKERNING {
@@ -50,7 +50,7 @@ class IXEKText {
   virtual ~IXEKText() = default;
 
   /// The unit's font, or null when its font id names none.
-  virtual CXPLFont* GetFont() const = 0;
+  virtual IXEKFont* GetFont() const = 0;
   virtual double GetFontSize() const = 0;
   virtual bool GetStroke() const = 0;
   virtual bool GetFill() const = 0;

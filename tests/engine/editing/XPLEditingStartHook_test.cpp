@@ -809,10 +809,16 @@ TEST_F(EditorInterfacesTest, PagesTemplatesAndFontsGoThroughTheirInterfaces) {
   EXPECT_EQ(fontFace, font->GetEditorObj()->QueryInterface(XEK_IID_IXEKFont)) << "its editor";
   EXPECT_EQ(L"DejaVu Sans", Wide(fontFace->GetFontName()));
   EXPECT_FALSE(fontFace->IsEmbedded());
+  // A text takes the font through its editor's interface and gives it back through its own.
   auto* text = dynamic_cast<CXPLText*>(resources_->AddGraphicUnit(XEK_UNIT_TEXT));
-  auto* textEditor = EditorOf<CXPLTextEditor>(text);
+  ASSERT_NE(nullptr, text);
+  auto* textEditor =
+      static_cast<IXEKTextEditor*>(text->QueryInterface(XEK_IID_IXEKTextEditor));
   ASSERT_NE(nullptr, textEditor);
-  ASSERT_EQ(0, textEditor->SetFont(font));
+  EXPECT_EQ(DKR_INVALIDARG, textEditor->SetFont(static_cast<IXEKFont*>(nullptr)));
+  ASSERT_EQ(0, textEditor->SetFont(fontFace));
+  EXPECT_EQ(fontFace, static_cast<IXEKText*>(text)->GetFont());
+  EXPECT_EQ(font->GetID(), text->m_nFont);
   textEditor->SetFontSize(10);
   XEK_TEXTCODE code;
   code.x = 5;
