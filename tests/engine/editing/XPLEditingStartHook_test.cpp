@@ -762,6 +762,11 @@ TEST_F(EditorInterfacesTest, PagesTemplatesAndFontsGoThroughTheirInterfaces) {
     auto* tplEditor = EditorOf<CXPLTemplatePageEditor>(object);
     ASSERT_NE(nullptr, tplEditor);
     EXPECT_NE(nullptr, tplEditor->GetPageObj()) << "its blank page, kept until it is written";
+    // A template's own page is no page of the document to copy.
+    IXEKPage* copied = source;
+    EXPECT_EQ(DKR_INVALIDARG,
+              docFace->InsertPage(doc_->GetPageCount() + 1, tplEditor->GetPageObj(), copied));
+    EXPECT_EQ(nullptr, copied);
   }
 
   // The page editor's template list, taken through its interface.
