@@ -101,7 +101,7 @@ class IXEKCheckBoxEditor {
   virtual void SetOnValue(const wchar_t* value) = 0;
   virtual void SetOffValue(const wchar_t* value) = 0;
   virtual void SetNeutralValue(const wchar_t* value) = 0;
-  virtual CXPLFormBorder* CreateUIBorder() = 0;
+  virtual IXEKFormBorder* CreateUIBorder() = 0;
   virtual void RemoveUIBorder() = 0;
   virtual long SetUIBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
 };
@@ -115,7 +115,7 @@ class IXEKRadioEditor {
   virtual void SetValue(const wchar_t* value) = 0;
   virtual void SetShape(DK_RADIO_SHAPE_TYPE shape) = 0;
   virtual void SetMark(DK_RADIO_MARK_TYPE mark) = 0;
-  virtual CXPLFormBorder* CreateUIBorder() = 0;
+  virtual IXEKFormBorder* CreateUIBorder() = 0;
   virtual void RemoveUIBorder() = 0;
   virtual long SetUIBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
 };
@@ -124,8 +124,8 @@ class IXEKRadioGroupEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKRadioGroupEditor() = default;
-  virtual CXPLRadio* AddRadio() = 0;
-  virtual CXPLRadio* InsertRadio(unsigned index) = 0;
+  virtual IXEKRadio* AddRadio() = 0;
+  virtual IXEKRadio* InsertRadio(unsigned index) = 0;
   virtual long RemoveRadioByIndex(unsigned index) = 0;
   virtual long MoveRadio(unsigned from, unsigned to) = 0;
 };
@@ -143,7 +143,7 @@ class IXEKListBoxEditor {
   virtual long RemoveItemByIndex(unsigned index) = 0;
   virtual long ClearItems() = 0;
   virtual long MoveItem(unsigned from, unsigned to) = 0;
-  virtual CXPLFormBorder* CreateInputFieldBorder() = 0;
+  virtual IXEKFormBorder* CreateInputFieldBorder() = 0;
   virtual void RemoveInputFieldBorder() = 0;
   virtual long SetInputFieldBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long SetInputFieldTextStyle(const __XEK_TEXTSTYLEINFO& style) = 0;
@@ -161,7 +161,7 @@ class IXEKDropdownListEditor {
   virtual long AddItem(unsigned& index, const wchar_t* text, const wchar_t* value) = 0;
   virtual long RemoveItem(unsigned index) = 0;
   virtual long ClearItems() = 0;
-  virtual CXPLFormBorder* CreateInputFieldBorder() = 0;
+  virtual IXEKFormBorder* CreateInputFieldBorder() = 0;
   virtual void RemoveInputFieldBorder() = 0;
   virtual long SetInputFieldBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long SetInputFieldTextStyle(const __XEK_TEXTSTYLEINFO& style) = 0;

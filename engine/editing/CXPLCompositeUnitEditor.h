@@ -15,6 +15,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
 #include "engine/editing/CXPLGraphicUnitEditor.h"
+#include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/storage/IEosContainer.h"
 
 #include <memory>
@@ -83,7 +84,7 @@ class IXEKCompositeGraphicUnitEditor {
   virtual void SetHeight(double height) = 0;
   /// The unit's own resource part, made empty on the first call in the unit's own folder and
   /// kept by the unit; null without a road map or a location for it.
-  virtual CXPLSingleResource* CreatResource() = 0;
+  virtual IXEKResource* CreatResource() = 0;
   /// The bytes are copied; the type text names the file's extension.
   virtual long SetThumbnail(const __DKFILEINFO& info) = 0;
   virtual long SetSubstitution(const __DKFILEINFO& info) = 0;

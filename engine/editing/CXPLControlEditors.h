@@ -106,7 +106,7 @@ class IXEKControlEditor {
   virtual void SetDisabled(bool disabled) = 0;
   virtual void SetStyleName(const wchar_t* name) = 0;
   virtual void SetPromptText(const wchar_t* text) = 0;
-  virtual CXPLFormBorder* CreateBorder() = 0;
+  virtual IXEKFormBorder* CreateBorder() = 0;
   virtual void RemoveBorder() = 0;
   virtual void SetBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long AddCaption(IXEKGraphicRef*& caption) = 0;

@@ -91,7 +91,7 @@ class IXEKTextFieldEditor {
   virtual void SetRightToLeft(bool on) = 0;
   virtual void SetLineSpacing(double spacing) = 0;
   virtual void SetMaxChars(int count) = 0;
-  virtual CXPLFormBorder* CreateUIBorder() = 0;
+  virtual IXEKFormBorder* CreateUIBorder() = 0;
   virtual void RemoveUIBorder() = 0;
   virtual long SetUIBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
   virtual long SetTextStyle(const __XEK_TEXTSTYLEINFO& style) = 0;
@@ -110,7 +110,7 @@ class IXEKImageFieldEditor {
   virtual void SetUIBoundary(const __DK_BOX& box) = 0;
   virtual void SetScaleToFit(bool on) = 0;
   virtual void SetAnisotropic(bool on) = 0;
-  virtual CXPLFormBorder* CreateUIBorder() = 0;
+  virtual IXEKFormBorder* CreateUIBorder() = 0;
   virtual void RemoveUIBorder() = 0;
   virtual long SetUIBackgroundColor(const __DK_ARGBCOLOR& color) = 0;
 };

@@ -8,6 +8,8 @@
 // belong to the unit from the moment they are stored.
 #pragma once
 #include "engine/editing/CXPLUnitEditors.h"
+#include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLAnnotation.h"
 
 class CXPLActions;
 class CXPLAnnotation;
@@ -49,9 +51,9 @@ class IXEKGraphicUnitEditor {
   virtual void SetName(const wchar_t* name) = 0;
   virtual void SetInvisible(bool invisible) = 0;
   virtual void SetAlpha(float alpha) = 0;
-  virtual CXPLActions* CreateActions() = 0;
+  virtual IXEKActions* CreateActions() = 0;
   virtual void RemoveActions() = 0;
-  virtual CXPLAnnotation* CreateAnnotation() = 0;
+  virtual IXEKAnnotation* CreateAnnotation() = 0;
   virtual void RemoveAnnotation() = 0;
   virtual long SetCustomObjectAppVersion(unsigned index, const wchar_t* version) = 0;
   virtual int AddCustomObject(const wchar_t* appName, const wchar_t* appVersion) = 0;

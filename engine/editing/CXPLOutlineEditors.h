@@ -50,7 +50,7 @@ class IXEKOutlineElemEditor {
   virtual void SetExpanded(bool expanded) = 0;
   virtual void SetTextColor(const __DK_RGBCOLOR& color) = 0;
   virtual void SetTextStyle(unsigned char style) = 0;
-  virtual CXPLActions* CreateActions() = 0;
+  virtual IXEKActions* CreateActions() = 0;
   virtual long RemoveActions() = 0;
   virtual long InsertChild(unsigned index, CXPLOutlineElem*& out) = 0;
   virtual long AddChild(CXPLOutlineElem*& out) = 0;

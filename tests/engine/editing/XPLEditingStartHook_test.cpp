@@ -668,6 +668,18 @@ TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
     if (face) out.object = static_cast<CXPLObject*>(face->QueryInterface(XEK_IID_OBJECT));
     return out;
   };
+  // The editor interface of a unit the resource editor makes, asked of the unit.
+  auto editorOf = [](auto* unit, XEK_IID id) -> void* {
+    auto* object = unit ? static_cast<CXPLObject*>(unit->QueryInterface(XEK_IID_OBJECT)) : nullptr;
+    return object ? object->QueryInterface(id) : nullptr;
+  };
+  auto unitEditor = [&](XEK_UNIT_TYPE type) {
+    return static_cast<IXEKGraphicUnitEditor*>(
+        editorOf(resFace->AddGraphicUnit(type), XEK_IID_IXEKGraphicUnitEditor));
+  };
+  auto controlEditor = [&](XEK_CONTROL_TYPE kind, XEK_IID id) {
+    return editorOf(resFace->AddControl(kind), id);
+  };
   struct Row {
     const char* name;
     std::function<Made()> make;
@@ -680,6 +692,49 @@ TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
        XEK_IID_IXEKGraphicUnit},
       {"control", [&] { return made(resFace->AddControl(XEK_CONTROL_TEXTFIELD)); },
        XEK_IID_IXEKControl},
+      // What the unit and control editors make for their units.
+      {"a unit's actions", [&] { return made(unitEditor(XEK_UNIT_PATH)->CreateActions()); },
+       XEK_IID_IXEKActions},
+      {"a unit's annotation",
+       [&] { return made(unitEditor(XEK_UNIT_PATH)->CreateAnnotation()); },
+       XEK_IID_IXEKAnnotation},
+      {"a composite's own resource",
+       [&] {
+         return made(static_cast<IXEKCompositeGraphicUnitEditor*>(
+                         editorOf(resFace->AddGraphicUnit(XEK_UNIT_COMPOSITEGRAPHICUNIT),
+                                  XEK_IID_IXEKCompositeGraphicUnitEditor))
+                         ->CreatResource());
+       },
+       XEK_IID_IXEKResource},
+      {"a control's border",
+       [&] {
+         return made(static_cast<IXEKControlEditor*>(
+                         controlEditor(XEK_CONTROL_BUTTON, XEK_IID_IXEKControlEditor))
+                         ->CreateBorder());
+       },
+       XEK_IID_IXEKFormBorder},
+      {"a text field's border",
+       [&] {
+         return made(static_cast<IXEKTextFieldEditor*>(
+                         controlEditor(XEK_CONTROL_TEXTFIELD, XEK_IID_IXEKTextFieldEditor))
+                         ->CreateUIBorder());
+       },
+       XEK_IID_IXEKFormBorder},
+      {"a radio group's button",
+       [&] {
+         return made(static_cast<IXEKRadioGroupEditor*>(
+                         controlEditor(XEK_CONTROL_RADIOGROUP, XEK_IID_IXEKRadioGroupEditor))
+                         ->AddRadio());
+       },
+       XEK_IID_IXEKRadio},
+      {"an outline entry's actions",
+       [&] {
+         return made(static_cast<IXEKOutlineElemEditor*>(
+                         doc_->GetOutlines()->GetEditorObj()->QueryInterface(
+                             XEK_IID_IXEKOutlineElemEditor))
+                         ->CreateActions());
+       },
+       XEK_IID_IXEKActions},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
