@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "libs/tools/qxmd5.h"
 #include "platform/foundation/fileio.h"
@@ -22,18 +23,33 @@ std::string PasswordDigest(const std::string& password) {
 constexpr const char* kCommentCounted[] = {"201", "210", "211", "213", "214", "215", "216",
                                            "217", "218", "220", "230", "2124"};
 
+// A password as the client sends it: its digest, 30 hexadecimal digits.
+bool IsDigest(const std::string& s) {
+  return s.size() == 30 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 DemoPlatform::DemoPlatform(const std::string& fixtures)
     : fixtures_(fixtures), exams_(fixtures), comments_(fixtures), surveys_(fixtures), signIns_(fixtures),
-      catalogue_(fixtures) {}
+      catalogue_(fixtures), password_(PasswordDigest(kPassword)) {}
 
 bool DemoPlatform::Load(std::string* error) {
   return exams_.Load(error) && comments_.Load(error) && surveys_.Load(error) && catalogue_.Load(error);
 }
 
+void DemoPlatform::SetAccountFile(const std::string& path) {
+  std::string kept;
+  std::lock_guard<std::mutex> lock(mu_);
+  accountFile_ = path;
+  if (ReadWholeFile(path, &kept, 1024)) {
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+    if (IsDigest(kept)) password_ = kept;
+  }
+}
+
 bool DemoPlatform::Respond(const test::RecordedRequest& request, test::MadeReply* answer) {
-  return LogIn(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
+  return LogIn(request, answer) || Password(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
          surveys_.Respond(request, answer) || signIns_.Respond(request, answer) ||
          catalogue_.Respond(request, answer) || Page(request, answer) || Rate(request, answer) ||
          Counts(request, answer);
@@ -66,17 +82,51 @@ bool DemoPlatform::Rate(const test::RecordedRequest& request, test::MadeReply* a
 }
 
 // A wrong account is refused as the platform refuses it, on the SMS-code request too; a
-// device that holds the certificate of an earlier log-in needs no code.
-bool DemoPlatform::LogIn(const test::RecordedRequest& request, test::MadeReply* answer) const {
+// device that holds the certificate of an earlier log-in needs no code. The code for finding
+// a forgotten password goes only to the number the account is bound to.
+bool DemoPlatform::LogIn(const test::RecordedRequest& request, test::MadeReply* answer) {
   const std::string no = request.Command();
   if (no != "10" && no != "100") return false;
-  if (no == "10" && request.Param("type") != "loginbind") return false;
-  const bool account = request.Param("loginname") == kUser && request.Param("pwd") == PasswordDigest(kPassword);
+  const std::string type = request.Param("type");
+  if (no == "10" && type != "loginbind" && type != "findpwd") return false;
   int refusal = 0;
-  if (!account) refusal = kWrongPassword;
-  else if (no == "100" && request.Param("cer") != kCertificate && request.Param("sms") != kSmsCode)
-    refusal = kWrongSmsCode;
+  if (type == "findpwd") {
+    if (request.Param("loginname") != kUser || request.Param("phone") != kPhone) refusal = kWrongNameOrPhone;
+  } else {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (request.Param("loginname") != kUser || request.Param("pwd") != password_) refusal = kWrongPassword;
+    else if (no == "100" && request.Param("cer") != kCertificate && request.Param("sms") != kSmsCode)
+      refusal = kWrongSmsCode;
+  }
   if (refusal == 0) return false;  // the fixture's reply
+  Answer(answer, EmptyReply(no, refusal));
+  return true;
+}
+
+// The password changed with the current one (110); a forgotten one looked for with the
+// account, its number and an SMS code (121), then set with the same code (111). From then on
+// only the new password logs in.
+bool DemoPlatform::Password(const test::RecordedRequest& request, test::MadeReply* answer) {
+  const std::string no = request.Command();
+  if (no != "110" && no != "111" && no != "121") return false;
+  const std::string fresh = request.Param("newpwd");
+  int refusal = 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (request.Param("loginname") != kUser) {
+    refusal = no == "110" ? kWrongPassword : kWrongNameOrPhone;
+  } else if (no == "110") {
+    if (request.Param("oldpwd") != password_) refusal = kWrongPassword;
+  } else if (no == "121" && request.Param("phone") != kPhone) {
+    refusal = kWrongNameOrPhone;
+  } else if (request.Param("sms") != kSmsCode) {
+    refusal = kWrongSmsCode;
+  }
+  if (refusal == 0 && no != "121" && !IsDigest(fresh)) refusal = -1;
+  // A password that could not be kept is not changed: the account would not log in with it
+  // after the next start.
+  if (refusal == 0 && no != "121" && !accountFile_.empty() && !WriteFileAtomically(accountFile_, fresh + "\n"))
+    refusal = -1;
+  if (refusal == 0 && no != "121") password_ = fresh;
   Answer(answer, EmptyReply(no, refusal));
   return true;
 }

@@ -1,5 +1,6 @@
 // DemoPlatform: the demo's learning platform where it must remember what the user did, as a
-// TestServer responder over the demo's fixtures: the account check of the log-in, exams
+// TestServer responder over the demo's fixtures: the account check of the log-in, the
+// password changed (with the old one or, found again, with an SMS code), exams
 // handed in and marked, comments, surveys answered, sign-ins, the library's search, and the
 // platform's own pages (the user's title, the credit rules, an exam's ranking) and the user's
 // likes of courses and news (250, 251), one each. Counts that
@@ -26,21 +27,27 @@ class DemoPlatform {
   static constexpr const char* kPassword = "demo123";
   static constexpr const char* kSmsCode = "246810";
   static constexpr const char* kCertificate = "demo-cert-01";
+  /// The mobile number the account is bound to: a forgotten password is found with it.
+  static constexpr const char* kPhone = "13800000001";
   /// Where the platform's own pages live; fixtures/pages/<name> answers "<kPagesPath><name>".
   static constexpr const char* kPagesPath = "/mlearn/pages/";
 
   /// The platform's refusals of a log-in, as "errno" carries them.
-  enum LogInRefusal { kWrongPassword = -10, kWrongSmsCode = 32 };
+  enum LogInRefusal { kWrongPassword = -10, kWrongNameOrPhone = 30, kWrongSmsCode = 32 };
   /// A second like of the same item.
   static constexpr int kRatedBefore = -14;
 
   explicit DemoPlatform(const std::string& fixtures);
   /// Reads the fixtures the areas keep state over; false with the reason when one is missing.
   bool Load(std::string* error);
+  /// Keeps the account's password in `path` from now on, as the platform keeps it from one
+  /// start to the next: a password changed in an earlier run is read back from there.
+  void SetAccountFile(const std::string& path);
   bool Respond(const test::RecordedRequest& request, test::MadeReply* answer);
 
  private:
-  bool LogIn(const test::RecordedRequest& request, test::MadeReply* answer) const;
+  bool LogIn(const test::RecordedRequest& request, test::MadeReply* answer);
+  bool Password(const test::RecordedRequest& request, test::MadeReply* answer);
   bool Page(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Counts(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Rate(const test::RecordedRequest& request, test::MadeReply* answer);
@@ -53,6 +60,8 @@ class DemoPlatform {
   DemoCatalogue catalogue_;
   std::mutex mu_;
   std::set<std::string> rated_;  // "<command>/<id>": the user's likes
+  std::string password_;         // the digest the account's password has now
+  std::string accountFile_;      // where password_ is kept; "" keeps it for this run only
 };
 
 }  // namespace qx::demo

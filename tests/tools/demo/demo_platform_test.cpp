@@ -153,6 +153,95 @@ TEST_F(DemoPlatformTest, LogInRefusesAWrongPasswordOrSmsCode) {
   }
 }
 
+// The password changed with the current one, then forgotten and found again by the bound
+// number and an SMS code; each time only the newest password logs in.
+TEST_F(DemoPlatformTest, APasswordChangedOrFoundAgainIsTheOneThatLogsIn) {
+  const std::string first = Digest("demo123"), second = Digest("demo456"), third = Digest("demo789");
+  auto logIn = [this](const std::string& pwd) {
+    return Centre("no=100&loginname=demo&pwd=" + pwd + "&sms=&cer=demo-cert-01").RootAttr("errno");
+  };
+  struct Step {
+    const char* name;
+    bool centre;  // the centre server's command, sent without a session
+    std::string query;
+    const char* error;
+  };
+  const Step kSteps[] = {
+      {"change with a wrong current password", false, "no=110&loginname=demo&oldpwd=" + third + "&newpwd=" + second, "-10"},
+      {"change for another account", false, "no=110&loginname=lin&oldpwd=" + first + "&newpwd=" + second, "-10"},
+      {"change with no new password", false, "no=110&loginname=demo&oldpwd=" + first + "&newpwd=", "-1"},
+      {"change with the current password", false, "no=110&loginname=demo&oldpwd=" + first + "&newpwd=" + second, "0"},
+      {"the old password again", false, "no=110&loginname=demo&oldpwd=" + first + "&newpwd=" + third, "-10"},
+      {"a code to a number not the account's", true, "no=10&loginname=demo&eid=ukh_ebi&pwd=&phone=13900000000&type=findpwd", "30"},
+      {"a code for another account", true, "no=10&loginname=lin&eid=ukh_ebi&pwd=&phone=13800000001&type=findpwd", "30"},
+      {"a code to the account's number", true, "no=10&loginname=demo&eid=ukh_ebi&pwd=&phone=13800000001&type=findpwd", "0"},
+      {"looked for with a wrong code", true, "no=121&loginname=demo&phone=13800000001&sms=111111", "32"},
+      {"looked for with another number", true, "no=121&loginname=demo&phone=13900000000&sms=246810", "30"},
+      {"looked for rightly", true, "no=121&loginname=demo&phone=13800000001&sms=246810", "0"},
+      {"set with a wrong code", true, "no=111&loginname=demo&sms=111111&newpwd=" + third, "32"},
+      {"set with the code", true, "no=111&loginname=demo&sms=246810&newpwd=" + third, "0"},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    Reply r = s.centre ? Centre(s.query) : Get(s.query);
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(s.error, r.RootAttr("errno")) << r.body;
+    if (std::string(s.name) == "change with the current password") {
+      EXPECT_EQ("-10", logIn(first)) << "the password it replaced";
+      EXPECT_EQ("0", logIn(second));
+    }
+  }
+  EXPECT_EQ("-10", logIn(second));
+  EXPECT_EQ("0", logIn(third));
+  EXPECT_EQ("-10", Centre("no=10&loginname=demo&eid=ukh_ebi&pwd=" + second + "&phone=&type=loginbind").RootAttr("errno"));
+}
+
+// With an account file the password changed is the one of the next start too; one that
+// cannot be kept there is refused and the old one stays.
+TEST_F(DemoPlatformTest, APasswordChangedIsKeptForTheServersNextStart) {
+  const std::string first = Digest("demo123"), second = Digest("demo456");
+  qx::test::TempDir state;
+  auto start = [&](qx::test::DemoProcess* p, const std::string& account) {
+    std::string line, port, base;
+    EXPECT_TRUE(p->Start("demo_server",
+                         {"--fixtures", qx::test::SourceDir() + "/tools/demo/fixtures", "--files", files_.path(),
+                          "--port", "0", "--account", account},
+                         &line));
+    std::istringstream(line) >> port >> base;
+    return base;
+  };
+  auto get = [](const std::string& url) {
+    long status = 0;
+    const std::string body = HttpSend(url + "&ver=216", &status);
+    TiXmlDocument doc;
+    doc.Parse(body.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const char* e = doc.RootElement() ? doc.RootElement()->Attribute("errno") : nullptr;
+    return std::string(e ? e : "");
+  };
+  auto logIn = [&](const std::string& base, const std::string& pwd) {
+    return get(base + "/center/api?sid=&no=100&loginname=demo&pwd=" + pwd + "&sms=&cer=demo-cert-01");
+  };
+  const std::string change = "/mlearn/api?sid=s&no=110&loginname=demo&oldpwd=" + first + "&newpwd=" + second;
+  {
+    qx::test::DemoProcess server;
+    const std::string base = start(&server, state / "account");
+    EXPECT_EQ("0", get(base + change));
+  }
+  {
+    qx::test::DemoProcess server;
+    const std::string base = start(&server, state / "account");
+    EXPECT_EQ("0", logIn(base, second)) << "the password changed before the start";
+    EXPECT_EQ("-10", logIn(base, first));
+  }
+  {
+    qx::test::DemoProcess server;
+    const std::string base = start(&server, state / "no-such-folder/account");
+    EXPECT_EQ("-1", get(base + change)) << "a password that cannot be kept";
+    EXPECT_EQ("0", logIn(base, first));
+    EXPECT_EQ("-10", logIn(base, second));
+  }
+}
+
 // The user answers two of the four questions of the safety exam rightly (5 marks each) and
 // hands it in; the platform marks it and says so wherever the exam is listed.
 TEST_F(DemoPlatformTest, AnExamHandedInIsMarkedAndListedComplete) {
