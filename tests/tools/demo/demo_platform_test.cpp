@@ -426,6 +426,51 @@ TEST_F(DemoPlatformTest, TheLibrarySearchFindsBooksByTheWordInTheFieldAsked) {
   }
 }
 
+// Every book a library list names opens its own detail, with the fields the detail screen
+// shows; the content-management endpoint's new books likewise. An id no list names is not
+// found.
+TEST_F(DemoPlatformTest, EveryListedBookHasItsOwnDetail) {
+  auto text = [](const TiXmlElement* e, const char* name) {
+    const TiXmlElement* c = e ? e->FirstChildElement(name) : nullptr;
+    return std::string(c && c->GetText() ? c->GetText() : "");
+  };
+  struct List {
+    const char* name;
+    std::string list, api;
+    std::string detail;  // the detail's address, the id to follow
+  };
+  const std::string cms = "/index.php?g=Api&";
+  const List kLists[] = {
+      {"new books", "api=newlist&page=1&pagesize=10", "/Usp/nuvra_usp/mobile.mvc?", "api=bookdetail&type=0&metaid="},
+      {"recommended", "api=commendlist&page=1&pagesize=10", "/Usp/nuvra_usp/mobile.mvc?", "api=bookdetail&type=0&metaid="},
+      {"a resource group", "api=metadatasearch&type=0&page=1&pagesize=10&digitresgroupid=11", "/Usp/nuvra_usp/mobile.mvc?",
+       "api=bookdetail&type=0&metaid="},
+      {"content management's new books", "m=newBookRemond&a=index&p=1", cms, "m=newBookRemond&a=getBook&id="},
+  };
+  for (const List& l : kLists) {
+    SCOPED_TRACE(l.name);
+    Reply list = Get(l.list, l.api);
+    const TiXmlElement* records = list.Root() ? list.Root()->FirstChildElement("Records") : nullptr;
+    ASSERT_NE(nullptr, records) << list.body;
+    int books = 0;
+    for (const TiXmlElement* b = records->FirstChildElement("Record"); b; b = b->NextSiblingElement("Record")) {
+      const std::string id = text(b, "Identifier");
+      SCOPED_TRACE(id);
+      ++books;
+      Reply detail = Get(l.detail + id, l.api);
+      EXPECT_EQ(200, detail.status);
+      EXPECT_EQ("成功", detail.RootAttr("Message")) << detail.body;
+      const TiXmlElement* record = detail.Root() ? detail.Root()->FirstChildElement("Record") : nullptr;
+      EXPECT_EQ(id, text(record, "Identifier")) << detail.body;
+      for (const char* field : {"Title", "Creator", "Publisher", "ISBN", "Abstract"}) EXPECT_EQ(text(b, field), text(record, field)) << field;
+      EXPECT_FALSE(text(record, "PublishDate").empty());
+    }
+    EXPECT_GT(books, 0);
+    Reply none = Get(l.detail + "D9999", l.api);
+    EXPECT_NE("成功", none.RootAttr("Message")) << none.body;
+  }
+}
+
 TEST_F(DemoPlatformTest, ASignInDoneIsRecordedAndMovesToTheListDone) {
   EXPECT_NE(nullptr, Get("no=2110&flag=nosignin").Item("dsi-1"));
   Reply signedIn = Get("no=2112&id=dsi-1");
