@@ -49,7 +49,7 @@ void DemoPlatform::SetAccountFile(const std::string& path) {
 }
 
 bool DemoPlatform::Respond(const test::RecordedRequest& request, test::MadeReply* answer) {
-  return LogIn(request, answer) || Password(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
+  return LogIn(request, answer) || Password(request, answer) || Photo(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
          surveys_.Respond(request, answer) || signIns_.Respond(request, answer) ||
          catalogue_.Respond(request, answer) || Page(request, answer) || Rate(request, answer) ||
          Counts(request, answer);
@@ -131,6 +131,42 @@ bool DemoPlatform::Password(const test::RecordedRequest& request, test::MadeRepl
   return true;
 }
 
+std::string DemoPlatform::PhotoName() const {
+  return photos_ == 0 ? "" : "demo-" + std::to_string(photos_) + (photoType_ == "image/png" ? ".png" : ".jpg");
+}
+
+// The photo comes as the form part "pic" of command 601; the platform takes a PNG or JPEG
+// picture and serves it under a new name, so a client's cached copy of the last one is not
+// shown for it.
+bool DemoPlatform::Photo(const test::RecordedRequest& request, test::MadeReply* answer) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (request.path.rfind(kPhotoPath, 0) == 0) {
+    *answer = test::MadeReply();
+    if (photos_ == 0 || request.path.substr(std::char_traits<char>::length(kPhotoPath)) != PhotoName()) {
+      answer->status = 404;
+      answer->content_type = "text/plain";
+      answer->body = "no such photo\n";
+    } else {
+      answer->content_type = photoType_;
+      answer->body = photo_;
+    }
+    return true;
+  }
+  if (request.Command() != "601") return false;
+  const test::RecordedPart* pic = request.multipart_ok ? request.FindPart("pic") : nullptr;
+  const std::string bytes = pic ? pic->content : "";
+  const bool png = bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0, jpeg = bytes.rfind("\xff\xd8\xff", 0) == 0;
+  if (bytes.size() > kMaxPhoto || (!png && !jpeg)) {
+    Answer(answer, EmptyReply("601", -1));
+    return true;
+  }
+  photo_ = bytes;
+  photoType_ = png ? "image/png" : "image/jpeg";
+  ++photos_;
+  Answer(answer, EmptyReply("601", 0));
+  return true;
+}
+
 bool DemoPlatform::Page(const test::RecordedRequest& request, test::MadeReply* answer) const {
   const std::string prefix = kPagesPath;
   if (request.path.rfind(prefix, 0) != 0) return false;
@@ -149,7 +185,8 @@ bool DemoPlatform::Page(const test::RecordedRequest& request, test::MadeReply* a
 }
 
 // The home tab's badges (201) and the personal centre's (600) count what still waits for the
-// user; records name their items' comment counts as the comments stand.
+// user, and the profile names the photo last uploaded; records name their items' comment
+// counts as the comments stand.
 bool DemoPlatform::Counts(const test::RecordedRequest& request, test::MadeReply* answer) const {
   const std::string no = request.Command();
   const bool counted = std::find(std::begin(kCommentCounted), std::end(kCommentCounted), no) !=
@@ -164,6 +201,10 @@ bool DemoPlatform::Counts(const test::RecordedRequest& request, test::MadeReply*
     if (no == "201" && type == "exam") e->SetAttribute("count", exams_.Pending());
     if (no == "201" && type == "survey") e->SetAttribute("count", surveys_.Pending());
     if (no == "600" && e->Attribute("undoexam")) e->SetAttribute("undoexam", exams_.Pending());
+    if (no == "600") {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (photos_ > 0) e->SetAttribute("headimage", ("@BASE_URL@" + std::string(kPhotoPath) + PhotoName()).c_str());
+    }
   }
   if (counted) comments_.Recount(root);
   Answer(answer, PrintReply(*doc));

@@ -1,6 +1,6 @@
 // DemoPlatform: the demo's learning platform where it must remember what the user did, as a
 // TestServer responder over the demo's fixtures: the account check of the log-in, the
-// password changed (with the old one or, found again, with an SMS code), exams
+// password changed (with the old one or, found again, with an SMS code), the user's photo, exams
 // handed in and marked, comments, surveys answered, sign-ins, the library's search, and the
 // platform's own pages (the user's title, the credit rules, an exam's ranking) and the user's
 // likes of courses and news (250, 251), one each. Counts that
@@ -31,6 +31,10 @@ class DemoPlatform {
   static constexpr const char* kPhone = "13800000001";
   /// Where the platform's own pages live; fixtures/pages/<name> answers "<kPagesPath><name>".
   static constexpr const char* kPagesPath = "/mlearn/pages/";
+  /// Where the user's uploaded photo is served; the profile (600) names it.
+  static constexpr const char* kPhotoPath = "/mlearn/photos/";
+  /// The largest photo the platform takes, bytes.
+  static constexpr size_t kMaxPhoto = 2u << 20;
 
   /// The platform's refusals of a log-in, as "errno" carries them.
   enum LogInRefusal { kWrongPassword = -10, kWrongNameOrPhone = 30, kWrongSmsCode = 32 };
@@ -48,6 +52,8 @@ class DemoPlatform {
  private:
   bool LogIn(const test::RecordedRequest& request, test::MadeReply* answer);
   bool Password(const test::RecordedRequest& request, test::MadeReply* answer);
+  bool Photo(const test::RecordedRequest& request, test::MadeReply* answer);
+  std::string PhotoName() const;  // under mu_; "" before the first upload
   bool Page(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Counts(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Rate(const test::RecordedRequest& request, test::MadeReply* answer);
@@ -58,10 +64,12 @@ class DemoPlatform {
   DemoSurveys surveys_;
   DemoSignIns signIns_;
   DemoCatalogue catalogue_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::set<std::string> rated_;  // "<command>/<id>": the user's likes
   std::string password_;         // the digest the account's password has now
   std::string accountFile_;      // where password_ is kept; "" keeps it for this run only
+  std::string photo_, photoType_;  // the photo uploaded last, and its content type
+  int photos_ = 0;                 // uploads taken: each photo gets a name of its own
 };
 
 }  // namespace qx::demo

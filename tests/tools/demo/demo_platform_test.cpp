@@ -39,6 +39,29 @@ std::string HttpPost(const std::string& url, const std::string& body, long* stat
   return reply;
 }
 
+// A multipart POST of one file part, as the client uploads a picture.
+std::string HttpPostFile(const std::string& url, const char* name, const std::string& bytes, long* status) {
+  std::string reply;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, qx::test::HttpCollect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_mime* mime = curl_mime_init(c);
+  curl_mimepart* p = curl_mime_addpart(mime);
+  curl_mime_name(p, name);
+  curl_mime_filename(p, "temp.png");
+  curl_mime_data(p, bytes.data(), bytes.size());
+  curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
+  long code = curl_easy_perform(c) == CURLE_OK ? 0 : -1;
+  if (code == 0) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  *status = code;
+  curl_mime_free(mime);
+  curl_easy_cleanup(c);
+  return reply;
+}
+
 std::string Digest(const std::string& password) { return MD5Hex(password.data(), password.size()).substr(1, 30); }
 
 // One reply, parsed: its root's attributes and its items' attributes.
@@ -529,6 +552,56 @@ TEST_F(DemoPlatformTest, ThePersonalCentresPagesAreServed) {
   long status = 0;
   Page("@BASE_URL@/mlearn/pages/..%2F100.xml", &status);
   EXPECT_EQ(404, status);
+}
+
+// A photo uploaded (601) is what the profile then names and serves, under a name of its own
+// each time; what is not a picture, or too big, is refused and the last photo stays.
+TEST_F(DemoPlatformTest, AnUploadedPhotoIsTheProfilesPhoto) {
+  auto upload = [this](const char* part, const std::string& bytes) {
+    long status = 0;
+    std::string body = HttpPostFile(base_ + "/mlearn/api?sid=s&no=601&ver=216", part, bytes, &status);
+    Reply r = Parse(std::move(body), status);
+    EXPECT_EQ(200, r.status);
+    return r.RootAttr("errno");
+  };
+  auto photoUrl = [this] { return AttrOf(Get("no=600").Items().empty() ? nullptr : Get("no=600").Items()[0], "headimage"); };
+  EXPECT_EQ("", photoUrl()) << "no photo yet";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "first",
+                    jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(1000, '\0');
+  struct Case {
+    const char* name;
+    const char* part;
+    std::string bytes;
+    const char* error;
+    std::string shown;  // the photo the profile names afterwards
+  };
+  const Case kCases[] = {
+      {"a PNG", "pic", png, "0", png},
+      {"a JPEG", "pic", jpeg, "0", jpeg},
+      {"not a picture", "pic", "<html>not a picture</html>", "-1", jpeg},
+      {"empty", "pic", "", "-1", jpeg},
+      {"under another name", "photo", png, "-1", jpeg},
+      {"too big", "pic", png + std::string(2u << 20, 'x'), "-1", jpeg},
+  };
+  std::string last;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error, upload(c.part, c.bytes));
+    const std::string url = photoUrl();
+    ASSERT_FALSE(url.empty());
+    if (std::string(c.error) == "0") {
+      EXPECT_NE(last, url) << "a new photo, a new name";
+    } else {
+      EXPECT_EQ(last, url);
+    }
+    last = url;
+    long status = 0;
+    EXPECT_EQ(c.shown, HttpSend(url, &status));
+    EXPECT_EQ(200, status);
+  }
+  long status = 0;
+  HttpSend(base_ + "/mlearn/photos/demo-1.png", &status);
+  EXPECT_EQ(404, status) << "the photo it replaced";
 }
 
 // What else a screen asks answers as the platform would: a lecturer of a class, the shake, the
