@@ -32,10 +32,11 @@ bool IsDigest(const std::string& s) {
 
 DemoPlatform::DemoPlatform(const std::string& fixtures)
     : fixtures_(fixtures), exams_(fixtures), comments_(fixtures), surveys_(fixtures), signIns_(fixtures),
-      catalogue_(fixtures), password_(PasswordDigest(kPassword)) {}
+      catalogue_(fixtures), content_(fixtures), password_(PasswordDigest(kPassword)) {}
 
 bool DemoPlatform::Load(std::string* error) {
-  return exams_.Load(error) && comments_.Load(error) && surveys_.Load(error) && catalogue_.Load(error);
+  return exams_.Load(error) && comments_.Load(error) && surveys_.Load(error) && catalogue_.Load(error) &&
+         content_.Load(error);
 }
 
 void DemoPlatform::SetAccountFile(const std::string& path) {
@@ -52,7 +53,7 @@ bool DemoPlatform::Respond(const test::RecordedRequest& request, test::MadeReply
   return LogIn(request, answer) || Password(request, answer) || Photo(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
          surveys_.Respond(request, answer) || signIns_.Respond(request, answer) ||
          catalogue_.Respond(request, answer) || Page(request, answer) || Rate(request, answer) ||
-         Counts(request, answer);
+         Content(request, answer) || Counts(request, answer);
 }
 
 // A like counts once per user and item; the reply carries the item's new count of likes,
@@ -181,6 +182,14 @@ bool DemoPlatform::Page(const test::RecordedRequest& request, test::MadeReply* a
   } else {
     answer->body = body;
   }
+  return true;
+}
+
+bool DemoPlatform::Content(const test::RecordedRequest& request, test::MadeReply* answer) const {
+  std::unique_ptr<TiXmlDocument> doc = content_.Reply(request);
+  if (!doc) return false;
+  if (comments_.Changed()) comments_.Recount(doc->RootElement());
+  Answer(answer, PrintReply(*doc));
   return true;
 }
 

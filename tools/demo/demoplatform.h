@@ -1,7 +1,8 @@
 // DemoPlatform: the demo's learning platform where it must remember what the user did, as a
 // TestServer responder over the demo's fixtures: the account check of the log-in, the
 // password changed (with the old one or, found again, with an SMS code), the user's photo, exams
-// handed in and marked, comments, surveys answered, sign-ins, the library's search, and the
+// handed in and marked, comments, surveys answered, sign-ins, the library's search, the
+// courses of a mark and a courseware item by its id, and the
 // platform's own pages (the user's title, the credit rules, an exam's ranking) and the user's
 // likes of courses and news (250, 251), one each. Counts that
 // other replies carry (pending exams and surveys, comment counts) follow. Every request it
@@ -13,6 +14,7 @@
 
 #include "tools/demo/democatalogue.h"
 #include "tools/demo/democomments.h"
+#include "tools/demo/democontent.h"
 #include "tools/demo/demoexams.h"
 #include "tools/demo/demosignins.h"
 #include "tools/demo/demosurveys.h"
@@ -56,6 +58,7 @@ class DemoPlatform {
   std::string PhotoName() const;  // under mu_; "" before the first upload
   bool Page(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Counts(const test::RecordedRequest& request, test::MadeReply* answer) const;
+  bool Content(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Rate(const test::RecordedRequest& request, test::MadeReply* answer);
 
   std::string fixtures_;
@@ -64,6 +67,7 @@ class DemoPlatform {
   DemoSurveys surveys_;
   DemoSignIns signIns_;
   DemoCatalogue catalogue_;
+  DemoContent content_;
   mutable std::mutex mu_;
   std::set<std::string> rated_;  // "<command>/<id>": the user's likes
   std::string password_;         // the digest the account's password has now

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -602,6 +603,54 @@ TEST_F(DemoPlatformTest, AnUploadedPhotoIsTheProfilesPhoto) {
   long status = 0;
   HttpSend(base_ + "/mlearn/photos/demo-1.png", &status);
   EXPECT_EQ(404, status) << "the photo it replaced";
+}
+
+// A mark's courses (216) are those whose records carry it, a page at a time; a courseware
+// item asked by id (217) is the one its course's detail holds. Nothing else is found.
+TEST_F(DemoPlatformTest, AMarksCoursesAndACoursewareByIdAreThoseTheListsName) {
+  std::map<std::string, std::vector<std::string>> marked;  // mark id -> course titles
+  for (const char* category : {"11", "12", "14"}) {
+    Reply list = Get(std::string("no=210&flag=course&categoryid=") + category + "&pageno=1&pagesize=30");
+    for (const TiXmlElement* e : list.Items())
+      if (!AttrOf(e, "markid").empty()) marked[AttrOf(e, "markid")].push_back(AttrOf(e, "title"));
+  }
+  ASSERT_FALSE(marked.empty()) << "the lists mark some courses";
+  for (const auto& [mark, titles] : marked) {
+    SCOPED_TRACE("mark " + mark);
+    Reply r = Get("no=216&categoryid=" + mark + "&pageno=1&pagesize=30");
+    EXPECT_EQ("0", r.RootAttr("errno")) << r.body;
+    EXPECT_EQ(std::to_string(titles.size()), r.RootAttr("totalcount"));
+    std::vector<std::string> got;
+    for (const TiXmlElement* e : r.Items()) got.push_back(AttrOf(e, "title"));
+    EXPECT_EQ(titles, got);
+    Reply second = Get("no=216&categoryid=" + mark + "&pageno=2&pagesize=1");
+    ASSERT_EQ(titles.size() > 1 ? 1u : 0u, second.Items().size()) << second.body;
+    if (titles.size() > 1) EXPECT_EQ(titles[1], AttrOf(second.Items()[0], "title"));
+  }
+  Reply none = Get("no=216&categoryid=999&pageno=1&pagesize=30");
+  EXPECT_EQ("0", none.RootAttr("errno"));
+  EXPECT_TRUE(none.Items().empty());
+
+  int wares = 0;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string course = "dc-" + std::to_string(i);
+    Reply detail = Get("no=215&id=" + course);
+    const TiXmlElement* c = detail.Item(course);
+    ASSERT_NE(nullptr, c) << detail.body;
+    for (const TiXmlElement* w = c->FirstChildElement("item"); w; w = w->NextSiblingElement("item")) {
+      SCOPED_TRACE(AttrOf(w, "id"));
+      ++wares;
+      Reply one = Get("no=217&id=" + AttrOf(w, "id"));
+      EXPECT_EQ("0", one.RootAttr("errno"));
+      ASSERT_EQ(1u, one.Items().size()) << one.body;
+      for (const char* attr : {"id", "model", "title", "type", "url"}) EXPECT_EQ(AttrOf(w, attr), AttrOf(one.Items()[0], attr)) << attr;
+      EXPECT_EQ(course, AttrOf(one.Items()[0], "setid"));
+    }
+  }
+  EXPECT_GT(wares, 0);
+  Reply unknown = Get("no=217&id=nothing");
+  EXPECT_EQ("0", unknown.RootAttr("errno"));
+  EXPECT_TRUE(unknown.Items().empty());
 }
 
 // What else a screen asks answers as the platform would: a lecturer of a class, the shake, the
