@@ -365,6 +365,8 @@ TEST_F(DemoPlatformTest, CommentsAreThoseTheCardsCountAndWrittenOnesAreKept) {
     EXPECT_EQ("0", page.RootAttr("errno")) << page.body;
     EXPECT_EQ(count, page.RootAttr("totalcount"));
     EXPECT_EQ(count, std::to_string(page.Items().size()));
+    for (size_t i = 1; i < page.Items().size(); ++i)
+      EXPECT_GE(AttrOf(page.Items()[i - 1], "datetime"), AttrOf(page.Items()[i], "datetime")) << "the newest first";
   }
   EXPECT_EQ("4", AttrOf(Get("no=215&id=dc-1").Item("dc-1"), "commentcount")) << "the detail agrees with the cards";
 
@@ -374,6 +376,8 @@ TEST_F(DemoPlatformTest, CommentsAreThoseTheCardsCountAndWrittenOnesAreKept) {
   ASSERT_EQ(5u, page.Items().size()) << page.body;
   EXPECT_EQ("第一讲的例子很好。", AttrOf(page.Items()[0], "comment")) << "the newest first";
   EXPECT_EQ("演示 用户", AttrOf(page.Items()[0], "fullname"));
+  for (size_t i = 1; i < page.Items().size(); ++i)
+    EXPECT_GE(AttrOf(page.Items()[i - 1], "datetime"), AttrOf(page.Items()[i], "datetime")) << "the newest first";
   EXPECT_EQ("5", AttrOf(Get("no=210&categoryid=11").Item("dc-1"), "commentcount"));
   EXPECT_EQ("5", AttrOf(Get("no=215&id=dc-1").Item("dc-1"), "commentcount"));
   EXPECT_EQ("-1", Form("no=241&flag=course&id=dc-1&enablesyncqa=0", "  ").RootAttr("errno")) << "nothing to say";
