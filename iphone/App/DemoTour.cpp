@@ -131,6 +131,9 @@ void DemoTour::Run() {
   Practice();
   ExamHandIn();
   SurveyAnswer();
+  QuestionsAndAnswers();
+  MarksAndLinks();
+  Photo();
   if (before) tabs_.setSelectedViewController(before);
   UITestDriver::advance(0.5);
 }

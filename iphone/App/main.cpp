@@ -832,10 +832,6 @@ int RunWindow(const Options& o) {
     if (!Application::OpenInDesktopBrowser(url, cannot)) cannot();
   });
   app.setURLUnopened([](const std::string& url) { tool::ShowAlert("无法打开：" + url); });
-  // The phone's photo album: a folder of the user's pictures.
-  const char* album = std::getenv("QX_ALBUM_DIR");
-  const char* home = std::getenv("HOME");
-  ImagePickerController::setAlbumFolder(album && *album ? album : home ? std::string(home) + "/Pictures" : "");
   app.launch();
   screen->Run();
   bool saved = QXSettings::GetInstance()->Save();
@@ -891,5 +887,9 @@ int main(int argc, char** argv) {
   }
   if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())
     o.center = centre;
+  // The phone's photo album: a folder of the user's pictures, in the window and for the tour.
+  const char* album = std::getenv("QX_ALBUM_DIR");
+  const char* home = std::getenv("HOME");
+  ImagePickerController::setAlbumFolder(album && *album ? album : home ? std::string(home) + "/Pictures" : "");
   return o.window ? RunWindow(o) : Run(o).Main();
 }
