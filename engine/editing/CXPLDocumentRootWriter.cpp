@@ -187,7 +187,8 @@ long CXPLDocumentEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_
   }
 
   if (subset != 1) {
-    if (subset == 16 && !doc->m_strFormsLoc.IsEmpty() &&
+    // Forms exist from 1.1 on; a 1.0 save writes none, so it names none.
+    if (version > 0x100 && subset == 16 && !doc->m_strFormsLoc.IsEmpty() &&
         (rc = XMLWriteElementStep(w, XPLR_DED_ROOT_FORMS, L"Forms", RootRelative(w, doc->m_strFormsLoc))) != 0)
       return rc;
     if (doc->m_pActions) {

@@ -36,27 +36,4 @@ bool IsInvisibleCodePoint(uint32_t cp) {
   return false;
 }
 
-bool HasVisibleText(const std::string& utf8) {
-  const size_t n = utf8.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    uint32_t cp = extra > 0 ? (c & (0x3F >> extra)) : c;
-    bool ok = extra >= 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if (i + k >= n || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    if (!ok) return true;  // shown as a replacement character
-    i += static_cast<size_t>(extra) + 1;
-    const bool blank = cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x85 ||
-                       cp == 0x3000 || cp == 0xA0 || cp == 0x2028 || cp == 0x2029;
-    if (!blank && !IsInvisibleCodePoint(cp)) return true;
-  }
-  return false;
-}
-
 }  // namespace qx

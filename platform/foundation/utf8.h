@@ -15,9 +15,4 @@ void AppendUtf8(std::string* out, uint32_t cp);
 /// selectors and non-characters.
 bool IsInvisibleCodePoint(uint32_t cp);
 
-/// Whether the text holds a character that shows: anything but blanks (space, tab, the
-/// ideographic and no-break spaces), line breaks and invisible characters. Invalid bytes show,
-/// as the replacement character they are drawn as.
-bool HasVisibleText(const std::string& utf8);
-
 }  // namespace qx

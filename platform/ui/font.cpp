@@ -289,14 +289,15 @@ std::vector<size_t> FlagPairStarts(const std::vector<Char>& chars) {
 // text. An indicator reaches it as an ideograph, whose breaks around it are the indicator's
 // own (LB31), and a pair of them, one flag, is then kept whole here (LB30a); U+FFFF as U+FFFE,
 // a non-character of the same class.
-std::vector<char> Breaks(const std::vector<Char>& chars) {
+utf32_t LibraryCodePoint(uint32_t cp) {
   constexpr utf32_t kIdeograph = 0x4E00;
   constexpr uint32_t kEndOfText = 0xFFFF;  // the library's EOS
+  return IsRegionalIndicator(cp) ? kIdeograph : cp == kEndOfText ? 0xFFFE : cp;
+}
+
+std::vector<char> Breaks(const std::vector<Char>& chars) {
   std::vector<utf32_t> cps(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const uint32_t cp = chars[i].cp;
-    cps[i] = IsRegionalIndicator(cp) ? kIdeograph : cp == kEndOfText ? 0xFFFE : cp;
-  }
+  for (size_t i = 0; i < chars.size(); ++i) cps[i] = LibraryCodePoint(chars[i].cp);
   std::vector<char> brks(chars.size());
   if (chars.empty()) return brks;
   set_linebreaks_utf32(cps.data(), chars.size(), "zh", brks.data());
@@ -327,8 +328,16 @@ TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth
   std::vector<bool> flagStart(n, false);
   for (size_t i : FlagPairStarts(chars)) flagStart[i] = true;
   if (mode == LineBreakMode::CharWrap) {
-    for (size_t i = 0; i < n; ++i)
-      if (brks[i] == LINEBREAK_NOBREAK && !flagStart[i]) brks[i] = LINEBREAK_ALLOWBREAK;
+    // Any two characters may part, as long as a Chinese line could part there too: a closing
+    // mark ("？", "”", "。") still never starts a line, an opening one never ends it, and a
+    // mark or space keeps to the character before it. Asking with an ideograph on the other
+    // side lets letters of one word part while keeping those rules; a flag stays whole.
+    constexpr utf32_t kIdeograph = 0x4E00;
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (brks[i] == LINEBREAK_NOBREAK && !flagStart[i] &&
+          is_line_breakable(kIdeograph, LibraryCodePoint(chars[i + 1].cp), "zh") != LINEBREAK_NOBREAK &&
+          is_line_breakable(LibraryCodePoint(chars[i].cp), kIdeograph, "zh") != LINEBREAK_NOBREAK)
+        brks[i] = LINEBREAK_ALLOWBREAK;
   }
 
   // Greedy filling: (begin, end) of each line.

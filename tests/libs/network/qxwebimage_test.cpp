@@ -13,6 +13,7 @@
 #include "libs/tools/qxfile.h"
 #include "platform/foundation/runloop.h"
 #include "tests/libs/network/nettest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace qx::test {
 namespace {
@@ -143,6 +144,30 @@ TEST_F(QXWebImageTest, FullPicturesUpToTheSettingReachTheCache) {
     ASSERT_NE(nullptr, path);
     EXPECT_TRUE(ReadFile(path) == pic);
   }
+}
+
+// A disk that fills up under a picture: the cache keeps no truncated picture under its name,
+// and the next ask with room fetches it whole.
+TEST_F(QXWebImageTest, PictureCutShortByAFullDiskIsNotCached) {
+  const std::string pic = MakeBytes(100000, 77);
+  WriteFile(files_ / "short.jpg", pic);
+  const std::string url = server_.FileUrl("short.jpg");
+  Told told;
+  QXWebImage img(&told);
+  {
+    FileSizeLimit full(99500);
+    ASSERT_TRUE(full.Set());
+    EXPECT_FALSE(img.GetFromUrl(1, url.c_str()));
+    ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 1; }));
+  }
+  EXPECT_EQ(std::make_pair(-1, 1), told.calls[0]);
+  EXPECT_EQ(nullptr, img.GetFilePath(url.c_str()));
+  EXPECT_FALSE(img.GetFromUrl(2, url.c_str()));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ(std::make_pair(0, 2), told.calls[1]);
+  const char* path = img.GetFilePath(url.c_str());
+  ASSERT_NE(nullptr, path);
+  EXPECT_TRUE(ReadFile(path) == pic);
 }
 
 TEST_F(QXWebImageTest, RefusedAddressesAnswerAtOnce) {

@@ -25,8 +25,8 @@ TEST(Utf8Test, EncodesEveryLengthAndReplacesWhatIsNotAScalarValue) {
 }
 
 // What a reader sees: controls, format characters, variation selectors and non-characters
-// draw nothing; a text of blanks and such has nothing to show.
-TEST(Utf8Test, InvisibleCharactersAndTextsWithNothingToShow) {
+// draw nothing.
+TEST(Utf8Test, InvisibleCharacters) {
   struct Cp { uint32_t cp; bool invisible; };
   const Cp kCps[] = {
       {0x41, false}, {0x4E2D, false}, {0x1F600, false}, {0xFFFD, false}, {0x20, false},
@@ -38,18 +38,6 @@ TEST(Utf8Test, InvisibleCharactersAndTextsWithNothingToShow) {
   for (const Cp& c : kCps) {
     SCOPED_TRACE(c.cp);
     EXPECT_EQ(c.invisible, IsInvisibleCodePoint(c.cp));
-  }
-  struct Text { const char* name; std::string text; bool visible; };
-  const Text kTexts[] = {
-      {"empty", "", false},
-      {"blanks and breaks", " \t\r\n\u3000\u00A0", false},
-      {"invisible ones", "\u200B\uFEFF\u200D\uFE0F\xC2\x90", false},
-      {"one letter among them", " \u200Ba\u200B ", true},
-      {"a bad byte shows as a replacement", "\xFF", true},
-  };
-  for (const Text& t : kTexts) {
-    SCOPED_TRACE(t.name);
-    EXPECT_EQ(t.visible, HasVisibleText(t.text));
   }
 }
 

@@ -92,8 +92,6 @@ std::vector<FaceRange> EmojiSequences(const std::u16string& u) {
   return out;
 }
 
-// Units of a line break in a plain run starting at j (a carriage return and line feed are
-// one break), or 0.
 // Whether the units [j, j + len) hold only characters that draw nothing (not blanks).
 bool AllInvisible(const std::u16string& u, int32_t j, int32_t len) {
   for (int32_t k = j; k < j + len; ++k) {
@@ -107,6 +105,8 @@ bool AllInvisible(const std::u16string& u, int32_t j, int32_t len) {
   return true;
 }
 
+// Units of a line break in a plain run starting at j (a carriage return and line feed are
+// one break), or 0.
 int32_t LineBreakAt(const std::u16string& u, int32_t j) {
   const size_t i = static_cast<size_t>(j);
   if (u[i] == u'\r') return i + 1 < u.size() && u[i + 1] == u'\n' ? 2 : 1;

@@ -6,12 +6,11 @@
 #include <ctime>
 
 #include "platform/foundation/stringformat.h"
-#include "platform/foundation/utf8.h"
 
 namespace qx::intake {
 
 bool HasContent(const qx::xmpp::Message& m) {
-  return (m.hasBody && qx::HasVisibleText(m.body)) || m.FindChild("browseitem", "xmpp:tolvane:share") ||
+  return (m.hasBody && !m.body.empty()) || m.FindChild("browseitem", "xmpp:tolvane:share") ||
          m.FindChild("qaitem", "xmpp:tolvane:qa") || m.FindChild("imageitem", "xmpp:tolvane:image");
 }
 
@@ -29,11 +28,8 @@ Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string&
   return HasContent(m) ? Road::kOneToOne : Road::kDrop;
 }
 
-std::optional<double> RoomStamp(const qx::xmpp::Message& m, const std::string& userServer,
-                                double arrival) {
-  std::optional<std::string> stamp = m.DelayStampFrom(m.from.bare);
-  if (!stamp) stamp = m.DelayStampFrom(userServer);
-  std::optional<double> t = ParseStamp(stamp);
+std::optional<double> RoomStamp(const qx::xmpp::Message& m, double arrival) {
+  std::optional<double> t = ParseStamp(m.DelayStampFrom(m.from.bare));
   if (t && *t > arrival) t = arrival;
   return t;
 }

@@ -20,8 +20,8 @@ enum class Road { kDrop, kOneToOne, kRoom, kSystem, kBounce };
 /// bare JID is a system message; anything else is one-to-one. A one-to-one or room message
 /// with nothing to show (a typing notice, a room's subject) is dropped.
 Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system);
-/// A body with something a reader can see (not only blanks and invisible characters), or a
-/// share, question or picture element.
+/// A body that is not empty (blanks and characters that draw nothing included: what came is
+/// stored), or a share, question or picture element.
 bool HasContent(const qx::xmpp::Message& m);
 
 /// The "userinfo" element's attributes; all empty without one. Display hints only.
@@ -63,10 +63,10 @@ SystemNotice ReadSystemNotice(const qx::xmpp::Message& m);
 int ReadCode(const std::string& text);
 
 /// The time a room message was sent, when someone to trust says so: the stamp the room itself
-/// (the sender's bare JID) or the user's server (`userServer`, a domain) added, never one a
-/// sender wrote, and never later than `arrival`. nullopt: none, or none that reads.
-std::optional<double> RoomStamp(const qx::xmpp::Message& m, const std::string& userServer,
-                                double arrival);
+/// (the sender's bare JID) added, never later than `arrival`. Not one naming anyone else, the
+/// user's server included: a room strips stamps in its own name from what occupants write,
+/// and passes on the rest as they wrote them. nullopt: none, or none that reads.
+std::optional<double> RoomStamp(const qx::xmpp::Message& m, double arrival);
 
 /// How a JID is shown when the directory does not vouch for a name: the JID, and beside it in
 /// quotation marks the name its messages claim, when that is other than blank or the JID.

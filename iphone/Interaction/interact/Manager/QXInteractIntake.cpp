@@ -15,7 +15,7 @@
 //   the name its "userinfo" claims beside it in quotation marks; an answer about anyone else is
 //   no answer for this JID. A platform id is only ever the directory's, never a message's.
 // - Times: a one-to-one message takes its time of receipt; a room message the stamp the room
-//   or the user's server added, never the sender's, never one later than its arrival.
+//   added, never one in anyone else's name, never one later than its arrival.
 // - Repeats are recognised: one-to-one and system messages by (sender, id), room messages by
 //   (room, nickname, id), or, for id-less history, by (room, nickname, stamp, body).
 // - System messages are built, linked and saved before their effect runs; effects that need a
@@ -81,12 +81,6 @@ std::string MyJid() { return QXSettings::GetInstance()->GetXMPPJid(); }
 bool OnPlatformPictureHost(const std::string& url) {
   return url.find("://") != std::string::npos &&
          QXNetConnMgr::SameServer(url, QXSettings::GetInstance()->GetServerUrl());
-}
-
-std::string MyServer() {
-  const std::string me = MyJid();
-  const size_t at = me.find('@');
-  return at == std::string::npos ? me : me.substr(at + 1);
 }
 std::string SystemJid() { return QXSettings::GetInstance()->GetXMPPManager(); }
 
@@ -392,7 +386,7 @@ void QXInteractViewController::doWithGroupChatMessage(XMPPStream* stream, const 
   if (!ctx) return;
   const std::string room = m.from.bare, nick = m.from.resource;
   const std::string sender = m.occupantJid;  // empty: the room does not vouch for the nickname
-  const std::optional<double> stamp = qx::intake::RoomStamp(m, MyServer(), WallNow());
+  const std::optional<double> stamp = qx::intake::RoomStamp(m, WallNow());
   // Our own messages were stored as sent, under our JID, which is our nickname in rooms.
   if (!m.id.empty()) {
     // Ids are only unique per sender: clients count their own. A sender the room vouches for
@@ -453,7 +447,7 @@ void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUse
   const bool mine = !msg->fromJID().empty() && msg->fromJID() == MyJid();
   msg->setIsFromMe(mine);
   const double now = WallNow();
-  const std::optional<double> stamp = qx::intake::RoomStamp(m, MyServer(), now);
+  const std::optional<double> stamp = qx::intake::RoomStamp(m, now);
   const double when = stamp ? *stamp : now;
   msg->setSendTime(when);
   // Decided with the time the message will be shown with.

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (*t < 0) __builtin_trap();
     }
     // A room's time is never later than the arrival.
-    if (auto t = qx::intake::RoomStamp(m, "localhost", 1.0e9)) {
+    if (auto t = qx::intake::RoomStamp(m, 1.0e9)) {
       if (*t < 0 || *t > 1.0e9) __builtin_trap();
     }
   }

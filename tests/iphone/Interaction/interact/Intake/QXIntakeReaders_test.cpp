@@ -36,10 +36,11 @@ TEST(IntakeReaders, Routes) {
       {"bare server address", "<message type='chat' from='localhost'><body>x</body></message>", Road::kOneToOne},
       {"no sender", "<message type='chat'><body>x</body></message>", Road::kDrop},
       {"room", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", Road::kRoom},
-      {"a body of blanks", "<message type='chat' from='bob@localhost/x'><body> \u3000\n\t</body></message>", Road::kDrop},
-      {"a body of invisible characters", "<message type='chat' from='bob@localhost/x'><body>\u200B\uFEFF</body></message>", Road::kDrop},
-      {"a room body of blanks", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>  </body></message>", Road::kDrop},
+      {"a body of blanks", "<message type='chat' from='bob@localhost/x'><body> \u3000\n\t</body></message>", Road::kOneToOne},
+      {"a body of invisible characters", "<message type='chat' from='bob@localhost/x'><body>\u200B\uFEFF</body></message>", Road::kOneToOne},
+      {"a room body of blanks", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>  </body></message>", Road::kRoom},
       {"one letter among blanks", "<message type='chat' from='bob@localhost/x'><body> a </body></message>", Road::kOneToOne},
+      {"an empty body", "<message type='chat' from='bob@localhost/x'><body/></message>", Road::kDrop},
       {"typing notice", "<message type='chat' from='bob@localhost/x'><composing xmlns='http://jabber.org/protocol/chatstates'/></message>", Road::kDrop},
       {"room subject", "<message type='groupchat' from='r@conference.localhost'><subject/></message>", Road::kDrop},
       {"picture without body", "<message type='chat' from='bob@localhost/x'><imageitem xmlns='xmpp:tolvane:image'/></message>", Road::kOneToOne},
@@ -80,16 +81,16 @@ TEST(IntakeReaders, OnlyJoinedRoomsSpeakAsRooms) {
   }
 }
 
-// A room message's time: the room's or the user's server's stamp, never the sender's, never
-// one after the arrival.
-TEST(IntakeReaders, RoomTimesComeFromTheRoomOrTheServer) {
+// A room message's time: the room's stamp, never one in anyone else's name (an occupant can
+// write any), never one after the arrival.
+TEST(IntakeReaders, RoomTimesComeFromTheRoom) {
   const double arrival = 1797213600.0 + 3600;  // 2026-12-14 03:00
   struct Case { const char* name; const char* delays; std::optional<double> expect; };
   const Case kCases[] = {
       {"no stamp", "", std::nullopt},
       {"the room's", "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2026-12-14T02:00:00Z'/>", 1797213600.0},
       {"the room's, old form", "<x xmlns='jabber:x:delay' from='r@conference.localhost' stamp='20261214T02:00:00'/>", 1797213600.0},
-      {"the user's server's", "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='2026-12-14T02:00:00Z'/>", 1797213600.0},
+      {"the user's server's", "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='2026-12-14T02:00:00Z'/>", std::nullopt},
       {"the sender's own before the room's",
        "<delay xmlns='urn:xmpp:delay' from='bob@localhost' stamp='2099-12-31T23:59:00Z'/>"
        "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2026-12-14T02:00:00Z'/>", 1797213600.0},
@@ -102,7 +103,7 @@ TEST(IntakeReaders, RoomTimesComeFromTheRoomOrTheServer) {
     SCOPED_TRACE(c.name);
     qx::xmpp::Message m = Stanza(std::string("<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body>") +
                                  c.delays + "</message>");
-    EXPECT_EQ(c.expect, qx::intake::RoomStamp(m, "localhost", arrival));
+    EXPECT_EQ(c.expect, qx::intake::RoomStamp(m, arrival));
   }
 }
 

@@ -373,6 +373,22 @@ TEST_F(IntakeTest, BouncedRepliesAreMarkedFailed) {
   EXPECT_FALSE(Ctx()->HasChanges());
 }
 
+// A body is stored as it came, whether or not any of it shows: blanks, or characters that draw
+// nothing, are what the peer sent, as the user's own send button sends them.
+TEST_F(IntakeTest, BodiesWithNothingToSeeAreStoredAsTheyCame) {
+  const std::string kBodies[] = {" \u3000\n\t", "\u200B\uFEFF", "a\u200Bb"};
+  int n = 0;
+  for (const std::string& body : kBodies)
+    Send(*bob, "<message type='chat' id='s" + std::to_string(++n) + "'><body>" + body + "</body></message>");
+  Sentinel();
+  for (const std::string& body : kBodies) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(1u, Messages(body));
+  }
+  ASSERT_NE(nullptr, Conversation(kBob));
+  EXPECT_EQ(4, Conversation(kBob)->unread()) << "three and the sentinel";
+}
+
 TEST_F(IntakeTest, FailedLookupStillStoresAFinishedMessage) {
   server.FailCommand("401", qx::test::Fault::Status(500), qx::test::TestServer::kForever);
   Send(*carol, "<message type='chat' id='f1'><body>no profile</body></message>");
@@ -692,7 +708,8 @@ TEST_F(RoomIntakeTest, OnlyJoinedRoomsSpeakAsRooms) {
     }
 }
 
-// Room times: the room's stamp, never a sender's, never one after the arrival.
+// Room times: the room's stamp, never a sender's (whoever it names), never one after the
+// arrival.
 TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   const std::string room = "times@conference.localhost";
   ASSERT_TRUE(carol->CreateRoom(room, ""));
@@ -701,6 +718,9 @@ TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   const double before = static_cast<double>(qx::Clock::WallSeconds());
   Post(*bob, room, "stamped by bob", "<delay xmlns='urn:xmpp:delay' from='" + std::string(kBob) +
                                          "' stamp='2099-12-31T23:59:00Z'/>");
+  // The room passes on what an occupant writes in the name of the user's server.
+  Post(*bob, room, "stamped as the user's server",
+       "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='1970-01-01T00:00:00Z'/>");
   RoomSentinel(room);
   // A room that stamps the future, handed in as the stream would.
   Message future = Stanza("<message type='groupchat' id='f9' from='" + room + "/" + kBob +
@@ -709,7 +729,7 @@ TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
   future.fromJoinedRoom = true;
   intake->xmppStreamDidReceiveMessage(future);
   const double after = static_cast<double>(qx::Clock::WallSeconds());
-  for (const char* body : {"stamped by bob", "the room's future"}) {
+  for (const char* body : {"stamped by bob", "stamped as the user's server", "the room's future"}) {
     SCOPED_TRACE(body);
     auto found = RoomMessages(room, body);
     ASSERT_EQ(1u, found.size());
