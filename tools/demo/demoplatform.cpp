@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "libs/tools/qxmd5.h"
 #include "platform/foundation/fileio.h"
@@ -26,6 +27,13 @@ constexpr const char* kCommentCounted[] = {"201", "210", "211", "213", "214", "2
 // A password as the client sends it: its digest, 30 hexadecimal digits.
 bool IsDigest(const std::string& s) {
   return s.size() == 30 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The content type of a picture the platform takes, PNG or JPEG; "" for anything else.
+std::string PictureType(const std::string& bytes) {
+  if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "image/png";
+  if (bytes.rfind("\xff\xd8\xff", 0) == 0) return "image/jpeg";
+  return "";
 }
 
 }  // namespace
@@ -50,7 +58,8 @@ void DemoPlatform::SetAccountFile(const std::string& path) {
 }
 
 bool DemoPlatform::Respond(const test::RecordedRequest& request, test::MadeReply* answer) {
-  return LogIn(request, answer) || Password(request, answer) || Photo(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
+  return LogIn(request, answer) || Password(request, answer) || Photo(request, answer) ||
+         ChatPicture(request, answer) || exams_.Respond(request, answer) || comments_.Respond(request, answer) ||
          surveys_.Respond(request, answer) || signIns_.Respond(request, answer) ||
          catalogue_.Respond(request, answer) || Page(request, answer) || Rate(request, answer) ||
          Content(request, answer) || Counts(request, answer);
@@ -156,15 +165,66 @@ bool DemoPlatform::Photo(const test::RecordedRequest& request, test::MadeReply* 
   if (request.Command() != "601") return false;
   const test::RecordedPart* pic = request.multipart_ok ? request.FindPart("pic") : nullptr;
   const std::string bytes = pic ? pic->content : "";
-  const bool png = bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0, jpeg = bytes.rfind("\xff\xd8\xff", 0) == 0;
-  if (bytes.size() > kMaxPhoto || (!png && !jpeg)) {
+  const std::string type = PictureType(bytes);
+  if (bytes.size() > kMaxPhoto || type.empty()) {
     Answer(answer, EmptyReply("601", -1));
     return true;
   }
   photo_ = bytes;
-  photoType_ = png ? "image/png" : "image/jpeg";
+  photoType_ = type;
   ++photos_;
   Answer(answer, EmptyReply("601", 0));
+  return true;
+}
+
+// A picture sent in a chat comes as the form part "pic" of command 803; the reply's item
+// names where the picture and its thumbnail are served, the links the chat message carries.
+// The demo's thumbnail is the picture itself. The oldest pictures are dropped beyond the ones
+// kept, so a long chat cannot fill the server's memory.
+bool DemoPlatform::ChatPicture(const test::RecordedRequest& request, test::MadeReply* answer) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const std::string prefix = kChatPicturePath;
+  if (request.path.rfind(prefix, 0) == 0) {
+    // "<n>.<ext>" or "<n>-thumb.<ext>", the extension the one the picture was served under.
+    const std::string name = request.path.substr(prefix.size());
+    size_t digits = 0;
+    while (digits < name.size() && digits < 9 && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+    auto found = digits > 0 ? chatPictures_.find(std::atoi(name.substr(0, digits).c_str())) : chatPictures_.end();
+    *answer = test::MadeReply();
+    if (found != chatPictures_.end()) {
+      const std::string ext = found->second.type == "image/png" ? ".png" : ".jpg";
+      const std::string rest = name.substr(digits);
+      if (rest == ext || rest == "-thumb" + ext) {
+        answer->content_type = found->second.type;
+        answer->body = found->second.bytes;
+        return true;
+      }
+    }
+    answer->status = 404;
+    answer->content_type = "text/plain";
+    answer->body = "no such picture\n";
+    return true;
+  }
+  if (request.Command() != "803") return false;
+  const test::RecordedPart* pic = request.multipart_ok ? request.FindPart("pic") : nullptr;
+  const std::string bytes = pic ? pic->content : "";
+  const std::string type = PictureType(bytes);
+  if (bytes.size() > kMaxPhoto || type.empty()) {
+    Answer(answer, EmptyReply("803", -1));
+    return true;
+  }
+  const int n = ++chatPictureCount_;
+  chatPictures_[n] = Picture{bytes, type};
+  while (chatPictures_.size() > kChatPicturesKept) chatPictures_.erase(chatPictures_.begin());
+  const std::string base = "@BASE_URL@" + prefix + std::to_string(n), ext = type == "image/png" ? ".png" : ".jpg";
+  TiXmlElement root("root");
+  root.SetAttribute("no", "803");
+  root.SetAttribute("errno", 0);
+  TiXmlElement item("item");
+  item.SetAttribute("url", (base + ext).c_str());
+  item.SetAttribute("thumb_url", (base + "-thumb" + ext).c_str());
+  root.InsertEndChild(item);
+  Answer(answer, PrintReply(root));
   return true;
 }
 

@@ -8,6 +8,7 @@
 // other replies carry (pending exams and surveys, comment counts) follow. Every request it
 // does not answer is left to the fixtures. Thread-safe: each area keeps its own lock.
 #pragma once
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,6 +38,11 @@ class DemoPlatform {
   static constexpr const char* kPhotoPath = "/mlearn/photos/";
   /// The largest photo the platform takes, bytes.
   static constexpr size_t kMaxPhoto = 2u << 20;
+  /// Where the pictures sent in chats (803) are served, "<kChatPicturePath><n>.<png|jpg>" and
+  /// their thumbnails "<kChatPicturePath><n>-thumb.<png|jpg>"; the platform keeps the last
+  /// kChatPicturesKept.
+  static constexpr const char* kChatPicturePath = "/mlearn/chatpics/";
+  static constexpr size_t kChatPicturesKept = 32;
 
   /// The platform's refusals of a log-in, as "errno" carries them.
   enum LogInRefusal { kWrongPassword = -10, kWrongNameOrPhone = 30, kWrongSmsCode = 32 };
@@ -55,6 +61,7 @@ class DemoPlatform {
   bool LogIn(const test::RecordedRequest& request, test::MadeReply* answer);
   bool Password(const test::RecordedRequest& request, test::MadeReply* answer);
   bool Photo(const test::RecordedRequest& request, test::MadeReply* answer);
+  bool ChatPicture(const test::RecordedRequest& request, test::MadeReply* answer);
   std::string PhotoName() const;  // under mu_; "" before the first upload
   bool Page(const test::RecordedRequest& request, test::MadeReply* answer) const;
   bool Counts(const test::RecordedRequest& request, test::MadeReply* answer) const;
@@ -74,6 +81,11 @@ class DemoPlatform {
   std::string accountFile_;      // where password_ is kept; "" keeps it for this run only
   std::string photo_, photoType_;  // the photo uploaded last, and its content type
   int photos_ = 0;                 // uploads taken: each photo gets a name of its own
+  struct Picture {
+    std::string bytes, type;
+  };
+  std::map<int, Picture> chatPictures_;  // the chat pictures kept, by number
+  int chatPictureCount_ = 0;             // chat pictures taken
 };
 
 }  // namespace qx::demo

@@ -609,6 +609,61 @@ TEST_F(DemoPlatformTest, AnUploadedPhotoIsTheProfilesPhoto) {
   EXPECT_EQ(404, status) << "the photo it replaced";
 }
 
+// A picture sent in a chat (803) is answered with the links of the picture and its thumbnail,
+// which then serve it; what is not a picture, or too big, is refused with no links, and the
+// oldest pictures go once more are sent than the platform keeps.
+TEST_F(DemoPlatformTest, AChatPictureSentIsServedFromTheLinksItsReplyNames) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "chat",
+                    jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(500, '\1');
+  struct Case {
+    const char* name;
+    const char* part;
+    std::string bytes;
+    const char* error;
+    const char* ext;  // of the links named; "" for none
+  };
+  const Case kCases[] = {
+      {"a PNG", "pic", png, "0", ".png"},
+      {"a JPEG", "pic", jpeg, "0", ".jpg"},
+      {"not a picture", "pic", "GIF89a", "-1", ""},
+      {"empty", "pic", "", "-1", ""},
+      {"under another name", "photo", png, "-1", ""},
+      {"too big", "pic", png + std::string(2u << 20, 'x'), "-1", ""},
+  };
+  std::string first;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long status = 0;
+    std::string body = HttpPostFile(base_ + "/mlearn/api?sid=s&no=803&ver=216", c.part, c.bytes, &status);
+    Reply r = Parse(std::move(body), status);
+    ASSERT_EQ(200, r.status) << r.body;
+    EXPECT_EQ("803", r.RootAttr("no"));
+    EXPECT_EQ(c.error, r.RootAttr("errno")) << r.body;
+    const std::string url = AttrOf(r.Items().empty() ? nullptr : r.Items()[0], "url"),
+                      thumb = AttrOf(r.Items().empty() ? nullptr : r.Items()[0], "thumb_url");
+    if (!*c.ext) {
+      EXPECT_TRUE(r.Items().empty()) << r.body;
+      continue;
+    }
+    ASSERT_EQ(0u, url.rfind(base_, 0)) << url;
+    EXPECT_EQ(c.ext, url.substr(url.size() - 4));
+    EXPECT_NE(url, thumb);
+    for (const std::string& link : {url, thumb}) {
+      EXPECT_EQ(c.bytes, HttpSend(link, &status)) << link;
+      EXPECT_EQ(200, status) << link;
+    }
+    if (first.empty()) first = url;
+  }
+  long status = 0;
+  HttpSend(base_ + "/mlearn/chatpics/99.png", &status);
+  EXPECT_EQ(404, status) << "a picture never sent";
+  HttpSend(first.substr(0, first.size() - 4) + ".jpg", &status);
+  EXPECT_EQ(404, status) << "a picture under another type's name";
+  for (int i = 0; i < 40; ++i) HttpPostFile(base_ + "/mlearn/api?sid=s&no=803&ver=216", "pic", png, &status);
+  HttpSend(first, &status);
+  EXPECT_EQ(404, status) << "the oldest picture is dropped";
+}
+
 // A mark's courses (216) are those whose records carry it, a page at a time; a courseware
 // item asked by id (217) is the one its course's detail holds. Nothing else is found.
 TEST_F(DemoPlatformTest, AMarksCoursesAndACoursewareByIdAreThoseTheListsName) {
@@ -655,6 +710,66 @@ TEST_F(DemoPlatformTest, AMarksCoursesAndACoursewareByIdAreThoseTheListsName) {
   Reply unknown = Get("no=217&id=nothing");
   EXPECT_EQ("0", unknown.RootAttr("errno"));
   EXPECT_TRUE(unknown.Items().empty());
+}
+
+// A special topic (211) and the new items a push notice announces (230) carry the records the
+// content lists hold for those items; a notice names its items by type and keys, and finds
+// nothing it does not name. An unknown topic is refused.
+TEST_F(DemoPlatformTest, ATopicAndANoticesNewItemsAreTheListsRecords) {
+  std::map<std::string, const TiXmlElement*> listed;  // id -> the record a content list holds
+  std::vector<Reply> lists;
+  for (const char* category : {"11", "12", "14", "21"}) {
+    lists.push_back(Get(std::string("no=210&categoryid=") + category + "&pageno=1&pagesize=30"));
+    for (const TiXmlElement* e : lists.back().Items()) listed[AttrOf(e, "id")] = e;
+  }
+  auto sameRecord = [&](const TiXmlElement* item) {
+    SCOPED_TRACE(AttrOf(item, "id"));
+    const TiXmlElement* record = listed.count(AttrOf(item, "id")) ? listed[AttrOf(item, "id")] : nullptr;
+    ASSERT_NE(nullptr, record) << "not an item of a list";
+    for (const char* attr : {"model", "flag", "title", "image", "commentcount", "description"})
+      EXPECT_EQ(AttrOf(record, attr), AttrOf(item, attr)) << attr;
+  };
+
+  Reply topic = Get("no=211&id=st-1");
+  EXPECT_EQ("211", topic.RootAttr("no"));
+  EXPECT_EQ("0", topic.RootAttr("errno"));
+  EXPECT_FALSE(topic.RootAttr("title").empty()) << topic.body;
+  EXPECT_EQ(0u, topic.RootAttr("image").rfind(base_, 0)) << topic.body;
+  ASSERT_FALSE(topic.Items().empty()) << topic.body;
+  EXPECT_EQ(std::to_string(topic.Items().size()), topic.RootAttr("totalcount"));
+  for (const TiXmlElement* item : topic.Items()) sameRecord(item);
+  EXPECT_EQ("-1", Get("no=211&id=nothing").RootAttr("errno"));
+
+  Reply all = Get("no=230");
+  EXPECT_EQ("230", all.RootAttr("no"));
+  EXPECT_EQ("0", all.RootAttr("errno"));
+  ASSERT_GE(all.Items().size(), 2u) << all.body;
+  for (const TiXmlElement* item : all.Items()) {
+    sameRecord(item);
+    EXPECT_FALSE(AttrOf(item, "tx_title").empty());
+    EXPECT_EQ(AttrOf(item, "tx_type"), AttrOf(item, "flag")) << "a course or news item's kind";
+  }
+  const std::string type = AttrOf(all.Items()[0], "tx_type"), key = AttrOf(all.Items()[0], "id");
+  struct Notice {
+    const char* name;
+    std::string query;
+    size_t items;
+  };
+  const Notice kNotices[] = {
+      {"its item", "cmdtype=" + type + "&cmdkeys=" + key, 1},
+      {"its item among unknown keys", "cmdtype=" + type + "&cmdkeys=zz-1," + key + ",zz-2", 1},
+      {"its item named twice", "cmdtype=" + type + "&cmdkeys=" + key + "," + key, 1},
+      {"another type", "cmdtype=exam&cmdkeys=" + key, 0},
+      {"an unknown key", "cmdtype=" + type + "&cmdkeys=zz-1", 0},
+      {"no keys", "cmdtype=" + type + "&cmdkeys=", 0},
+  };
+  for (const Notice& n : kNotices) {
+    SCOPED_TRACE(n.name);
+    Reply r = Get("no=230&" + n.query);
+    EXPECT_EQ("0", r.RootAttr("errno")) << r.body;
+    ASSERT_EQ(n.items, r.Items().size()) << r.body;
+    if (n.items) EXPECT_EQ(key, AttrOf(r.Items()[0], "id"));
+  }
 }
 
 // What else a screen asks answers as the platform would: a lecturer of a class, the shake, the
