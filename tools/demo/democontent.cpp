@@ -1,5 +1,6 @@
-// DemoContent: both replies are made from the records the other replies carry, so a mark's
-// list and a courseware item found by id say what the lists and the course detail say.
+// DemoContent: the replies are made from the records the other replies carry, so a mark's
+// list, a courseware item found by id, a topic and a notice's new items say what the lists
+// and the course detail say.
 #include "tools/demo/democontent.h"
 
 #include <algorithm>
@@ -13,6 +14,20 @@ namespace qx::demo {
 namespace {
 
 constexpr int kPageSize = 30;
+
+// The comma-separated keys of a notice, each once.
+std::vector<std::string> Keys(const std::string& text) {
+  std::vector<std::string> keys;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t to = text.find(',', from);
+    if (to == std::string::npos) to = text.size();
+    std::string key = text.substr(from, to - from);
+    if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+    from = to + 1;
+  }
+  return keys;
+}
 
 // The fixtures named "<no>.<key>=<value>.xml" for one command and key, in name order.
 std::vector<std::string> KeyedFixtures(const std::string& dir, const std::string& prefix) {
@@ -52,6 +67,7 @@ bool DemoContent::Load(std::string* error) {
     }
     for (const TiXmlElement* e = doc->RootElement()->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
       const std::string id = Attr(*e, "id");
+      if (!records_.count(id)) records_[id].reset(static_cast<TiXmlElement*>(e->Clone()));
       if (std::atoi(Attr(*e, "markid").c_str()) == 0 ||
           std::any_of(marked_.begin(), marked_.end(), [&](const auto& m) { return Attr(*m, "id") == id; }))
         continue;
@@ -78,6 +94,48 @@ bool DemoContent::Load(std::string* error) {
       }
     }
   }
+  // The topics and the new items name their items; each must be one a list holds.
+  auto expandAll = [&](const std::string& file, TiXmlElement* into,
+                       std::vector<std::unique_ptr<TiXmlElement>>* items) {
+    std::string body;
+    std::unique_ptr<TiXmlDocument> doc;
+    if (!ReadWholeFile(file, &body) || !(doc = ParseReply(body))) {
+      *error = "no reply in " + file;
+      return false;
+    }
+    if (into)
+      for (const TiXmlAttribute* a = doc->RootElement()->FirstAttribute(); a; a = a->Next())
+        into->SetAttribute(a->Name(), a->Value());
+    for (const TiXmlElement* ref = doc->RootElement()->FirstChildElement("item"); ref;
+         ref = ref->NextSiblingElement("item")) {
+      auto item = std::make_unique<TiXmlElement>("item");
+      if (!Expand(*ref, item.get())) {
+        *error = file + " names \"" + Attr(*ref, "id") + "\", which no content list holds";
+        return false;
+      }
+      if (into) into->InsertEndChild(*item);
+      if (items) items->push_back(std::move(item));
+    }
+    return true;
+  };
+  const std::string topicPrefix = "211.id=";
+  for (const std::string& file : KeyedFixtures(fixtures_, topicPrefix)) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    auto root = std::make_unique<TiXmlElement>("root");
+    if (!expandAll(file, root.get(), nullptr)) return false;
+    topics_[name.substr(topicPrefix.size(), name.size() - topicPrefix.size() - 4)] = std::move(root);
+  }
+  const std::string fresh = fixtures_ + "/230.xml";
+  std::error_code ec;
+  if (std::filesystem::exists(fresh, ec) && !expandAll(fresh, nullptr, &newItems_)) return false;
+  return true;
+}
+
+bool DemoContent::Expand(const TiXmlElement& reference, TiXmlElement* item) const {
+  auto it = records_.find(Attr(reference, "id"));
+  if (it == records_.end()) return false;
+  for (const TiXmlAttribute* a = it->second->FirstAttribute(); a; a = a->Next()) item->SetAttribute(a->Name(), a->Value());
+  for (const TiXmlAttribute* a = reference.FirstAttribute(); a; a = a->Next()) item->SetAttribute(a->Name(), a->Value());
   return true;
 }
 
@@ -85,6 +143,8 @@ std::unique_ptr<TiXmlDocument> DemoContent::Reply(const test::RecordedRequest& r
   const std::string no = request.Command();
   if (no == "216") return Marked(request);
   if (no == "217") return Courseware(request);
+  if (no == "211") return Topic(request);
+  if (no == "230") return NewItems(request);
   return nullptr;
 }
 
@@ -109,6 +169,33 @@ std::unique_ptr<TiXmlDocument> DemoContent::Courseware(const test::RecordedReque
   auto doc = Root("217", -1, 0);
   auto it = coursewares_.find(request.Param("id"));
   if (it != coursewares_.end()) doc->RootElement()->InsertEndChild(*it->second);
+  return doc;
+}
+
+// A topic the platform does not know is refused; a known one is its title, picture and items.
+std::unique_ptr<TiXmlDocument> DemoContent::Topic(const test::RecordedRequest& request) const {
+  auto it = topics_.find(request.Param("id"));
+  auto doc = std::make_unique<TiXmlDocument>();
+  if (it != topics_.end()) {
+    doc->InsertEndChild(*it->second);
+  } else {
+    doc = Root("211", -1, 0);
+    doc->RootElement()->SetAttribute("errno", -1);
+  }
+  return doc;
+}
+
+// Without a notice every new item; with one, the new items of its type whose ids it names, in
+// the order of the list (none when it names none the platform has).
+std::unique_ptr<TiXmlDocument> DemoContent::NewItems(const test::RecordedRequest& request) const {
+  const std::string type = request.Param("cmdtype");
+  const std::vector<std::string> keys = Keys(request.Param("cmdkeys"));
+  const bool all = type.empty() && keys.empty();
+  auto doc = Root("230", -1, 0);
+  for (const auto& item : newItems_) {
+    const bool named = std::find(keys.begin(), keys.end(), Attr(*item, "id")) != keys.end();
+    if (all || (Attr(*item, "tx_type") == type && named)) doc->RootElement()->InsertEndChild(*item);
+  }
   return doc;
 }
 
