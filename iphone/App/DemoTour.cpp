@@ -134,6 +134,7 @@ void DemoTour::Run() {
   QuestionsAndAnswers();
   MarksAndLinks();
   Photo();
+  PushNotice();
   if (before) tabs_.setSelectedViewController(before);
   UITestDriver::advance(0.5);
 }

@@ -3,11 +3,12 @@
 // started, comments read and written, a training class's tabs, the library searched, the
 // title pages, sign-ins by button and by QR code, a survey answered, a question of the
 // knowledge base answered and one asked, a mark's courses, a page's link to a courseware item,
-// and a photo chosen for the personal centre. Each checks what the platform answered shows: the
+// a photo chosen for the personal centre, and a push notice's new course opened. Each checks what the platform answered shows: the
 // score, the counts, a committed exam closed to editing, the answer and the question listed.
 #include <SDL.h>
 
 #include <cstdlib>
+#include <typeinfo>
 
 #include "iphone/App/DemoTour.h"
 #include "iphone/App/DemoTourSupport.h"
@@ -48,6 +49,7 @@
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
 #include "platform/foundation/bundle.h"
+#include "platform/push/pushclient.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/textfield.h"
@@ -825,6 +827,43 @@ void DemoTour::Photo() {
   const std::string after = QXMyInfo::GetInstance()->GetHeadimage();
   host_.Note("tour: photo \"" + before + "\" before, \"" + after + "\" after");
   if (after.empty() || after == before) Fail("photo: the profile does not name the photo chosen");
+}
+
+// A push notice of a new course, while the app is in front: its alert's 查看详情 opens the
+// new-content screen, which asks the platform for the announced item and opens its course.
+void DemoTour::PushNotice() {
+  Window* window = tabs_.view()->window();
+  auto* root = window ? dynamic_cast<NavigationController*>(window->rootViewController()) : nullptr;
+  if (!root) return Fail("notice: no navigation at the window's root");
+  ViewController* before = root->topViewController();
+  const std::string course = "目标管理", text = "新课程：" + course;
+  qx::push::PushClient::Shared().Deliver({{"aps.alert", text}, {"cmdtype", "course"}, {"cmdkeys", "dc-4"}});
+  UITestDriver::advance(0.3);
+  if (TopAlert()) {
+    ModalChoiceView* alert = TopAlert();
+    host_.Shot("notice-alert");
+    host_.Note("tour: notice alert \"" + TextsOf(alert) + "\"");
+    Button* detail = ButtonTitled(alert, qx::LocalizedString("viewdetail"));
+    if (!detail) {
+      alert->clickButtonAtIndex(0);
+      UITestDriver::advance(0.5);
+      return Fail("notice: the alert offers no " + qx::LocalizedString("viewdetail"));
+    }
+    UITestDriver::tap(detail);
+  }
+  QXCourseDetailControl* detail = nullptr;
+  UITestDriver::waitUntil([&] {
+    return (detail = dynamic_cast<QXCourseDetailControl*>(root->topViewController())) != nullptr &&
+           TextsOf(detail->view()).find(course) != std::string::npos;
+  }, kLoadSeconds);
+  UITestDriver::advance(0.5);
+  host_.Shot("notice-course");
+  const ViewController* top = root->topViewController();
+  host_.Note(std::string("tour: notice opens ") + (top ? typeid(*top).name() : "nothing"));
+  if (!detail) Fail("notice: the notice of \"" + course + "\" opens no course");
+  else if (TextsOf(detail->view()).find(course) == std::string::npos) Fail("notice: the course opened is not \"" + course + "\"");
+  root->popToViewController(before, false);
+  UITestDriver::advance(0.5);
 }
 
 // The home tab's survey shortcut: the first survey answered (a choice for each choice
