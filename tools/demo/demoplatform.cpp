@@ -177,8 +177,9 @@ bool DemoPlatform::Photo(const test::RecordedRequest& request, test::MadeReply* 
   return true;
 }
 
-// A picture sent in a chat comes as the form part "pic" of command 803; the reply's item
-// names where the picture and its thumbnail are served, the links the chat message carries.
+// A picture sent in a chat comes as the form part "pic" of command 803, a room's picture as
+// that of 804; the reply's item names where the picture and its thumbnail are served, the
+// links the chat message or the room then carries.
 // The demo's thumbnail is the picture itself. The oldest pictures are dropped beyond the ones
 // kept, so a long chat cannot fill the server's memory.
 bool DemoPlatform::ChatPicture(const test::RecordedRequest& request, test::MadeReply* answer) {
@@ -205,12 +206,13 @@ bool DemoPlatform::ChatPicture(const test::RecordedRequest& request, test::MadeR
     answer->body = "no such picture\n";
     return true;
   }
-  if (request.Command() != "803") return false;
+  const std::string no = request.Command();
+  if (no != "803" && no != "804") return false;
   const test::RecordedPart* pic = request.multipart_ok ? request.FindPart("pic") : nullptr;
   const std::string bytes = pic ? pic->content : "";
   const std::string type = PictureType(bytes);
-  if (bytes.size() > kMaxPhoto || type.empty()) {
-    Answer(answer, EmptyReply("803", -1));
+  if (bytes.size() > kMaxPhoto || type.empty() || (no == "804" && request.Param("id").empty())) {
+    Answer(answer, EmptyReply(no, -1));
     return true;
   }
   const int n = ++chatPictureCount_;
@@ -218,7 +220,7 @@ bool DemoPlatform::ChatPicture(const test::RecordedRequest& request, test::MadeR
   while (chatPictures_.size() > kChatPicturesKept) chatPictures_.erase(chatPictures_.begin());
   const std::string base = "@BASE_URL@" + prefix + std::to_string(n), ext = type == "image/png" ? ".png" : ".jpg";
   TiXmlElement root("root");
-  root.SetAttribute("no", "803");
+  root.SetAttribute("no", no.c_str());
   root.SetAttribute("errno", 0);
   TiXmlElement item("item");
   item.SetAttribute("url", (base + ext).c_str());

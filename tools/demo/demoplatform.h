@@ -38,7 +38,7 @@ class DemoPlatform {
   static constexpr const char* kPhotoPath = "/mlearn/photos/";
   /// The largest photo the platform takes, bytes.
   static constexpr size_t kMaxPhoto = 2u << 20;
-  /// Where the pictures sent in chats (803) are served, "<kChatPicturePath><n>.<png|jpg>" and
+  /// Where the pictures sent in chats (803) and rooms' pictures (804) are served, "<kChatPicturePath><n>.<png|jpg>" and
   /// their thumbnails "<kChatPicturePath><n>-thumb.<png|jpg>"; the platform keeps the last
   /// kChatPicturesKept.
   static constexpr const char* kChatPicturePath = "/mlearn/chatpics/";

@@ -609,35 +609,39 @@ TEST_F(DemoPlatformTest, AnUploadedPhotoIsTheProfilesPhoto) {
   EXPECT_EQ(404, status) << "the photo it replaced";
 }
 
-// A picture sent in a chat (803) is answered with the links of the picture and its thumbnail,
-// which then serve it; what is not a picture, or too big, is refused with no links, and the
-// oldest pictures go once more are sent than the platform keeps.
+// A picture sent in a chat (803) or given a room (804) is answered with the links of the
+// picture and its thumbnail, which then serve it; what is not a picture, or too big, or a room
+// picture for no room, is refused with no links, and the oldest pictures go once more are sent
+// than the platform keeps.
 TEST_F(DemoPlatformTest, AChatPictureSentIsServedFromTheLinksItsReplyNames) {
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "chat",
                     jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(500, '\1');
   struct Case {
     const char* name;
+    const char* query;
     const char* part;
     std::string bytes;
     const char* error;
     const char* ext;  // of the links named; "" for none
   };
   const Case kCases[] = {
-      {"a PNG", "pic", png, "0", ".png"},
-      {"a JPEG", "pic", jpeg, "0", ".jpg"},
-      {"not a picture", "pic", "GIF89a", "-1", ""},
-      {"empty", "pic", "", "-1", ""},
-      {"under another name", "photo", png, "-1", ""},
-      {"too big", "pic", png + std::string(2u << 20, 'x'), "-1", ""},
+      {"a PNG", "no=803", "pic", png, "0", ".png"},
+      {"a JPEG", "no=803", "pic", jpeg, "0", ".jpg"},
+      {"a room's picture", "no=804&id=dg-1", "pic", png, "0", ".png"},
+      {"a picture for no room", "no=804", "pic", png, "-1", ""},
+      {"not a picture", "no=803", "pic", "GIF89a", "-1", ""},
+      {"empty", "no=803", "pic", "", "-1", ""},
+      {"under another name", "no=803", "photo", png, "-1", ""},
+      {"too big", "no=803", "pic", png + std::string(2u << 20, 'x'), "-1", ""},
   };
   std::string first;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     long status = 0;
-    std::string body = HttpPostFile(base_ + "/mlearn/api?sid=s&no=803&ver=216", c.part, c.bytes, &status);
+    std::string body = HttpPostFile(base_ + "/mlearn/api?sid=s&" + c.query + "&ver=216", c.part, c.bytes, &status);
     Reply r = Parse(std::move(body), status);
     ASSERT_EQ(200, r.status) << r.body;
-    EXPECT_EQ("803", r.RootAttr("no"));
+    EXPECT_EQ(std::string(c.query).substr(3, 3), r.RootAttr("no"));
     EXPECT_EQ(c.error, r.RootAttr("errno")) << r.body;
     const std::string url = AttrOf(r.Items().empty() ? nullptr : r.Items()[0], "url"),
                       thumb = AttrOf(r.Items().empty() ? nullptr : r.Items()[0], "thumb_url");
