@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "platform/foundation/fileio.h"
 #include "tools/demo/demofixtures.h"
@@ -15,15 +16,14 @@ namespace {
 
 constexpr int kPageSize = 30;
 
-// The comma-separated keys of a notice, each once.
-std::vector<std::string> Keys(const std::string& text) {
-  std::vector<std::string> keys;
+// The comma-separated keys of a notice.
+std::set<std::string> Keys(const std::string& text) {
+  std::set<std::string> keys;
   size_t from = 0;
   while (from <= text.size()) {
     size_t to = text.find(',', from);
     if (to == std::string::npos) to = text.size();
-    std::string key = text.substr(from, to - from);
-    if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+    if (to > from) keys.insert(text.substr(from, to - from));
     from = to + 1;
   }
   return keys;
@@ -189,11 +189,11 @@ std::unique_ptr<TiXmlDocument> DemoContent::Topic(const test::RecordedRequest& r
 // the order of the list (none when it names none the platform has).
 std::unique_ptr<TiXmlDocument> DemoContent::NewItems(const test::RecordedRequest& request) const {
   const std::string type = request.Param("cmdtype");
-  const std::vector<std::string> keys = Keys(request.Param("cmdkeys"));
+  const std::set<std::string> keys = Keys(request.Param("cmdkeys"));
   const bool all = type.empty() && keys.empty();
   auto doc = Root("230", -1, 0);
   for (const auto& item : newItems_) {
-    const bool named = std::find(keys.begin(), keys.end(), Attr(*item, "id")) != keys.end();
+    const bool named = keys.count(Attr(*item, "id")) > 0;
     if (all || (Attr(*item, "tx_type") == type && named)) doc->RootElement()->InsertEndChild(*item);
   }
   return doc;
