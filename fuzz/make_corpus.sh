@@ -2,8 +2,62 @@
 # Writes the seed corpora under fuzz/corpus/ from the tests' own fixtures and generators, so
 # every seed can be traced to where it came from. Run from anywhere; needs python3, openssl,
 # iconv and a build holding tools/ktvfpkg (KTVFPKG=path, else build/asan's).
+#
+#   fuzz/make_corpus.sh --large <folder>
+# writes instead the large seeds (tens to hundreds of KB) into <folder>/<target>/: structures
+# whose cost a careless reader multiplies (regions read over and over, counts that multiply,
+# parts hundreds of elements deep) and well-formed inputs of the same size beside them. They
+# are made, never committed: the build makes them into <build>/fuzz-large/ (the regression and
+# scripts/fuzz read them from there), with python3 alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --large ]; then
+  big=${2:?usage: fuzz/make_corpus.sh --large <folder>}
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  hostile=tests/engine/storage/hostile_fixtures.py
+  xml=tests/engine/xml/parse/hostile_xml.py
+  # large <target> <name> <prefix bytes> <generator> <args...>: the generator writes its
+  # output file last argument; the prefix (printf format) picks the target's mode.
+  large() {
+    local target=$1 name=$2 prefix=$3
+    shift 3
+    mkdir -p "$big/$target"
+    python3 -B "$@" "$work/out"
+    { printf "$prefix"; cat "$work/out"; } >"$big/$target/$name.tmp"
+    mv "$big/$target/$name.tmp" "$big/$target/$name"
+  }
+  # Packages: blocks each running to the end of the file, one item over and over under one
+  # name, an entry whose length a width of 2 cut, and a package of many entries.
+  large zpr_container_fuzz chain_overlapping '' "$hostile" zpr-chain 120000
+  large zpr_container_fuzz items_under_one_name '' "$hostile" zpr-names 60000
+  large zpr_container_fuzz width2_length_cut '' "$hostile" zpr-width2 70000
+  large zpr_container_fuzz many_entries '' "$hostile" zpr-plain 300000
+  # Clusters behind the byte that picks them: maps and blocks in one another, sections over
+  # one zlib stream, and well-formed clusters of each kind.
+  large clusters_fuzz efc_overlapping '\x01' "$hostile" efc-overlap 100000
+  large clusters_fuzz efc_many_fonts '\x01' "$hostile" efc-plain 200000
+  large clusters_fuzz ifc_shared_stream '\x00' "$hostile" ifc-overlap 100000
+  large clusters_fuzz ifc_many_sections '\x00' "$hostile" ifc-plain 200000
+  # XML parts logging an error every few bytes hundreds of elements deep (the handler target
+  # logs for inputs of even size), and a well-formed part; the SAX reader over them too.
+  large xml_parse_handler_fuzz deep_duplicate_leaves '' "$xml" deep-leaves 255000 254
+  large xml_parse_handler_fuzz deep_damaged_units '' "$xml" deep-errors 284000 200
+  large xml_parse_handler_fuzz many_sections '' "$xml" plain 200000
+  large xml_sax_fuzz deep_leaves '\x03' "$xml" deep-leaves 150000 254
+  large xml_sax_fuzz many_sections '\x00' "$xml" plain 200000
+  # KTVF parts through their schema trees, logged: a page of blocks 200 deep holding objects
+  # it refuses (version 1.2: 0x4a), and a structure part of many paragraphs (0xf8).
+  large main_entry_trees_fuzz page_deep_refused '\x4a' "$xml" ktvf-page 200000 200
+  large main_entry_trees_fuzz structure_paragraphs '\xf8' "$xml" ktvf-structure 200000
+  # A KTVF book of 300 pages from the document-model tests' fixture writer.
+  mkdir -p "$work/books" "$big/ktvf_file_fuzz"
+  python3 -B tests/engine/model/ktvf_fixtures.py "$work/books" --pages 300 >/dev/null
+  cp "$work/books/big.ktvf" "$big/ktvf_file_fuzz/book_300_pages"
+  exit 0
+fi
+
 out=fuzz/corpus
 ktvfpkg=${KTVFPKG:-build/asan/tools/ktvfpkg/ktvfpkg}
 tmp=$(mktemp -d)
@@ -227,6 +281,61 @@ mkdir -p "$out/$t" "$tmp/font"
 for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
   cp "$tmp/font/$f" "$out/$t/"
 done
+
+# Fonts a book brings, as the font engine loads them: the font tests' composite and odd
+# fonts, and fonts whose composites nest (tests/support/ttfchain.h writes the same): a few
+# levels, past the engine's bound, and components shared at every level.
+t=book_font_fuzz
+mkdir -p "$out/$t"
+for f in short_odd.ttf composite.ttf; do
+  cp "$tmp/font/$f" "$out/$t/"
+done
+python3 -B - "$out/$t" <<'PY'
+import struct, sys
+def chain(n, shared=False):
+    glyf = bytearray()
+    loca = [0, 0]
+    glyf += struct.pack(">hhhhhHH", 1, 100, 0, 500, 400, 3, 0) + b"\x01" * 4
+    glyf += struct.pack(">4h4h", 100, 400, 0, -400, 0, 0, 400, 0)
+    glyf += b"\0" * (-len(glyf) % 4)
+    loca.append(len(glyf))
+    for k in range(2, n + 1):
+        glyf += struct.pack(">hhhhh", -1, 100, 0, 500, 400)
+        parts = 2 if shared else 1
+        for part in range(parts):
+            glyf += struct.pack(">HHhh", 3 | (0x20 if part + 1 < parts else 0), k - 1, 0, 0)
+        glyf += b"\0" * (-len(glyf) % 4)
+        loca.append(len(glyf))
+    glyphs = n + 1
+    head = struct.pack(">IIIIHH16xhhhhHHhhh", 0x10000, 0x10000, 0, 0x5F0F3CF5, 11, 1000,
+                       100, 0, 500, 400, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhh8xhH", 0x10000, 800, -200, 0, 600, 100, 100, 500, 1, 0, 0,
+                       0, glyphs)
+    hmtx = struct.pack(">hh", 600, 100) * glyphs
+    maxp = struct.pack(">IH13H", 0x10000, glyphs, 4, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 2, min(n, 65535))
+    sub = struct.pack(">7H", 4, 16 + 24, 0, 6, 4, 1, 2) + struct.pack(">3H", 0x41, 0x42, 0xFFFF)
+    sub += struct.pack(">H", 0) + struct.pack(">3H", 0x41, 0x42, 0xFFFF)
+    sub += struct.pack(">3H", (n - 0x41) & 0xFFFF, (1 - 0x42) & 0xFFFF, 1) + struct.pack(">3H", 0, 0, 0)
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    post = struct.pack(">I28x", 0x30000)
+    fam = "Chain".encode("utf-16-be")
+    name = struct.pack(">HHH6H", 0, 1, 18, 3, 1, 0x409, 1, len(fam), 0) + fam
+    tables = [(b"cmap", cmap), (b"glyf", bytes(glyf)), (b"head", head), (b"hhea", hhea),
+              (b"hmtx", hmtx), (b"loca", b"".join(struct.pack(">I", o) for o in loca)),
+              (b"maxp", maxp), (b"name", name), (b"post", post)]
+    out = struct.pack(">IHHHH", 0x10000, len(tables), 128, 3, len(tables) * 16 - 128)
+    offset = 12 + 16 * len(tables)
+    body = b""
+    for tag, data in tables:
+        padded = data + b"\0" * (-len(data) % 4)
+        total = sum(struct.unpack(">%dI" % (len(padded) // 4), padded)) & 0xFFFFFFFF
+        out += tag + struct.pack(">III", total, offset + len(body), len(data))
+        body += padded
+    return out + body
+for name, font in (("chain3.ttf", chain(3)), ("chain20.ttf", chain(20)),
+                   ("shared6.ttf", chain(6, True)), ("shared12.ttf", chain(12, True))):
+    open(sys.argv[1] + "/" + name, "wb").write(font)
+PY
 
 # GSUB vertical forms: the layout tests' fixture fonts, and their GSUB tables bare.
 t=gsub_vert_fuzz
@@ -723,6 +832,7 @@ seed $t news '<html><head><title> Weekly &amp; news </title><style>p{color:red}<
 seed $t script '<script>if (a<b) document.write("</p>")</SCRIPT><!-- <a href="x"> -->text<style>a{}</style><a href = \x27./a/./b/../c\x27>c</a>'
 seed $t entities '&#x4E2D;&#25991; &#0; &#x110000; &unknown; &amp &;; &#xZZ; & &&&;'
 seed $t cut '<title>open<a href="x'
+seed $t qa_page '<h2>全部问题</h2><ul><li><a href="q.jsp?id=1"><b>请假</b> 流程</a></li><li>二</li></ul><ol><li>一<br>二</li></ol><hr><form action="ask.jsp" method=post><input type=hidden name=uid value="&#28436;"><input name=t placeholder=标题><textarea name=b>\n预</textarea><button> 提 问 </button><input type=checkbox></form><textarea>never closed'
 
 # Signature listing parts: what the document writes when it saves a signature, an empty list,
 # an entry whose own part is missing, an entry without its file and a part that is not XML.

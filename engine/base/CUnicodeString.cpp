@@ -1,5 +1,6 @@
-// CUnicodeString and the wide-text helpers. Buffers are exact-size C-heap blocks; the shared
-// m_chNil stands for every empty string and is never freed or written.
+// CUnicodeString and the wide-text helpers. Buffers are C-heap blocks, of exactly the text
+// when assigned and with room to spare once appended to; the shared m_chNil stands for every
+// empty string and is never freed or written.
 #include "engine/base/CUnicodeString.h"
 
 #include "engine/base/DKCodeConvert.h"
@@ -47,6 +48,7 @@ void CUnicodeString::FreeBuffer() {
   if (m_pBuffer != &m_chNil) std::free(m_pBuffer);
   m_pBuffer = &m_chNil;
   m_nLength = 0;
+  m_nCapacity = 0;
 }
 
 void CUnicodeString::DropMultiByte() {
@@ -65,7 +67,7 @@ void CUnicodeString::AssignChars(const wchar_t* text, size_t n) {
   buf[n] = 0;
   FreeBuffer();
   m_pBuffer = buf;
-  m_nLength = static_cast<unsigned>(n);
+  m_nLength = m_nCapacity = static_cast<unsigned>(n);
 }
 
 void CUnicodeString::AssignConverted(const char* text, DK_MULTIBYTE_TYPE type) {
@@ -87,19 +89,27 @@ void CUnicodeString::AssignConverted(const char* text, DK_MULTIBYTE_TYPE type) {
   }
   FreeBuffer();
   m_pBuffer = buf;
-  m_nLength = static_cast<unsigned>(n);
+  m_nLength = m_nCapacity = static_cast<unsigned>(n);
 }
 
 void CUnicodeString::AppendChars(const wchar_t* text, size_t n) {
   if (n == 0) return;
-  size_t total = m_nLength + n;
-  wchar_t* buf = static_cast<wchar_t*>(std::malloc((total + 1) * sizeof(wchar_t)));
-  if (!buf) return;
-  std::wmemcpy(buf, m_pBuffer, m_nLength);
-  std::wmemcpy(buf + m_nLength, text, n);
-  buf[total] = 0;
-  FreeBuffer();
-  m_pBuffer = buf;
+  const size_t total = static_cast<size_t>(m_nLength) + n;
+  if (total > 0xFFFFFFFEu) return;  // the length is 32 bits wide
+  if (m_pBuffer == &m_chNil || total > m_nCapacity) {
+    // Half again, so n appends copy each character a bounded number of times.
+    size_t room = static_cast<size_t>(m_nLength) + m_nLength / 2;
+    if (room < total) room = total;
+    if (room < 7) room = 7;
+    if (room > 0xFFFFFFFEu) room = 0xFFFFFFFEu;
+    void* old = m_pBuffer == &m_chNil ? nullptr : m_pBuffer;
+    wchar_t* buf = static_cast<wchar_t*>(std::realloc(old, (room + 1) * sizeof(wchar_t)));
+    if (!buf) return;  // out of memory: the string keeps its old contents
+    m_pBuffer = buf;
+    m_nCapacity = static_cast<unsigned>(room);
+  }
+  std::wmemcpy(m_pBuffer + m_nLength, text, n);
+  m_pBuffer[total] = 0;
   m_nLength = static_cast<unsigned>(total);
 }
 
@@ -150,7 +160,7 @@ void CUnicodeString::AssignUTF16(const unsigned char* bytes, long byteLength) {
   }
   buf[n] = 0;
   m_pBuffer = buf;
-  m_nLength = static_cast<unsigned>(n);
+  m_nLength = m_nCapacity = static_cast<unsigned>(n);
 }
 
 void CUnicodeString::Empty() {
@@ -163,7 +173,7 @@ void CUnicodeString::SetSize(unsigned n) {
   wchar_t* buf = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
   if (!buf) return;
   m_pBuffer = buf;
-  m_nLength = n;
+  m_nLength = m_nCapacity = n;
 }
 
 void CUnicodeString::SetAt(unsigned long i, wchar_t ch) {

@@ -1,5 +1,7 @@
-// CUnicodeString: the engine's wide string (UTF-32 wchar_t, exact-size C-heap buffer, shared
-// empty buffer), plus the plain wide-text helpers and constant strings every engine part uses.
+// CUnicodeString: the engine's wide string (UTF-32 wchar_t, C-heap buffer, shared empty
+// buffer), plus the plain wide-text helpers and constant strings every engine part uses. A
+// string assigned holds exactly its text; one appended to grows its buffer by half again, so
+// text built by appending costs time in proportion to its length.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 
@@ -78,6 +80,7 @@ class CUnicodeString {
   void DropMultiByte();
 
   unsigned m_nLength = 0;
+  unsigned m_nCapacity = 0;  // characters the buffer holds besides its final 0
   wchar_t* m_pBuffer = &m_chNil;
   char* m_pMultiByte = nullptr;
 };

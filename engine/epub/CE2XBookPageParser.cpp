@@ -8,6 +8,7 @@
 #include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKXMLTagAction.h"
 #include "engine/epub/EKHelpers.h"
+#include "engine/epub/EKPackageEntry.h"
 #include "engine/epub/EKResult.h"
 #include "engine/epub/EKXHTMLTags.h"
 #include "engine/storage/COCFContainer.h"
@@ -114,6 +115,21 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     ClearParseVars();
     return EKR_OUTOFMEMORY;
   }
+  // How far the document inflates is known before a byte is: one that would hold more text
+  // than a chapter may is damaged, and is not read at all.
+  OCF_PACKAGEFILEINFO info;
+  const long found = container->GetFileInfo(path.GetBuffer(), info);
+  if (found != 0) {
+    ClearParseVars();
+    return DKOrOutOfMemory(found, EKR_PAGE_EXTRACT);
+  }
+  if (EKDocumentInflatesTooFar(info)) {
+    DKLogError("epub: %ls damaged: inflates from %lu to %lu bytes", path.GetBuffer(),
+               static_cast<unsigned long>(info.compressedSize),
+               static_cast<unsigned long>(info.uncompressedSize));
+    ClearParseVars();
+    return EKR_PAGE_OVERSIZED;
+  }
   IEosStream* stream = nullptr;
   const long extracted = container->ExtractFile(path.GetBuffer(), stream);
   if (extracted != 0 || !stream) {
@@ -129,7 +145,12 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     if (styleSheetIds.empty()) styleSheetIds.push_back(page->pageId);
   }
   long rc = ParseStream(stream);
-  if (rc == EKR_XML_PARSE) {
+  if (rc == EKR_XML_PARSE && ExpansionRefused()) {
+    // Nothing of it is kept: the text read so far may already be megabytes of one entity.
+    DKLogError("epub: %ls damaged: entities expand past the bound", path.GetBuffer());
+    page->pageData.reset();
+    rc = EKR_XML_EXPANSION;
+  } else if (rc == EKR_XML_PARSE) {
     if (headSeen && bodyBegun) {
       // What was read stays, the text not yet cut included; the caller cannot see the cut in
       // the result, so it is logged.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -167,7 +169,22 @@ struct NodeCursor {
   __EKTEXTNODEDATA* text = nullptr;
   const __EKMERCATOMINFO* record = nullptr;
   long page = 0;
+  int limit = 0;  // the node's text has no more characters than this
 };
+
+// A node starts with room for a line or so and doubles while its page takes more.
+constexpr int kFirstPositions = 64;
+
+bool GrowPositions(__EKTEXTNODEDATA& t, int limit) {
+  const long wanted = std::min<long>(limit, std::max(2L * t.capacity, 1L));
+  if (wanted <= t.capacity) return false;
+  std::unique_ptr<__DK_POS[]> grown(new (std::nothrow) __DK_POS[static_cast<size_t>(wanted)]);
+  if (!grown) return false;
+  std::copy(t.positions.get(), t.positions.get() + t.count, grown.get());
+  t.positions = std::move(grown);
+  t.capacity = static_cast<int>(wanted);
+  return true;
+}
 
 // What a run of one piece's characters on one line draws: 1 a background, 2 a border, 4 text
 // lines.
@@ -350,18 +367,23 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       }
       const wchar_t ch = static_cast<wchar_t>(atom.chCode);
       __EKTEXTNODEDATA* t = cursor.text;
-      if (t && cursor.record == rec && cursor.page == layout.page && t->count < t->capacity &&
+      if (t && cursor.record == rec && cursor.page == layout.page && t->count < cursor.limit &&
           t->text && t->text[t->count] == ch) {
-        t->positions[t->count++] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};
-        continue;
+        if (t->count == t->capacity && !GrowPositions(*t, cursor.limit)) {
+          cursor = NodeCursor();
+        } else {
+          t->positions[t->count++] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};
+          continue;
+        }
       }
       const long at = atom.nTextPos - rec->firstAtom;
       const wchar_t* text = nullptr;
-      int capacity = 1;
+      int limit = 1;  // the characters the node may come to hold: the rest of its text
       if (rec->text && at >= 0 && at < rec->textLength && rec->text[at] == ch) {
         text = rec->text + at;
-        capacity = static_cast<int>(
-            std::max(1L, std::min(rec->textLength - at, static_cast<long>(rec->atomCount))));
+        limit = static_cast<int>(std::max(
+            1L, std::min({rec->textLength - at, static_cast<long>(rec->atomCount),
+                          static_cast<long>(std::numeric_limits<int>::max())})));
       } else if (ch == L'-') {
         text = EK_MERCSTR_MINUS;  // a hyphen the engine inserted
       } else {
@@ -383,6 +405,9 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
           rec->piece && rec->piece->style && rec->piece->style->IsImportant(EK_FIELD_COLOR);
       data->text = text;
       data->rubyText = rec->rubyText;
+      // Sized by what the page takes, not by the rest of the piece: a paragraph of a
+      // thousand pages would otherwise give each of them room for all that follows.
+      const int capacity = std::min(limit, kFirstPositions);
       data->positions = std::make_unique<__DK_POS[]>(static_cast<size_t>(capacity));
       data->capacity = capacity;
       data->positions[0] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};
@@ -391,7 +416,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       node->linkUrl = rec->linkUrl;
       AddStructureNode(*node, data->id);
       const bool placed = cb->AddNodeToPage(layout.page, m_lCurrentChapter, std::move(node)) == 1;
-      cursor = placed ? NodeCursor{data, rec, layout.page} : NodeCursor();
+      cursor = placed ? NodeCursor{data, rec, layout.page, limit} : NodeCursor();
     }
   }
   SaveStructurePieceIDs();

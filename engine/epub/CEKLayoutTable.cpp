@@ -599,7 +599,7 @@ void CEKLayoutProcessor::SetTableCellWidth(__EKHTMLTABLEPIECEINFO& table, __EKHT
   const double x0 = table.columns[std::min<size_t>(cell.column, table.columns.size() - 1)].x0;
   const double x1 = table.columns[last].x1;
   const double width = x1 - x0;
-  __EKHTMLBLOCKINFO& b = cell.block;
+  __EKHTMLBLOCKINFO& b = cell.Flow().block;
   b = __EKHTMLBLOCKINFO();
   b.piece = cell.startPiece;
   b.style = cell.startPiece ? cell.startPiece->style : nullptr;
@@ -627,7 +627,7 @@ void CEKLayoutProcessor::SetTableCellWidth(__EKHTMLTABLEPIECEINFO& table, __EKHT
     pl = pr = 0;
   }
   b.decorated = false;
-  __EKPAGELAYOUTDATA& l = cell.layout;
+  __EKPAGELAYOUTDATA& l = cell.Flow().layout;
   l.x0 = b.box.x0;
   l.x1 = b.box.x1;
   TableShrink(l.x0, l.x1, pl, pr);
@@ -639,21 +639,21 @@ namespace {
 
 // The cell's flow restarts at (page, y) with its own block as the base of its stack.
 void ResetCellFlow(__EKHTMLTDINFO& cell, long page, double y, long announced) {
-  __EKPAGELAYOUTDATA& l = cell.layout;
+  __EKPAGELAYOUTDATA& l = cell.Flow().layout;
   l.page = page;
   l.y = y;
   l.carriedMargin = 0;
   l.hasLines = false;
   l.pendingPieces.clear();
   l.blockStack.clear();
-  l.blockStack.push_back(std::make_unique<__EKHTMLBLOCKINFO>(cell.block));
+  l.blockStack.push_back(std::make_unique<__EKHTMLBLOCKINFO>(cell.Flow().block));
   l.baseBlocks = 1;
   l.uncountedBlocks = 0;
   l.lastInlineStyle = nullptr;
   l.announcedPage = announced;
   l.pageHasContent = false;
-  double x0 = cell.block.box.x0, x1 = cell.block.box.x1;
-  TableShrink(x0, x1, cell.block.padding[EK_SIDE_LEFT], cell.block.padding[EK_SIDE_RIGHT]);
+  double x0 = cell.Flow().block.box.x0, x1 = cell.Flow().block.box.x1;
+  TableShrink(x0, x1, cell.Flow().block.padding[EK_SIDE_LEFT], cell.Flow().block.padding[EK_SIDE_RIGHT]);
   l.x0 = x0;
   l.x1 = x1;
 }
@@ -687,15 +687,15 @@ void CEKLayoutProcessor::TableMercProcess(__EKHTMLTABLEPIECEINFO& table) {
       SetTableCellWidth(table, *cell);
       ResetCellFlow(*cell, 1, 0, 0);
       long index = 0;
-      CalcFixedLayoutInBox(cell->pieces, cell->layout, index, true);
-      cell->contentHeight = (cell->layout.page - 1) * pageHeight + cell->layout.y;
-      const double pads = cell->block.padding[EK_SIDE_TOP] + cell->block.padding[EK_SIDE_BOTTOM];
+      CalcFixedLayoutInBox(cell->pieces, cell->Flow().layout, index, true);
+      cell->contentHeight = (cell->Flow().layout.page - 1) * pageHeight + cell->Flow().layout.y;
+      const double pads = cell->Flow().block.padding[EK_SIDE_TOP] + cell->Flow().block.padding[EK_SIDE_BOTTOM];
       cell->spannedHeight = 0;
       if (cell->rowspan == 1) height = std::max(height, cell->contentHeight + pads);
     }
     for (__EKHTMLTDINFO* c : row->carried) {
       if (c->row + c->rowspan - 1 != row->index) continue;
-      const double pads = c->block.padding[EK_SIDE_TOP] + c->block.padding[EK_SIDE_BOTTOM];
+      const double pads = c->Flow().block.padding[EK_SIDE_TOP] + c->Flow().block.padding[EK_SIDE_BOTTOM];
       height = std::max(height, c->contentHeight + pads - c->spannedHeight - table.spacingY);
     }
     // A row that fits on a page is not split.
@@ -704,10 +704,10 @@ void CEKLayoutProcessor::TableMercProcess(__EKHTMLTABLEPIECEINFO& table) {
       NextPage(root, false);
     }
     for (const auto& cell : row->cells) {
-      ResetCellFlow(*cell, root.page, root.y + cell->block.padding[EK_SIDE_TOP],
+      ResetCellFlow(*cell, root.page, root.y + cell->Flow().block.padding[EK_SIDE_TOP],
                     root.announcedPage);
-      cell->block.box.startPage = root.page;
-      cell->block.box.top = cl->marginTop + root.y;
+      cell->Flow().block.box.startPage = root.page;
+      cell->Flow().block.box.top = cl->marginTop + root.y;
     }
     long bottomPage = root.page;
     double bottomY = root.y + height;
@@ -720,7 +720,7 @@ void CEKLayoutProcessor::TableMercProcess(__EKHTMLTABLEPIECEINFO& table) {
     for (const auto& cell : row->cells) {
       cell->spannedHeight = height;
       if (cell->rowspan != 1) continue;
-      if (first) cell->layout.breakMark = 1;
+      if (first) cell->Flow().layout.breakMark = 1;
       first = false;
       AddTableContent(*cell, bottomPage, bottomY);
     }
@@ -730,15 +730,21 @@ void CEKLayoutProcessor::TableMercProcess(__EKHTMLTABLEPIECEINFO& table) {
       AddTableContent(*c, bottomPage, bottomY);
     }
     auto close = [&](__EKHTMLTDINFO& c) {
-      c.block.box.endPage = bottomPage;
-      c.block.box.bottom = cl->marginTop + bottomY;
-      if (deliver) PageAddBoxPath(c.block.box, c.block.style, false);
+      c.Flow().block.box.endPage = bottomPage;
+      c.Flow().block.box.bottom = cl->marginTop + bottomY;
+      if (deliver) PageAddBoxPath(c.Flow().block.box, c.Flow().block.style, false);
     };
     for (const auto& cell : row->cells) {
-      if (cell->rowspan == 1) close(*cell);
+      if (cell->rowspan == 1) {
+        close(*cell);
+        cell->Release();
+      }
     }
     for (__EKHTMLTDINFO* c : row->carried) {
-      if (c->row + c->rowspan - 1 == row->index) close(*c);
+      if (c->row + c->rowspan - 1 == row->index) {
+        close(*c);
+        c->Release();
+      }
     }
     if (bottomPage > root.page) {
       NextPage(root, false);
@@ -758,20 +764,20 @@ void CEKLayoutProcessor::TableMercProcess(__EKHTMLTABLEPIECEINFO& table) {
 
 void CEKLayoutProcessor::AddTableContent(__EKHTMLTDINFO& cell, long& bottomPage,
                                          double& bottomY) {
-  const double top = cell.block.padding[EK_SIDE_TOP];
-  const double bottom = cell.block.padding[EK_SIDE_BOTTOM];
+  const double top = cell.Flow().block.padding[EK_SIDE_TOP];
+  const double bottom = cell.Flow().block.padding[EK_SIDE_BOTTOM];
   const double free = std::max(0.0, cell.spannedHeight - top - bottom - cell.contentHeight);
   if (cell.verticalAlign == kVAlignBottom) {
-    cell.layout.y += free;
+    cell.Flow().layout.y += free;
   } else if (cell.verticalAlign != kVAlignTop) {
-    cell.layout.y += free / 2;
+    cell.Flow().layout.y += free / 2;
   }
   long index = 0;
-  CalcFixedLayoutInBox(cell.pieces, cell.layout, index, false);
-  const double end = cell.layout.y + bottom;
-  if (cell.layout.page > bottomPage ||
-      (cell.layout.page == bottomPage && end > bottomY + kTableEps)) {
-    bottomPage = cell.layout.page;
+  CalcFixedLayoutInBox(cell.pieces, cell.Flow().layout, index, false);
+  const double end = cell.Flow().layout.y + bottom;
+  if (cell.Flow().layout.page > bottomPage ||
+      (cell.Flow().layout.page == bottomPage && end > bottomY + kTableEps)) {
+    bottomPage = cell.Flow().layout.page;
     bottomY = std::min(end, m_pCurrentLayout->contentHeight);
   }
 }

@@ -1,5 +1,6 @@
 // The OPF reader. Names match exactly, case included; Dublin Core elements are read only under
-// a declared Dublin Core prefix. Several elements of one metadata kind are joined with ", ".
+// a declared Dublin Core prefix. Several elements of one metadata kind are joined with ", ",
+// once, when the package has been read; a kind keeps its first kMaxEntriesPerKind elements.
 #include "engine/epub/CEKOPFParser.h"
 
 #include "engine/epub/CEKBaseBook.h"
@@ -56,6 +57,7 @@ long CEKOPFParser::Parse(COCFContainer* container, const CUnicodeString& path,
   m_strPath = path;
   m_pBook = book;
   long rc = EKParsePackageEntry(*this, container, path);
+  StoreMetadata();
   ApplyRefinedRoles();
   if (!m_strCoverId.IsEmpty() && !book->metaCover) book->metaCover = book->FindById(m_strCoverId);
   if (rc == EKR_OK && !m_bSpineSeen) rc = EKR_PKG_NOSPINE;
@@ -70,6 +72,7 @@ long CEKOPFParser::Parse(COCFContainer* container, const CUnicodeString& path,
   m_bSpineSeen = false;
   m_creators.clear();
   m_refinedAuthors.clear();
+  for (std::vector<std::wstring>& texts : m_metaTexts) texts.clear();
   m_bInCreator = m_bInRoleMeta = false;
   return rc;
 }
@@ -159,7 +162,7 @@ long CEKOPFParser::OnEndElement(const EK_XMLCHAR*) {
     m_nMetaKind = 0;
     m_bInCreator = false;
     if (m_bInRoleMeta && Trimmed(m_roleText) == EK_METASTR_CREATOR_ATTRROLE_AUTHOR)
-      m_refinedAuthors.push_back(m_roleTarget);
+      m_refinedAuthors.insert(m_roleTarget);
     m_bInRoleMeta = false;
   }
   if (top == kPackage) RequestStop();
@@ -171,13 +174,37 @@ long CEKOPFParser::OnCharacter(const EK_XMLCHAR* text, int length) {
   if (m_bInRoleMeta) m_roleText.append(text, static_cast<size_t>(length));
   if (m_bInCreator) m_creators.back().text.append(text, static_cast<size_t>(length));
   if (m_nMetaKind <= 0 || m_nMetaKind >= EK_META_COUNT) return 0;
-  std::unique_ptr<CUnicodeString>& entry = m_pBook->info[m_nMetaKind];
-  if (!entry) entry.reset(new CUnicodeString());
-  if (m_bMetaFirstChunk && !entry->IsEmpty()) *entry += L", ";
-  m_bMetaFirstChunk = false;
-  CUnicodeString chunk(std::wstring(text, static_cast<size_t>(length)).c_str());
-  *entry += chunk;
+  std::vector<std::wstring>& texts = m_metaTexts[m_nMetaKind];
+  if (m_bMetaFirstChunk) {
+    m_bMetaFirstChunk = false;
+    if (texts.size() >= kMaxEntriesPerKind) {
+      m_nMetaKind = 0;  // read past
+      return 0;
+    }
+    texts.emplace_back();
+  }
+  // A chunk up to its first 0, as the text the book keeps ends there.
+  size_t n = 0;
+  while (n < static_cast<size_t>(length) && text[n]) ++n;
+  texts.back().append(text, n);
   return 0;
+}
+
+void CEKOPFParser::StoreMetadata() {
+  for (int kind = 1; kind < EK_META_COUNT; ++kind) {
+    const std::vector<std::wstring>& texts = m_metaTexts[kind];
+    std::unique_ptr<CUnicodeString>& entry = m_pBook->info[kind];
+    std::wstring joined = entry && !entry->IsEmpty() ? entry->GetBuffer() : L"";
+    bool any = entry != nullptr;
+    for (const std::wstring& t : texts) {
+      any = true;
+      if (t.empty()) continue;  // an element without text adds no separator
+      if (!joined.empty()) joined += L", ";
+      joined += t;
+    }
+    if (!any) continue;
+    entry.reset(new CUnicodeString(joined.c_str()));
+  }
 }
 
 void CEKOPFParser::StartMetadataElement(const EK_XMLCHAR* name, const EK_XMLCHAR** attributes) {
@@ -185,6 +212,10 @@ void CEKOPFParser::StartMetadataElement(const EK_XMLCHAR* name, const EK_XMLCHAR
   if ((!m_prefixDC.empty() && NameWithNS(name, m_prefixDC.c_str(), local)) ||
       (!m_prefixDC2.empty() && NameWithNS(name, m_prefixDC2.c_str(), local))) {
     if (NameEqualTo(local, EK_METASTR_CREATOR)) {
+      if (m_creators.size() >= kMaxEntriesPerKind) {
+        m_nMetaKind = 0;  // read past, text and role alike
+        return;
+      }
       const EK_XMLCHAR* role = AttrValue(attributes, EK_METASTR_CREATOR_ATTRROLE);
       m_nMetaKind = role && NameEqualWithoutNS(role, EK_METASTR_CREATOR_ATTRROLE_AUTHOR)
                         ? EK_META_AUTHOR
@@ -226,12 +257,7 @@ void CEKOPFParser::ApplyRefinedRoles() {
   bool changed = false;
   for (Creator& c : m_creators) {
     if (c.author || c.id.empty()) continue;
-    for (const std::wstring& id : m_refinedAuthors) {
-      if (id == c.id) {
-        c.author = changed = true;
-        break;
-      }
-    }
+    if (m_refinedAuthors.count(c.id)) c.author = changed = true;
   }
   if (!changed) return;
   std::wstring joined[2];  // creators, authors

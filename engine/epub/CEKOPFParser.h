@@ -2,8 +2,10 @@
 // manifest, spine, guide and tour, the navigation file and the cover candidates.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKXMLParser.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ class COCFContainer;
 
 class CEKOPFParser : public CEKXMLParser {
  public:
+  /// Elements of one metadata kind a book keeps (creators count as one kind); those after
+  /// them are read past. A book names a few; a package of thousands of titles is damaged.
+  static constexpr size_t kMaxEntriesPerKind = 128;
+
   CEKOPFParser();
   /// 0 when a spine was seen; EKR_PKG_BADARG, EKR_PKG_EXTRACT, EKR_PKG_XML, EKR_PKG_NOSPINE.
   /// What was read before a failure stays in the book.
@@ -44,6 +50,11 @@ class CEKOPFParser : public CEKXMLParser {
   CUnicodeString m_strCoverId;
   int m_nMetaKind = 0;
   bool m_bMetaFirstChunk = false;  // the next chunk starts a new element of its kind
+  // The texts of each kind's elements, joined with ", " into the book once the package is
+  // read (a text appended to at every element would be copied again each time).
+  std::vector<std::wstring> m_metaTexts[EK_META_COUNT];
+  /// Joins the kinds' texts into the book's information.
+  void StoreMetadata();
   std::wstring m_prefixOPF, m_prefixDC, m_prefixDC2;  // empty: none declared
   bool m_bSpineSeen = false;
   // Creators as read, whose role an EPUB 3 meta element may give later (refines="#id").
@@ -56,5 +67,5 @@ class CEKOPFParser : public CEKXMLParser {
   bool m_bInCreator = false;
   bool m_bInRoleMeta = false;  // a meta element giving the role of m_roleTarget
   std::wstring m_roleTarget, m_roleText;
-  std::vector<std::wstring> m_refinedAuthors;  // creator ids a role meta makes authors
+  std::set<std::wstring> m_refinedAuthors;  // creator ids a role meta makes authors
 };

@@ -75,8 +75,11 @@ bool CEKXMLParser::Reset() {
                         CEKExpatXMLParser::EndElement);
   XML_SetCharacterDataHandler(m_parser, CEKExpatXMLParser::Characters);
   XML_SetUnknownEncodingHandler(m_parser, CEKExpatXMLParser::UnknownEncoding, this);
-  // Documents from downloaded books: external entities stay unread.
+  // Documents from downloaded books: external entities stay unread, and internal ones may
+  // not turn a few hundred bytes into gigabytes of text (a reset restores expat's defaults).
   XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetBillionLaughsAttackProtectionActivationThreshold(m_parser, kExpansionThreshold);
+  XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_parser, kMaxAmplification);
   return true;
 }
 
@@ -101,6 +104,7 @@ long CEKXMLParser::ParseStream(IEosStream* stream) {
   m_bStopped = false;
   m_bStopRequested = false;
   m_bOutOfMemory = false;
+  m_bExpansionRefused = false;
   long result = EKR_OK;
   if (m_buffer.size() != kChunkBytes) m_buffer.assign(kChunkBytes, 0);
   if (!Reset()) {
@@ -137,7 +141,7 @@ long CEKXMLParser::ParseChunks(IEosStream* stream) {
                               final ? 0 : static_cast<int>(got), final ? XML_TRUE : XML_FALSE);
     if (m_bOutOfMemory) return EKR_OUTOFMEMORY;
     if (m_bStopRequested) return EKR_OK;
-    if (st != XML_STATUS_OK) return EKR_XML_PARSE;  // suspended for a re-read, or malformed
+    if (st != XML_STATUS_OK) return ParseFailure();  // suspended for a re-read, or malformed
     if (final) return EKR_OK;
   }
 }
@@ -182,7 +186,12 @@ long CEKXMLParser::ParseStreamWithTranscoding(IEosStream* stream) {
   XML_Status st = XML_Parse(m_parser, text.get(), static_cast<int>(bytes), XML_TRUE);
   if (m_bOutOfMemory) return EKR_OUTOFMEMORY;
   if (m_bStopRequested) return EKR_OK;
-  return st == XML_STATUS_OK ? EKR_OK : EKR_XML_PARSE;
+  return st == XML_STATUS_OK ? EKR_OK : ParseFailure();
+}
+
+long CEKXMLParser::ParseFailure() {
+  if (XML_GetErrorCode(m_parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) m_bExpansionRefused = true;
+  return EKR_XML_PARSE;
 }
 
 bool CEKXMLParser::NameEqualTo(const EK_XMLCHAR* a, const EK_XMLCHAR* b) const {

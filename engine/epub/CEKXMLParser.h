@@ -15,7 +15,9 @@ class IEosStream;
 /// Names, attribute names, values and text reach the callbacks as zero-terminated EK_XMLCHAR
 /// strings, one code point per unit; attributes are a null-terminated array of name, value
 /// pairs. Callback results are ignored. Input is never trusted: no external entity is ever
-/// read, parameter entities are not parsed, expat keeps its amplification limits.
+/// read, parameter entities are not parsed, and internal entities may add no more than a
+/// small bound of text (kExpansionThreshold, then kMaxAmplification times the document):
+/// past it the read stops with EKR_XML_PARSE and ExpansionRefused() says why.
 class CEKXMLParser {
  public:
   CEKXMLParser() = default;
@@ -30,9 +32,16 @@ class CEKXMLParser {
   /// The value of the first attribute whose name passes NameEqualTo; null when none.
   virtual const EK_XMLCHAR* AttrValue(const EK_XMLCHAR** attributes, const EK_XMLCHAR* name);
 
+  /// Entities expand freely up to this many bytes of text; beyond it the text they make may
+  /// not exceed kMaxAmplification times the document's own bytes. A book's own entities
+  /// (a few names for characters) stay far below both; a billion laughs meets them at once.
+  static constexpr unsigned long long kExpansionThreshold = 1024 * 1024;
+  static constexpr float kMaxAmplification = 4.0f;
+
   /// Opens the stream, reads it to the end and closes it. 0; EKR_INVALIDARG without a stream;
-  /// EKR_XML_OPEN, EKR_XML_READ; EKR_XML_PARSE for malformed or truncated input; codes of the
-  /// transcoded re-read. A stop asked for with RequestStop ends the read with 0.
+  /// EKR_XML_OPEN, EKR_XML_READ; EKR_XML_PARSE for malformed or truncated input, and for
+  /// entities expanding past the bound; codes of the transcoded re-read. A stop asked for
+  /// with RequestStop ends the read with 0.
   long ParseStream(IEosStream* stream);
   /// Creates or resets expat with this reader's callbacks; false without memory.
   bool Reset();
@@ -42,6 +51,9 @@ class CEKXMLParser {
   /// Ends the current parse from a callback as a success: the reader has what it wanted.
   void RequestStop();
   bool StopRequested() const { return m_bStopRequested; }
+  /// Whether the last ParseStream stopped because entities expanded past the bound: the
+  /// document is damaged, not merely cut short.
+  bool ExpansionRefused() const { return m_bExpansionRefused; }
 
   bool NameEqualTo(const EK_XMLCHAR* a, const EK_XMLCHAR* b) const;
   bool NameEqualWithoutNS(const EK_XMLCHAR* fullName, const EK_XMLCHAR* localName) const;
@@ -62,6 +74,8 @@ class CEKXMLParser {
  private:
   long ParseChunks(IEosStream* stream);
   long ParseStreamWithTranscoding(IEosStream* stream);
+  /// EKR_XML_PARSE for a failed XML_Parse, noting an expansion refused.
+  long ParseFailure();
   friend class CEKExpatXMLParser;
   const EK_XMLCHAR* Widen(const char* text, long bytes);
 
@@ -70,6 +84,7 @@ class CEKXMLParser {
   bool m_bStopped = false;        // waiting for the transcoded re-read
   bool m_bStopRequested = false;  // the reader's own stop: not a failure
   bool m_bOutOfMemory = false;    // a text could not be decoded for want of memory
+  bool m_bExpansionRefused = false;
   DK_MULTIBYTE_TYPE m_nCodePage = 0;
   std::vector<std::unique_ptr<wchar_t[]>> m_wide;  // decoded texts of one callback
   std::vector<const EK_XMLCHAR*> m_attrs;

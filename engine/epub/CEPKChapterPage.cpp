@@ -25,6 +25,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicRef.h"
@@ -48,6 +49,13 @@ Editor* EditorOf(Face* face) {
 
 const __DK_ARGBCOLOR kOpaqueBlack = {255, 0, 0, 0};
 
+/// The folder of a page part ("/Doc_1/Page_3(2)/" of "/Doc_1/Page_3(2)/Content.xml"), empty
+/// for a location without one.
+CUnicodeString PageFolder(const CUnicodeString& location) {
+  const int slash = location.ReverseFind(L'/');
+  return slash > 0 ? location.Left(static_cast<unsigned>(slash) + 1) : CUnicodeString();
+}
+
 __DK_ARGBCOLOR ToARGB(const __EKCOLORINFO& c) {
   if (c.kind != EK_COLOR_RGB) return kOpaqueBlack;
   return __DK_ARGBCOLOR{c.alpha, c.red, c.green, c.blue};
@@ -64,6 +72,7 @@ void CEPKChapter::TryToBuildPage(__EKPAGEDATA& record) {
   CXPLObject* made = nullptr;
   if (docEditor->InsertPage(doc->GetPageCount() + 1, nullptr, made) != 0 || !made) return;
   record.page = made;
+  m_recordOfPage[made] = &record;
   auto* page = dynamic_cast<CXPLPage*>(made);
   auto* pageEditor = EditorOf<CXPLPageEditor>(page);
   if (!page || !pageEditor) return;
@@ -114,6 +123,7 @@ CXPLObject* CEPKChapter::GetOrCreatePage(long n) {
 
 void CEPKChapter::DeletePage(__EKPAGEDATA& record) {
   CXPLObject* object = record.page;
+  m_recordOfPage.erase(object);
   record.page = nullptr;
   record.blockEditor = nullptr;
   record.resourceEditor = nullptr;
@@ -123,9 +133,16 @@ void CEPKChapter::DeletePage(__EKPAGEDATA& record) {
   if (!page || !docEditor) return;
   const unsigned number = page->GetPageNumber();
   if (number < 1 || number > doc->GetPageCount()) return;
-  // The edits of a page the document will never save: forget them before the page goes.
-  if (CXPLParserContext* context = doc->GetParserContext()) context->UnregisterChangedLocsUnder(page);
-  if (docEditor->RemovePage(number) == 0) doc->ClearRemovedPages();
+  // The edits of a page the document will never save: forget them before the page goes, and
+  // the names its folder took, so the next page built at this number takes them again
+  // instead of numbering on past every page built before it.
+  CXPLParserContext* context = doc->GetParserContext();
+  if (context) context->UnregisterChangedLocsUnder(page);
+  const CUnicodeString folder = PageFolder(page->GetLocation());
+  if (docEditor->RemovePage(number) == 0) {
+    doc->ClearRemovedPages();
+    if (context && context->RoadMap() && !folder.IsEmpty()) context->RoadMap()->ReleaseUnder(folder);
+  }
 }
 
 // ---- Links

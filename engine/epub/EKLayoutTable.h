@@ -7,6 +7,14 @@
 #include <memory>
 #include <vector>
 
+/// What a cell needs while it is laid out: its block and its own flow.
+struct __EKHTMLCELLFLOW {
+  __EKHTMLBLOCKINFO block;
+  __EKPAGELAYOUTDATA layout;
+};
+
+/// A cell as read; its flow exists only while its rows are laid out, so a table of a hundred
+/// thousand rows holds a few words a cell rather than a page flow each.
 struct __EKHTMLTDINFO {
   const __EKHTMLPIECE* startPiece = nullptr;
   const __EKHTMLPIECE* endPiece = nullptr;
@@ -20,8 +28,17 @@ struct __EKHTMLTDINFO {
   double contentWidth = 0;   // estimate of the narrowest useful width
   double contentHeight = 0;
   double spannedHeight = 0;  // of the rows spanned so far
-  __EKHTMLBLOCKINFO block;
-  __EKPAGELAYOUTDATA layout;
+  std::unique_ptr<__EKHTMLCELLFLOW> flow;
+
+  __EKHTMLCELLFLOW& Flow() {
+    if (!flow) flow = std::make_unique<__EKHTMLCELLFLOW>();
+    return *flow;
+  }
+  /// Once the cell's last row is placed: nothing of it is read again.
+  void Release() {
+    flow.reset();
+    std::vector<__EKHTMLPIECE*>().swap(pieces);
+  }
 };
 
 struct __EKHTMLTABLEROW {

@@ -22,6 +22,7 @@ enum : long {
   EKR_XML_OPEN = 7222,   // the stream does not open
   EKR_XML_READ = 7223,   // a chunk read failed
   EKR_XML_PARSE = 7224,  // expat reported an error, or the document ended early
+  EKR_XML_EXPANSION = 7226,  // (a chapter) entities expanded past the bound: it is damaged
   EKR_XML_RESTART = 1,   // no failure: stopped to read again through another code page
   EKR_XML_TRANSCODE = 51130130,
   EKR_XML_REWIND = 51130150,
@@ -56,6 +57,7 @@ enum : long {
   EKR_PAGE_EXTRACT = 7210,
   EKR_PAGE_TAGREFUSED = 7221,
   EKR_PAGE_NOBODY = 7225,
+  EKR_PAGE_OVERSIZED = 7227,  // inflates past the document ceiling or the inflation ratio
   EKR_PAGE_READER = 51020073,
 };
 

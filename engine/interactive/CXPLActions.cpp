@@ -173,26 +173,8 @@ long CXPLLaunchActionOp::SetParent(CXPLObject* parent) {
 }
 
 long CXPLLaunchActionOp::GetFileData(__DKFILEINFO& info) const {
-  CXPLParserContext* context = GetParserContext();
-  const CUnicodeString& location = m_file.GetLocation();
-  if (!context || location.IsEmpty()) return DKR_FAILED;
-  unsigned char* bytes = nullptr;
-  long long length = 0;
-  long rc = context->ExtractFileToMemory(location, bytes, length, false);
-  if (rc) return rc;
-  if (length > INT32_MAX) {
-    delete[] bytes;
-    return DKR_FAILED;
-  }
-  info.data = bytes;
-  info.length = static_cast<int32_t>(length);
-  const wchar_t* text = location.GetBuffer();
-  const wchar_t* dot = wcsrchr(text, L'.');
-  const wchar_t* slash = wcsrchr(text, L'/');
-  const wchar_t* extension = dot && (!slash || dot > slash) ? dot + 1 : L"";
-  wcsncpy(info.name, extension, sizeof(info.name) / sizeof(info.name[0]) - 1);
-  info.name[sizeof(info.name) / sizeof(info.name[0]) - 1] = L'\0';
-  return DKR_OK;
+  // Through the file reference, so an editor's replacement is what gets launched.
+  return m_file.GetData(info);
 }
 
 long CXPLLaunchActionOp::FreeFileData(__DKFILEINFO& info) const {

@@ -277,8 +277,9 @@ class IXEKLaunchActionOp {
   virtual DK_ACTION_LAUNCH_OSTYPE GetOSType() const = 0;
   /// The package location of the file; null when empty.
   virtual const wchar_t* GetFile() const = 0;
-  /// The file's bytes (new[], given back through FreeFileData) and its extension: 0, or the
-  /// package read's code (DKR_FAILED without a context or a location).
+  /// The file's bytes (new[], given back through FreeFileData) and its extension, read
+  /// through the file reference: an editor's pending replacement first, else the stored part;
+  /// 0, or the reference's code (DKR_INVALIDARG without a context or a location).
   virtual long GetFileData(__DKFILEINFO& info) const = 0;
   /// Empties the record; harmless on an empty one.
   virtual long FreeFileData(__DKFILEINFO& info) const = 0;

@@ -17,11 +17,23 @@
 
 namespace {
 
-// Inflated tables are far smaller than this in any package we write; a damaged stream that
-// claims more is refused instead of exhausting memory.
+// What a stored table may inflate to. Our tables deflate by 5 to 20 times (a block naming one
+// long path thousands of times, a little over 200); a stream that claims more than 256 times
+// its stored size is refused, so that a small block cannot make the reader hold a table, and
+// an item per record of it, far beyond what the block is.
 constexpr size_t kTableInflateLimit = 256u * 1024 * 1024;
+constexpr size_t kTableInflateFloor = 1u << 20;
+constexpr size_t kTableInflateRatio = 256;
+size_t TableInflateLimit(size_t stored) {
+  const size_t limit = stored > kTableInflateLimit / kTableInflateRatio ? kTableInflateLimit
+                                                                         : stored * kTableInflateRatio;
+  return limit < kTableInflateFloor ? kTableInflateFloor : limit;
+}
 
+// Writing refuses what the reader would take back as another value: a field of width N
+// holds positions and lengths below 2^(8N) only.
 long WriteField(IEosStream* s, int64_t value, int width) {
+  if (!DKFitsOffsetField(value, width)) return DKR_ZPR_FIELDWIDTH;
   return FillFieldInfo(s, &value, 8, width);
 }
 
@@ -30,15 +42,14 @@ long ReadField(IEosStream* s, int64_t& value, int width) {
   return ObtainFieldInfo(s, &value, 8, width);
 }
 
-// Writes a table as stored (zlib when asked); stored receives the bytes written.
-long WriteTable(IEosStream* s, std::vector<unsigned char>& raw, bool zlib,
-                std::vector<unsigned char>& stored, long deflateSite, long writeSite) {
-  if (zlib) {
-    if (!DKZlibDeflate(raw.data(), raw.size(), stored)) return deflateSite;
-  } else {
+// A table as it is stored: deflated when asked.
+long StoreTable(std::vector<unsigned char>& raw, bool zlib, std::vector<unsigned char>& stored,
+                long deflateSite) {
+  if (!zlib) {
     stored.swap(raw);
+    return 0;
   }
-  return s->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0 ? writeSite : 0;
+  return DKZlibDeflate(raw.data(), raw.size(), stored) ? 0 : deflateSite;
 }
 
 }  // namespace
@@ -68,6 +79,7 @@ void CEosEntryBlock::Clear() {
   m_bitsMagicChecked = false;
   std::memset(m_checksum, 0, sizeof m_checksum);
   m_readNames.clear();
+  m_readPaths.clear();
   m_writtenNames.clear();
   for (__ZPR_ENTRYITEM* item : m_items) delete item;
   m_items.clear();
@@ -96,7 +108,7 @@ bool CEosEntryBlock::IsNotSaved() const {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
+long CEosEntryBlock::Read(IEosStream* stream, int64_t position, BlockRanges* readBefore) {
   if (!stream || position < 0) return DKR_INVALIDARG;
   if (!m_pContainer || !DKIsValidOffsetWidth(m_offsetWidth) || !DKIsValidPackageVersion(m_version))
     return DKR_ZPR_BLOCKSETUP;
@@ -106,9 +118,17 @@ long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
   long rc = 0;
   std::vector<unsigned char> body;
   if ((rc = ReadBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_BASICINFO);
+  else if (readBefore && Overlaps(*readBefore, m_srcBlockPos, m_blockEnd)) rc = DKR_ZPR_CHAINBROKEN;
   else if ((rc = ReadChecksummedBody(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_CHECKSUM);
   else if ((rc = ReadNameTable(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_NAMETABLE);
   else if ((rc = ReadItemList(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_ITEMLIST);
+  if (rc == 0 && readBefore) {
+    try {
+      (*readBefore)[m_srcBlockPos] = m_blockEnd;
+    } catch (const std::bad_alloc&) {
+      rc = DKR_OUTOFMEMORY;
+    }
+  }
   if (rc != 0) {
     Clear();
     return rc;
@@ -117,7 +137,18 @@ long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
   m_dstBlockPos = m_srcBlockPos;
   m_dstBitStreamPos = m_srcBitStreamPos;
   m_readNames.clear();
+  m_readPaths.clear();
   return 0;
+}
+
+// A block is hashed whole and its tables read whole: a chain whose blocks lie in one another
+// would have the same bytes read once per block.
+bool CEosEntryBlock::Overlaps(const BlockRanges& ranges, int64_t start, int64_t end) {
+  auto after = ranges.upper_bound(start);
+  if (after != ranges.end() && after->first < end) return true;
+  if (after == ranges.begin()) return false;
+  --after;
+  return after->second > start;
 }
 
 long CEosEntryBlock::ReadBasicInfo() {
@@ -175,12 +206,13 @@ long CEosEntryBlock::ReadChecksummedBody(std::vector<unsigned char>& body) {
 long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
   if (!m_pContainer) return DKR_EB_NAMES_NOCONTAINER;
   m_readNames.clear();
+  m_readPaths.clear();
   if (m_nameTableSize == 0) return 0;
   std::vector<unsigned char> inflated;
   const unsigned char* table = body.data();
   size_t length = m_nameTableSize;
   if (m_compressFlags & 1) {
-    if (!DKZlibInflate(body.data(), m_nameTableSize, inflated, kTableInflateLimit))
+    if (!DKZlibInflate(body.data(), m_nameTableSize, inflated, TableInflateLimit(m_nameTableSize)))
       return DKR_EB_NAMES_INFLATE;
     table = inflated.data();
     length = inflated.size();
@@ -188,6 +220,7 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
   if (length < 4) return DKR_EB_NAMES_SHORT;
   int32_t count = static_cast<int32_t>(DKGetLE(table, 4));
   if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return DKR_EB_NAMES_COUNT;
+  std::map<CUnicodeString, uint32_t, CompareWString> byPath;
   size_t p = 4;
   for (int32_t i = 0; i < count; ++i) {
     size_t start = p + 16;
@@ -210,7 +243,13 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
     CUnicodeString path(wide);
     delete[] wide;
     if (m_readNames.count(key)) continue;  // a second record of a key is ignored
-    m_readNames[key] = path;
+    auto known = byPath.find(path);
+    if (known == byPath.end()) {
+      known = byPath.emplace(path, static_cast<uint32_t>(m_readPaths.size())).first;
+      m_readPaths.push_back(ReadPath{path, 0, 0});
+    }
+    ++m_readPaths[known->second].records;
+    m_readNames[key] = known->second;
   }
   return 0;
 }
@@ -221,13 +260,21 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
   std::vector<unsigned char> inflated;
   const unsigned char* list = body.data() + m_nameTableSize;
   size_t length = body.size() - m_nameTableSize;
+  const int n = m_offsetWidth;
+  const size_t recordSize = static_cast<size_t>(n) + 17;
+  bool cut = false;
   if (m_compressFlags & 2) {
-    if (!DKZlibInflate(list, length, inflated, kTableInflateLimit)) return DKR_EB_ITEMS_INFLATE;
+    // A list holds one item per name record and its end record: inflating further could only
+    // give items the block may not have (or bytes after the end record, which are not read).
+    size_t limit = TableInflateLimit(length);
+    const size_t useful = (static_cast<size_t>(m_readNames.size()) + 2) * recordSize;
+    if (useful < limit) limit = useful;
+    bool complete = false;
+    if (!DKZlibInflatePrefix(list, length, inflated, limit, complete)) return DKR_EB_ITEMS_INFLATE;
+    cut = !complete;
     list = inflated.data();
     length = inflated.size();
   }
-  const int n = m_offsetWidth;
-  const size_t recordSize = static_cast<size_t>(n) + 17;
   std::vector<__ZPR_ENTRYITEM*> items;
   auto fail = [&items](long code) {
     for (__ZPR_ENTRYITEM* it : items) delete it;
@@ -237,7 +284,10 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     const unsigned char* r = list + p;
     int op = r[0] & 0x0F;
     if (op > 4 && op != DK_ITEM_OP_END) return fail(DKR_EB_ITEMS_OPERATION);
-    if (op == DK_ITEM_OP_END) break;
+    if (op == DK_ITEM_OP_END) {
+      cut = false;
+      break;
+    }
     __ZPR_ENTRYITEM* item = new (std::nothrow) __ZPR_ENTRYITEM;
     if (!item) return fail(DKR_OUTOFMEMORY);
     item->Init();
@@ -258,10 +308,19 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
       delete item;
       return fail(DKR_EB_ITEMS_UNKNOWNNAME);
     }
-    item->name = found->second;
+    // One name record per item: the writer gives every item of a block a record of its path
+    // (two items of one path may name either of the path's two), so a path named by more items
+    // than it has records is a list that repeats items the block does not hold.
+    ReadPath& named = m_readPaths[found->second];
+    if (++named.used > named.records) {
+      delete item;
+      return fail(DKR_EB_ITEMS_NAMEREUSED);
+    }
+    item->name = named.path;
     item->enabled = 1;
     items.push_back(item);
   }
+  if (cut) return fail(DKR_EB_ITEMS_NAMEREUSED);  // more items than names, at least
   m_items = items;
   const long added = m_pContainer->AddItems(m_items);
   if (added != 0) return DKOrOutOfMemory(added, DKR_EB_ITEMS_ADD);
@@ -288,6 +347,7 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
     m_bitsMagicChecked = true;
   }
   long long at = 0;
+  long rc = 0;
   if (!DKAddOffset(m_srcBitStreamPos, item->srcDataOffset, at) || s->SetPos(at, DK_SEEK_BEGIN) != 0)
     return DKR_EB_BITS_SEEK;
   uint8_t check = 0;
@@ -310,8 +370,9 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   long long fileLength = s->GetLength();
   if (length < 0 || !DKAddOffset(start, length, end) || (fileLength >= 0 && end > fileLength))
     return DKR_EB_BITS_WINDOW;
+  if (m_pContainer && (rc = m_pContainer->ClaimRecord(item, at, end)) != 0) return rc;
   IEosStream* sub = nullptr;
-  long rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
+  rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
   if (rc != 0) return rc;
   item->dataStream.reset(sub);
   return 0;
@@ -329,14 +390,62 @@ long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
     return DKR_EB_SAVEBEGIN_SEEKEND;
   }
   m_dstBlockPos = stream->GetPos();
-  std::vector<unsigned char> names;
-  long rc = 0;
-  if ((rc = WriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
-  else if ((rc = WriteNameTable(names)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
-  else if ((rc = WriteItemList(names, keepOffsets)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
+  const long rc = WriteTables(keepOffsets, -1);
   m_writtenNames.clear();
   if (rc != 0) m_dstStream = nullptr;
   return rc;
+}
+
+// Both tables are made in memory first, so the whole layout of the block and of the bit
+// stream that follows it is known, and checked against the offset width, before a byte is
+// written: a save that cannot be read back is refused rather than written.
+long CEosEntryBlock::WriteTables(bool keepOffsets, int64_t bitStreamPos) {
+  std::vector<unsigned char> names, items;
+  long rc = 0;
+  if ((rc = BuildNameTable(names)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
+  if ((rc = BuildItemList(keepOffsets, items)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
+  if ((rc = CheckLayout(names.size(), items.size(), bitStreamPos)) != 0) return rc;
+  if ((rc = WriteBasicInfo()) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
+  if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return DKR_ZPR_WRITENAMES;
+  if (m_dstStream->WriteData(names.data(), static_cast<long long>(names.size())) != 0)
+    return DKR_ZPR_WRITENAMES;
+  m_nameTableEnd = m_dstStream->GetPos();
+  if (m_dstStream->WriteData(items.data(), static_cast<long long>(items.size())) != 0)
+    return DKR_ZPR_WRITEITEMS;
+  m_blockEnd = m_dstStream->GetPos();
+  std::vector<unsigned char> both;
+  try {
+    both.reserve(names.size() + items.size());
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  both.insert(both.end(), names.begin(), names.end());
+  both.insert(both.end(), items.begin(), items.end());
+  DKMD5(both.data(), both.size(), m_checksum);
+  return 0;
+}
+
+// Every field the save will write: the block's position (linked from the header or the block
+// before), its length and name-table size (4 bytes each), the bit stream's position, and each
+// record's offset and stored length. bitStreamPos < 0: the bit stream follows the block.
+long CEosEntryBlock::CheckLayout(size_t namesSize, size_t itemsSize, int64_t bitStreamPos) const {
+  const int n = m_offsetWidth;
+  const int64_t basic = 29 + 2LL * n;
+  const uint64_t length = static_cast<uint64_t>(basic) + namesSize + itemsSize;
+  if (namesSize > 0xFFFFFFFFu || length > 0xFFFFFFFFu) return DKR_ZPR_FIELDWIDTH;
+  long long blockEnd = 0, bits = bitStreamPos;
+  if (!DKAddOffset(m_dstBlockPos, static_cast<long long>(length), blockEnd)) return DKR_ZPR_FIELDWIDTH;
+  if (bits < 0) bits = blockEnd;
+  if (!DKFitsOffsetField(m_dstBlockPos, n) || !DKFitsOffsetField(bits, n) ||
+      !DKFitsOffsetField(m_nextBlockPos, n))
+    return DKR_ZPR_FIELDWIDTH;
+  for (const __ZPR_ENTRYITEM* item : m_items) {
+    if (!item->enabled || !DKIsDataOp(item->opType)) continue;
+    if (!DKFitsOffsetField(item->dstDataOffset, n)) return DKR_ZPR_FIELDWIDTH;
+    const long long data = item->dataStream ? item->dataStream->GetLength() : 0;
+    if (!DKFitsOffsetField(data, n)) return DKR_ZPR_FIELDWIDTH;
+  }
+  return 0;
 }
 
 long CEosEntryBlock::WriteBasicInfo() {
@@ -353,14 +462,13 @@ long CEosEntryBlock::WriteBasicInfo() {
   if (s->WriteData(m_checksum, 16) != 0) return DKR_EB_WRITEBASIC_CHECKSUM;
   if (WriteField(s, 0, 4) != 0) return DKR_EB_WRITEBASIC_NAMESIZE;
   m_nameTableStart = m_nameTableEnd = m_blockEnd = s->GetPos();
-  m_nameCount = 0;
   return 0;
 }
 
-long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
+long CEosEntryBlock::BuildNameTable(std::vector<unsigned char>& stored) {
   if (!m_dstStream) return DKR_INVALIDARG;
   if (!m_pContainer) return DKR_EB_WRITENAMES_NOCONTAINER;
-  if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return DKR_EB_WRITENAMES_POSITION;
+  m_nameCount = 0;
   int32_t count = 0;
   for (const __ZPR_ENTRYITEM* item : m_items) {
     if (!item) return DKR_EB_WRITENAMES_NOITEM;
@@ -389,17 +497,12 @@ long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
     table.push_back(0);
     delete[] utf8;
   }
-  long rc = WriteTable(m_dstStream, table, (m_compressFlags & 1) != 0, stored,
-                       DKR_EB_WRITENAMES_DEFLATE, DKR_EB_WRITENAMES_WRITE);
-  if (rc != 0) return rc;
-  m_nameTableEnd = m_dstStream->GetPos();
-  return 0;
+  return StoreTable(table, (m_compressFlags & 1) != 0, stored, DKR_EB_WRITENAMES_DEFLATE);
 }
 
-long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames, bool keepOffsets) {
+long CEosEntryBlock::BuildItemList(bool keepOffsets, std::vector<unsigned char>& stored) {
   const int n = m_offsetWidth;
-  if (!m_pContainer || !m_dstStream || m_nameTableEnd <= 0 || m_enabledItemCount < 0)
-    return DKR_EB_WRITEITEMS_SETUP;
+  if (!m_pContainer || !m_dstStream || m_enabledItemCount < 0) return DKR_EB_WRITEITEMS_SETUP;
   std::vector<unsigned char> list;
   int64_t running = 4;
   int64_t endOffset = 0;
@@ -410,15 +513,15 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
     bool skip = item->skippable && m_version > DK_PACKAGE_VERSION_1_0;
     list.push_back(static_cast<unsigned char>(op | (skip ? 0x10 : 0)));
     if (DKIsDataOp(op)) {
+      // The data's length is part of the layout checked before writing.
+      if (!item->dataStream) {
+        CEosEntryBlock* owner = m_pContainer->BlockOfItem(item);
+        const long read = owner ? owner->ReadBitStream(item) : DKR_EB_WRITEITEMS_READDATA;
+        if (read != 0) return DKOrOutOfMemory(read, DKR_EB_WRITEITEMS_READDATA);
+        if (!item->dataStream) return DKR_EB_WRITEITEMS_NODATA;
+      }
       if (!keepOffsets && !m_autoSaveMode) {
         item->dstDataOffset = running;
-        if (!item->dataStream) {
-          __ZPR_ENTRYITEM* it = item;
-          CEosEntryBlock* owner = m_pContainer->BlockOfItem(it);
-          const long read = owner ? owner->ReadBitStream(it) : DKR_EB_WRITEITEMS_READDATA;
-          if (read != 0) return DKOrOutOfMemory(read, DKR_EB_WRITEITEMS_READDATA);
-          if (!it->dataStream) return DKR_EB_WRITEITEMS_NODATA;
-        }
         long long length = item->dataStream->GetLength();
         if (length < 0) return DKR_EB_WRITEITEMS_NOLENGTH;
         running += length + n + item->codeCount + 2;
@@ -436,17 +539,7 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
   list.push_back(DK_ITEM_OP_END);
   DKPutLE(list, static_cast<uint64_t>(endOffset), n);
   list.insert(list.end(), 16, 0);
-  std::vector<unsigned char> stored;
-  long rc = WriteTable(m_dstStream, list, (m_compressFlags & 2) != 0, stored,
-                       DKR_EB_WRITEITEMS_DEFLATE, DKR_EB_WRITEITEMS_WRITE);
-  if (rc != 0) return rc;
-  m_blockEnd = m_dstStream->GetPos();
-  std::vector<unsigned char> both;
-  both.reserve(storedNames.size() + stored.size());
-  both.insert(both.end(), storedNames.begin(), storedNames.end());
-  both.insert(both.end(), stored.begin(), stored.end());
-  DKMD5(both.data(), both.size(), m_checksum);
-  return 0;
+  return StoreTable(list, (m_compressFlags & 2) != 0, stored, DKR_EB_WRITEITEMS_DEFLATE);
 }
 
 long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
@@ -456,6 +549,7 @@ long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
   if ((rc = ReWriteBasicInfo()) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_REWRITEBASIC);
   if (source && source->m_nextBlockPos != m_dstBlockPos) {
     const int n = m_offsetWidth;
+    if (!DKFitsOffsetField(m_dstBlockPos, n)) return DKR_ZPR_FIELDWIDTH;
     if (m_dstStream->SetPos(source->m_dstBlockPos + 8 + n, DK_SEEK_BEGIN) != 0 ||
         WriteField(m_dstStream, m_dstBlockPos, n) != 0)
       return DKR_ZPR_WRITELINK;
@@ -566,13 +660,9 @@ long CEosEntryBlock::AutoSaveEnd() {
     return DKR_EB_AUTOEND_POSITIONS;
   if (s->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_AUTOEND_SEEKEND;
   m_dstBlockPos = s->GetPos();
-  std::vector<unsigned char> names;
-  long rc = 0;
-  if ((rc = WriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
-  else if ((rc = WriteNameTable(names)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
-  else if ((rc = WriteItemList(names, true)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
-  else if ((rc = ReWriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_REWRITEBASIC);
-  else if (s->Flush() != 0) rc = DKR_ZPR_REWRITEBASIC;
+  long rc = WriteTables(true, m_dstBitStreamPos);
+  if (rc == 0 && (rc = ReWriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_REWRITEBASIC);
+  if (rc == 0 && s->Flush() != 0) rc = DKR_ZPR_REWRITEBASIC;
   m_writtenNames.clear();
   if (rc == 0) {
     // Written where it will be read: the block now counts as saved.
@@ -676,7 +766,15 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     IEosStream* s = m_dstStream;
     const int n = m_offsetWidth;
     if (!s || m_dstBlockPos < m_dstBitStreamPos) return DKR_EB_STORE_SETUP;
-    item->dstDataOffset = item->srcDataOffset = m_dstBlockPos - m_dstBitStreamPos;
+    // The record goes into the package at once and the block after it: its offset, its
+    // length and the place where the block will start must all fit the width.
+    const int64_t offset = m_dstBlockPos - m_dstBitStreamPos;
+    long long recordEnd = 0;
+    if (!DKFitsOffsetField(offset, n) || !DKFitsOffsetField(length, n) ||
+        !DKAddOffset(m_dstBlockPos, 2LL + n + item->codeCount + length, recordEnd) ||
+        !DKFitsOffsetField(recordEnd, n))
+      return DKR_ZPR_FIELDWIDTH;
+    item->dstDataOffset = item->srcDataOffset = offset;
     if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return DKR_EB_STORE_SEEK;
     if (s->WriteChar(0) != 0) return DKR_EB_STORE_CHECKBYTE;
     if (WriteField(s, 0, n) != 0) return DKR_EB_STORE_LENGTH;
@@ -765,6 +863,7 @@ long CEosEntryBlock::DeleteFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& ou
 long CEosEntryBlock::ModifyNextField(int64_t position) {
   if (position < 0) return DKR_ZPR_WRITELINK;
   if (!m_dstStream || m_dstBlockPos < 0) return DKR_EB_NEXTFIELD_NOSTREAM;
+  if (!DKFitsOffsetField(position, m_offsetWidth)) return DKR_ZPR_FIELDWIDTH;
   if (m_dstStream->SetPos(m_dstBlockPos + 8 + m_offsetWidth, DK_SEEK_BEGIN) != 0 ||
       WriteField(m_dstStream, position, m_offsetWidth) != 0)
     return DKR_ZPR_WRITELINK;
@@ -775,6 +874,7 @@ long CEosEntryBlock::ModifyNextField(int64_t position) {
 long CEosEntryBlock::ModifyDstBSOffset(int64_t position) {
   if (position < 0) return DKR_ZPR_WRITEBSOFFSET;
   if (!m_dstStream || m_dstBlockPos < 0) return DKR_EB_BSOFFSET_NOSTREAM;
+  if (!DKFitsOffsetField(position, m_offsetWidth)) return DKR_ZPR_FIELDWIDTH;
   if (m_dstStream->SetPos(m_dstBlockPos + 8, DK_SEEK_BEGIN) != 0 ||
       WriteField(m_dstStream, position, m_offsetWidth) != 0)
     return DKR_ZPR_WRITEBSOFFSET;
@@ -783,6 +883,8 @@ long CEosEntryBlock::ModifyDstBSOffset(int64_t position) {
 }
 
 void CEosEntryBlock::SwitchDstSrc(IEosStream* stream, int64_t blockPos, int64_t bitStreamPos) {
+  // Records are read from new places now: what was claimed where is the past.
+  if (m_pContainer) m_pContainer->ForgetRecordClaims();
   if (stream) m_dstStream = stream;
   if (blockPos >= 0) m_dstBlockPos = blockPos;
   if (bitStreamPos >= 0) m_dstBitStreamPos = bitStreamPos;

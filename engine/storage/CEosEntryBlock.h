@@ -25,10 +25,13 @@ class CEosEntryBlock {
   bool IsBlankEntry() const;
   bool IsNotSaved() const;
 
+  /// The byte ranges [start, end) of the blocks of a chain read so far, by start.
+  typedef std::map<int64_t, int64_t> BlockRanges;
   /// Reads the block at position: DKR_INVALIDARG, DKR_ZPR_BLOCKSETUP, or the failing step's code,
-  /// DKR_ZPR_BASICINFO to DKR_ZPR_ITEMLIST (the block is then empty). On success the items have
-  /// been handed to the container.
-  long Read(IEosStream* stream, int64_t position);
+  /// DKR_ZPR_BASICINFO to DKR_ZPR_ITEMLIST (the block is then empty); DKR_ZPR_CHAINBROKEN when
+  /// readBefore is given and the block overlaps one of its ranges (the block's own range is
+  /// added on success). On success the items have been handed to the container.
+  long Read(IEosStream* stream, int64_t position, BlockRanges* readBefore = nullptr);
   /// Gives a data item of this block its data stream; DKR_EB_BITS_NOOFFSET to DKR_EB_BITS_WINDOW
   /// for a record the file does not hold.
   long ReadBitStream(__ZPR_ENTRYITEM* item);
@@ -62,13 +65,16 @@ class CEosEntryBlock {
   static constexpr long long kInMemoryLimit = 52428800;  // 50 MiB: larger data gets its own file
 
  private:
+  static bool Overlaps(const BlockRanges& ranges, int64_t start, int64_t end);
   long ReadBasicInfo();
   long ReadChecksummedBody(std::vector<unsigned char>& body);
   long ReadNameTable(const std::vector<unsigned char>& body);
   long ReadItemList(const std::vector<unsigned char>& body);
+  long WriteTables(bool keepOffsets, int64_t bitStreamPos);
+  long CheckLayout(size_t namesSize, size_t itemsSize, int64_t bitStreamPos) const;
   long WriteBasicInfo();
-  long WriteNameTable(std::vector<unsigned char>& stored);
-  long WriteItemList(const std::vector<unsigned char>& storedNames, bool keepOffsets);
+  long BuildNameTable(std::vector<unsigned char>& stored);
+  long BuildItemList(bool keepOffsets, std::vector<unsigned char>& stored);
   long WriteBitStream(CEosEntryBlock* source);
   long ReWriteBasicInfo();
   long StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& record,
@@ -97,7 +103,15 @@ class CEosEntryBlock {
   int64_t m_nameTableEnd = 0;
   int32_t m_enabledItemCount = -1;
   int32_t m_nameCount = 0;
-  std::map<__ZPRNVALUE, CUnicodeString> m_readNames;
+  // The names of the block being read: each key's path, and per path how many name records
+  // it has and how many items have named it so far.
+  struct ReadPath {
+    CUnicodeString path;
+    uint32_t records = 0;
+    uint32_t used = 0;
+  };
+  std::map<__ZPRNVALUE, uint32_t> m_readNames;  // key -> index into m_readPaths
+  std::vector<ReadPath> m_readPaths;
   std::map<CUnicodeString, __ZPRNVALUE, CompareWString> m_writtenNames;
   unsigned char m_checksum[16] = {0};
 };

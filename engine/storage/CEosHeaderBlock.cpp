@@ -2,6 +2,7 @@
 #include "engine/storage/CEosHeaderBlock.h"
 
 #include "engine/base/IEosStream.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <cstring>
 
@@ -71,6 +72,8 @@ long CEosHeaderBlock::Read(IEosStream* stream) {
 
 long CEosHeaderBlock::Save(IEosStream* stream) {
   if (!stream) return DKR_INVALIDARG;
+  // Checked before the first byte: a header that cannot hold its position is not begun.
+  if (!DKFitsOffsetField(firstEntryBlockPos, offsetWidth)) return DKR_ZPR_FIELDWIDTH;
   unsigned char magic[14] = {'@', 'Z', 'P', 'R'};
   if (stream->WriteData(magic, 14) != 0) return DKR_ZPR_HEADERWRITE;
   if (!DKIsValidPackageVersion(version)) return DKR_HB_SAVE_BADVERSION;
@@ -91,6 +94,7 @@ long CEosHeaderBlock::SaveModify(IEosStream* stream, int32_t revisions, int64_t 
   if (!stream) return DKR_ZPR_HEADERMODIFY;
   if (!DKIsValidPackageVersion(version)) return DKR_HB_MODIFY_BADVERSION;
   if (position > 0 && position < kHeaderFixedSize + offsetWidth) return DKR_HB_MODIFY_POSITION;
+  if (position >= 0 && !DKFitsOffsetField(position, offsetWidth)) return DKR_ZPR_FIELDWIDTH;
   revisionCount = revisions;
   if (position >= 0) firstEntryBlockPos = position;
   if (stream->SetPos(16, DK_SEEK_BEGIN) != 0 || FillFieldInfo(stream, &revisionCount, 4, 4) != 0)

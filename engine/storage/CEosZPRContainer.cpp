@@ -13,10 +13,12 @@
 #include "engine/storage/CEosHeaderBlock.h"
 #include "engine/storage/CEosZPRNode.h"
 #include "engine/storage/DKStorageFileHooks.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -136,6 +138,24 @@ CEosZPRContainer::~CEosZPRContainer() {
 long CEosZPRContainer::Resolve(const wchar_t* path, CUnicodeString& out) const {
   if (!path) return DKR_INVALIDARG;
   return GetAbsoluteFileLoc(out, CUnicodeString(path), m_strBaseFolder);
+}
+
+long CEosZPRContainer::ClaimRecord(const __ZPR_ENTRYITEM* item, int64_t start, int64_t end) {
+  auto after = m_recordClaims.upper_bound(start);
+  if (after != m_recordClaims.end() && after->first < end && after->second.item != item)
+    return DKR_EB_BITS_SHARED;
+  if (after != m_recordClaims.begin()) {
+    auto before = std::prev(after);
+    if (before->second.end > start && before->second.item != item) return DKR_EB_BITS_SHARED;
+  }
+  try {
+    RecordClaim& claim = m_recordClaims[start];
+    claim.end = end;
+    claim.item = item;
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return 0;
 }
 
 CEosEntryBlock* CEosZPRContainer::BlockOfItem(const __ZPR_ENTRYITEM* item) const {
@@ -314,6 +334,7 @@ long CEosZPRContainer::DoLoad(DKStreamPtr package, bool readOnly, uint32_t revis
   int64_t pos = m_pHeader->firstEntryBlockPos;
   long long fileLength = stream->GetLength();
   std::set<int64_t> seen;  // a looping chain is a broken chain
+  CEosEntryBlock::BlockRanges ranges;  // and so is one whose blocks lie in one another
   for (uint32_t i = 0; i < toRead; ++i) {
     if (pos <= 0 || seen.count(pos) || (fileLength >= 0 && pos >= fileLength))
       return fail(pos <= 0 || seen.count(pos) ? DKR_ZPR_CHAINBROKEN : DKR_ZPR_BASICINFO);
@@ -322,7 +343,7 @@ long CEosZPRContainer::DoLoad(DKStreamPtr package, bool readOnly, uint32_t revis
         CEosEntryBlock(this, i, m_pHeader->version, m_nOffsetWidth, m_nNameTableType, m_nDefaultCompress);
     if (!block) return fail(DKR_OUTOFMEMORY);
     m_blocks.push_back(block);  // so that a failure releases the items the block handed over
-    rc = block->Read(stream, pos);
+    rc = block->Read(stream, pos, &ranges);
     if (rc != 0) return fail(DKSiteCode(rc, DKR_ZPR_LOAD_BLOCK));
     pos = block->NextBlockPos();
   }
@@ -340,6 +361,7 @@ long CEosZPRContainer::Unload() {
 }
 
 long CEosZPRContainer::DoUnload() {
+  m_recordClaims.clear();
   DestroyAllCachedStreams();
   DestroyRetiredStreams();
   m_package.reset();
@@ -617,10 +639,60 @@ long CEosZPRContainer::DoGetDetails(__ZPR_NODEDETAILS& d, IEosNode* node, uint32
   return 0;
 }
 
+// Where the structures of the whole chain begin (blocks, bit streams, records) and the end of
+// the file; empty when that cannot be known (an earlier revision loaded, a width of 8).
+std::vector<int64_t> CEosZPRContainer::StructureStarts() const {
+  std::vector<int64_t> starts;
+  if (m_nOffsetWidth >= 8 || !m_pHeader || !m_package) return starts;
+  size_t saved = 0;
+  for (const CEosEntryBlock* b : m_blocks)
+    if (b && !b->IsNotSaved()) ++saved;
+  if (saved != static_cast<size_t>(m_pHeader->revisionCount)) return starts;
+  const bool wasOpen = m_package->IsOpen();
+  if (!wasOpen && m_package->Open(DK_OPENMODE_READ) != 0) return starts;
+  const long long fileLength = m_package->GetLength();
+  if (!wasOpen) m_package->Close();
+  if (fileLength < 0) return starts;
+  for (const CEosEntryBlock* b : m_blocks) {
+    if (!b || b->IsNotSaved()) continue;
+    starts.push_back(b->SrcBlockPos());
+    starts.push_back(b->SrcBitStreamPos());
+    for (const __ZPR_ENTRYITEM* item : b->Items())
+      if (item && item->enabled && DKIsDataOp(item->opType))
+        starts.push_back(b->SrcBitStreamPos() + item->srcDataOffset);
+  }
+  starts.push_back(fileLength);
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+// A record of width N spans less than 2^(8N) data bytes. One followed by that many bytes or
+// more that no block, bit stream or record of the package begins in, up to the end of the file,
+// is a record whose length the width cut short: its data was stored whole after it.
+bool CEosZPRContainer::LengthCutShort(const __ZPR_ENTRYITEM* item,
+                                      const std::vector<int64_t>& starts) const {
+  if (starts.empty() || item->revisionIndex >= m_blocks.size()) return false;
+  const CEosEntryBlock* block = m_blocks[item->revisionIndex];
+  if (!block || block->IsNotSaved() || !item->dataStream) return false;
+  const long long length = item->dataStream->GetLength();
+  if (length < 0) return false;
+  const int64_t end = block->SrcBitStreamPos() + item->srcDataOffset + 2 + m_nOffsetWidth +
+                      item->codeCount + length;
+  auto next = std::lower_bound(starts.begin(), starts.end(), end);
+  const int64_t following = next == starts.end() ? starts.back() : *next;
+  return following - end > DKOffsetFieldMax(m_nOffsetWidth);
+}
+
 long CEosZPRContainer::ValidateFiles(bool all) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   if (m_blocks.empty()) return 0;
+  std::vector<int64_t> starts;
+  try {
+    starts = StructureStarts();
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
   for (auto& kv : m_pathMap) {
     ItemVec& history = kv.second;
     if (history.empty()) continue;
@@ -666,6 +738,7 @@ long CEosZPRContainer::ValidateFiles(bool all) {
       s->Close();
       if (!ok || total != expected) return DKR_ZPR_DATAUNREADABLE;
       if (sum != item->checkByte) return DKR_ZPR_CHECKSUM;
+      if (LengthCutShort(item, starts)) return DKR_ZPR_DATAUNREADABLE;
     }
   }
   return 0;

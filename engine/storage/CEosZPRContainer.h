@@ -96,6 +96,12 @@ class CEosZPRContainer : public IEosContainer {
   long CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record, const __DKDECORATIONINFO* steps,
                                    int count, bool inMemory);
   CEosEntryBlock* BlockOfItem(const __ZPR_ENTRYITEM* item) const;
+  /// Records the bytes [start, end) of the package as item's record: DKR_EB_BITS_SHARED when
+  /// they lie in another item's record read before. A writer gives every item a record of its
+  /// own; items naming one another's bytes would let a small package read as much as its
+  /// items name. Claims last until the blocks' places change (a save) or the package goes.
+  long ClaimRecord(const __ZPR_ENTRYITEM* item, int64_t start, int64_t end);
+  void ForgetRecordClaims() { m_recordClaims.clear(); }
   bool HasTempFolder() const { return !m_bNoTempFolder; }
 
   static constexpr long long kTempSwitchSize = 1073741824;  // a new shared temporary past 1 GiB
@@ -128,6 +134,8 @@ class CEosZPRContainer : public IEosContainer {
   IEosNode* GetNodeFromPath(const CUnicodeString& path) const;
   long DoGetDetails(__ZPR_NODEDETAILS& details, IEosNode* node, uint32_t revision);
   long EnsureData(__ZPR_ENTRYITEM* item, long rangeSite, long blockSite, long readSite);
+  std::vector<int64_t> StructureStarts() const;
+  bool LengthCutShort(const __ZPR_ENTRYITEM* item, const std::vector<int64_t>& starts) const;
   static bool IsLive(const ItemVec& history);
   long InitSchemaFilePath();
   CUnicodeString DoGetSchemaFilePath();
@@ -163,7 +171,7 @@ class CEosZPRContainer : public IEosContainer {
   long MergeLastEntry(SaveRun& run, int64_t start, int64_t end);
   long InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYITEM*>& items, int32_t& counter);
   /// 0 with a new copy in out; DKR_OUTOFMEMORY, or DKR_ZPR_GATHER when its data is unreadable.
-  long CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out);
+  long CreateEntryItemCopy(__ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out);
   bool HasPendingBlock() const;
 
   // Extraction and caches (CEosZPRContainerExtract.cpp).
@@ -218,6 +226,11 @@ class CEosZPRContainer : public IEosContainer {
   bool m_bNoTempFolder;
   bool m_bNoPathTree;
   std::map<CUnicodeString, std::vector<__ZPR_DECORATEDSTREAM>, CompareWString> m_cache;
+  struct RecordClaim {
+    int64_t end = 0;
+    const __ZPR_ENTRYITEM* item = nullptr;
+  };
+  std::map<int64_t, RecordClaim> m_recordClaims;  // records read, by where they begin
   std::deque<__ZPR_DECORATEDSTREAM> m_pendingTemps;
   std::deque<__ZPR_DECORATEDSTREAM> m_extractTemps;
   // A stream ExtractFile hands out is read by its caller (perhaps on another thread) for as

@@ -19,6 +19,7 @@
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
 #include "engine/storage/DKStorageFileHooks.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -432,6 +433,16 @@ struct CEosZPRContainer::SaveRun {
   bool copyBack = false;
   bool switchedToDest = false;      // saved blocks read from dest now
   std::unique_ptr<CEosEntryBlock> rewritten;
+  // A rewrite: the header as it was, and what the package takes once the file is in place.
+  struct Rewrite {
+    bool armed = false;
+    bool written = false;
+    bool taken = false;  // the package's blocks are the rewritten one now
+    int32_t counter = 0;
+    int32_t revisions = 0;
+    int64_t firstBlock = 0;
+    int storedWidth = 0;
+  } rewrite;
   // An append or merge into the package itself: what it held where the save may write, put
   // back by a failed save while undo.armed.
   struct Undo {
@@ -454,6 +465,17 @@ long CEosZPRContainer::DoSaveAs(const wchar_t* path, bool incremental, bool merg
   if (rc == 0) rc = incremental ? WriteIncremental(run, merge) : WriteRewrite(run);
   if (rc == 0 && run.dest->Flush() != 0) rc = DKR_ZPR_CANNOTWRITE;
   if (rc == 0 && run.sideFile) rc = MoveSideFileIntoPlace(run);
+  if (rc == 0 && run.rewrite.written) {
+    // Only now does the rewritten block stand for the package: a rewrite that fails before
+    // leaves the blocks read from the package as they were, to save again.
+    for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
+    m_blocks.clear();
+    if (run.rewritten) m_blocks.push_back(run.rewritten.release());
+    m_nNextGroup = run.rewrite.counter + 1;
+    m_linearizeCounters.clear();
+    m_nCurrentGroup = -1;
+    run.rewrite.taken = true;
+  }
   if (rc == 0) rc = AdoptSavedPackage(run);
   if (rc != 0) RollBackSave(run);
   if (run.memoryTemp.stream) DestroyRecord(run.memoryTemp);
@@ -612,6 +634,10 @@ long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
 // Full rewrite: one block holding the current content of every live path.
 long CEosZPRContainer::WriteRewrite(SaveRun& run) {
   IEosStream* dest = run.dest;
+  run.rewrite.armed = true;
+  run.rewrite.revisions = m_pHeader->revisionCount;
+  run.rewrite.firstBlock = m_pHeader->firstEntryBlockPos;
+  run.rewrite.storedWidth = m_pHeader->storedOffsetWidth;
   long rc = m_pHeader->Save(dest);
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_REWRITE_HEADER);
   if (m_blocks.empty())
@@ -640,12 +666,8 @@ long CEosZPRContainer::WriteRewrite(SaveRun& run) {
     if ((rc = m_pHeader->SaveModify(dest, 1, run.rewritten->DstBlockPos())) != 0)
       return DKSiteCode(rc, DKR_ZPR_REWRITE_LINK);
   }
-  for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
-  m_blocks.clear();
-  if (run.rewritten) m_blocks.push_back(run.rewritten.release());
-  m_nNextGroup = counter + 1;
-  m_linearizeCounters.clear();
-  m_nCurrentGroup = -1;
+  run.rewrite.counter = counter;
+  run.rewrite.written = true;
   return 0;
 }
 
@@ -710,6 +732,11 @@ long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
 // A failed save leaves the old package: blocks read from it again, and the side file not yet
 // renamed is destroyed with its half-written bytes.
 void CEosZPRContainer::RollBackSave(SaveRun& run) {
+  if (run.rewrite.armed && !run.rewrite.taken) {
+    m_pHeader->revisionCount = run.rewrite.revisions;
+    m_pHeader->firstEntryBlockPos = run.rewrite.firstBlock;
+    m_pHeader->storedOffsetWidth = run.rewrite.storedWidth;
+  }
   if (run.undo.armed) {
     IEosStream* package = m_package.get();
     for (const auto& [block, next] : run.undo.links) block->ModifyNextField(next);
@@ -792,6 +819,11 @@ long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) 
   const int64_t length = t->GetLength();
   // The far copy never overlaps the old block, which stays linked until the far copy is.
   int64_t far = std::max(start + length, end);
+  // Both copies are linked by their positions: a far copy the width cannot reach is refused
+  // before the file is touched.
+  if (!DKFitsOffsetField(far + blockAt, m_nOffsetWidth) ||
+      !DKFitsOffsetField(far + bitsAt, m_nOffsetWidth))
+    return DKR_ZPR_FIELDWIDTH;
   if (far > end) {
     static const unsigned char kZeros[512] = {0};
     if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEKEND);
@@ -837,8 +869,17 @@ long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) 
 // ---------------------------------------------------------------------------------------------
 // Gathering items for a rewrite (type 1) or a merge (type 2)
 
-long CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out) {
+long CEosZPRContainer::CreateEntryItemCopy(__ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out) {
   out = nullptr;
+  if (!item->dataStream && DKIsDataOp(item->opType)) {
+    // The item's own record is read first (claimed, as every record is, by the item it belongs
+    // to, and giving the item its codes and check byte); the copy reads it through a copy of
+    // that window.
+    CEosEntryBlock* block = BlockOfItem(item);
+    const long rc = block ? block->ReadBitStream(item) : DKR_ZPR_GATHER;
+    if (rc == DKR_EB_BITS_SHARED) return rc;
+    if (rc != 0 || !item->dataStream) return DKOrOutOfMemory(rc, DKR_ZPR_GATHER);
+  }
   std::unique_ptr<__ZPR_ENTRYITEM> copy(new (std::nothrow) __ZPR_ENTRYITEM);
   if (!copy) return DKR_OUTOFMEMORY;
   copy->Init();
@@ -860,10 +901,6 @@ long CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_EN
     // memory runs out.
     copy->dataStream.reset(item->dataStream->CreateCopy());
     if (!copy->dataStream) return DKR_OUTOFMEMORY;
-  } else if (DKIsDataOp(item->opType)) {
-    CEosEntryBlock* block = BlockOfItem(item);
-    const long rc = block ? block->ReadBitStream(copy.get()) : DKR_ZPR_GATHER;
-    if (rc != 0 || !copy->dataStream) return DKOrOutOfMemory(rc, DKR_ZPR_GATHER);
   }
   out = copy.release();
   return 0;
@@ -891,7 +928,7 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
         freeAll();
         return DKR_ZPR_GATHER;
       }
-    std::vector<const __ZPR_ENTRYITEM*> chosen;
+    std::vector<__ZPR_ENTRYITEM*> chosen;
     bool firstBecomesInsert = false;
     if (type == 1) {
       // The current content: the base and the appends after it.
@@ -902,8 +939,8 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
       }
       firstBecomesInsert = true;
     } else {
-      std::vector<const __ZPR_ENTRYITEM*> inP, inQ;
-      for (const __ZPR_ENTRYITEM* it : history) {
+      std::vector<__ZPR_ENTRYITEM*> inP, inQ;
+      for (__ZPR_ENTRYITEM* it : history) {
         if (it->revisionIndex == P) inP.push_back(it);
         else if (it->revisionIndex == Q) inQ.push_back(it);
       }
@@ -929,7 +966,7 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
     const __ZPR_ENTRYITEM* first = history.front();
     bool previousSkippable = false;
     for (size_t i = 0; i < chosen.size(); ++i) {
-      const __ZPR_ENTRYITEM* source = chosen[i];
+      __ZPR_ENTRYITEM* source = chosen[i];
       if (source->opType > DK_ITEM_OP_DELETE) {
         freeAll();
         return DKR_ZPR_GATHER;

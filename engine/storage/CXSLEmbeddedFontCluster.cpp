@@ -1,30 +1,21 @@
-// Embedded font cluster. Reading checks every position and size against the file before it
-// allocates or seeks; blocks and maps named by several index records are read once.
+// Embedded font cluster. Reading takes the file whole, once, and checks every position and size
+// against it; blocks stay where they lie in that copy (however many overlap), maps named by
+// several index records are read once, and a map lying in another is not read at all, so what
+// is kept is bounded by the file.
 #include "engine/storage/CXSLEmbeddedFontCluster.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
 
 #include "engine/base/IEosStream.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/storage/DKZPRUtil.h"
 
 namespace {
-long ReadU32(IEosStream* s, uint32_t& v, long site) {
-  unsigned char b[4];
-  long long got = 0;
-  if (s->GetData(b, 4, got) != 0 || got != 4) return site;
-  v = static_cast<uint32_t>(DKGetLE(b, 4));
-  return 0;
-}
-long ReadU8(IEosStream* s, uint8_t& v, long site) {
-  unsigned char b;
-  long long got = 0;
-  if (s->GetData(&b, 1, got) != 0 || got != 1) return site;
-  v = b;
-  return 0;
-}
+uint32_t U32(const unsigned char* p) { return static_cast<uint32_t>(DKGetLE(p, 4)); }
 long Put(IEosStream* s, uint64_t v, int width, long site) {
   std::vector<unsigned char> b;
   DKPutLE(b, v, width);
@@ -35,133 +26,150 @@ long Put(IEosStream* s, uint64_t v, int width, long site) {
 void CXSLEmbeddedFontCluster::Reset() {
   m_version = 1;
   flagA = flagB = 0;
+  m_file.clear();
+  m_file.shrink_to_fit();
   m_blocks.clear();
   m_maps.clear();
   m_fonts.clear();
+  m_blockAt.clear();
+  m_mapAt.clear();
+  m_mapRanges.clear();
 }
 
 long CXSLEmbeddedFontCluster::Load(IEosStream* stream) {
   Reset();
   if (!stream) return DKR_INVALIDARG;
-  std::unique_ptr<IEosStream, void (*)(IEosStream*)> buffered(nullptr, [](IEosStream* p) { delete p; });
-  IEosStream* s = stream;
-  if (!stream->AllowDirectSeek()) {
-    if (stream->Open(DK_OPENMODE_READ) != 0) return DKR_EFC_LOAD_OPEN;
-    IEosStream* copy = IEosStream::NewBufferStreamForStreamData(stream);
-    stream->Close();
-    if (!copy) return DKR_OUTOFMEMORY;
-    buffered.reset(copy);
-    s = copy;
+  long rc;
+  try {
+    rc = LoadFrom(stream);
+  } catch (const std::bad_alloc&) {
+    rc = DKR_OUTOFMEMORY;
   }
-  if (s->Open(DK_OPENMODE_READ) != 0) return DKR_EFC_LOAD_REOPEN;
+  m_blockAt.clear();
+  m_mapAt.clear();
+  m_mapRanges.clear();
+  return rc;
+}
+
+// The file is read whole once; every position and size of the index is then checked against
+// it, and blocks are kept as places in it.
+long CXSLEmbeddedFontCluster::LoadFrom(IEosStream* stream) {
+  if (stream->Open(DK_OPENMODE_READ) != 0)
+    return stream->AllowDirectSeek() ? DKR_EFC_LOAD_REOPEN : DKR_EFC_LOAD_OPEN;
   struct Closer {
     IEosStream* s;
     ~Closer() { s->Close(); }
-  } closer{s};
-  const long long fileLength = s->GetLength();
-  unsigned char magic[4];
-  long long got = 0;
-  if (s->GetData(magic, 4, got) != 0 || got != 4) return DKR_EFC_LOAD_MAGICREAD;
-  uint32_t version = 0, index = 0;
-  long rc;
-  if ((rc = ReadU32(s, version, DKR_EFC_LOAD_VERSIONREAD)) != 0) return rc;
-  if ((rc = ReadU8(s, flagA, DKR_EFC_LOAD_FLAGAREAD)) != 0) return rc;
-  if ((rc = ReadU8(s, flagB, DKR_EFC_LOAD_FLAGBREAD)) != 0) return rc;
-  if ((rc = ReadU32(s, index, DKR_EFC_LOAD_INDEXREAD)) != 0) return rc;
-  if (std::memcmp(magic, "!EFC", 4) != 0) return DKR_EFC_LOAD_MAGIC;
+  } closer{stream};
+  {
+    const long long length = stream->GetLength();
+    if (length > 0) m_file.reserve(static_cast<size_t>(length));
+    unsigned char piece[65536];
+    long long got = 0;
+    for (;;) {
+      if (stream->GetData(piece, sizeof piece, got) != 0) return DKR_EFC_LOAD_MAGICREAD;
+      if (got <= 0) break;
+      m_file.insert(m_file.end(), piece, piece + got);
+    }
+  }
+  const unsigned char* f = m_file.data();
+  const uint64_t fileLength = m_file.size();
+  if (fileLength < 4) return DKR_EFC_LOAD_MAGICREAD;
+  if (fileLength < 8) return DKR_EFC_LOAD_VERSIONREAD;
+  if (fileLength < 9) return DKR_EFC_LOAD_FLAGAREAD;
+  if (fileLength < 10) return DKR_EFC_LOAD_FLAGBREAD;
+  if (fileLength < 14) return DKR_EFC_LOAD_INDEXREAD;
+  const uint32_t version = U32(f + 4), index = U32(f + 10);
+  flagA = f[8];
+  flagB = f[9];
+  if (std::memcmp(f, "!EFC", 4) != 0) return DKR_EFC_LOAD_MAGIC;
   if (version != 1) return DKR_EFC_LOAD_VERSION;
   if (flagA > 1) return DKR_EFC_LOAD_FLAGA;
   if (flagB > 1) return DKR_EFC_LOAD_FLAGB;
   m_version = version;
-  if (index > fileLength || s->SetPos(index, DK_SEEK_BEGIN) != 0) return DKR_EFC_LOAD_INDEXSEEK;
-  uint32_t count = 0;
-  if ((rc = ReadU32(s, count, DKR_EFC_LOAD_COUNT)) != 0) return rc;
+  if (index > fileLength) return DKR_EFC_LOAD_INDEXSEEK;
+  if (index + 4ull > fileLength) return DKR_EFC_LOAD_COUNT;
+  const uint32_t count = U32(f + index);
   if (count == 0) return 0;
-  if (index + 4 + 12ull * count > static_cast<unsigned long long>(fileLength))
-    return DKR_EFC_LOAD_MAPPOS;
-  std::map<uint32_t, uint32_t> blockAt, mapAt;
+  if (index + 4 + 12ull * count > fileLength) return DKR_EFC_LOAD_MAPPOS;
+  m_fonts.reserve(count);
   const bool both = flagA == 1 && flagB == 1;
   for (uint32_t i = 0; i < count; ++i) {
-    if (s->SetPos(index + 4 + 12ll * i, DK_SEEK_BEGIN) != 0) return DKR_EFC_LOAD_RECORDSEEK;
-    uint32_t mapPos = 0, blockPos = 0, blockSize = 0;
-    if ((rc = ReadU32(s, mapPos, DKR_EFC_LOAD_MAPPOS)) != 0 ||
-        (rc = ReadU32(s, blockPos, DKR_EFC_LOAD_BLOCKPOS)) != 0 ||
-        (rc = ReadU32(s, blockSize, DKR_EFC_LOAD_BLOCKSIZE)) != 0)
-      return rc;
+    const unsigned char* record = f + index + 4 + 12ull * i;
+    const uint32_t mapPos = U32(record), blockPos = U32(record + 4), blockSize = U32(record + 8);
     bool haveBlock = false, haveMap = false;
     uint32_t bi = 0, mi = 0;
     if (!both) {
-      auto b = blockAt.find(blockPos);
-      if (b != blockAt.end()) {
+      auto b = m_blockAt.find(blockPos);
+      if (b != m_blockAt.end()) {
         bi = b->second;
         haveBlock = true;
-      } else if (ReadBlock(s, blockPos, blockSize, fileLength, bi) == 0) {
-        blockAt[blockPos] = bi;
+      } else if (ReadBlock(blockPos, blockSize, bi) == 0) {
+        m_blockAt[blockPos] = bi;
         haveBlock = true;
       }
-      auto m = mapAt.find(mapPos);
-      if (m != mapAt.end()) {
+      auto m = m_mapAt.find(mapPos);
+      if (m != m_mapAt.end()) {
         mi = m->second;
         haveMap = true;
-      } else if (ReadMap(s, mapPos, fileLength, mi) == 0) {
-        mapAt[mapPos] = mi;
+      } else if (ReadMap(mapPos, mi) == 0) {
+        m_mapAt[mapPos] = mi;
         haveMap = true;
       }
     }
-    Font f;
-    f.block = bi;
-    f.map = mi;
-    f.usable = haveBlock && haveMap;
-    m_fonts.push_back(f);
+    Font font;
+    font.block = bi;
+    font.map = mi;
+    font.usable = haveBlock && haveMap;
+    m_fonts.push_back(font);
   }
   return 0;
 }
 
-long CXSLEmbeddedFontCluster::ReadBlock(IEosStream* s, uint32_t pos, uint32_t size,
-                                        long long fileLength, uint32_t& index) {
+long CXSLEmbeddedFontCluster::ReadBlock(uint32_t pos, uint32_t size, uint32_t& index) {
   if (size == 0) return DKR_EFC_BLOCK_SEEK;
-  if (static_cast<long long>(pos) + size > fileLength || s->SetPos(pos, DK_SEEK_BEGIN) != 0)
-    return DKR_EFC_BLOCK_SEEK;
-  std::vector<unsigned char> data(size);
-  long long got = 0;
-  if (s->GetData(data.data(), size, got) != 0 || got != size) return DKR_EFC_BLOCK_READ;
-  m_blocks.push_back(std::move(data));
+  if (static_cast<uint64_t>(pos) + size > m_file.size()) return DKR_EFC_BLOCK_SEEK;
+  Block b;
+  b.offset = pos;
+  b.size = size;
+  b.inFile = true;
+  m_blocks.push_back(std::move(b));
   index = static_cast<uint32_t>(m_blocks.size() - 1);
   return 0;
 }
 
-long CXSLEmbeddedFontCluster::ReadMap(IEosStream* s, uint32_t pos, long long fileLength,
-                                      uint32_t& index) {
-  if (static_cast<long long>(pos) + 6 > fileLength || s->SetPos(pos, DK_SEEK_BEGIN) != 0)
-    return DKR_EFC_MAP_SEEK;
-  uint32_t count = 0;
-  uint8_t kind = 0, width = 0;
-  long rc;
-  if ((rc = ReadU32(s, count, DKR_EFC_MAP_COUNT)) != 0 ||
-      (rc = ReadU8(s, kind, DKR_EFC_MAP_KIND)) != 0 ||
-      (rc = ReadU8(s, width, DKR_EFC_MAP_WIDTH)) != 0)
-    return rc;
+long CXSLEmbeddedFontCluster::ReadMap(uint32_t pos, uint32_t& index) {
+  const uint64_t fileLength = m_file.size();
+  if (static_cast<uint64_t>(pos) > fileLength) return DKR_EFC_MAP_SEEK;
+  if (pos + 4ull > fileLength) return DKR_EFC_MAP_COUNT;
+  if (pos + 5ull > fileLength) return DKR_EFC_MAP_KIND;
+  if (pos + 6ull > fileLength) return DKR_EFC_MAP_WIDTH;
+  const unsigned char* header = m_file.data() + pos;
+  const uint32_t count = U32(header);
+  const uint8_t kind = header[4], width = header[5];
   if (kind == 2) return DKR_NOTSUPPORTED;
   if (kind > 2) return DKR_EFC_MAP_BADKIND;
-  int w = width > 4 ? 4 : width;
-  unsigned long long bytes = static_cast<unsigned long long>(count) * (4 + w);
-  if (pos + 6 + bytes > static_cast<unsigned long long>(fileLength)) return DKR_EFC_MAP_SHORT;
-  std::vector<unsigned char> raw(static_cast<size_t>(bytes));
-  long long got = 0;
-  if (bytes && (s->GetData(raw.data(), static_cast<long long>(bytes), got) != 0))
-    return DKR_EFC_MAP_READ;
-  if (got != static_cast<long long>(bytes)) return DKR_EFC_MAP_SHORT;
+  const int w = width > 4 ? 4 : width;
+  const uint64_t bytes = static_cast<uint64_t>(count) * (4 + w);
+  if (pos + 6 + bytes > fileLength) return DKR_EFC_MAP_SHORT;
+  // Pairs are kept converted and sorted, so a map is kept once: one lying in another read
+  // before (a writer lays maps one after another) would have the same bytes kept again.
+  const uint64_t start = pos, end = pos + 6 + bytes;
+  auto after = m_mapRanges.upper_bound(start);
+  if (after != m_mapRanges.end() && after->first < end) return DKR_EFC_MAP_READ;
+  if (after != m_mapRanges.begin() && std::prev(after)->second > start) return DKR_EFC_MAP_READ;
   Map m;
   m.kind = kind;
   m.width = width;
   m.pairs.resize(count);
+  const unsigned char* raw = header + 6;
   for (uint32_t i = 0; i < count; ++i) {
-    const unsigned char* p = raw.data() + static_cast<size_t>(i) * (4 + w);
+    const unsigned char* p = raw + static_cast<size_t>(i) * (4 + w);
     m.pairs[i].code = static_cast<uint32_t>(DKGetLE(p, 4));
     m.pairs[i].glyph = w ? static_cast<uint32_t>(DKGetLE(p + 4, w)) : 0;
   }
   std::stable_sort(m.pairs.begin(), m.pairs.end(),
                    [](const DK_EFCGLYPHPAIR& a, const DK_EFCGLYPHPAIR& b) { return a.code < b.code; });
+  m_mapRanges[start] = end;
   m_maps.push_back(std::move(m));
   index = static_cast<uint32_t>(m_maps.size() - 1);
   return 0;
@@ -185,9 +193,9 @@ long CXSLEmbeddedFontCluster::Save(IEosStream* s) {
       (rc = Put(s, 0, 4, DKR_EFC_SAVE_INDEXPOS)) != 0)
     return rc;
   std::vector<uint32_t> blockPos, mapPos;
-  for (const auto& b : m_blocks) {
+  for (const Block& b : m_blocks) {
     blockPos.push_back(static_cast<uint32_t>(s->GetPos()));
-    if (!b.empty() && s->WriteData(b.data(), static_cast<long long>(b.size())) != 0)
+    if (b.size && s->WriteData(BlockData(b), static_cast<long long>(b.size)) != 0)
       return DKR_EFC_SAVE_BLOCK;
   }
   for (const Map& m : m_maps) {
@@ -214,7 +222,7 @@ long CXSLEmbeddedFontCluster::Save(IEosStream* s) {
     if (!(f.usable && f.block < m_blocks.size() && f.map < m_maps.size())) continue;
     if ((rc = Put(s, mapPos[f.map], 4, DKR_EFC_SAVE_RECORDMAP)) != 0 ||
         (rc = Put(s, blockPos[f.block], 4, DKR_EFC_SAVE_RECORDBLOCK)) != 0 ||
-        (rc = Put(s, m_blocks[f.block].size(), 4, DKR_EFC_SAVE_RECORDSIZE)) != 0)
+        (rc = Put(s, m_blocks[f.block].size, 4, DKR_EFC_SAVE_RECORDSIZE)) != 0)
       return rc;
   }
   if (s->SetPos(10, DK_SEEK_BEGIN) != 0) return DKR_EFC_SAVE_INDEXSEEK;
@@ -228,8 +236,8 @@ long CXSLEmbeddedFontCluster::GetFont(uint32_t n, DK_EFCFONT& out) const {
   const Font& f = m_fonts[n - 1];
   if (!f.usable) return DKR_EFC_FONT_UNUSABLE;
   if (f.block >= m_blocks.size() || f.map >= m_maps.size()) return DKR_EFC_FONT_INDEX;
-  out.data = m_blocks[f.block].data();
-  out.length = static_cast<uint32_t>(m_blocks[f.block].size());
+  out.data = BlockData(m_blocks[f.block]);
+  out.length = m_blocks[f.block].size;
   out.pairs = m_maps[f.map].pairs.data();
   out.pairCount = static_cast<uint32_t>(m_maps[f.map].pairs.size());
   return 0;
@@ -237,8 +245,10 @@ long CXSLEmbeddedFontCluster::GetFont(uint32_t n, DK_EFCFONT& out) const {
 
 long CXSLEmbeddedFontCluster::AddFontData(const DK_EFCFONTDATA& block, uint32_t& index) {
   try {
-    m_blocks.emplace_back(block.data && block.length ? block.data + 0 : nullptr,
-                          block.data && block.length ? block.data + block.length : nullptr);
+    Block b;
+    if (block.data && block.length) b.own.assign(block.data, block.data + block.length);
+    b.size = static_cast<uint32_t>(b.own.size());
+    m_blocks.push_back(std::move(b));
   } catch (...) {
     return DKR_OUTOFMEMORY;
   }

@@ -36,7 +36,9 @@ class CXSLEmbeddedFontCluster {
 
   void Reset();
   /// A damaged header or index fails with a DKR_EFC_ code; a damaged block or map only makes its
-  /// fonts unusable. The stream is closed at the end.
+  /// fonts unusable, and so does a map lying in one read before (its pairs would be kept again).
+  /// What is kept is one copy of the file and the pairs of maps apart: DKR_OUTOFMEMORY when even
+  /// that cannot be had. The stream is closed at the end.
   long Load(IEosStream* stream);
   /// Writes from the stream's start; the font count is the number of records written.
   long Save(IEosStream* stream);
@@ -56,16 +58,31 @@ class CXSLEmbeddedFontCluster {
     uint8_t kind = 0;
     uint8_t width = 4;
   };
+  // A block read is where it lies in the file's one copy; a block added is its own copy.
+  struct Block {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    bool inFile = false;
+    std::vector<unsigned char> own;
+  };
   struct Font {
     uint32_t block = 0;
     uint32_t map = 0;
     bool usable = true;
   };
-  long ReadBlock(IEosStream* s, uint32_t pos, uint32_t size, long long fileLength, uint32_t& index);
-  long ReadMap(IEosStream* s, uint32_t pos, long long fileLength, uint32_t& index);
+  long LoadFrom(IEosStream* stream);
+  long ReadBlock(uint32_t pos, uint32_t size, uint32_t& index);
+  long ReadMap(uint32_t pos, uint32_t& index);
+  const unsigned char* BlockData(const Block& b) const {
+    return b.inFile ? m_file.data() + b.offset : b.own.data();
+  }
 
   uint32_t m_version = 1;
-  std::vector<std::vector<unsigned char>> m_blocks;
+  std::vector<unsigned char> m_file;  // the cluster's bytes as loaded
+  std::vector<Block> m_blocks;
   std::vector<Map> m_maps;
   std::vector<Font> m_fonts;
+  // While loading: the blocks and maps read, by file position, and the byte ranges of the maps.
+  std::map<uint32_t, uint32_t> m_blockAt, m_mapAt;
+  std::map<uint64_t, uint64_t> m_mapRanges;
 };

@@ -5,6 +5,7 @@
 #include "engine/storage/CXSLImageFileCluster.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/base/DKBaseTypes.h"
 #include "engine/storage/DKStorageResult.h"
@@ -40,7 +41,10 @@ void CXSLImageFileCluster::DoUnload() {
   m_scope = m_method = 0;
   m_querySize = 0;
   m_images.clear();
+  m_sections.clear();
+  m_failedImages.clear();
   m_inflated.clear();
+  m_inflatedInput = 0;
 }
 
 long CXSLImageFileCluster::Load(const unsigned char* buffer, long long length) {
@@ -109,12 +113,12 @@ long CXSLImageFileCluster::BuildSection(uint32_t s) {
   size_t blockSize = static_cast<size_t>(pos - d);
   if (m_scope == 1 && m_method) {
     if (blockSize == 0) return DKR_IFC_SECTION_EMPTYBLOCK;
-    auto out = std::make_unique<std::vector<unsigned char>>();
-    if (!DKZlibInflate(block, blockSize, *out, kInflateLimit)) return DKR_IFC_INFLATE;
+    const std::vector<unsigned char>* out = nullptr;
+    long rc = Inflate(block, blockSize, out);
+    if (rc != 0) return rc;
     if (out->empty()) return DKR_IFC_SECTION_EMPTYINFLATED;
     block = out->data();
     blockSize = out->size();
-    m_inflated.push_back(std::move(out));
   }
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t number = s * m_perSection + k + 1;
@@ -160,7 +164,24 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
       error = DKR_IFC_AT_NUMBER;
       return nullptr;
     }
-    long rc = BuildSection((n - 1) / m_perSection);
+    // A section is built once; one that failed fails again without being read again.
+    const uint32_t section = (n - 1) / m_perSection;
+    auto built = m_sections.find(section);
+    long rc;
+    if (built != m_sections.end()) {
+      rc = built->second;
+    } else {
+      try {
+        rc = BuildSection(section);
+      } catch (const std::bad_alloc&) {
+        rc = DKR_OUTOFMEMORY;
+      }
+      try {
+        m_sections[section] = rc;
+      } catch (const std::bad_alloc&) {
+        // Built again next time rather than not at all.
+      }
+    }
     it = m_images.find(n);
     if (rc != 0 || it == m_images.end()) {
       error = rc;
@@ -170,17 +191,57 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
   }
   __DK_IFC_FILE_INFO& info = it->second;
   if (info.compression) {
-    auto out = std::make_unique<std::vector<unsigned char>>();
-    if (info.compression != 1 || !DKZlibInflate(info.data, info.length, *out, kInflateLimit)) {
-      error = DKR_IFC_INFLATE;
+    auto failed = m_failedImages.find(n);
+    if (failed != m_failedImages.end()) {
+      error = failed->second;
+      return nullptr;
+    }
+    const std::vector<unsigned char>* out = nullptr;
+    long rc = info.compression != 1 ? static_cast<long>(DKR_IFC_INFLATE) : 0L;
+    if (rc == 0) {
+      try {
+        rc = Inflate(info.data, info.length, out);
+      } catch (const std::bad_alloc&) {
+        rc = DKR_OUTOFMEMORY;
+      }
+    }
+    if (rc != 0) {
+      try {
+        m_failedImages[n] = rc;
+      } catch (const std::bad_alloc&) {
+      }
+      error = rc;
       return nullptr;
     }
     info.data = out->data();
     info.length = static_cast<uint32_t>(out->size());
     info.compression = 0;
-    m_inflated.push_back(std::move(out));
   }
   return &info;
+}
+
+long CXSLImageFileCluster::Inflate(const unsigned char* data, size_t length,
+                                   const std::vector<unsigned char>*& out) {
+  out = nullptr;
+  const size_t at = static_cast<size_t>(data - m_buffer);
+  auto known = m_inflated.find(at);
+  if (known != m_inflated.end() && known->second.consumed <= length) {
+    out = known->second.bytes.get();
+    return 0;
+  }
+  // Streams of a well-made cluster lie apart, so every one read costs the bytes it holds
+  // once; more than the cluster holds means streams read over one another.
+  if (m_inflatedInput >= static_cast<unsigned long long>(m_length)) return DKR_IFC_INFLATE;
+  auto bytes = std::make_unique<std::vector<unsigned char>>();
+  size_t consumed = 0;
+  const bool ok = DKZlibInflate(data, length, *bytes, kInflateLimit, false, &consumed);
+  m_inflatedInput += consumed ? consumed : 1;
+  if (!ok) return DKR_IFC_INFLATE;
+  Inflated& kept = m_inflated[at];
+  kept.consumed = consumed;
+  kept.bytes = std::move(bytes);
+  out = kept.bytes.get();
+  return 0;
 }
 
 long CXSLImageFileCluster::SaveAs(int version, unsigned char* buffer, long long& size) {

@@ -48,6 +48,10 @@ class CXSLImageFileCluster {
   void DoUnload();
   long BuildSection(uint32_t section);
   const __DK_IFC_FILE_INFO* Find(uint32_t n, long& error);
+  /// The inflated bytes of the zlib stream at data (length bytes available), made once: a
+  /// stream asked for again (sections or images whose data begins at one place) is shared,
+  /// and the cluster reads no more compressed bytes, all requests together, than it holds.
+  long Inflate(const unsigned char* data, size_t length, const std::vector<unsigned char>*& out);
 
   mutable std::mutex m_mutex;  // guards everything below
 
@@ -63,5 +67,12 @@ class CXSLImageFileCluster {
   long long m_querySize = 0;
   long m_lastError = 0;
   std::map<uint32_t, __DK_IFC_FILE_INFO> m_images;
-  std::vector<std::unique_ptr<std::vector<unsigned char>>> m_inflated;
+  std::map<uint32_t, long> m_sections;     // sections built: 0, or the code they failed with
+  std::map<uint32_t, long> m_failedImages;  // images whose data did not inflate
+  struct Inflated {
+    size_t consumed = 0;  // compressed bytes the stream took
+    std::unique_ptr<std::vector<unsigned char>> bytes;
+  };
+  std::map<size_t, Inflated> m_inflated;  // by the stream's offset in the buffer
+  unsigned long long m_inflatedInput = 0;   // compressed bytes read by every inflate so far
 };

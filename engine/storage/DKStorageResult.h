@@ -29,6 +29,9 @@ enum : long {
   DKR_ZPR_WRITEBITS = 5035,
   DKR_ZPR_WRITELINK = 5036,
   DKR_ZPR_WRITEBSOFFSET = 5037,
+  // A save would need a position, offset or length that the package's offset width cannot
+  // hold (a width-2 package addresses 64 KiB): refused before anything is written.
+  DKR_ZPR_FIELDWIDTH = 5038,
   DKR_ZPR_BADPATH = 5050,
   DKR_ZPR_NODEMISSING = 5051,
   DKR_ZPR_NODEDELETE = 5052,
@@ -106,6 +109,7 @@ enum : long {
   DKR_EB_ITEMS_OPERATION = 10020516,              // (direct)
   DKR_EB_ITEMS_NEGATIVEOFFSET = 10020536,         // (direct)
   DKR_EB_ITEMS_UNKNOWNNAME = 10020562,            // (direct)
+  DKR_EB_ITEMS_NAMEREUSED = 10020563,             // (direct) more items of a path than records
   DKR_EB_ITEMS_ADD = 10020576,                    // (direct)
   DKR_EB_BITS_NOOFFSET = 10020604,
   DKR_EB_BITS_NOPOSITION = 10020605,              // (direct)
@@ -119,6 +123,7 @@ enum : long {
   DKR_EB_BITS_CODEADD = 10020628,                 // (direct)
   DKR_EB_BITS_NOCOPY = 10020634,
   DKR_EB_BITS_WINDOW = 10020636,
+  DKR_EB_BITS_SHARED = 10020637,                  // (direct) the record lies in another item's
   DKR_EB_NEXTFIELD_NOSTREAM = 10020648,           // (direct)
   DKR_EB_BSOFFSET_NOSTREAM = 10020665,            // (direct)
   DKR_EB_WRITEBASIC_SETUP = 10020683,             // (direct)

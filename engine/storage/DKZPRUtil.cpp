@@ -30,9 +30,15 @@ bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigne
   return true;
 }
 
-bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
-                   size_t limit, bool raw) {
+namespace {
+
+// One zlib stream into out. At limit: a prefix stops there (complete false, result true), a
+// whole inflate fails.
+bool Inflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+             size_t limit, bool raw, bool prefix, bool& complete, size_t* consumed) {
   out.clear();
+  complete = false;
+  if (consumed) *consumed = 0;
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if ((raw ? inflateInit2(&z, -MAX_WBITS) : inflateInit(&z)) != Z_OK) return false;
@@ -40,6 +46,7 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
   z.avail_in = static_cast<uInt>(length);
   unsigned char piece[65535];
   int rc = Z_OK;
+  bool stopped = false;
   do {
     z.next_out = piece;
     z.avail_out = sizeof piece;
@@ -47,6 +54,10 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
     if (rc != Z_OK && rc != Z_STREAM_END) break;
     size_t produced = sizeof piece - z.avail_out;
     if (out.size() + produced > limit) {
+      if (prefix) {
+        out.insert(out.end(), piece, piece + (limit - out.size()));
+        stopped = true;
+      }
       rc = Z_MEM_ERROR;
       break;
     }
@@ -56,9 +67,25 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
       break;
     }
   } while (rc != Z_STREAM_END);
+  if (consumed) *consumed = static_cast<size_t>(z.total_in);
   inflateEnd(&z);
+  if (stopped) return true;
   if (rc != Z_STREAM_END) out.clear();
-  return rc == Z_STREAM_END;
+  complete = rc == Z_STREAM_END;
+  return complete;
+}
+
+}  // namespace
+
+bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+                   size_t limit, bool raw, size_t* consumed) {
+  bool complete = false;
+  return Inflate(data, length, out, limit, raw, false, complete, consumed);
+}
+
+bool DKZlibInflatePrefix(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+                         size_t limit, bool& complete) {
+  return Inflate(data, length, out, limit, false, true, complete, nullptr);
 }
 
 namespace {

@@ -11,9 +11,14 @@ void DKMD5(const unsigned char* data, size_t length, unsigned char digest[16]);
 /// zlib stream at level 9; false when zlib fails.
 bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
 /// Inflates one complete zlib stream (raw deflate when raw); false for damaged or truncated
-/// data or an output above limit bytes.
+/// data or an output above limit bytes. consumed (when given) receives the input bytes read,
+/// also on failure: a stream ends where it ends, whatever follows it.
 bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
-                   size_t limit, bool raw = false);
+                   size_t limit, bool raw = false, size_t* consumed = nullptr);
+/// The first limit bytes at most of one zlib stream: complete tells whether the stream ended
+/// within them. false for damaged data, or data that ends before the stream does.
+bool DKZlibInflatePrefix(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+                         size_t limit, bool& complete);
 
 /// A read-only window [start, start + length) over a new copy of stream, not opened (the
 /// stream itself is not touched unless it is growing memory, whose position is restored).
@@ -35,4 +40,11 @@ inline void DKPutLE(std::vector<unsigned char>& out, uint64_t v, int width) {
 /// variable, so only a full 8-byte field can come out negative.
 inline int64_t DKGetOffsetField(const unsigned char* p, int width) {
   return static_cast<int64_t>(DKGetLE(p, width));
+}
+/// The largest value a position, offset or length field of width N gives back as written.
+inline int64_t DKOffsetFieldMax(int width) {
+  return width >= 8 ? INT64_MAX : static_cast<int64_t>((uint64_t{1} << (8 * width)) - 1);
+}
+inline bool DKFitsOffsetField(int64_t value, int width) {
+  return value >= 0 && value <= DKOffsetFieldMax(width);
 }

@@ -30,6 +30,10 @@ void FinishRoot(CXPLStructureRoot* root) { root->ParseToEnd(); }
 
 void ParagraphsChanged(CXPLStructureRoot* root) { root->ReloadParagraphs(); }
 
+void StructureLocs(CXPLStructureRoot* root, std::vector<CUnicodeString>& locs) {
+  root->GetReferendedLocs(locs);
+}
+
 long Start(const wchar_t*) {
   XPLStructureRootHooks hooks;
   hooks.create = CreateRoot;
@@ -37,6 +41,7 @@ long Start(const wchar_t*) {
   hooks.destroy = DestroyRoot;
   hooks.publicOf = PublicOf;
   hooks.finish = FinishRoot;
+  hooks.referendedLocs = StructureLocs;
   XPLSetStructureRootHooks(&hooks);
   CXPLParserContext::SetParagraphChangedHook(ParagraphsChanged);
   return 0;

@@ -79,6 +79,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/keychain/keychain.h"
 #include "platform/ui/controllers/drawercontroller.h"
+#include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/widgets/segmentedcontrol.h"
 #include "platform/ui/ui.h"
@@ -849,10 +850,17 @@ int RunWindow(const Options& o) {
   delegate.window = std::make_shared<Window>();
   Application& app = Application::shared();
   app.setDelegate(&delegate);
-  // A page the desktop cannot open (no browser) is said so, not silently dropped.
+  // A page or number the desktop cannot open (no browser, no dialler, another app's scheme)
+  // is said so, not silently dropped.
   app.setURLHandOff([](const std::string& url) {
-    if (!Application::OpenInDesktopBrowser(url)) tool::ShowAlert("无法打开：" + url);
+    auto cannot = [url] { tool::ShowAlert("无法打开：" + url); };
+    if (!Application::OpenInDesktopBrowser(url, cannot)) cannot();
   });
+  app.setURLUnopened([](const std::string& url) { tool::ShowAlert("无法打开：" + url); });
+  // The phone's photo album: a folder of the user's pictures.
+  const char* album = std::getenv("QX_ALBUM_DIR");
+  const char* home = std::getenv("HOME");
+  ImagePickerController::setAlbumFolder(album && *album ? album : home ? std::string(home) + "/Pictures" : "");
   app.launch();
   screen->Run();
   bool saved = QXSettings::GetInstance()->Save();

@@ -63,7 +63,7 @@ int EntryCount(int tag) {
   }
 }
 
-bool NoCamera() { return false; }
+bool PlatformCamera() { return ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera); }
 
 // Each pick gets a file of its own, so a photo still queued is never overwritten by the next.
 std::string NewPhotoPath() {
@@ -79,7 +79,7 @@ void RemovePhotoFile(const std::string& path) {
 
 }  // namespace
 
-bool (*QXPersonController::cameraAvailable)() = NoCamera;
+bool (*QXPersonController::cameraAvailable)() = PlatformCamera;
 
 void QXMyInfoUpdateLister::OnUpdateDataFinish(void* userData, int result) {
   auto* screen = static_cast<QXPersonController*>(userData);
@@ -478,11 +478,11 @@ void QXPersonController::changeHeadImage() {
 
 void QXPersonController::actionSheetClickedButtonAtIndex(ActionSheet&, int index) {
   if (index == 0) {
-    pickerSource_ = "album";
+    presentPicker(ImagePickerSourceType::PhotoLibrary);
   } else if (index == 1) {
     if (cameraAvailable()) {
       isPushFromCamera = true;
-      pickerSource_ = "camera";
+      presentPicker(ImagePickerSourceType::Camera);
     } else {
       auto alert = AlertView::create("Error accessing photo library",
                                      "Device does not support a photo library", "ok!", {});
@@ -528,6 +528,34 @@ void QXPersonController::imagePickerDidFinishPicking(const ImagePtr& image) {
 }
 
 void QXPersonController::imagePickerControllerDidCancel() { pickerSource_.clear(); }
+
+void QXPersonController::presentPicker(ImagePickerSourceType source) {
+  auto picker = ViewController::make<ImagePickerController>(source);
+  picker->setDelegate(this);
+  picker->setAllowsEditing(true);
+  pickerSource_ = source == ImagePickerSourceType::Camera ? "camera" : "album";
+  Window* window = view()->window();
+  if (source == ImagePickerSourceType::PhotoLibrary && window && Device::systemVersionNumber() >= 7.0)
+    window->setTintColor(Color::whiteColor());
+  presentViewController(picker, true);
+}
+
+void QXPersonController::pickerClosed(ImagePickerController& picker) {
+  picker.setDelegate(nullptr);
+  if (picker.presentingViewController()) picker.dismissViewController(true);
+  Window* window = view()->window();
+  if (window && Device::systemVersionNumber() >= 7.0) window->setTintColor(Color::rgb255(26, 108, 195));
+}
+
+void QXPersonController::imagePickerDidFinishPicking(ImagePickerController& picker, const ImagePtr& original) {
+  pickerClosed(picker);
+  imagePickerDidFinishPicking(original);
+}
+
+void QXPersonController::imagePickerControllerDidCancel(ImagePickerController& picker) {
+  pickerClosed(picker);
+  imagePickerControllerDidCancel();
+}
 
 std::string QXPersonController::levelImage(int slot) const {
   return slot >= 1 && slot <= 5 ? levelImages_[slot - 1] : std::string();

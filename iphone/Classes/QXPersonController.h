@@ -11,6 +11,7 @@
 #include "libs/business_model/qxhandler.h"
 #include "libs/network/qxwebimage.h"
 #include "platform/ui/controllers/alertview.h"
+#include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/image.h"
 
 namespace qx::ui { class Button; class Image; class ImageView; class Label; class ScrollView; }
@@ -28,7 +29,9 @@ class QXPersonGetImageListener final : public IMGetImageListener {
   void OnFinish(void* userData, int result, int id) override;
 };
 
-class QXPersonController : public QXViewController, public qx::ui::ActionSheetDelegate {
+class QXPersonController : public QXViewController,
+                           public qx::ui::ActionSheetDelegate,
+                           public qx::ui::ImagePickerControllerDelegate {
  public:
   QXPersonController();
   ~QXPersonController() override;
@@ -65,15 +68,18 @@ class QXPersonController : public QXViewController, public qx::ui::ActionSheetDe
   /// own and uploaded. When the file cannot be written nothing is sent and "提交失败!" shows.
   void imagePickerDidFinishPicking(const qx::ui::ImagePtr& image);
   void imagePickerControllerDidCancel();
+  /// The presented picker's answers: it is dismissed, then as above.
+  void imagePickerDidFinishPicking(qx::ui::ImagePickerController& picker, const qx::ui::ImagePtr& original) override;
+  void imagePickerControllerDidCancel(qx::ui::ImagePickerController& picker) override;
   /// One factor for both sides keeps the ratio; sides of 400 or less are kept.
   static qx::ui::Size FittedPhotoSize(qx::ui::Size size);
   static qx::ui::ImagePtr scaleFromImage(const qx::ui::ImagePtr& image, qx::ui::Size size);
 
-  /// Whether a camera can be opened; none on a desktop unless a test says otherwise.
+  /// Whether a camera can be opened: the platform's camera source, unless a test says otherwise.
   static bool (*cameraAvailable)();
 
   bool isUpdating() const { return updating; }
-  /// The picker the photo action sheet opened last ("album", "camera") or "".
+  /// The picker the photo action sheet presented and is still shown ("album", "camera") or "".
   const std::string& presentedPicker() const { return pickerSource_; }
   /// The photo file shown in place of the server's one, "" when none.
   const std::string& shownPhotoFile() const { return shownPhoto_; }
@@ -104,6 +110,8 @@ class QXPersonController : public QXViewController, public qx::ui::ActionSheetDe
   std::map<int, std::shared_ptr<qx::ui::Label>> lbdict;
   bool updating = false;
   bool appeared_ = false;
+  void presentPicker(qx::ui::ImagePickerSourceType source);
+  void pickerClosed(qx::ui::ImagePickerController& picker);
   std::string pickerSource_;
   std::string shownPhoto_;      // uploaded file shown until the profile brings a new address
   std::string shownPhotoUrl_;   // the profile's photo address when that file was uploaded

@@ -549,6 +549,9 @@ void QXPlayerControl::onStateChange(int newState, int oldState) {
     showPlay();
     if (newState == kStateEnded) {
       stopTimer();
+      // The core has rewound by now, or not yet: either position would be a place playing
+      // never stopped at. What ended is the whole length.
+      if (m_playUtil) setPlayPos(int(m_playUtil->Duration()));
       progressSlider_->setEnabled(false);
     }
   }

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the reader kit's pictures into its resource bundle: the selection grip
-"BookView_ChangeSelectText.png" and the magnifier's lens frame "BookView_Glass.png".
+"BookView_ChangeSelectText.png", the magnifier's lens frame "BookView_Glass.png", and the
+annotation list's row icons: "TextAnnotation" (a highlight, underline or strike-through, which
+the list tints in the mark's colour), "FreelineAnnotation" (a drawing) and "remarkSmall" (a
+note), each 29 x 25 points drawn at twice that.
 The build runs it with the bundle folder as argument; the same script always writes the
 same bytes.
 
@@ -15,6 +18,9 @@ import zlib
 BLUE = (38, 110, 220)
 WHITE = (255, 255, 255)
 FRAME = (120, 120, 120)
+INK = (110, 110, 110)
+NOTE = (255, 214, 64)
+NOTE_EDGE = (196, 160, 40)
 
 
 class Canvas:
@@ -66,6 +72,51 @@ def ring(sdf, width):
     return lambda x, y: abs(sdf(x, y)) - width / 2
 
 
+def rrect(x0, y0, w, h, r):
+    cx, cy, hx, hy = x0 + w / 2, y0 + h / 2, w / 2 - r, h / 2 - r
+
+    def f(x, y):
+        qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+    return f
+
+
+def segment(ax, ay, bx, by, width):
+    def f(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        return math.hypot(x - ax - t * dx, y - ay - t * dy) - width / 2
+    return f
+
+
+def text_mark():
+    # A page of text: the list lays the mark's colour over it.
+    c = Canvas(58, 50)
+    c.paint(rrect(6, 4, 46, 42, 5), WHITE)
+    c.paint(ring(rrect(6, 4, 46, 42, 5), 2), INK)
+    for i, y in enumerate((15, 25, 35)):
+        c.paint(segment(14, y, 44 - 8 * (i == 2), y, 3), INK)
+    return c
+
+
+def freehand_mark():
+    c = Canvas(58, 50)
+    points = [(8 + i * 0.5, 25 + 11 * math.sin(i / 6.0)) for i in range(0, 85)]
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        c.paint(segment(ax, ay, bx, by, 4), INK)
+    return c
+
+
+def note_mark():
+    # The closed note as the page shows it: a yellow tag with a pen stroke.
+    c = Canvas(58, 50)
+    c.paint(rrect(6, 4, 46, 42, 6), NOTE)
+    c.paint(ring(rrect(6, 4, 46, 42, 6), 2), NOTE_EDGE)
+    c.paint(segment(20, 33, 36, 17, 4), INK)
+    c.paint(segment(17, 36, 20, 33, 2.5), INK)
+    return c
+
+
 def grip():
     # A knob with a white rim, drawn over the selection's ends.
     c = Canvas(22, 22)
@@ -93,6 +144,9 @@ def main(argv):
     os.makedirs(out, exist_ok=True)
     grip().png(os.path.join(out, "BookView_ChangeSelectText.png"))
     glass().png(os.path.join(out, "BookView_Glass.png"))
+    text_mark().png(os.path.join(out, "TextAnnotation.png"))
+    freehand_mark().png(os.path.join(out, "FreelineAnnotation.png"))
+    note_mark().png(os.path.join(out, "remarkSmall.png"))
     return 0
 
 

@@ -900,16 +900,20 @@ IDPKAnnotList* DPKLoadAnnotList(std::unique_ptr<IDPKAnnotList>* slot, std::recur
 }
 
 int DPKRunPageWithoutKitAnnots(fz_context* ctx, pdf_page* page, fz_device* dev,
-                               const float m[6]) {
+                               const float m[6], void* abortable) {
+  fz_cookie* cookie = static_cast<fz_cookie*>(abortable);
   fz_matrix ctm = fz_make_matrix(m[0], m[1], m[2], m[3], m[4], m[5]);
   return Try(ctx, [&] {
-    pdf_run_page_contents(ctx, page, dev, ctm, nullptr);
+    pdf_run_page_contents(ctx, page, dev, ctm, cookie);
     for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+      if (cookie && cookie->abort) return;
       int type = TypeOf(ctx, pdf_annot_obj(ctx, a));
-      if (type == DPK_ANNOT_OTHER) pdf_run_annot(ctx, a, dev, ctm, nullptr);
+      if (type == DPK_ANNOT_OTHER) pdf_run_annot(ctx, a, dev, ctm, cookie);
     }
-    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
-      pdf_run_annot(ctx, w, dev, ctm, nullptr);
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+      if (cookie && cookie->abort) return;
+      pdf_run_annot(ctx, w, dev, ctm, cookie);
+    }
   });
 }
 

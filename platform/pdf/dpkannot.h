@@ -153,9 +153,10 @@ IDPKAnnotList* DPKLoadAnnotList(std::unique_ptr<IDPKAnnotList>* slot, std::recur
                                 bool create);
 /// Runs the page's contents and those annotations and widgets whose type is not one the kit
 /// draws itself (text, popup, highlight, underline, strike-out, ink); flags are only read.
-/// 1 = done, 0 when MuPDF failed.
+/// 1 = done, 0 when MuPDF failed. `cookie`, when not null, is MuPDF's fz_cookie (an anonymous
+/// struct, so it cannot be named here): its abort flag stops the run.
 int DPKRunPageWithoutKitAnnots(fz_context* ctx, pdf_page* page, fz_device* dev,
-                               const float matrix[6]);
+                               const float matrix[6], void* cookie = nullptr);
 /// Appends the document's changes to `book` as an incremental update: the book is copied
 /// beside itself, the update is appended to the copy, which is flushed and renamed over the
 /// book, so a crash leaves either the old or the new file. 1 = saved (or nothing to save),

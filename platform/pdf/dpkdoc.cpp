@@ -23,6 +23,7 @@ extern "C" {
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/pdf/dpkannot.h"
 #include "platform/pdf/dpktext.h"
@@ -132,7 +133,8 @@ __attribute__((noinline)) fz_stext_page* LoadText(fz_context* ctx, pdf_page* pag
 }
 
 __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m, int w, int h,
-                                   int stride, unsigned char* data, bool hideKitAnnots) {
+                                   int stride, unsigned char* data, bool hideKitAnnots,
+                                   fz_cookie* cookie) {
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
   int ok = 1;
@@ -146,10 +148,11 @@ __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m,
     pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 1, stride, data);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     if (!hideKitAnnots) {
-      fz_run_page(ctx, &page->super, dev, m, nullptr);
+      fz_run_page(ctx, &page->super, dev, m, cookie);
     } else {
       const float mv[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-      if (!DPKRunPageWithoutKitAnnots(ctx, page, dev, mv)) fz_throw(ctx, FZ_ERROR_GENERIC, "run");
+      if (!DPKRunPageWithoutKitAnnots(ctx, page, dev, mv, cookie))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "run");
     }
     fz_close_device(ctx, dev);
   }
@@ -421,7 +424,8 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
   }
 
   /// Draws the page area at the zoom into the bitmap. Called under the document's lock.
-  bool Render(fz_context* ctx, const __DK_RENDERINFO& info, bool hideKitAnnots) {
+  bool Render(fz_context* ctx, const __DK_RENDERINFO& info, bool hideKitAnnots,
+              fz_cookie* cookie) {
     fz_matrix toDevice = fz_make_matrix(static_cast<float>(info.dZoomX), 0, 0,
                                         static_cast<float>(-info.dZoomY),
                                         static_cast<float>(-info.x0 * info.dZoomX),
@@ -429,7 +433,7 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
     const __DK_BITMAPINFO& b = *info.pBitmap;
     SwapRedBlue(b, false);
     const bool drawn = Draw(ctx, page_, fz_concat(fromMuPDF_, toDevice), b.lWidth, b.lHeight,
-                            b.lStride, b.pbyData, hideKitAnnots);
+                            b.lStride, b.pbyData, hideKitAnnots, cookie);
     // Blending edges over opaque white rounds the alpha byte down to 254 here and there; the
     // kit's format has no alpha, so the fourth byte is set back.
     SwapRedBlue(b, drawn);
@@ -595,9 +599,34 @@ class DPKDocument : public IDPKDoc {
     fz_context* ctx = DPKThreadContext();
     DPKPage* page = Hold(info.nPageNum);
     if (!page || !ctx) return DPKR_FAILED;
-    bool drawn = page->Render(ctx, info, hideKitAnnots_);
+    // MuPDF reads the cookie's abort flag between operators; AbortRender sets it from the
+    // thread that wants the render gone.
+    fz_cookie cookie;
+    std::memset(&cookie, 0, sizeof cookie);
+    {
+      std::lock_guard<std::mutex> rendering(cookieLock_);
+      cookies_.insert(&cookie);
+    }
+    bool drawn = page->Render(ctx, info, hideKitAnnots_, &cookie);
+    bool aborted;
+    {
+      std::lock_guard<std::mutex> rendering(cookieLock_);
+      cookies_.erase(&cookie);
+      aborted = __atomic_load_n(&cookie.abort, __ATOMIC_ACQUIRE) != 0;
+    }
     ReleasePage(page, false);
+    if (aborted) return DPKR_ABORTED;
     return drawn ? DPKR_DRAWN : DPKR_FAILED;
+  }
+
+  void AbortRender() override {
+    std::lock_guard<std::mutex> rendering(cookieLock_);
+    for (fz_cookie* c : cookies_) __atomic_store_n(&c->abort, 1, __ATOMIC_RELEASE);
+  }
+
+  bool IsRendering() override {
+    std::lock_guard<std::mutex> rendering(cookieLock_);
+    return !cookies_.empty();
   }
 
   IDPKOutline* GetOutline() override {
@@ -720,6 +749,10 @@ class DPKDocument : public IDPKDoc {
   }
 
   std::recursive_mutex lock_;
+  // The cookies of the renders in progress (two threads may render at once under the
+  // recursive lock's turns); never held while MuPDF runs.
+  std::mutex cookieLock_;
+  std::set<fz_cookie*> cookies_;
   pdf_document* doc_ = nullptr;
   bool opened_ = false;
   bool encrypted_ = false;

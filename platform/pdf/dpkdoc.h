@@ -23,6 +23,7 @@ enum : long {
   DPKR_FAILED = 0,
   DPKR_DRAWN = -1,
   DPKR_NEEDS_PASSWORD = 3,  // an encrypted document the password given does not open
+  DPKR_ABORTED = 4,         // a render stopped by AbortRender: the bitmap holds part of it
 };
 
 enum DPK_FILEOPENMODE_TYPE { DPK_FILEOPENMODE_READ = 0, DPK_FILEOPENMODE_READWRITE = 1 };
@@ -178,8 +179,15 @@ class IDPKDoc {
   /// Page n (from 1) held until ReleasePage, or null.
   virtual IDPKPage* GetPage(int n) = 0;
   virtual void ReleasePage(IDPKPage* page, bool dropNow) = 0;
-  /// -1 = drawn. Refuses (0) a bitmap past the pixel caps or an area with no extent.
+  /// -1 = drawn. Refuses (0) a bitmap past the pixel caps or an area with no extent;
+  /// DPKR_ABORTED when AbortRender stopped it.
   virtual long RenderPage(const __DK_RENDERINFO& info, void* dependency) = 0;
+  /// From any thread: stops the renders in progress (a page of millions of operators draws
+  /// for tens of seconds, and closing the book waits for it). Renders started afterwards
+  /// draw as usual.
+  virtual void AbortRender() {}
+  /// Whether a render is in progress (for a caller that waits to abort it).
+  virtual bool IsRendering() { return false; }
   /// The outline (owned by the document), or null when the document has none.
   virtual IDPKOutline* GetOutline() = 0;
   virtual void CloseDoc() = 0;

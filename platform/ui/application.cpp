@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/foundation/runloop.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -85,6 +86,11 @@ void Application::windowHidden(Window* w) {
   if (key_ == w) key_ = windows_.empty() ? nullptr : windows_.back();
 }
 
+void Application::windowOrderedFront(Window* w) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+  windows_.push_back(w);
+}
+
 void Application::windowMadeKey(Window* w) {
   windowShown(w);
   key_ = w;
@@ -150,11 +156,15 @@ bool IsLoopbackPage(const std::string& url) {
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   opened_.push_back(url);
-  if (handOff_ && (SchemeOf(url) == "https" || IsDialURL(url) || IsLoopbackPage(url))) handOff_(url);
+  if (SchemeOf(url) == "https" || IsDialURL(url) || IsLoopbackPage(url)) {
+    if (handOff_) handOff_(url);
+  } else if (unopened_) {
+    unopened_(url);
+  }
   return true;
 }
 
-bool Application::OpenInDesktopBrowser(const std::string& url) {
+bool Application::OpenInDesktopBrowser(const std::string& url, std::function<void()> onFailed) {
   // The scheme check also keeps the URL from reading as an option of xdg-open.
   if (url.compare(0, 8, "https://") != 0 && !IsDialURL(url) && !IsLoopbackPage(url)) return false;
   for (char c : url)
@@ -163,7 +173,11 @@ bool Application::OpenInDesktopBrowser(const std::string& url) {
   char* argv[] = {const_cast<char*>("xdg-open"), arg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  std::thread([pid, onFailed = std::move(onFailed)] {
+    int status = 0;
+    const bool opened = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened && onFailed) qx::RunLoop::Main().Post(onFailed);
+  }).detach();
   return true;
 }
 
@@ -180,6 +194,7 @@ void Application::reset() {
   opened_.clear();
   schemes_.clear();
   handOff_ = nullptr;
+  unopened_ = nullptr;
   badge_ = 0;
   statusBarStyle_ = 0;
   ignoring_ = 0;

@@ -75,9 +75,15 @@ class Application {
   /// those) are handed on to `f`: the program sets the desktop's handler; tests and headless
   /// runs set nothing. reset() clears it.
   void setURLHandOff(std::function<void(const std::string&)> f) { handOff_ = std::move(f); }
+  /// The URLs openURL recorded that are not handed on (another app's scheme, a plain-http
+  /// page elsewhere) go to `f`, so that the program can say the desktop cannot open them.
+  /// reset() clears it.
+  void setURLUnopened(std::function<void(const std::string&)> f) { unopened_ = std::move(f); }
   /// Opens an https or plain dial URL with xdg-open, as one argument and without a shell; the
   /// child is reaped in the background. False for any other URL or when it could not start.
-  static bool OpenInDesktopBrowser(const std::string& url);
+  /// When xdg-open starts but ends in failure (nothing on this desktop opens the URL),
+  /// `onFailed` runs on the main run loop.
+  static bool OpenInDesktopBrowser(const std::string& url, std::function<void()> onFailed = nullptr);
 
   int badgeNumber() const { return badge_; }
   void setBadgeNumber(int n) { badge_ = n; }
@@ -111,6 +117,8 @@ class Application {
   void windowShown(Window* w);
   void windowHidden(Window* w);
   void windowMadeKey(Window* w);
+  /// Moves a shown window in front of the others of its level.
+  void windowOrderedFront(Window* w);
 
   ApplicationDelegate* delegate_ = nullptr;
   State state_ = State::NotRunning;
@@ -119,6 +127,7 @@ class Application {
   std::vector<std::string> opened_;
   std::vector<std::string> schemes_;
   std::function<void(const std::string&)> handOff_;
+  std::function<void(const std::string&)> unopened_;
   int badge_ = 0;
   int statusBarStyle_ = 0;
   int ignoring_ = 0;

@@ -24,7 +24,8 @@ class Window : public View {
 
   double windowLevel() const { return level_; }
   void setWindowLevel(double l) { level_ = l; }
-  /// Shows the window, registers it with the application and makes it the key window.
+  /// Shows the window in front of the others of its level, registers it with the
+  /// application and makes it the key window.
   void makeKeyAndVisible();
   void makeKey();
   bool isKeyWindow() const;

@@ -1,8 +1,10 @@
 // demo_server: the demo's learning platform for scripts/run: the loopback server answering
 // from the demo's fixtures and files, with the platform's stateful parts on top of it: the
 // user's rooms (a room made from the IM tab is made on the demo's prosody before the reply,
-// by the system account that owns the rooms it makes) and the knowledge base's question
-// pages, signed in by the user name and its digest as the platform checks them.
+// by the system account that owns the rooms it makes), the knowledge base's question pages
+// (tools/demo/demokms.h), signed in by the user name and its digest as the platform checks them,
+// and what the user does elsewhere (DemoPlatform: the log-in's account, exams, comments,
+// surveys, sign-ins).
 // The first line on stdout is "<port> <base URL>", as testserver prints it.
 //
 // usage: demo_server --fixtures DIR --files DIR [--port N] [--answer-log FILE]
@@ -15,10 +17,12 @@
 #include <mutex>
 #include <string>
 
-#include "libs/tools/qxmd5.h"
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
+#include "tools/demo/demokms.h"
+#include "tools/demo/demoplatform.h"
 #include "tools/prosody/prosody.h"
+#include "tools/demo/demodirectory.h"
 #include "tools/prosody/xmpppeer.h"
 #include "tools/testserver/testgroups.h"
 #include "tools/testserver/testserver.h"
@@ -77,32 +81,6 @@ class RoomMaker {
   qx::test::XmppPeer admin_;
 };
 
-// The knowledge base's pages: "index.jsp" (all questions) and "my.jsp" (the user's), each
-// only for the user whose digest of name and suffix comes with it.
-bool KnowledgeBase(const std::string& fixtures, const std::string& suffix,
-                   const qx::test::RecordedRequest& r, qx::test::MadeReply* out) {
-  static const std::string kRoot = "/kms/ask/webapp/";
-  if (r.path.rfind(kRoot, 0) != 0) return false;
-  const std::string page = r.path.substr(kRoot.size());
-  out->content_type = "text/html; charset=utf-8";
-  const std::string user = r.Param("uid");
-  const std::string signedText = user + suffix;
-  const bool signedIn = !suffix.empty() && !user.empty() &&
-                        r.Param("enc") == MD5Hex(signedText.data(), signedText.size(), true);
-  std::string body;
-  if ((page != "index.jsp" && page != "my.jsp") ||
-      !qx::ReadWholeFile(fixtures + "/kms/" + page.substr(0, page.size() - 4) + ".html", &body)) {
-    out->status = 404;
-    out->body = "<html><body><p>没有这个页面。</p></body></html>";
-  } else if (!signedIn) {
-    out->status = 403;
-    out->body = "<html><head><title>问答</title></head><body><p>登录已失效，请重新进入问答。</p></body></html>";
-  } else {
-    out->body = body;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,14 +125,25 @@ int main(int argc, char** argv) {
   const char* suffixEnv = std::getenv("QX_KMS_SUFFIX");
   const std::string suffix = suffixEnv ? suffixEnv : "";
 
+  qx::demo::DemoKnowledgeBase knowledgeBase(suffix);
+  qx::demo::DemoPlatform platform(fixtures);
+  std::string error;
+  if (!platform.Load(&error)) {
+    std::fprintf(stderr, "demo_server: %s\n", error.c_str());
+    return 1;
+  }
+
   qx::test::TestServer server(fixtures);
   server.SetFilesDir(files);
   if (!answerLog.empty() && !server.SetAnswerLog(answerLog)) {
     std::fprintf(stderr, "demo_server: cannot write %s\n", answerLog.c_str());
     return 1;
   }
+  qx::demo::Directory directory;
+  directory.Load(fixtures);
   server.SetResponder([&](const qx::test::RecordedRequest& r, qx::test::MadeReply* out) {
-    return groups.Respond(r, out) || KnowledgeBase(fixtures, suffix, r, out);
+    return groups.Respond(r, out) || directory.Respond(r, out) || knowledgeBase.Respond(r, out) ||
+           platform.Respond(r, out);
   });
   if (!server.Start(port)) {
     std::fprintf(stderr, "demo_server: %s\n", server.LastError().c_str());

@@ -87,7 +87,7 @@ struct Options {
 /// time lies past the last segment (or the one asked for) or the page has no time line.
 bool FrameTime(CXPLDocument* doc, const Options& o, __DK_ANIMRENDERINFO& frame) {
   const unsigned n = static_cast<unsigned>(o.page);
-  CXPLObject* object = doc->GetPage(n);
+  IXEKPage* object = doc->GetPage(n);
   auto* page = dynamic_cast<CXPLPage*>(object);
   CXPLTimeLine* line = nullptr;
   if (page) {

@@ -140,7 +140,7 @@ void DumpTimeLine(CXPLTimeLine* line) {
                 info.startsOnClick ? "on a click" : "by itself", Clock(end).c_str());
   }
   for (unsigned i = 0; i < line->GetAnimationCount(); ++i) {
-    const CXPLAnimation* animation = line->GetAnimationByIndex(i);
+    CXPLAnimation* animation = line->GetAnimationByIndex(i);
     if (!animation) continue;
     std::printf("    animation %u: %s, targets", i, TriggerName(animation->GetTrigger()));
     for (unsigned k = 0; k < animation->GetRefIDCount(); ++k)
@@ -376,7 +376,7 @@ bool DumpDocument(IXEKKTVFFile* file, int index, const Options& options) {
     std::printf("  page box %g %g %g %g\n", box.x0, box.y0, box.x1, box.y1);
   std::printf("  pages %u\n", doc->GetPageCount());
   for (unsigned n = 1; n <= doc->GetPageCount(); ++n) {
-    CXPLObject* page = doc->GetPage(n);
+    IXEKPage* page = doc->GetPage(n);
     const CUnicodeString* loc = document->GetPageLoc(n);
     std::printf("  page %u: %s %s\n", n, loc ? Utf8(*loc).c_str() : "-",
                 page ? "ok" : "unreadable");

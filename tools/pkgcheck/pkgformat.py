@@ -6,6 +6,7 @@ Every finding carries the engine's result code where the layout names one, so a 
 the engine's refusal with ours. Errors are what makes the engine refuse the package or serve wrong
 data; warnings are layouts a reader survives but our writer never produces (checked with --strict).
 """
+import bisect
 import hashlib
 import struct
 import zlib
@@ -94,6 +95,7 @@ class Block:
         self.checksum = b""
         self.name_table_size = 0
         self.names = {}             # key (int) -> path
+        self.path_records = {}      # path -> how many name records give it
         self.name_records = []      # (key, raw bytes) in stored order, for listings
         self.items = []
         self.end_record = None      # (raw op byte, offset) when present
@@ -244,6 +246,7 @@ def _read_names(table, b, where, warn):
             warn(where + p, "name key %d appears twice; the first path is kept" % key)
             continue
         b.names[key] = path
+        b.path_records[path] = b.path_records.get(path, 0) + 1
     if p < len(table):
         warn(where + p, "%d byte(s) after the last name record" % (len(table) - p))
 
@@ -252,6 +255,7 @@ def _read_items(raw, b, where, header, warn):
     n = header.width
     size = n + 17
     p = 0
+    used = {}
     while len(raw) - p >= size:
         first = raw[p]
         op = first & 0x0F
@@ -274,8 +278,14 @@ def _read_items(raw, b, where, header, warn):
         if key not in b.names:
             raise PackageError(5024, where + p + 1 + n, "[10020562] item %d names key %d, which "
                                "the name table does not hold" % (len(b.items), key))
+        path = b.names[key]
+        used[path] = used.get(path, 0) + 1
+        if used[path] > b.path_records[path]:
+            raise PackageError(5024, where + p + 1 + n, "[10020563] item %d is item %d of %s, which "
+                               "has %d name record(s): one record per item"
+                               % (len(b.items), used[path], path, b.path_records[path]))
         skippable = (first >> 4) & 1
-        b.items.append(Item(len(b.items), op, skippable, offset, key, b.names[key]))
+        b.items.append(Item(len(b.items), op, skippable, offset, key, path))
         p += size
     b.trailing = len(raw) - p
 
@@ -349,6 +359,10 @@ class Package:
                                    % (i, pos))
             seen.add(pos)
             b = read_block(data, pos, i, self.header, self._warn)
+            for other in self.blocks:
+                if b.pos < other.end and other.pos < b.end:
+                    raise PackageError(5026, pos, "block %d (%d to %d) lies in block %d (%d to %d)"
+                                       % (i, b.pos, b.end, other.index, other.pos, other.end))
             self.blocks.append(b)
             pos = b.next_pos
         if self.blocks and self.blocks[-1].next_pos and want == self.header.revision_count:
@@ -429,10 +443,30 @@ class Package:
 
     # -- whole-package checks --------------------------------------------------------------
 
+    def _structure_starts(self):
+        """Where the chain's blocks, bit streams and records begin, and the end of the file;
+        empty when only part of the chain was read or the width is 8."""
+        if self.header.width >= 8 or len(self.blocks) != self.header.revision_count:
+            return []
+        starts = [len(self.data)]
+        for b in self.blocks:
+            starts += [b.pos, b.bits_pos]
+            starts += [b.bits_pos + it.offset for it in b.items if it.op in DATA_OPS]
+        return sorted(starts)
+
+    def _cut_short(self, r, starts):
+        """A record spans less than 2^(8N) data bytes; one followed by that many bytes or more
+        before any structure of the package had its stored length cut to the width."""
+        i = bisect.bisect_left(starts, r.end)
+        following = starts[i] if i < len(starts) else starts[-1]
+        return following - r.end >= 1 << (8 * self.header.width)
+
     def verify(self, all_items=True):
         """Checks every data record of the loaded blocks: record bounds, codes, check bytes,
         zlib integrity, layout. Returns the list of errors (also kept in self.errors)."""
         h = self.header
+        starts = self._structure_starts()
+        spans = []  # every record read, over the whole chain
         for b in self.blocks:
             if b.bits_pos + 4 > len(self.data) or self.data[b.bits_pos:b.bits_pos + 4] != MAGIC_BITS:
                 if any(it.op in DATA_OPS for it in b.items):
@@ -444,7 +478,6 @@ class Package:
                 self._warn(b.pos, "block %d: %d byte(s) after the item list's last record"
                            % (b.index, b.trailing))
             first_skip = 0
-            spans = []
             for it in b.items:
                 if it.skippable and h.version == 0x0100:
                     self._warn(b.pos, "block %d: %s is marked skippable in a 0x0100 package"
@@ -467,12 +500,19 @@ class Package:
                 for c in r.codes:
                     if c not in (CODE_SXC, CODE_ZLIB):
                         self._warn(r.pos, "%s: unknown decoration code %d" % (it.path, c))
-                spans.append((r.pos, r.end, it.path))
+                spans.append((r.pos, r.end, it.path, b.index))
                 stored = self.data[r.data_pos:r.end]
                 x = xor_bytes(stored)
                 if x != r.check:
                     self.errors.append(PackageError(5022, r.pos, "check byte of %s is 0x%02x, the "
                                                     "data XORs to 0x%02x" % (it.path, r.check, x)))
+                    continue
+                if starts and self._cut_short(r, starts):
+                    self.errors.append(PackageError(5025, r.pos, "record of %s (%d bytes) is "
+                                                    "followed by %d bytes or more that nothing of "
+                                                    "the package begins in: its length was cut to "
+                                                    "the width" % (it.path, r.length,
+                                                                   1 << (8 * h.width))))
                     continue
                 if CODE_SXC not in r.codes and CODE_ZLIB in r.codes:
                     try:
@@ -484,10 +524,16 @@ class Package:
                 if b.end_record[1] != want:
                     self._warn(b.pos, "block %d: end record offset %d, expected %d"
                                % (b.index, b.end_record[1], want))
-            spans.sort()
-            for (s0, e0, p0), (s1, e1, p1) in zip(spans, spans[1:]):
-                if s1 < e0:
-                    self._warn(s1, "block %d: records of %s and %s overlap" % (b.index, p0, p1))
+        # A writer gives every item a record of its own: items whose records lie in one another
+        # read the same bytes as often as they are named (the engine refuses the later one).
+        spans.sort()
+        reach = None
+        for s1, e1, p1, b1 in spans:
+            if reach is not None and s1 < reach[0]:
+                self.errors.append(PackageError(10020637, s1, "record of %s (block %d) lies in the "
+                                                "record of %s (block %d)" % (p1, b1, reach[1], reach[2])))
+            if reach is None or e1 > reach[0]:
+                reach = (e1, p1, b1)
         return self.errors
 
 
@@ -530,7 +576,8 @@ class WItem:
 
 class WBlock:
     def __init__(self, items, flags=0, autosave=False, bad_md5=False, name_table=None,
-                 item_list=None, extra_items=b"", no_end=False, end_offset=None, flag_byte=None):
+                 item_list=None, extra_items=b"", no_end=False, end_offset=None, flag_byte=None,
+                 repeat_items=1):
         self.items = items
         self.flags = flags
         self.autosave = autosave    # bit stream first, block after it
@@ -541,6 +588,7 @@ class WBlock:
         self.no_end = no_end
         self.end_offset = end_offset
         self.flag_byte = flag_byte
+        self.repeat_items = repeat_items  # the item records written that many times over
 
 
 def name_table_bytes(items):
@@ -580,6 +628,7 @@ def item_list_bytes(items, offsets, width, version, block):
             first_skip = off
         key = it.key if it.key is not None else i + 1
         out.append(bytes([it.op | (0x10 if skip else 0)]) + _put(off, width) + key.to_bytes(16, "little"))
+    out *= block.repeat_items
     if not block.no_end:
         end = block.end_offset if block.end_offset is not None else first_skip
         out.append(bytes([OP_END]) + _put(end, width) + bytes(16))
@@ -691,7 +740,7 @@ def package_from_spec(spec):
         blocks.append(WBlock(items, rev.get("flags", 0), rev.get("autosave", False),
                              rev.get("bad_md5", False), nt, il,
                              bytes.fromhex(rev.get("extra_items_hex", "")), rev.get("no_end", False),
-                             rev.get("end_offset"), rev.get("flag_byte")))
+                             rev.get("end_offset"), rev.get("flag_byte"), rev.get("repeat_items", 1)))
     return build_package(blocks, version=spec.get("version", 0x0101), width=spec.get("width", 4),
                          stored_width=spec.get("stored_width"),
                          revision_count=spec.get("revision_count"),

@@ -1,11 +1,14 @@
 // Writing builds a libxml2 tree and dumps it, so escaping and layout are libxml2's own (every
 // element below the root carries a text node, empty or not, so it is written with an end
-// tag). Reading parses without network, DTD or entity expansion, walks the tree by hand and
-// gathers text only from text and CDATA nodes: an entity reference contributes nothing.
+// tag). Reading parses without network, DTD or entity expansion and gathers text only from
+// text and CDATA nodes: an entity reference contributes nothing. It streams: the document is
+// never held as a tree, only the annotation being read is (expanded from the stream), so a
+// part of thousands of annotations costs its objects and no more.
 #include "NuvraKit/Source/Model/AnnotationParser.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
 #include <cerrno>
 #include <climits>
@@ -324,32 +327,48 @@ std::unique_ptr<QXKAnnotationObjects> AnnotationParser::loadAnnotation(const std
   InitLibxml();
   const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
                       XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "ReadingData.xml",
-                                nullptr, options);
-  if (!doc) return nullptr;
+  xmlTextReaderPtr reader = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                               "ReadingData.xml", nullptr, options);
+  if (!reader) return nullptr;
+  // Every ReadingData element in document order (outside any namespace) starts a list of its
+  // own children's annotations; the last one started wins, so only it is kept.
   std::unique_ptr<QXKAnnotationObjects> result;
-  // Our writer never declares a document type; one that does wants entities, so refuse it.
-  if (!doc->intSubset && !doc->extSubset) {
-    // Every ReadingData element in document order (outside any namespace); the last wins.
-    xmlNodePtr top = xmlDocGetRootElement(doc);
-    xmlNodePtr cur = top;
-    while (cur) {
-      if (cur->type == XML_ELEMENT_NODE && !cur->ns &&
-          xmlStrcmp(cur->name, X("ReadingData")) == 0) {
-        auto list = std::make_unique<QXKAnnotationObjects>();
-        for (xmlNodePtr c = cur->children; c; c = c->next)
-          if (auto a = ReadOne(c)) list->annObjects().push_back(std::move(a));
-        result = std::move(list);
-      }
-      if (cur->type == XML_ELEMENT_NODE && cur->children) {
-        cur = cur->children;
-        continue;
-      }
-      while (cur && cur != top && !cur->next) cur = cur->parent;
-      cur = (cur && cur != top) ? cur->next : nullptr;
+  int depth = -1;     // the kept list's element
+  bool open = false;  // its end not met yet
+  bool failed = false;
+  int rc;
+  while ((rc = xmlTextReaderRead(reader)) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    // Our writer never declares a document type; one that does wants entities, so refuse it.
+    if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+      failed = true;
+      break;
     }
+    const int at = xmlTextReaderDepth(reader);
+    if (type == XML_READER_TYPE_END_ELEMENT) {
+      if (open && at == depth) open = false;
+      continue;
+    }
+    if (type != XML_READER_TYPE_ELEMENT) continue;
+    const xmlChar* ns = xmlTextReaderConstNamespaceUri(reader);
+    if (!ns && xmlStrcmp(xmlTextReaderConstLocalName(reader), X("ReadingData")) == 0 &&
+        !xmlTextReaderConstPrefix(reader)) {
+      result = std::make_unique<QXKAnnotationObjects>();
+      depth = at;
+      open = !xmlTextReaderIsEmptyElement(reader);
+      continue;
+    }
+    if (!open || at != depth + 1) continue;
+    xmlNodePtr node = xmlTextReaderExpand(reader);
+    if (!node) {
+      failed = true;
+      break;
+    }
+    if (auto a = ReadOne(node)) result->annObjects().push_back(std::move(a));
   }
-  xmlFreeDoc(doc);
+  if (rc != 0) failed = true;
+  xmlFreeTextReader(reader);
+  if (failed) return nullptr;
   return result;
 }
 

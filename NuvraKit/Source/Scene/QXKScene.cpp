@@ -133,6 +133,9 @@ bool QXKScene::releaseScene() {
   // Nothing may render once the engine closes: the controller's queue and the views'
   // loading queues stop first, each waiting for a render still running. This happens
   // before the render lock is taken, since a text or EPUB render takes that lock itself.
+  // A page still drawing (a PDF page of millions of operators) is stopped rather than waited
+  // out.
+  if (docEngine_) docEngine_->abortRendering();
   if (docController_) docController_->sceneWillRelease();
   QXKReadingFixedDocView* views[] = {reflowView_.get(), fixedView_.get()};
   for (QXKReadingFixedDocView* v : views) {

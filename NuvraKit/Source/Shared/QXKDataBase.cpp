@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <iterator>
 
 #include "NuvraKit/Source/Model/AnnotationParser.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
@@ -14,6 +17,7 @@
 namespace {
 
 std::unique_ptr<QXKDataBase> g_sharedDataBase;
+std::atomic<long long> g_rowPlacementSteps{0};
 std::mutex g_noLock;  // stands in when the application lends a connection without a lock
 
 // Column order of the table; Unsaved is ours and comes last, after what SELECT * readers use.
@@ -189,6 +193,8 @@ int QXKDataBase::insertAnnotationsInfo() {
   exec(std::string("CREATE INDEX IF NOT EXISTS FileAnnotationsInfoFileID ON ") + kTable +
        " (FileID)");
   exec("CREATE TABLE IF NOT EXISTS FileAnnotationsPending (FileID integer PRIMARY KEY)");
+  exec("CREATE TABLE IF NOT EXISTS FileAnnotationsSource (FileID integer PRIMARY KEY, "
+       "Digest text, Rows integer)");
   return 0;
 }
 
@@ -196,9 +202,13 @@ int QXKDataBase::deleteAnnotationTable() {
   std::lock_guard<std::mutex> g(*lock_);
   for (auto& entry : cache_) sqlite3_finalize(entry.second);
   cache_.clear();
-  if (database_)
+  if (database_) {
     sqlite3_exec(database_, (std::string("DROP TABLE IF EXISTS ") + kTable).c_str(), nullptr,
                  nullptr, nullptr);
+    // The rows the digests stood for are gone.
+    sqlite3_exec(database_, "DROP TABLE IF EXISTS FileAnnotationsSource", nullptr, nullptr,
+                 nullptr);
+  }
   return 0;
 }
 
@@ -245,9 +255,13 @@ bool QXKDataBase::insertAnnObject(QXKAnnotationObject* object) {
 }
 
 bool QXKDataBase::insertRow(QXKAnnotationObject* a) {
+  std::lock_guard<std::mutex> g(*lock_);
+  return insertRowLocked(a, true);
+}
+
+bool QXKDataBase::insertRowLocked(QXKAnnotationObject* a, bool unsaved) {
   std::string author = a->author;
   if (author.empty() || a->nType == QXKAnnBookmark) author = qx::ui::Device::name();
-  std::lock_guard<std::mutex> g(*lock_);
   sqlite3_stmt* st = prepare(InsertSQL());
   if (!st) return false;
   // Parameter n is column n (AnnID is left to the database).
@@ -256,7 +270,7 @@ bool QXKDataBase::insertRow(QXKAnnotationObject* a) {
   BindText(st, cAuthor, author);
   sqlite3_bind_int(st, cType, a->nType);
   sqlite3_bind_int(st, cPosOrder, 0);
-  sqlite3_bind_int(st, cUnsaved, 1);
+  sqlite3_bind_int(st, cUnsaved, unsaved ? 1 : 0);
   if (auto* text = dynamic_cast<QXKAnnSimpleTextObject*>(a)) {
     if (a->nType == QXKAnnNote) BindText(st, cLastModTime, nowText());
     sqlite3_bind_int64(st, cPageNum, a->nPageNumber);
@@ -372,7 +386,7 @@ QXKDataBase::Objects QXKDataBase::query(const std::string& sql,
   if (!st) return nullptr;
   for (size_t i = 0; i < values.size(); ++i)
     sqlite3_bind_int64(st, static_cast<int>(i + 1), values[i]);
-  QXKAnnotationObjects::List list;
+  QXKAnnotationObjects::List list, ranges;
   int rc;
   bool any = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -413,17 +427,25 @@ QXKDataBase::Objects QXKDataBase::query(const std::string& sql,
       if (points) pencil->arrayPoints = std::move(*points);
       pencil->bDone = true;
     }
-    if (front)
-      list.insert(list.begin(), std::move(a));
-    else
-      list.push_back(std::move(a));
+    // Text ranges lead the answer, the latest row first. Gathered apart and joined once:
+    // putting each at the front would move every row before it.
+    (front ? ranges : list).push_back(std::move(a));
+    g_rowPlacementSteps.fetch_add(1, std::memory_order_relaxed);
   }
   sqlite3_reset(st);
   if (rc != SQLITE_DONE || !any) return nullptr;
+  std::reverse(ranges.begin(), ranges.end());
+  ranges.insert(ranges.end(), std::make_move_iterator(list.begin()),
+                std::make_move_iterator(list.end()));
+  g_rowPlacementSteps.fetch_add(static_cast<long long>(ranges.size()),
+                                std::memory_order_relaxed);
+  list = std::move(ranges);
   auto out = std::make_unique<QXKAnnotationObjects>();
   out->setAnnObjects(std::move(list));
   return out;
 }
+
+long long QXKDataBase::RowPlacementSteps() { return g_rowPlacementSteps.load(); }
 
 QXKDataBase::Objects QXKDataBase::getAllAnnotations() {
   return query(kSelect + "ORDER BY EndPageNum, AnnID", {nFileID_});
@@ -482,40 +504,87 @@ bool QXKDataBase::hasUnsavedAnnotations() {
   return false;
 }
 
-bool QXKDataBase::loadAnnotationsFromBook(const QXKAnnotationObjects* fromBook) {
+bool QXKDataBase::stepLocked(const std::string& sql) {
+  sqlite3_stmt* st = prepare(sql);
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, nFileID_);
+  const bool ok = sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_reset(st);
+  return ok;
+}
+
+bool QXKDataBase::isBookCurrent(const std::string& digest) {
+  if (digest.empty() || hasUnsavedAnnotations()) return false;
+  std::lock_guard<std::mutex> g(*lock_);
+  sqlite3_stmt* st = prepare(std::string("SELECT Digest, Rows, (SELECT count(*) FROM ") +
+                             kTable + " WHERE FileID = ?1) FROM FileAnnotationsSource "
+                             "WHERE FileID = ?1");
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, nFileID_);
+  bool current = false;
+  if (sqlite3_step(st) == SQLITE_ROW)
+    current = ColumnText(st, 0) == digest &&
+              sqlite3_column_int64(st, 1) == sqlite3_column_int64(st, 2);
+  sqlite3_reset(st);
+  return current;
+}
+
+bool QXKDataBase::loadAnnotationsFromBook(const QXKAnnotationObjects* fromBook,
+                                          const std::string& digest) {
   if (hasUnsavedAnnotations()) return true;
-  {
-    std::lock_guard<std::mutex> g(*lock_);
-    sqlite3_stmt* st = prepare(std::string("DELETE FROM ") + kTable + " WHERE FileID = ?");
-    if (!st) return false;
-    sqlite3_bind_int64(st, 1, nFileID_);
-    sqlite3_step(st);
-    sqlite3_reset(st);
-  }
-  if (fromBook) {
-    QXKAnnotationObjects copy(*fromBook);
-    for (auto& a : copy.annObjects()) {
-      if (!a) continue;
-      a->nID = 0;  // ids of another database mean nothing here
-      insertAnnObject(a.get());
+  QXKAnnotationObjects copy;
+  if (fromBook) copy = *fromBook;
+  std::lock_guard<std::mutex> g(*lock_);
+  if (!database_) return false;
+  // One transaction for the whole part: a row at a time cost a journal sync each, and a
+  // failure halfway left half a book. A savepoint, so that within a transaction of the
+  // application's it joins that one.
+  if (sqlite3_exec(database_, "SAVEPOINT QXKImport", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
+  bool ok = stepLocked(std::string("DELETE FROM ") + kTable + " WHERE FileID = ?");
+  for (auto& a : copy.annObjects()) {
+    if (!ok) break;
+    if (!a) continue;
+    a->nID = 0;  // ids of another database mean nothing here
+    switch (a->nType) {
+      case QXKAnnNote: case QXKAnnBookmark: case QXKAnnHighlight:
+      case QXKAnnUnderline: case QXKAnnCrossline: case QXKAnnPencil:
+        ok = insertRowLocked(a.get(), false);
+        break;
+      default:
+        break;  // kinds the store does not keep
     }
   }
-  markAnnotationsSaved();
+  ok = ok && markSavedLocked(digest);
+  if (!ok) sqlite3_exec(database_, "ROLLBACK TO QXKImport", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(database_, "RELEASE QXKImport", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // The commit failed (a full disk): nothing of the import stays.
+    sqlite3_exec(database_, "ROLLBACK TO QXKImport", nullptr, nullptr, nullptr);
+    sqlite3_exec(database_, "RELEASE QXKImport", nullptr, nullptr, nullptr);
+  }
   return false;
 }
 
-bool QXKDataBase::markAnnotationsSaved() {
+bool QXKDataBase::markAnnotationsSaved(const std::string& digest) {
   std::lock_guard<std::mutex> g(*lock_);
-  sqlite3_stmt* st = prepare(std::string("UPDATE ") + kTable +
-                             " SET Unsaved = 0 WHERE FileID = ? AND Unsaved != 0");
-  if (!st) return false;
+  return markSavedLocked(digest);
+}
+
+bool QXKDataBase::markSavedLocked(const std::string& digest) {
+  bool ok = stepLocked(std::string("UPDATE ") + kTable +
+                       " SET Unsaved = 0 WHERE FileID = ? AND Unsaved != 0");
+  ok = stepLocked("DELETE FROM FileAnnotationsPending WHERE FileID = ?") && ok;
+  // What the book's part now holds: its digest and the rows it stands for. Without a digest
+  // the part is not known, and the next open imports it.
+  sqlite3_stmt* st = prepare(
+      digest.empty()
+          ? std::string("DELETE FROM FileAnnotationsSource WHERE FileID = ?1")
+          : std::string("INSERT OR REPLACE INTO FileAnnotationsSource (FileID, Digest, Rows) "
+                        "SELECT ?1, ?2, count(*) FROM ") + kTable + " WHERE FileID = ?1");
+  if (!st) return ok;  // no table for digests: nothing remembered, nothing wrong
   sqlite3_bind_int64(st, 1, nFileID_);
-  bool ok = sqlite3_step(st) == SQLITE_DONE;
+  if (!digest.empty()) BindText(st, 2, digest);
+  const bool recorded = sqlite3_step(st) == SQLITE_DONE;
   sqlite3_reset(st);
-  sqlite3_stmt* pending = prepare("DELETE FROM FileAnnotationsPending WHERE FileID = ?");
-  if (!pending) return false;
-  sqlite3_bind_int64(pending, 1, nFileID_);
-  ok = sqlite3_step(pending) == SQLITE_DONE && ok;
-  sqlite3_reset(pending);
-  return ok;
+  return ok && recorded;
 }

@@ -6,6 +6,10 @@
 // FileAnnotationsPending; opening such a book again keeps its rows instead of refilling them
 // from the book, so a crash between open and close loses nothing.
 //
+// A book's part is imported in one transaction, and FileAnnotationsSource remembers, per
+// book, the digest of the part the rows came from (or were last written to) and how many rows
+// that was: a book opened again whose part is unchanged is not imported again.
+//
 // Every statement runs under the application's (non-recursive) lock; no operation calls
 // another while holding it. Values are always bound, never pasted into SQL.
 #pragma once
@@ -75,10 +79,16 @@ class QXKDataBase {
   bool hasUnsavedAnnotations();
   /// On opening a book: when it has unsaved rows they are kept and the answer is YES (the
   /// caller marks its book changed); otherwise the book's rows are replaced by `fromBook`,
-  /// marked saved, and the answer is NO.
-  bool loadAnnotationsFromBook(const QXKAnnotationObjects* fromBook);
-  /// After the book itself was written: its rows are saved.
-  bool markAnnotationsSaved();
+  /// marked saved, and the answer is NO. All in one transaction: a failure leaves the rows as
+  /// they were. `digest` names the part they came from (see isBookCurrent).
+  bool loadAnnotationsFromBook(const QXKAnnotationObjects* fromBook,
+                               const std::string& digest = std::string());
+  /// Whether the current book's rows are what its part with this digest holds: imported from
+  /// it or written into it, none unsaved, none since lost. Opening need not import it then.
+  bool isBookCurrent(const std::string& digest);
+  /// After the book itself was written (its part now has `digest`, when given): its rows are
+  /// saved.
+  bool markAnnotationsSaved(const std::string& digest = std::string());
 
   /// "yyyy-MM-dd'T'HH:mm:ss" in local time: the one form the store writes.
   static std::string nowText();
@@ -88,12 +98,19 @@ class QXKDataBase {
 
   static constexpr const char* kTable = "FileAnnotationsInfo";
 
+  /// Rows moved into place while answers were put together, in all stores since the process
+  /// started (the growth checks count them).
+  static long long RowPlacementSteps();
+
  private:
   struct Statement;
   sqlite3_stmt* prepare(const std::string& sql);  // lock held; cached, reset, unbound
   Objects query(const std::string& sql, const std::vector<long long>& values);
   bool exec(const std::string& sql);
   bool insertRow(QXKAnnotationObject* object);
+  bool insertRowLocked(QXKAnnotationObject* object, bool unsaved);  // lock held
+  bool markSavedLocked(const std::string& digest);                 // lock held
+  bool stepLocked(const std::string& sql);                         // lock held; SQLITE_DONE
 
   sqlite3* database_;
   std::mutex* lock_;

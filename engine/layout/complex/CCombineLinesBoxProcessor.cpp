@@ -19,6 +19,14 @@ double CCombineLinesBoxProcessor::X(int index) const {
   return k < m_measureX.size() ? m_measureX[k] : 0;
 }
 
+size_t CCombineLinesBoxProcessor::FirstRangeEndingAfter(int index) const {
+  // The atoms' ranges follow each other along the text, so their ends ascend.
+  return static_cast<size_t>(
+      std::upper_bound(m_ranges.begin(), m_ranges.end(), index,
+                       [](int i, const Range& r) { return i < r.end; }) -
+      m_ranges.begin());
+}
+
 void CCombineLinesBoxProcessor::InitCombineLinesBox() {
   m_text.clear();
   m_ranges.clear();
@@ -58,10 +66,9 @@ int CCombineLinesBoxProcessor::BreakLine(const char* language) {
       v = 1;
       m_breakPos.push_back(p);
     } else if (v >= 2) {
-      bool object = false;
-      for (size_t k = 0; k < m_ranges.size(); ++k)
-        if (p >= m_ranges[k].start && p < m_ranges[k].end)
-          object = m_element->pAtoms[k].nKind != 0;
+      const size_t k = FirstRangeEndingAfter(p);
+      const bool object = k < m_ranges.size() && p >= m_ranges[k].start &&
+                          m_element->pAtoms[k].nKind != 0;
       if (object && !m_env.IsTailForbiddenChar(before)) {
         v = 1;
         m_breakPos.push_back(p);
@@ -168,7 +175,7 @@ int CCombineLinesBoxProcessor::ProcessLineLayout(double& width, int first, int l
   m_cur.clear();
   m_line.ResetLine();
   double pen = 0;
-  for (size_t k = 0; k < m_ranges.size(); ++k) {
+  for (size_t k = FirstRangeEndingAfter(first); k < m_ranges.size(); ++k) {
     const Range& r = m_ranges[k];
     if (r.start > last) break;
     if (r.end <= first) continue;

@@ -50,6 +50,9 @@ class CCombineLinesBoxProcessor {
   int m_nAlign = 0, m_nStart = 0, m_nLines = 2;
   const __MP_COMPLEXINFO* m_element = nullptr;
   std::wstring m_text;
+  /// The first atom whose range ends after the index (its atoms' ranges ascend); the count
+  /// when none does.
+  size_t FirstRangeEndingAfter(int index) const;
   std::vector<Range> m_ranges;
   std::vector<uint8_t> m_breakValues;  // one per character from the start offset
   std::vector<int> m_breakPos;         // indexes at which a line may start

@@ -318,9 +318,7 @@ void CComplexBlockProcessor::CalCurBaseLineY(int a) {
   const double P = m_dPrevBaseline, Q = m_dPrevDescent;
   bool paraBreak = false;
   if (a > 0 && m_text[static_cast<size_t>(a - 1)] == L'\n') {
-    int elem = -1;
-    for (size_t n = 0; n < m_ranges.size(); ++n)
-      if (a - 1 >= m_ranges[n].start && a - 1 < m_ranges[n].end) { elem = static_cast<int>(n); break; }
+    const int elem = ElementAt(a - 1);
     bool lineBreakElement = elem >= 0 && m_elements[static_cast<size_t>(elem)].info.nType == 1;
     paraBreak = !lineBreakElement && (m_dPrevParaSpacing > 0 || m_dParaSpacing > 0);
   }
@@ -477,11 +475,10 @@ void CComplexBlockProcessor::CalMixLineLen() {
     wchar_t before = m_text[static_cast<size_t>(i - 1)], at = m_text[static_cast<size_t>(i)];
     char& entry = m_breaks[k];
     if (entry >= 2) {
-      for (size_t n = 0; n < m_ranges.size(); ++n) {
-        if (i < m_ranges[n].start || i >= m_ranges[n].end) continue;
-        int t = m_elements[n].info.nType;
+      const int n = ElementAt(i);
+      if (n >= 0) {
+        int t = m_elements[static_cast<size_t>(n)].info.nType;
         if ((t == 4 || t >= 6) && !m_env.IsTailForbiddenChar(before)) entry = 1;
-        break;
       }
     } else if ((before == L'/' || before == L'-') && static_cast<uint32_t>(at) < 0x100) {
       entry = 2;

@@ -283,9 +283,7 @@ int CComplexBlockProcessor::BreakLine(int a) {
     wchar_t before = m_text[static_cast<size_t>(i - 1)];
     bool candidate = false;
     if (entry >= 2) {
-      int elem = -1;
-      for (size_t n = 0; n < m_ranges.size(); ++n)
-        if (i >= m_ranges[n].start && i < m_ranges[n].end) { elem = static_cast<int>(n); break; }
+      const int elem = ElementAt(i);
       if (elem < 0) return m_nCurIndex;
       int t = m_elements[static_cast<size_t>(elem)].info.nType;
       if ((t == 4 || t >= 6) && !m_env.IsTailForbiddenChar(before)) {

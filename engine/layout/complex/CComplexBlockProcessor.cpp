@@ -249,7 +249,25 @@ bool CComplexBlockProcessor::CopyAtoms(Element& e, const __MP_BASICATOM* atoms, 
 void CComplexBlockProcessor::ClearElements() {
   m_elements.clear();
   m_ranges.clear();
+  m_textElements.clear();
+  m_nRangeSteps = 0;
   m_text.clear();
+}
+
+int CComplexBlockProcessor::ElementAt(int index) const {
+  // Ranges of elements with text follow each other along the text: the last one starting at
+  // or before the index is the only one that can hold it.
+  size_t lo = 0, hi = m_textElements.size();
+  while (lo < hi) {
+    ++m_nRangeSteps;
+    const size_t mid = lo + (hi - lo) / 2;
+    if (m_ranges[static_cast<size_t>(m_textElements[mid])].start <= index) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return -1;
+  const int k = m_textElements[lo - 1];
+  const Range& r = m_ranges[static_cast<size_t>(k)];
+  return index >= r.start && index < r.end ? k : -1;
 }
 
 // One element from a caller's record. The element keeps its own copies of everything the
@@ -304,8 +322,12 @@ bool CComplexBlockProcessor::AddElement(const __MP_COMPLEXINFO& src) {
     default:
       return false;
   }
-  if (len > 0) m_ranges.push_back({n, n + len});
-  else m_ranges.push_back({-1, -1});
+  if (len > 0) {
+    m_textElements.push_back(static_cast<int>(m_ranges.size()));
+    m_ranges.push_back({n, n + len});
+  } else {
+    m_ranges.push_back({-1, -1});
+  }
   return true;
 }
 
@@ -428,16 +450,10 @@ const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBloc
   wchar_t c = m_text[static_cast<size_t>(index)];
   m_nWide = m_font->IsWideChar(c) ? 1 : 0;
   if (!(m_nCacheElem >= 0 && index >= m_nCacheStart && index < m_nCacheEnd)) {
-    m_nCacheElem = -1;
-    for (size_t k = 0; k < m_ranges.size(); ++k) {
-      if (index >= m_ranges[k].start && index < m_ranges[k].end) {
-        m_nCacheElem = static_cast<int>(k);
-        m_nCacheStart = m_ranges[k].start;
-        m_nCacheEnd = m_ranges[k].end;
-        break;
-      }
-    }
+    m_nCacheElem = ElementAt(index);
     if (m_nCacheElem < 0) return nullptr;
+    m_nCacheStart = m_ranges[static_cast<size_t>(m_nCacheElem)].start;
+    m_nCacheEnd = m_ranges[static_cast<size_t>(m_nCacheElem)].end;
   }
   const Element& e = m_elements[static_cast<size_t>(m_nCacheElem)];
   m_dTabWidth = e.info.dTabWidth;

@@ -44,6 +44,9 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   /// Null before the first processing call; owned here.
   ILayoutEnumerator* GetLayoutEnumerator() override { return m_enum.get(); }
   CComplexBlockLayoutEnumerator* Enumerator() { return m_enum.get(); }
+  /// Ranges compared by the lookups of elements by position since the elements were last
+  /// set (the growth checks count them).
+  long long RangeSteps() const { return m_nRangeSteps; }
   /// No effect: blank lines are laid out as they come.
   void SetBlankLineStrategy(MP_BLANKLINE_STRATEGY) override {}
   void SetHyphenationLanguage(MP_HYPHENATION_LANGUAGE language) override;
@@ -116,6 +119,11 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
 
   // Elements and fonts.
   const Element* GetCurComplexBlock(int index);
+  /// The element whose characters hold text position `index`, found by binary search over
+  /// the ranges; -1 for none. Every lookup by position goes through here: a paragraph of tens
+  /// of thousands of inline elements is looked up at every character and break.
+  int ElementAt(int index) const;
+
   int CheckFontEngine(int element, int index);
   bool LoadElementFont(const Element& e);
   void EvaluatePolicy(wchar_t c);
@@ -201,6 +209,8 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   int m_nParaStart = 0;
   std::vector<Element> m_elements;
   std::vector<Range> m_ranges;
+  std::vector<int> m_textElements;  // elements that hold text, in text order (their ranges ascend)
+  mutable long long m_nRangeSteps = 0;
   int m_nParaAlign = 0, m_nParaSpacingMode = 0;
   double m_dParaLineSpacing = 0, m_dParaSpacing = 0, m_dParaIndent = 0;
   double m_dTabWidth = 0;

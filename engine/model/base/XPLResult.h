@@ -110,6 +110,8 @@ enum : long {
   XPLR_DOC_EXT_IDDATA = 20421772,
   XPLR_DOC_EXT_BADID = 20421780,     // an id that could not name a part of the package
   XPLR_DOC_PAGE_HELD = 20421790,     // a forced release of a page a client still holds
+  XPLR_DOC_LOCS_TEMPLATE = 20420561,  // a template page that does not read while listed
+  XPLR_DOC_LOCS_TABLE = 20420570,     // the page table and the page locations differ in length
   XPLR_DOC_LOCS_PAGE = 20420579,   // a page that does not read while its parts are listed
   XPLR_DOC_TEMPLATE_NOLOC = 20421800,  // a template page without a part to read
   XPLR_DOC_TEMPLATE_PARSE = 20421801,  // a template page's part that does not read

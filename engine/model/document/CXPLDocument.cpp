@@ -139,11 +139,17 @@ CXPLStructureRoot* CXPLDocument::GetStructureRoot(int mode) {
   if (hooks.start(root) != 0) {
     if (context) context->SetStructureRoot(nullptr);
     hooks.destroy(root);
+    m_strUnreadStructureLoc = m_strStructureLoc;
     m_strStructureLoc.Empty();  // not tried again
     return nullptr;
   }
   m_pStructure = decltype(m_pStructure)(root, hooks.destroy);
   return root;
+}
+
+void CXPLDocument::AppendStructureLocs(std::vector<CUnicodeString>& locs) {
+  CXPLStructureRoot* root = GetStructureRoot(0);
+  if (root && g_structureHooks.referendedLocs) g_structureHooks.referendedLocs(root, locs);
 }
 
 IXEKStructureDoc* CXPLDocument::GetStructureDoc() {
@@ -166,6 +172,7 @@ long CXPLDocument::AdoptStructureRoot(StructureRootPtr root, const CUnicodeStrin
   if (CXPLParserContext* context = GetParserContext()) context->SetStructureRoot(root.get());
   m_pStructure = std::move(root);
   m_strStructureLoc = location;
+  m_strUnreadStructureLoc.Empty();
   return DKR_OK;
 }
 
@@ -174,6 +181,7 @@ void CXPLDocument::DropStructureRoot() {
   if (m_pStructure && GetParserContext()) GetParserContext()->SetStructureRoot(nullptr);
   m_pStructure.reset();
   m_strStructureLoc.Empty();
+  m_strUnreadStructureLoc.Empty();
 }
 
 void CXPLDocument::FinishStructureParse() {
@@ -538,6 +546,15 @@ void CXPLDocument::EndPageDrawing(unsigned n) {
   CheckPageCacheLocked();
 }
 
+CXPLObject* CXPLDocument::HoldParsedPage(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return nullptr;
+  PageEntry& entry = m_pages[n];
+  if (entry.state != PageEntry::State::kParsed || !entry.page) return nullptr;
+  ++entry.drawing;
+  return entry.page.get();
+}
+
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
   PageEntry& entry = m_pages[n];
@@ -582,10 +599,16 @@ void CXPLDocument::ReleasePage(unsigned n, bool all) {
   ReleasePageLocked(n, all);
 }
 
-CXPLObject* CXPLDocument::GetPage(unsigned n) {
+IXEKPage* CXPLDocument::GetPage(unsigned n) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return GetPage(n, true);
+  CXPLObject* page = GetPage(n, true);
+  if (!page) return nullptr;
+  // Bound outside the cache mutex (binding reads the page's resources through it); the
+  // client's hold keeps the page meanwhile.
+  return XPLBindPage(this, n, page);
 }
+
+void CXPLDocument::ReleasePage(IXEKPage* page) { ReleasePage(XPLPageOfInterface(page), true); }
 
 void CXPLDocument::ReleasePage(unsigned n) { ReleasePage(n, true); }
 
@@ -601,7 +624,8 @@ void CXPLDocument::ReleasePage(CXPLObject* page, bool all) {
   }
 }
 
-long CXPLDocument::ForceReleasePage(CXPLObject* page) {
+long CXPLDocument::ForceReleasePage(IXEKPage* face) {
+  CXPLObject* page = XPLPageOfInterface(face);
   if (!page) return 0;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   std::lock_guard<std::mutex> cache(m_cacheLock);

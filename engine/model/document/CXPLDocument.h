@@ -71,6 +71,8 @@ struct XPLStructureRootHooks {
   IXEKStructureDoc* (*publicOf)(CXPLStructureRoot* root) = nullptr;
   /// Reads the rest of the part; returns once the root's reading thread has ended.
   void (*finish)(CXPLStructureRoot* root) = nullptr;
+  /// Appends the package parts of the structure (its style table's, and what that names).
+  void (*referendedLocs)(CXPLStructureRoot* root, std::vector<CUnicodeString>& locs) = nullptr;
 };
 /// Copies the hooks (null clears them); roots made before keep the destroyer they were made
 /// with.
@@ -169,8 +171,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long GetPageIDByNum(unsigned n) const override;
   /// The template ids the page tree gives page n (borrowed; null when none).
   const std::vector<long>* GetPageTemplateIDs(unsigned n) const;
-  CXPLObject* GetPage(unsigned n) override;
-  void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
+  IXEKPage* GetPage(unsigned n) override;
+  void ReleasePage(IXEKPage* page) override;
   void ReleasePage(unsigned n) override;
   long SetPageCacheCapacity(unsigned capacity) override;
   long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) override;
@@ -226,7 +228,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it or it is
   /// drawn, so nobody is left with a destroyed page, or while it has edits no save has
   /// written yet.
-  virtual long ForceReleasePage(CXPLObject* page);
+  virtual long ForceReleasePage(IXEKPage* page);
   /// Destroys a page whose edits are never to be saved (the EPUB conversion's, made in
   /// memory): its parts, and those of its resource lists, leave the list of changed parts
   /// first, so nothing points into it. Its entry reads from its location again. Refused
@@ -243,6 +245,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLObject* GetPageForDrawing(unsigned n);
   /// Ends one drawing of page n; the cache is trimmed when it was the last.
   void EndPageDrawing(unsigned n);
+  /// Page n when the table holds it parsed now, kept as one drawing keeps it (until the
+  /// matching EndPageDrawing) and left where it is in the recently-used order; null, nothing
+  /// read or kept, otherwise.
+  CXPLObject* HoldParsedPage(unsigned n);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
   /// Whether page n may hold go-tos of its own (actions, or resource parts of its own),
@@ -337,7 +343,11 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void VerifyPages();
 
   // Digest and signature check (CXPLDocumentDigest.cpp).
-  /// Appends the package locations of every part of the document (duplicates included).
+  /// Appends the package locations of every part of the document (duplicates included): its
+  /// own parts, the stored structure's (made and started when needed: the caller holds the
+  /// document lock for writing), the public resources', the extension data, and what each
+  /// template page and page names, read to level 2. A page parsed in the cache is kept there
+  /// while it is walked; any other is read on its own and freed, the cache untouched.
   long GetReferendedLocs(std::vector<CUnicodeString>& locs);
   /// D(UTF-8 time stamp, D(part) for each distinct non-empty part in sorted order).
   long CalculateDocDigest(CXSLDigester* digester, unsigned char* digest, int size,
@@ -387,6 +397,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CUnicodeString m_strFormsLoc;
   std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
   CUnicodeString m_strStructureLoc;
+  // The structure part named by the document part when it did not read (the location above is
+  // emptied then): still one of the document's parts, so the digest keeps it.
+  CUnicodeString m_strUnreadStructureLoc;
   CUnicodeString m_strCustomTagsLoc;
   std::unique_ptr<XPL_EXTENSION> m_pExtension;
 
@@ -476,6 +489,12 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     void operator()(VerifyState* state) const;
   };
   void DropVerifyState();
+  /// The stored structure's parts (GetStructureRoot(0)); nothing without one.
+  void AppendStructureLocs(std::vector<CUnicodeString>& locs);
+  /// The parts a throw-away page n read from location refers to (n 0 for a template page's
+  /// part), read under the cache mutex.
+  long ReadPageLocs(unsigned n, const CUnicodeString& location,
+                    std::vector<CUnicodeString>& locs);
   /// Reads the listing part beside the document part; the document opens whatever it holds.
   void LoadSignatureList(CXPLParserContext* context);
   long m_nSignatureListResult = 0;

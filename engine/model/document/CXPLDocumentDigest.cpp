@@ -1,6 +1,7 @@
 // The document digest: every part that makes up the document, each digested once (sorted,
-// duplicates dropped), behind the signature's time stamp, digested again. A page not parsed
-// yet is read for its resources and released again; a named part missing from the package
+// duplicates dropped), behind the signature's time stamp, digested again. A page or template
+// page the document does not hold parsed is read on its own for its resources and freed at
+// once, so a check never changes the page cache; a named part missing from the package
 // counts as empty.
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/XPLDocumentSigning.h"
@@ -28,55 +29,58 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-void ResourceLocs(const CXPLResourceCollection* resources, std::vector<CUnicodeString>& locs) {
-  if (!resources) return;
-  resources->GetResourceLocs(locs);
-  for (unsigned i = 0; i < resources->GetResourceCount(); ++i) {
-    const CXPLSingleResource* part = resources->GetResourceByIndex(i);
-    if (!part) continue;
-    for (const std::unique_ptr<CXPLBaseUnitCollection>& list : part->m_pCollections) {
-      for (size_t k = 0; list && k < list->GetUnitCount(); ++k)
-        if (const CXPLBaseUnit* unit = list->GetUnitByIndex(k)) unit->GetReferendedLocs(locs);
-    }
-  }
+long CXPLDocument::ReadPageLocs(unsigned n, const CUnicodeString& location,
+                                std::vector<CUnicodeString>& locs) {
+  // Parts are read one at a time, as the cache reads its pages: the package's streams are
+  // not to be opened by two readers at once.
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  return XPLPageReferendedLocs(this, n, nullptr, location, locs);
 }
-
-}  // namespace
 
 long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
   locs.push_back(m_strDocLoc);
   if (!m_strFormsLoc.IsEmpty()) locs.push_back(m_strFormsLoc);
+  // The structure is read first: one that does not read gives up its location, which must
+  // count the same whether or not this walk was the first to try it.
+  AppendStructureLocs(locs);
   if (!m_strStructureLoc.IsEmpty()) locs.push_back(m_strStructureLoc);
+  else if (!m_strUnreadStructureLoc.IsEmpty()) locs.push_back(m_strUnreadStructureLoc);
   if (!m_strCustomTagsLoc.IsEmpty()) locs.push_back(m_strCustomTagsLoc);
-  ResourceLocs(m_pResources.get(), locs);
+  if (m_pResources) m_pResources->GetReferendedLocs(locs);
   if (m_pExtension) {
     for (const auto& part : m_pExtension->m_pParts)
       if (part) locs.push_back(part->m_data.GetLocation());
   }
-  if (m_pCommonData && m_pCommonData->m_pTemplatePages) {
-    // Made absolute when the document part was read.
-    for (CXPLTemplatePage* page : *m_pCommonData->m_pTemplatePages) {
-      const CUnicodeString* loc = page ? XPLTemplatePageLoc(page) : nullptr;
-      if (loc && !loc->IsEmpty()) locs.push_back(*loc);
-    }
-  }
-  for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
-    locs.push_back(m_pageLocs[n]);
-    const bool parsed = IsPageParsed(n);
-    if (!parsed && !GetPage(n, false)) return XPLR_DOC_LOCS_PAGE;
-    CXPLResourceCollection* read = GetPageResources(n);
-    ResourceLocs(read, locs);
-    // The list an editor built for the page holds parts the save names in the page part
-    // (units added to a page made in memory, or over the parts a read page names).
-    CXPLResourceCollection* made = nullptr;
+  for (unsigned i = 0; i < GetTemplatePageCount(); ++i) {
+    CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[i];
+    const CUnicodeString* loc = tpl ? XPLTemplatePageLoc(tpl) : nullptr;  // made absolute
+    if (!loc || loc->IsEmpty()) continue;
+    // The template's own page once the document holds it (one added in memory has no part
+    // to read yet); otherwise its part read to level 2 on its own.
+    CXPLObject* held = nullptr;
     {
-      std::lock_guard<std::mutex> cache(m_cacheLock);
-      if (n < m_pages.size()) made = m_pages[n].made;
+      std::lock_guard<std::recursive_mutex> once(m_templateLock);
+      if (i < m_templates.size() && m_templates[i].tried) held = m_templates[i].content;
     }
-    if (made != read) ResourceLocs(made, locs);
-    if (!parsed) ReleasePage(n, false);
+    const long rc = held ? XPLPageReferendedLocs(this, 0, held, *loc, locs)
+                         : ReadPageLocs(0, *loc, locs);
+    // A template whose part the package lacks stands for that part alone, which the digest
+    // counts as empty, as it does every named part the package lacks.
+    if (rc == DKR_ZPR_NOTFOUND && !held) {
+      locs.push_back(*loc);
+      continue;
+    }
+    if (rc != 0) return DKSiteCode(rc, XPLR_DOC_LOCS_TEMPLATE);
+  }
+  if (m_pageLocs.size() > 1 && m_pages.size() != m_pageLocs.size()) return XPLR_DOC_LOCS_TABLE;
+  for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
+    // A page the cache holds stays there while it is walked, whatever pagination or a
+    // capacity change trims meanwhile; one it does not hold is read apart from it.
+    CXPLObject* held = HoldParsedPage(n);
+    const long rc = held ? XPLPageReferendedLocs(this, n, held, m_pageLocs[n], locs)
+                         : ReadPageLocs(n, m_pageLocs[n], locs);
+    if (held) EndPageDrawing(n);
+    if (rc != 0) return DKSiteCode(rc, XPLR_DOC_LOCS_PAGE);
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // IXEKDoc: what a client sees of an open document. Pointers handed out are borrowed from the
-// document; a page fetched with GetPage stays valid until it is released. Read interfaces
-// whose class the engine does not declare (a page, a template page) come as the object
-// itself (CXPLObject*), which answers them through QueryInterface.
+// document; a page fetched with GetPage (its IXEKPage, engine/page/units/IXEKPage.h) stays
+// valid until it is released. Read interfaces whose class the engine does not declare (a
+// template page) come as the object itself (CXPLObject*), which answers them through
+// QueryInterface.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
@@ -16,6 +17,7 @@ class IXEKActions;
 class IXEKCoreDependency;
 class IXEKForms;
 class IXEKOutlines;
+class IXEKPage;
 class IXEKResourceCollection;
 class IXEKStructureDoc;
 struct XEK_READINGMODE;
@@ -106,11 +108,11 @@ class IXEKDoc {
   virtual unsigned GetPageNumByID(long id) const = 0;
   /// Page n's unit id, 0 for a number out of range.
   virtual long GetPageIDByNum(unsigned n) const = 0;
-  /// Parses page n (1-based) when needed and holds it for the client; null when n is out of
-  /// range or the page does not parse (then for good). The page answers IXEKPage (as
-  /// CXPLObject*) through QueryInterface.
-  virtual CXPLObject* GetPage(unsigned n) = 0;
-  virtual void ReleasePage(CXPLObject* page) = 0;
+  /// Parses page n (1-based) when needed and holds it for the client, bound to the document;
+  /// null when n is out of range or the page does not parse (then for good).
+  virtual IXEKPage* GetPage(unsigned n) = 0;
+  /// Lets a page from GetPage go (null, or a page the document does not hold, is ignored).
+  virtual void ReleasePage(IXEKPage* page) = 0;
   virtual void ReleasePage(unsigned n) = 0;
   /// 0 sets 1; the cache is trimmed at once. Always 0.
   virtual long SetPageCacheCapacity(unsigned capacity) = 0;

@@ -7,6 +7,9 @@ void (*XPLDeletePages)(CXPLPages*) = [](CXPLPages*) {};
 void (*XPLDeleteTemplatePages)(std::vector<CXPLTemplatePage*>*) =
     [](std::vector<CXPLTemplatePage*>*) {};
 CXPLObject* (*XPLNewPage)() = []() -> CXPLObject* { return nullptr; };
+IXEKPage* (*XPLBindPage)(CXPLDocument*, unsigned, CXPLObject*) =
+    [](CXPLDocument*, unsigned, CXPLObject*) -> IXEKPage* { return nullptr; };
+CXPLObject* (*XPLPageOfInterface)(IXEKPage*) = [](IXEKPage*) -> CXPLObject* { return nullptr; };
 unsigned (*XPLLocatePages)(CXPLPages*, const CUnicodeString&, std::vector<CUnicodeString>&) =
     [](CXPLPages*, const CUnicodeString&, std::vector<CUnicodeString>& out) {
       out.assign(1, CUnicodeString());
@@ -31,8 +34,14 @@ CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage*) =
     [](CXPLTemplatePage*) -> CUnicodeString* { return nullptr; };
 CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage*) =
     [](CXPLTemplatePage*) -> CXPLObject* { return nullptr; };
+void (*XPLBindPage)(CXPLDocument*, unsigned, CXPLObject*) = [](CXPLDocument*, unsigned,
+                                                               CXPLObject*) {};
 std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject*) =
     [](CXPLObject*) -> std::vector<CUnicodeString>* { return nullptr; };
+long (*XPLPageReferendedLocs)(CXPLDocument*, unsigned, CXPLObject*, const CUnicodeString&,
+                              std::vector<CUnicodeString>&) =
+    [](CXPLDocument*, unsigned, CXPLObject*, const CUnicodeString&,
+       std::vector<CUnicodeString>&) { return long{DKR_NOTSUPPORTED}; };
 long (*XPLRenderDocumentPage)(CXPLDocument*, __DK_RENDERINFO*, __DK_PRINTEXT*,
                               IXEKCoreDependency*, bool) =
     [](CXPLDocument*, __DK_RENDERINFO*, __DK_PRINTEXT*, IXEKCoreDependency*, bool) {

@@ -12,6 +12,7 @@ class CXPLObject;
 struct CXPLPages;
 class CXPLTemplatePage;
 class IXEKCoreDependency;
+class IXEKPage;
 struct __DK_PRINTEXT;
 struct __DK_RENDERINFO;
 struct __XEK_PAGESECTION;
@@ -20,6 +21,11 @@ extern void (*XPLDeletePages)(CXPLPages* pages);
 extern void (*XPLDeleteTemplatePages)(std::vector<CXPLTemplatePage*>* pages);
 /// A new, empty page object (deleted through CXPLObject), or null without memory.
 extern CXPLObject* (*XPLNewPage)();
+/// Tells page n of the table, as the cache read it, its document, number and resources (a
+/// page bound already is left as it is), and gives its IXEKPage part.
+extern IXEKPage* (*XPLBindPage)(CXPLDocument* doc, unsigned n, CXPLObject* page);
+/// The page object behind an IXEKPage part; null for null.
+extern CXPLObject* (*XPLPageOfInterface)(IXEKPage* page);
 /// Indexes the page tree and fills out[1..count] with the page part locations made absolute
 /// against base (one climbing above the package root is refused and left empty); the page
 /// count.
@@ -43,8 +49,19 @@ extern long (*XPLParseTemplatePage)(CXPLTemplatePage* page, CXPLDocument* doc,
 extern long (*XPLTemplatePageID)(const CXPLTemplatePage* page);
 extern CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage* page);
 extern CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage* page);
+/// Gives a page read into the cache what it knows of its document: the document, its number
+/// and its resources (nothing for a page already given them).
+extern void (*XPLBindPage)(CXPLDocument* doc, unsigned n, CXPLObject* page);
 /// The page's own resource part locations as its part gives them (null without any).
 extern std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject* page);
+/// Appends the package parts a page refers to (its resource parts with what their units
+/// name, then its own part), the page read to level 2 first: page, when given, is page n of
+/// the document's table, which the caller keeps from being trimmed; otherwise a throw-away
+/// page of number n (0 for a template page's part) is read from location and freed. 0, or
+/// the read's code.
+extern long (*XPLPageReferendedLocs)(CXPLDocument* doc, unsigned n, CXPLObject* page,
+                                     const CUnicodeString& location,
+                                     std::vector<CUnicodeString>& locs);
 /// Draws a page on a device made for the request (printing: with the print setting, or one
 /// of 0, 1, 1 when null).
 extern long (*XPLRenderDocumentPage)(CXPLDocument* doc, __DK_RENDERINFO* info,

@@ -330,7 +330,9 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
   if (!context) return DKR_OUTOFMEMORY;
   context->SetVerify(true);
   context->Logger().SetEnabled(true);
-  CXPLDocument* doc = NewDocument(index, context);
+  // The document owns its context; each reads its parts through streams of its own, so an
+  // open document reading the same parts (its structure thread part-way) is not disturbed.
+  std::unique_ptr<CXPLDocument> doc(NewDocument(index, context));
   if (!doc) return DKR_OUTOFMEMORY;
   if (doc->ParseDoc() == 0) {
     // The stored structure is read to its end, so what its part holds is checked too (its
@@ -348,14 +350,10 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
   const unsigned logged = context->Logger().GetLogCount();
   if (logged > 0) {
     results = new (std::nothrow) __XEK_VERIFYRESULT[logged];
-    if (!results) {
-      delete doc;
-      return DKR_OUTOFMEMORY;
-    }
+    if (!results) return DKR_OUTOFMEMORY;
     for (unsigned i = 0; i < logged; ++i) context->Logger().GetLog(i, results[i]);
     count = logged;
   }
-  delete doc;
   return 0;
 }
 

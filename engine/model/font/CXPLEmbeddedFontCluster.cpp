@@ -1,5 +1,6 @@
-// The cluster reader owns the font bytes and pairs; each CXPLEFCFont keeps its own sorted
-// copy of the pairs (renaming a code re-sorts them) and points at the reader's bytes.
+// The cluster reader owns the font bytes and pairs; each CXPLEFCFont points at the reader's
+// bytes and looks codes up in the reader's pairs, which fonts naming one map share, until a code
+// of it is renamed (it then sorts a copy of its own).
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 
 #include "engine/base/DKResult.h"
@@ -18,41 +19,48 @@ bool ByCode(const DK_EFCGLYPHPAIR& a, const DK_EFCGLYPHPAIR& b) { return a.code 
 }  // namespace
 
 CXPLEFCFont::CXPLEFCFont(const DK_EFCFONT& font)
-    : m_pData(font.data), m_nSize(font.length) {
-  if (font.pairs && font.pairCount) m_pairs.assign(font.pairs, font.pairs + font.pairCount);
-  std::stable_sort(m_pairs.begin(), m_pairs.end(), ByCode);
-}
+    : m_pairs(font.pairs), m_count(font.pairs ? font.pairCount : 0), m_pData(font.data),
+      m_nSize(font.length) {}
 
 unsigned long CXPLEFCFont::GetGlyphIndex(unsigned long code) const {
   DK_EFCGLYPHPAIR key;
   key.code = static_cast<uint32_t>(code);
   if (code > UINT32_MAX) return 0;
-  auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, ByCode);
-  return it != m_pairs.end() && it->code == code ? it->glyph : 0;
+  const DK_EFCGLYPHPAIR* end = m_pairs + m_count;
+  const DK_EFCGLYPHPAIR* it = std::lower_bound(m_pairs, end, key, ByCode);
+  return it != end && it->code == code ? it->glyph : 0;
 }
 
 bool CXPLEFCFont::ReplaceCharCode(unsigned long oldCode, unsigned long newCode) {
   if (oldCode > UINT32_MAX || newCode > UINT32_MAX) return false;
   DK_EFCGLYPHPAIR key;
   key.code = static_cast<uint32_t>(oldCode);
-  auto old = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, ByCode);
-  if (old == m_pairs.end() || old->code != oldCode) return false;
+  if (!std::binary_search(m_pairs, m_pairs + m_count, key, ByCode)) return false;
+  if (m_own.empty()) {
+    try {
+      m_own.assign(m_pairs, m_pairs + m_count);  // from now on this font's own
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    m_pairs = m_own.data();
+  }
+  auto old = std::lower_bound(m_own.begin(), m_own.end(), key, ByCode);
   key.code = static_cast<uint32_t>(newCode);
-  auto found = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, ByCode);
+  auto found = std::lower_bound(m_own.begin(), m_own.end(), key, ByCode);
   old->code = static_cast<uint32_t>(newCode);
-  if (found != m_pairs.end() && found != old && found->code == newCode) old->glyph = found->glyph;
-  std::stable_sort(m_pairs.begin(), m_pairs.end(), ByCode);
+  if (found != m_own.end() && found != old && found->code == newCode) old->glyph = found->glyph;
+  std::stable_sort(m_own.begin(), m_own.end(), ByCode);
   return true;
 }
 
 long CXPLEFCFont::GetTTFData(__DKFILEINFO& file) const {
   if (!m_pData || !m_nSize) return XPLR_EFCF_LOAD;
   std::vector<unsigned long> codes, glyphs;
-  codes.reserve(m_pairs.size());
-  glyphs.reserve(m_pairs.size());
-  for (const DK_EFCGLYPHPAIR& p : m_pairs) {
-    codes.push_back(p.code);
-    glyphs.push_back(p.glyph);
+  codes.reserve(m_count);
+  glyphs.reserve(m_count);
+  for (size_t i = 0; i < m_count; ++i) {
+    codes.push_back(m_pairs[i].code);
+    glyphs.push_back(m_pairs[i].glyph);
   }
   OpenTypeFile subsetter;
   if (subsetter.LoadOpenTypeMemory(m_pData, m_nSize) != 0) return XPLR_EFCF_LOAD;
@@ -110,21 +118,29 @@ long CXPLEmbeddedFontCluster::PostParse(CXPLBaseUnitCollection* collection) {
 long CXPLEmbeddedFontCluster::ParseEFCData() {
   if (m_bRead) return 0;
   m_bRead = true;
+  try {
+    return ReadFonts();
+  } catch (const std::bad_alloc&) {
+    // A cluster too large for memory draws with no font of it rather than ending the process.
+    m_fonts.clear();
+    m_pReader.reset();
+    return DKR_OUTOFMEMORY;
+  }
+}
+
+long CXPLEmbeddedFontCluster::ReadFonts() {
   CXPLParserContext* context = GetParserContext();
   CXPLParserLogger* logger = GetLogger();
-  IEosStream* stream = nullptr;
+  DKStreamPtr stream;
   if (m_strBaseLoc.IsEmpty() || !context || context->ExtractFile(m_strBaseLoc, stream, false) != 0 ||
       !stream) {
     if (logger) logger->AddError(XPL_LOG_EFCFILENAME, static_cast<unsigned long>(m_nID));
     return XPL_LOG_EFCFILENAME;
   }
   m_pReader.reset(new (std::nothrow) CXSLEmbeddedFontCluster());
-  if (!m_pReader) {
-    stream->Close();
-    return DKR_OUTOFMEMORY;
-  }
-  long rc = m_pReader->Load(stream);
-  if (stream->IsOpen()) stream->Close();
+  if (!m_pReader) return DKR_OUTOFMEMORY;
+  long rc = m_pReader->Load(stream.get());
+  stream.reset();
   if (rc != 0) {
     m_pReader.reset();
     return DKSiteCode(rc, XPLR_EFC_LOAD);

@@ -17,11 +17,12 @@ constexpr long XPL_LOG_EFCFONT = 1051;
 
 class CXPLEFCFont {
  public:
+  /// Looks its codes up in the cluster reader's pairs (sorted by code), which must outlive it.
   explicit CXPLEFCFont(const DK_EFCFONT& font);
   /// 0 when the code has no pair.
   unsigned long GetGlyphIndex(unsigned long code) const;
-  unsigned GetCharCodeCount() const { return static_cast<unsigned>(m_pairs.size()); }
-  unsigned long GetCharCode(unsigned i) const { return i < m_pairs.size() ? m_pairs[i].code : 0; }
+  unsigned GetCharCodeCount() const { return static_cast<unsigned>(m_count); }
+  unsigned long GetCharCode(unsigned i) const { return i < m_count ? m_pairs[i].code : 0; }
   /// old takes code new (and new's glyph when new had a pair); false when old has none.
   bool ReplaceCharCode(unsigned long oldCode, unsigned long newCode);
   /// A standalone TrueType font whose character map comes from the pairs; file.data is
@@ -33,7 +34,11 @@ class CXPLEFCFont {
   uint32_t Size() const { return m_nSize; }
 
  private:
-  std::vector<DK_EFCGLYPHPAIR> m_pairs;  // own copy, sorted by code
+  // The reader's pairs, shared by every font naming the same map, until a code is renamed:
+  // then the font's own copy (m_own), sorted by code either way.
+  const DK_EFCGLYPHPAIR* m_pairs = nullptr;
+  size_t m_count = 0;
+  std::vector<DK_EFCGLYPHPAIR> m_own;
   const unsigned char* m_pData = nullptr;  // the cluster reader's
   uint32_t m_nSize = 0;
 };
@@ -66,6 +71,8 @@ class CXPLEmbeddedFontCluster : public CXPLBaseUnit {
   bool m_bRead = false;
 
  private:
+  long ReadFonts();
+
   std::unique_ptr<CXSLEmbeddedFontCluster> m_pReader;
   std::vector<std::unique_ptr<CXPLEFCFont>> m_fonts;
 };

@@ -449,7 +449,17 @@ long CXPLFontEngineImpl::LoadMemoryFont(long id, const wchar_t* face, const unsi
   long rc = CollectFaces(
       *m, face, userData == nullptr, true,
       [&](long i, FT_Face* out) {
-        return FT_New_Memory_Face(m->library, data, static_cast<FT_Long>(size), i, out);
+        const FT_Error e =
+            FT_New_Memory_Face(m->library, data, static_cast<FT_Long>(size), i, out);
+        if (e != 0) return e;
+        // A face a book brings is measured only when FreeType can load its glyphs in bounded
+        // time and stack: the text then takes the default face.
+        if (!XPLFontCompositesBounded(*out)) {
+          FT_Done_Face(*out);
+          *out = nullptr;
+          return static_cast<FT_Error>(FT_Err_Invalid_Composite);
+        }
+        return e;
       },
       candidates);
   if (rc != 0) return rc;

@@ -18,6 +18,16 @@
 
 class CXPLEFCFont;
 
+/// Composite glyphs of a font a book brings may nest this deep and load this many glyphs in
+/// all (themselves and every component, counted again where shared); real fonts nest two or
+/// three levels and load a handful.
+constexpr unsigned kMaxCompositeDepth = 16;
+constexpr uint32_t kMaxGlyphLoads = 1024;
+/// Whether every composite glyph of the face stays within both bounds, and none contains
+/// itself; true for faces without TrueType outlines. Walks each glyph once, without
+/// recursion.
+bool XPLFontCompositesBounded(FT_Face face);
+
 /// One loaded face. Its address is the face id the cache manager opens it by.
 struct XPLTFont {
   std::wstring name;     // the catalogue's (or FreeType's) family name; the caller's for memory

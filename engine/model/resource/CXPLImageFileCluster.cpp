@@ -67,7 +67,7 @@ long CXPLImageFileCluster::LoadIFC() {
   m_nLength = length;
   m_pReader.reset(new (std::nothrow) CXSLImageFileCluster());
   if (!m_pReader) return DKR_OUTOFMEMORY;
-  return DKSiteCode(m_pReader->Load(m_pData.get(), static_cast<uint32_t>(m_nLength)), XPLR_IFC_LOAD);
+  return DKSiteCode(m_pReader->Load(m_pData.get(), m_nLength), XPLR_IFC_LOAD);
 }
 
 long CXPLImageFileCluster::GetImageData(int number, unsigned char*& bits, unsigned& length,

@@ -4,6 +4,7 @@
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 #include <utility>
@@ -50,6 +51,10 @@ bool CXPLRoadMap::NoCase::operator()(const CUnicodeString& a, const CUnicodeStri
   return a.CompareNoCase(b.GetBuffer() ? b.GetBuffer() : L"") < 0;
 }
 
+bool CXPLRoadMap::Exact::operator()(const CUnicodeString& a, const CUnicodeString& b) const {
+  return a.Compare(b.GetBuffer() ? b.GetBuffer() : L"") < 0;
+}
+
 void CXPLRoadMap::SetDocFolder(const CUnicodeString& folder) {
   m_strDocFolder = folder;
   if (m_strDocFolder.IsEmpty() || m_strDocFolder.GetAt(m_strDocFolder.Length() - 1) != L'/')
@@ -58,7 +63,25 @@ void CXPLRoadMap::SetDocFolder(const CUnicodeString& folder) {
 
 void CXPLRoadMap::Clear() {
   m_handedOut.clear();
-  m_order.clear();
+  m_nextCounter.clear();
+}
+
+void CXPLRoadMap::ReleaseUnder(const CUnicodeString& folder) {
+  if (folder.IsEmpty()) return;
+  const int length = static_cast<int>(folder.Length());
+  auto it = m_handedOut.lower_bound(folder);
+  while (it != m_handedOut.end() &&
+         DKWcsNCaseCmp(it->first.GetBuffer(), folder.GetBuffer(), length) == 0) {
+    // The form is free again: every exact key of its kind starts from it at the latest.
+    const Origin& origin = it->second;
+    if (!origin.key.IsEmpty()) {
+      auto kind = m_nextCounter.find(origin.key);
+      if (kind != m_nextCounter.end()) {
+        for (auto& next : kind->second) next.second = std::min(next.second, origin.counter);
+      }
+    }
+    it = m_handedOut.erase(it);
+  }
 }
 
 bool CXPLRoadMap::Taken(const CUnicodeString& candidate) const {
@@ -66,30 +89,62 @@ bool CXPLRoadMap::Taken(const CUnicodeString& candidate) const {
   return m_handedOut.count(candidate) != 0;
 }
 
-long CXPLRoadMap::Record(const CUnicodeString& name) {
+long CXPLRoadMap::Record(const CUnicodeString& name, const CUnicodeString& key,
+                         unsigned counter) {
   try {
-    m_handedOut.insert(name);
-    m_order.push_back(name);
+    Origin& origin = m_handedOut[name];
+    origin.key = key;
+    origin.counter = counter;
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
   return 0;
 }
 
+template <typename Form>
+long CXPLRoadMap::FirstFree(const CUnicodeString& key, const Form& form, CUnicodeString& found,
+                            unsigned& counter) {
+  unsigned* next = nullptr;
+  try {
+    next = &m_nextCounter[key].emplace(key, 1u).first->second;
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  unsigned k = *next;
+  if (k > kMaxCounter) return DKR_FAILED;
+  CUnicodeString candidate = form(k);
+  while (Taken(candidate)) {
+    if (++k > kMaxCounter) {
+      *next = k;
+      return DKR_FAILED;
+    }
+    candidate = form(k);
+  }
+  *next = k + 1;
+  found = candidate;
+  counter = k;
+  return Record(candidate, key, k);
+}
+
 long CXPLRoadMap::Renumbered(const CUnicodeString& head, const CUnicodeString& tail,
                              CUnicodeString& out) {
-  CUnicodeString candidate = head;
-  candidate += tail;
-  for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return DKR_FAILED;
-    candidate = head;
-    candidate += L"(";
-    candidate += Number(k);
-    candidate += L")";
-    candidate += tail;
-  }
-  out = candidate;
-  return Record(candidate);
+  CUnicodeString key = head;
+  key += L'\x01';
+  key += tail;
+  unsigned counter = 0;
+  return FirstFree(
+      key,
+      [&](unsigned k) {
+        CUnicodeString candidate = head;
+        if (k > 1) {
+          candidate += L"(";
+          candidate += Number(k);
+          candidate += L")";
+        }
+        candidate += tail;
+        return candidate;
+      },
+      out, counter);
 }
 
 long CXPLRoadMap::GenerateNewDocFileLoc(unsigned index, CUnicodeString& out) {
@@ -113,17 +168,19 @@ long CXPLRoadMap::GenerateNewTemplatePageContentFileLoc(unsigned n, CUnicodeStri
 }
 
 long CXPLRoadMap::GenerateNewPageResFileLoc(const CUnicodeString& folder, CUnicodeString& out) {
-  CUnicodeString candidate = folder;
-  candidate += L"Res_1.xml";
-  for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return DKR_FAILED;
-    candidate = folder;
-    candidate += L"Res_";
-    candidate += Number(k);
-    candidate += L".xml";
-  }
-  out = candidate;
-  return Record(candidate);
+  CUnicodeString key = folder;
+  key += L"\x01" L"Res_.xml";
+  unsigned counter = 0;
+  return FirstFree(
+      key,
+      [&](unsigned k) {
+        CUnicodeString candidate = folder;
+        candidate += L"Res_";
+        candidate += Number(k);
+        candidate += L".xml";
+        return candidate;
+      },
+      out, counter);
 }
 
 long CXPLRoadMap::GenerateNewPageResBaseLoc(const CUnicodeString& resFile, CUnicodeString& out) {
@@ -132,21 +189,30 @@ long CXPLRoadMap::GenerateNewPageResBaseLoc(const CUnicodeString& resFile, CUnic
   int last = slash > back ? slash : back;
   CUnicodeString folder = last >= 0 ? resFile.Left(static_cast<unsigned>(last) + 1)
                                     : CUnicodeString(L"/");
-  CUnicodeString name(L"Res");
-  CUnicodeString candidate = folder;
-  candidate += name;
-  candidate += L"/";
-  for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return DKR_FAILED;
-    name = L"Res_(";
-    name += Number(k);
-    name += L")";
-    candidate = folder;
-    candidate += name;
-    candidate += L"/";
+  auto name = [](unsigned k) {
+    if (k <= 1) return CUnicodeString(L"Res");
+    CUnicodeString numbered(L"Res_(");
+    numbered += Number(k);
+    numbered += L")";
+    return numbered;
+  };
+  CUnicodeString key = folder;
+  key += L"\x01" L"Res/";
+  CUnicodeString found;
+  unsigned counter = 0;
+  long rc = FirstFree(
+      key,
+      [&](unsigned k) {
+        CUnicodeString candidate = folder;
+        candidate += name(k);
+        candidate += L"/";
+        return candidate;
+      },
+      found, counter);
+  if (rc == DKR_OK || rc == DKR_OUTOFMEMORY) {
+    if (counter) out = name(counter);
   }
-  out = name;
-  return Record(candidate);
+  return rc;
 }
 
 long CXPLRoadMap::GenerateNewLaunchActionFileLoc(const CUnicodeString& ext, CUnicodeString& out) {

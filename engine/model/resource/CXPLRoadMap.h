@@ -3,11 +3,15 @@
 // free when the package holds nothing there and this road map has not handed it out since the
 // last Clear (compared without case); a taken name is numbered on with "(k)", k from 2.
 // Writes nothing itself. One per open file, held by its parser context (XPLInitRoadMap).
+//
+// Each numbered name remembers the counter below which every form is known to be taken, so a
+// name asked for again and again (the page at the end of a document whose pages come and go)
+// starts there instead of testing every form from the plain one: the same names, found in
+// time that does not grow with the names already handed out.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
-#include <list>
-#include <set>
+#include <map>
 
 class CXPLParserContext;
 class IEosContainer;
@@ -63,18 +67,42 @@ class CXPLRoadMap {
 
   /// Forgets every name handed out (after a save, when the package holds them).
   void Clear();
+  /// Forgets the names handed out at or under a folder (ending with "/"; compared without
+  /// case): the parts there were dropped unsaved, so the package will never hold them and
+  /// their names may be handed out again.
+  void ReleaseUnder(const CUnicodeString& folder);
+  /// How many names are handed out now.
+  size_t HandedOutCount() const { return m_handedOut.size(); }
 
  private:
   struct NoCase {
     bool operator()(const CUnicodeString& a, const CUnicodeString& b) const;
   };
+  struct Exact {
+    bool operator()(const CUnicodeString& a, const CUnicodeString& b) const;
+  };
+  /// Where a numbered name came from: the key of its head and tail, and its counter (1 for the
+  /// plain form). Empty for a name not numbered.
+  struct Origin {
+    CUnicodeString key;
+    unsigned counter = 0;
+  };
   /// head + tail is the first candidate; head + "(k)" + tail the numbered ones.
   long Renumbered(const CUnicodeString& head, const CUnicodeString& tail, CUnicodeString& out);
+  /// The first free form of a numbered name: `form(1)` the plain one, `form(k)` the one
+  /// numbered k; the form found is recorded and its counter given in `counter`. DKR_FAILED
+  /// past kMaxCounter.
+  template <typename Form>
+  long FirstFree(const CUnicodeString& key, const Form& form, CUnicodeString& found,
+                 unsigned& counter);
   bool Taken(const CUnicodeString& candidate) const;
-  long Record(const CUnicodeString& name);
+  long Record(const CUnicodeString& name) { return Record(name, CUnicodeString(), 0); }
+  long Record(const CUnicodeString& name, const CUnicodeString& key, unsigned counter);
 
   IEosContainer* m_pContainer;  // borrowed
   CUnicodeString m_strDocFolder;
-  std::set<CUnicodeString, NoCase> m_handedOut;
-  std::list<CUnicodeString> m_order;  // handed-out names in order
+  std::map<CUnicodeString, Origin, NoCase> m_handedOut;
+  // By key without case, then the exact key: the counter to start from. Every form of the
+  // exact key numbered below it is taken, in the package or in the record.
+  std::map<CUnicodeString, std::map<CUnicodeString, unsigned, Exact>, NoCase> m_nextCounter;
 };

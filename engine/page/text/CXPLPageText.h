@@ -6,12 +6,16 @@
 // One object serves one page (borrowed) and owns what it hands out (text lists, search
 // results) until the next call of the same kind or FreeAllTempData. The page's lock guards
 // those stores; the text walks themselves take no lock (their callers keep the page still).
+// A page keeps one of its own behind its IXEKPage (XPLTextStartHook makes it), so a client
+// asks the page and the page frees what it handed out; tools and the structure use one
+// directly.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLResource.h"
 #include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/CTextUnit.h"
 #include "engine/page/text/CXEKEnumerators.h"
+#include "engine/page/units/IXEKPage.h"
 #include "engine/page/units/XEKDistillTypes.h"
 
 #include <memory>
@@ -68,8 +72,7 @@ struct XPLTextMatch {
   int length = 0;
 };
 
-// FindTextInPage answers only these.
-enum : long { XEK_FIND_FOUND = 1, XEK_FIND_NONE = 2, XEK_FIND_FAILED = 4 };
+// FindTextInPage answers only XEK_FIND_FOUND, XEK_FIND_NONE and XEK_FIND_FAILED (IXEKPage.h).
 
 class CXPLPageText {
  public:

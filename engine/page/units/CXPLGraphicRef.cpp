@@ -3,6 +3,8 @@
 
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLDrawParam.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
 
 void* CXPLClip::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -31,6 +33,14 @@ void* CXPLGraphicRef::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKGraphicRefEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);
   }
+}
+
+long CXPLGraphicRef::PostParse() {
+  CXPLParserContext* context = GetParserContext();
+  if (context && context->Version() <= KTVF_VERSION_10) SetID(context->AssignGraphicRefID());
+  for (const std::unique_ptr<CXPLClip>& clip : m_pClips)
+    if (clip) clip->SetParent(this);
+  return 0;
 }
 
 IXEKGraphicUnit* CXPLGraphicRef::GetGraphicUnit() const { return m_pUnit; }

@@ -179,8 +179,11 @@ class CXPLGraphicRef : public CXPLBaseUnit, public IXEKGraphicRef {
   void ClearAnchorName() { m_pAnchorName.reset(); }
   void ClearClip() { m_pClips.clear(); }
 
-  /// Post-parse hook: nothing to resolve until the page's resources are known.
-  long PostParse() { return 0; }
+  /// Post-parse hook: a reference of a part written before unit ids (1.0) takes a temporary
+  /// id of its parser context, so it can be found by id and written with a real one; every
+  /// clip gets the reference as its parent, so its edits reach the page. The units wait for
+  /// the page's resources. Always 0.
+  long PostParse();
 
   /// Binds the unit, the draw parameter (the inherited id when the reference names none) and
   /// the clips: 5 without a resource, else 0 with problems logged (the reference then draws

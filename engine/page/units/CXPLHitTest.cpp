@@ -57,8 +57,9 @@ bool CXPLPage::HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info) {
   return true;
 }
 
-CXPLGraphicRef* CXPLPage::HitTestNext(const __DK_POS& pos, CXPLGraphicRef* above,
+CXPLGraphicRef* CXPLPage::HitTestNext(const __DK_POS& pos, IXEKGraphicRef* aboveFace,
                                       bool annotationsOnly) {
+  const CXPLGraphicRef* above = CXPLGraphicRef::FromInterface(aboveFace);
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return nullptr;
   std::unique_ptr<CXPLGREnumerator> walk = Walk(this);
@@ -101,6 +102,23 @@ long CXPLPage::SelectGraphicRef(const __DK_BOX& box, int type, CXPLGraphicRef**&
   if (!refs) return DKR_OUTOFMEMORY;
   for (size_t i = 0; i < chosen.size(); ++i) refs[i] = chosen[i];
   count = static_cast<unsigned int>(chosen.size());
+  return 0;
+}
+
+long CXPLPage::SelectGraphicRef(const __DK_BOX& box, int type, IXEKGraphicRef**& refs,
+                                unsigned int& count) {
+  refs = nullptr;
+  count = 0;
+  CXPLGraphicRef** objects = nullptr;
+  unsigned int found = 0;
+  const long rc = SelectGraphicRef(box, type, objects, found);
+  std::unique_ptr<CXPLGraphicRef*[]> hold(objects);
+  if (rc != 0 || found == 0) return rc;
+  // The interface part sits apart from the object's start: each pointer is converted.
+  refs = new (std::nothrow) IXEKGraphicRef*[found];
+  if (!refs) return DKR_OUTOFMEMORY;
+  for (unsigned int i = 0; i < found; ++i) refs[i] = objects[i];
+  count = found;
   return 0;
 }
 
@@ -151,4 +169,11 @@ CXPLBaseUnit* CXPLPage::GetNextGraphicRefInBlock(const CXPLGraphicRef* ref) {
   Parse(XPL_PAGE_PARSED_PART);
   if (!m_pContent) return nullptr;
   return m_pContent->GetNextGraphicRefInBlock(ref);
+}
+
+IXEKGraphicRef* CXPLPage::GetNextGraphicRefInBlock(IXEKGraphicRef* ref) {
+  CXPLBaseUnit* next = GetNextGraphicRefInBlock(
+      static_cast<const CXPLGraphicRef*>(CXPLGraphicRef::FromInterface(ref)));
+  if (!next || next->GetUnitType() != XEK_UNIT_GRAPHICREF) return nullptr;
+  return static_cast<CXPLGraphicRef*>(next);
 }

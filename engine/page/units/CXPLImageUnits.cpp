@@ -263,7 +263,13 @@ long CXPLImage::GetImageData(__DKFILEINFO& info) const {
       return rc == DKR_FAILED ? long{XPLR_IMAGE_READFILE} : rc;
     }
     if (file->m_file.GetLocation().IsEmpty()) return XPLR_IMAGE_NOLOCATION;
-    const long rc = ReadFileInfoFromLoc(GetParserContext(), file->m_file.GetLocation(), info);
+    // Through the file reference: data its editor holds (a unit copied in from another
+    // package, not saved yet) is the image's.
+    long rc;
+    {
+      std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
+      rc = file->m_file.GetData(info);
+    }
     return rc == DKR_FAILED ? long{XPLR_IMAGE_READPART} : rc;
   }
   if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData.get())) {
@@ -311,31 +317,36 @@ void CXPLImage::DrawFile(ICPKOutputSystem* device, const __DK_MATRIX& m,
     CEosMemoryStream stream(const_cast<unsigned char*>(data), length, length);
     OutputImage(device, device->CreateImage(&stream), m);
   };
-  if (auto kept = keptFile()) {
-    draw(kept->data(), static_cast<long long>(kept->size()));
-    return;
+  // So does data the file reference's editor holds, read through the reference.
+  DKStreamPtr pending;
+  const bool replaced = file->m_file.OpenPendingData(pending) == 0;
+  pending.reset();
+  if (!replaced) {
+    if (auto kept = keptFile()) {
+      draw(kept->data(), static_cast<long long>(kept->size()));
+      return;
+    }
   }
-  CXPLParserContext* context = GetParserContext();
-  if (!context || file->m_file.GetLocation().IsEmpty()) return;
+  if (!GetParserContext() || file->m_file.GetLocation().IsEmpty()) return;
   std::unique_ptr<unsigned char[]> bytes;
   long long length = 0;
   {
     // The container's streams are shared: one extraction at a time, and a draw that waited
     // for another's finds the small file kept.
     std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
-    if (auto kept = keptFile()) {
+    if (auto kept = replaced ? nullptr : keptFile()) {
       draw(kept->data(), static_cast<long long>(kept->size()));
       return;
     }
-    unsigned char* data = nullptr;
-    // A copy of the whole part: the container's stream is closed before anything draws.
-    if (context->ExtractFileToMemory(file->m_file.GetLocation(), data, length, false) != 0 ||
-        !data)
-      return;
-    ++m_nExtractCount;
-    bytes.reset(data);
-    if (length >= 1 && length <= kKeptFileBytes) {
-      auto copy = std::make_shared<const std::vector<unsigned char>>(data, data + length);
+    // A copy of the whole file: the container's stream is closed before anything draws.
+    __DKFILEINFO info;
+    if (file->m_file.GetData(info) != 0 || !info.data) return;
+    bytes.reset(info.data);
+    length = info.length;
+    if (!replaced) ++m_nExtractCount;
+    if (!replaced && length >= 1 && length <= kKeptFileBytes) {
+      auto copy = std::make_shared<const std::vector<unsigned char>>(bytes.get(),
+                                                                   bytes.get() + length);
       std::lock_guard<std::mutex> keep(m_cacheMutex);
       m_pKeptFile = std::move(copy);
     }

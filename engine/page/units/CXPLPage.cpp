@@ -1,5 +1,6 @@
-// The page object: its parse levels, template pages, boxes, drawing, hidden references and
-// temporary results.
+// The page object: its parse levels, template pages, boxes, drawing, hidden references,
+// temporary results, the parts it refers to, and the text side of its public interface, which
+// it forwards to the text layer's tool.
 //
 // Levels only rise. Each raise runs under the page's level guard and re-checks the level
 // there, so two readers asking a fresh page for level 3 read its part once and measure it once;
@@ -74,6 +75,7 @@ CXPLPage::CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeStr
 
 CXPLPage::~CXPLPage() {
   FreeAllTempData();
+  m_pTextTool.reset();
   m_pActions.reset();
   m_pOwnResources.reset();
   m_pContent.reset();
@@ -86,8 +88,8 @@ CXPLPage::~CXPLPage() {
 
 void* CXPLPage::QueryInterface(XEK_IID id) {
   switch (id) {
-    case 0:
-    case XEK_IID_IXEKPage: return static_cast<CXPLObject*>(this);
+    case 0: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKPage: return static_cast<IXEKPage*>(this);
     case XEK_IID_IXEKPageEditor: return EditorInterface(id);
     case XEK_IID_IXEKPageDistiller: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
@@ -231,6 +233,26 @@ long CXPLPage::EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level) {
   return 0;
 }
 
+CUnicodeString CXPLPage::GetPartLocation() const {
+  if (m_strLocation.IsEmpty() && m_pDoc) {
+    if (const CUnicodeString* listed = m_pDoc->GetPageLoc(m_nPageNumber)) return *listed;
+  }
+  return m_strLocation;
+}
+
+long CXPLPage::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
+  const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return rc;
+  // The page's lists come before its document's public one, which the document lists itself.
+  const CXPLResource* shared = m_pDoc ? m_pDoc->GetResourceCollection() : nullptr;
+  for (CXPLResource* list = m_pResources; list && list != shared;
+       list = list->GetParentResource())
+    list->GetReferendedLocs(locs);
+  const CUnicodeString own = GetPartLocation();
+  if (!own.IsEmpty()) locs.push_back(own);
+  return 0;
+}
+
 CXPLResource* CXPLPage::GetResource() {
   return Parse(XPL_PAGE_PARSED_RESOURCES) == 0 ? m_pResources : nullptr;
 }
@@ -326,10 +348,14 @@ unsigned int CXPLPage::GetTemplatePageCount() const {
   return m_pTemplates ? static_cast<unsigned int>(m_pTemplates->size()) : 0;
 }
 
-CXPLTemplatePage* CXPLPage::GetTemplatePageByIndex(unsigned int i) const {
+CXPLTemplatePage* CXPLPage::GetTemplatePageObj(unsigned int i) const {
   if (!m_pTemplatePages || i >= GetTemplatePageCount() || i >= m_pTemplatePages->size())
     return nullptr;
   return (*m_pTemplatePages)[i];
+}
+
+IXEKTemplatePage* CXPLPage::GetTemplatePageByIndex(unsigned int i) const {
+  return GetTemplatePageObj(i);
 }
 
 void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
@@ -396,11 +422,11 @@ long CXPLPage::PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) {
   return m_pDoc->PrintPage(info, print);
 }
 
-long CXPLPage::HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint) {
+long CXPLPage::HideGraphicRef(IXEKGraphicRef* ref, bool onScreen, bool inPrint) {
   if (!onScreen && !inPrint) return DKR_INVALIDARG;
   if (!m_pHidden) m_pHidden.reset(new (std::nothrow) CXPLGraphicRefList());
   if (!m_pHidden) return DKR_OUTOFMEMORY;
-  m_pHidden->AddGraphicRef(ref, onScreen, inPrint);
+  m_pHidden->AddGraphicRef(CXPLGraphicRef::FromInterface(ref), onScreen, inPrint);
   return 0;
 }
 
@@ -428,9 +454,127 @@ const wchar_t* CXPLPage::KeepText(const wchar_t* text) {
 }
 
 long CXPLPage::FreeAllTempData() {
+  // The tool takes the page lock itself for what it frees.
+  {
+    std::lock_guard<std::mutex> once(m_textToolGuard);
+    if (m_pTextTool) m_pTextTool->FreeAllTempData();
+  }
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   m_pTextBuffer.reset();
   std::lock_guard<std::mutex> guard(m_levelGuard);
   m_pDistiller.reset();
   return 0;
+}
+
+// ---- The text side, through the text layer's tool
+
+IXPLPageTextTool* (*XPLMakePageTextTool)(CXPLPage* page) = [](CXPLPage*) {
+  return static_cast<IXPLPageTextTool*>(nullptr);
+};
+
+IXPLPageTextTool* CXPLPage::TextTool() {
+  std::lock_guard<std::mutex> once(m_textToolGuard);
+  if (!m_pTextTool) m_pTextTool.reset(XPLMakePageTextTool(this));
+  return m_pTextTool.get();
+}
+
+long CXPLPage::GetPageTextContent(const wchar_t*& text, int& length, bool newLines,
+                                  XEK_TEXT_SELECTION_TYPE type) {
+  text = nullptr;
+  length = 0;
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageTextContent(text, length, newLines, type) : DKR_NOTSUPPORTED;
+}
+
+long CXPLPage::GetPageTextContentStream(__XEK_TEXTNODE*& head) {
+  head = nullptr;
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageTextContentStream(head) : DKR_NOTSUPPORTED;
+}
+
+long CXPLPage::GetPageTextCodeContentStream(__XEK_TEXTCODENODE*& head) {
+  head = nullptr;
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageTextCodeContentStream(head) : DKR_NOTSUPPORTED;
+}
+
+long CXPLPage::GetPagePathContentStream(__XEK_PATHNODE*& head) {
+  head = nullptr;
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPagePathContentStream(head) : DKR_NOTSUPPORTED;
+}
+
+long CXPLPage::GetPageImageContentStream(__XEK_IMAGENODE*& head) {
+  head = nullptr;
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageImageContentStream(head) : DKR_NOTSUPPORTED;
+}
+
+IXEKTextEnumerator* CXPLPage::GetPageTextContentEnumerator() {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageTextContentEnumerator() : nullptr;
+}
+
+void CXPLPage::FreePageTextContentEnumerator(IXEKTextEnumerator* e) {
+  if (!e) return;
+  if (IXPLPageTextTool* tool = TextTool()) tool->FreePageTextContentEnumerator(e);
+}
+
+IXEKPathEnumerator* CXPLPage::GetPagePathContentEnumerator() {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPagePathContentEnumerator() : nullptr;
+}
+
+void CXPLPage::FreePagePathContentEnumerator(IXEKPathEnumerator* e) {
+  if (!e) return;
+  if (IXPLPageTextTool* tool = TextTool()) tool->FreePagePathContentEnumerator(e);
+}
+
+IXEKImageEnumerator* CXPLPage::GetPageImageContentEnumerator() {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageImageContentEnumerator() : nullptr;
+}
+
+void CXPLPage::FreePageImageContentEnumerator(IXEKImageEnumerator* e) {
+  if (!e) return;
+  if (IXPLPageTextTool* tool = TextTool()) tool->FreePageImageContentEnumerator(e);
+}
+
+IXEKGraphicRefEnumerator* CXPLPage::GetPageGraphicRefEnumerator(XEK_UNIT_TYPE type) {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageGraphicRefEnumerator(type) : nullptr;
+}
+
+IXEKGraphicRefEnumerator* CXPLPage::GetPageAnnotEnumerator() {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageAnnotEnumerator() : nullptr;
+}
+
+IXEKGraphicRefEnumerator* CXPLPage::GetPageCustomObjectEnumerator() {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageCustomObjectEnumerator() : nullptr;
+}
+
+void CXPLPage::FreePageGraphicRefEnumerator(IXEKGraphicRefEnumerator* e) {
+  if (!e) return;
+  if (IXPLPageTextTool* tool = TextTool()) tool->FreePageGraphicRefEnumerator(e);
+}
+
+long CXPLPage::GetPageFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned int& count) {
+  IXPLPageTextTool* tool = TextTool();
+  return tool ? tool->GetPageFontInfo(fonts, count) : DKR_NOTSUPPORTED;
+}
+
+void CXPLPage::FreePageFontInfo(__XEK_DOCFONTINFO* fonts, unsigned int count) {
+  if (!fonts) return;
+  if (IXPLPageTextTool* tool = TextTool()) tool->FreePageFontInfo(fonts, count);
+}
+
+long CXPLPage::FindTextInPage(const __XEK_SEARCHOPTION& option, __XEK_SEARCHRESULT*& results,
+                              unsigned int& count) {
+  results = nullptr;
+  count = 0;
+  IXPLPageTextTool* tool = TextTool();
+  // Without the text layer there is no text to search: the search fails.
+  return tool ? tool->FindTextInPage(option, results, count) : XEK_FIND_FAILED;
 }

@@ -7,9 +7,12 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/CXPLResource.h"
 #include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPages.h"
+#include "engine/page/units/IXEKPage.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <atomic>
@@ -262,7 +265,9 @@ typedef unsigned int XPL_PAGECHANGE_TYPE;
 /// its part read (Adopt); one made for a location reads it itself. Raising a level runs once
 /// under the page's level guard, however many readers ask at once; drawing and the accessors
 /// take no page lock (their callers serialise changes), the page lock guards temporary data.
-class CXPLPage : public CXPLObject {
+/// It carries its public interface IXEKPage as a part of itself; the text side of that
+/// interface is the text tool's, which the page makes on first use and keeps.
+class CXPLPage : public CXPLObject, public IXEKPage {
   friend class CXPLPageEditor;  // the page's lists, resources and level
 
  public:
@@ -273,9 +278,11 @@ class CXPLPage : public CXPLObject {
   CXPLPage& operator=(const CXPLPage&) = delete;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_PAGE; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  /// 0 and 53 the page, 131 its editor, 160 its distiller and 161 its piece manager (both
-  /// made on first use); null for any other id.
+  /// 0 the page object, 53 its IXEKPage part, 131 its editor, 160 its distiller and 161 its
+  /// piece manager (both made on first use); null for any other id.
   void* QueryInterface(XEK_IID id) override;
+  /// The page behind an interface the engine handed out; null for null.
+  static CXPLPage* FromInterface(IXEKPage* face) { return static_cast<CXPLPage*>(face); }
 
   /// Takes a page whose part the document's cache has read: level 1, its number, and the
   /// resource collection the cache built for it (borrowed; null uses the document's).
@@ -285,15 +292,21 @@ class CXPLPage : public CXPLObject {
   /// parsed page is left as it is.
   static void BindToDocument(CXPLDocument* doc, unsigned int pageNumber, CXPLObject* page);
 
-  unsigned int GetPageNumber() const { return m_nPageNumber; }
+  unsigned int GetPageNumber() const override { return m_nPageNumber; }
   /// The page's part when the page was made for it; empty for a page the document's cache read.
   const CUnicodeString& GetLocation() const { return m_strLocation; }
+  /// The page's part: its own location, else the one its document lists for its number.
+  CUnicodeString GetPartLocation() const;
+  /// Appends the package parts the page refers to, read to level 2 first: the resource parts
+  /// of its own lists (an editor's new one and the one its part names) with what their units
+  /// name, then its own part. 0, or the parse's code with nothing appended.
+  long GetReferendedLocs(std::vector<CUnicodeString>& locs);
   /// The document moves it with the page's entry as pages are inserted or removed before it;
   /// 0 once the page is taken out of the document.
   void SetPageNumber(unsigned int pageNumber) { m_nPageNumber = pageNumber; }
-  long GetPageID() const;
+  long GetPageID() const override;
   /// The document's unit in millimetres; 0.1 without a document.
-  float GetPageUnit() const;
+  float GetPageUnit() const override;
   float GetDefaultUnit() const { return GetPageUnit(); }
   CXPLDocument* GetParentDoc() const { return m_pDoc; }
   XPL_PAGE_PARSING_LEVEL GetParseLevel() const { return m_nLevel.load(); }
@@ -305,7 +318,7 @@ class CXPLPage : public CXPLObject {
   long EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level);
   long ParsePageRes(bool force);
   /// The resources the page's references bind to (level 2), null when that fails.
-  CXPLResource* GetResource();
+  CXPLResource* GetResource() override;
   /// The resources as they stand (the page's own, an editor's, or its document's); parses
   /// nothing.
   CXPLResource* GetResourceAsRead() const { return m_pResources; }
@@ -313,34 +326,37 @@ class CXPLPage : public CXPLObject {
   /// document's when the page names no resource part; null when parsing fails.
   CXPLResourceCollection* GetResCollection();
   /// Its public interface (IXEKResourceCollection, id 65); null as GetResCollection.
-  IXEKResourceCollection* GetResourceCollection();
+  IXEKResourceCollection* GetResourceCollection() override;
   /// The page's own resource list (level 2); null when the page names no resource part and
   /// shares its document's, or when parsing fails.
   CXPLResourceCollection* GetOwnResCollection();
   /// The page's own actions (level 2) as their interface; null without or when parsing fails.
-  IXEKActions* GetActions();
-  CXPLContent* GetContent();
+  IXEKActions* GetActions() override;
+  /// The content measured (level 3); null when the page does not read.
+  CXPLContent* GetContent() override;
   /// The page's time line as read so far, or null; parses nothing.
-  CXPLTimeLine* GetTimeLine() const { return m_pTimeLine.get(); }
+  CXPLTimeLine* GetTimeLine() const override { return m_pTimeLine.get(); }
 
   /// Lookups in the content (level 2); null without content or when parsing fails.
   CXPLPageBlock* GetPageBlock(long id);
   CXPLPageBlock* GetPageBlock(long id, CXPLLayer*& layer);
   CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref);
   /// As GetPageBlockByAnchorName under the page's write lock: the reference found, or null.
-  CXPLGraphicRef* GetGraphicRefByAnchorName(const wchar_t* name);
+  CXPLGraphicRef* GetGraphicRefByAnchorName(const wchar_t* name) override;
 
   /// Page box of a type (0 physical, 1 application, 2 content, 3 bleed): the page's own with
   /// the physical box as fallback, else the first template page with a box, else the
   /// document's.
-  long GetPageBox(int type, __DK_BOX& box);
+  long GetPageBox(int type, __DK_BOX& box) override;
 
   bool InitTemplatePageVec();
   void SetTemplatePageVec(const std::vector<long>* ids, bool inherited);
   /// Resolves the template ids through the document; ids naming no template page are dropped.
   void ParseTemplatePages();
-  unsigned int GetTemplatePageCount() const;
-  CXPLTemplatePage* GetTemplatePageByIndex(unsigned int i) const;
+  unsigned int GetTemplatePageCount() const override;
+  IXEKTemplatePage* GetTemplatePageByIndex(unsigned int i) const override;
+  /// The same template page as the object; null past the last.
+  CXPLTemplatePage* GetTemplatePageObj(unsigned int i) const;
 
   /// Draws background templates, the content and foreground templates; device null only
   /// measures. Leaves the page at level 3.
@@ -349,21 +365,49 @@ class CXPLPage : public CXPLObject {
   /// Draws this page as the request asks, through its document (which makes the device, the
   /// matrix and the clip): the request's page number becomes this page's first. DKR_FAILED
   /// without a document, else the document's answer.
-  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency);
-  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print);
+  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) override;
+  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) override;
 
-  long HideGraphicRef(CXPLGraphicRef* ref) { return HideGraphicRef(ref, true, true); }
-  long HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint);
-  void UnhideAllGraphicRefs();
+  /// Hides a reference of this page on screen and in print, or as the flags say:
+  /// DKR_INVALIDARG when both are false, DKR_OUTOFMEMORY.
+  long HideGraphicRef(IXEKGraphicRef* ref) override { return HideGraphicRef(ref, true, true); }
+  long HideGraphicRef(IXEKGraphicRef* ref, bool onScreen, bool inPrint) override;
+  void UnhideAllGraphicRefs() override;
   const CXPLGraphicRefList* HiddenRefs() const { return m_pHidden.get(); }
   void SetPageChangeOpt(XPL_PAGECHANGE_TYPE bits, bool set);
   XPL_PAGECHANGE_TYPE GetPageChangeOpt() const { return m_nChangeOpt; }
   /// Scripts are not run by this engine: always 3.
-  long RunScript(const void* action, void* result);
+  long RunScript(const void* action, void* result) override;
+
+  // Text, content lists, enumerators, fonts and search, through the page's text tool (made on
+  // first use; without the text layer the text and list calls answer DKR_NOTSUPPORTED, the
+  // search XEK_FIND_FAILED, the enumerators null). What they hand out is kept as IXEKPage
+  // says.
+  long GetPageTextContent(const wchar_t*& text, int& length, bool newLines,
+                          XEK_TEXT_SELECTION_TYPE type) override;
+  long GetPageTextContentStream(__XEK_TEXTNODE*& head) override;
+  long GetPageTextCodeContentStream(__XEK_TEXTCODENODE*& head) override;
+  long GetPagePathContentStream(__XEK_PATHNODE*& head) override;
+  long GetPageImageContentStream(__XEK_IMAGENODE*& head) override;
+  IXEKTextEnumerator* GetPageTextContentEnumerator() override;
+  void FreePageTextContentEnumerator(IXEKTextEnumerator* e) override;
+  IXEKPathEnumerator* GetPagePathContentEnumerator() override;
+  void FreePagePathContentEnumerator(IXEKPathEnumerator* e) override;
+  IXEKImageEnumerator* GetPageImageContentEnumerator() override;
+  void FreePageImageContentEnumerator(IXEKImageEnumerator* e) override;
+  IXEKGraphicRefEnumerator* GetPageGraphicRefEnumerator(XEK_UNIT_TYPE type) override;
+  IXEKGraphicRefEnumerator* GetPageAnnotEnumerator() override;
+  IXEKGraphicRefEnumerator* GetPageCustomObjectEnumerator() override;
+  void FreePageGraphicRefEnumerator(IXEKGraphicRefEnumerator* e) override;
+  long GetPageFontInfo(__XEK_DOCFONTINFO*& fonts, unsigned int& count) override;
+  void FreePageFontInfo(__XEK_DOCFONTINFO* fonts, unsigned int count) override;
+  long FindTextInPage(const __XEK_SEARCHOPTION& option, __XEK_SEARCHRESULT*& results,
+                      unsigned int& count) override;
 
   /// A text result the page keeps until the next call of its kind or FreeAllTempData.
   const wchar_t* KeepText(const wchar_t* text);
-  long FreeAllTempData();
+  /// Frees the text tool's lists and search results, the kept text and the distiller.
+  long FreeAllTempData() override;
   DK_RWLOCK_HANDLE Lock() const { return m_hLock; }
 
   /// Counts level raises in tests: called with the page and the level about to be built.
@@ -373,26 +417,38 @@ class CXPLPage : public CXPLObject {
   // IXEKGraphicRef part; the topmost reference is the one drawn last. A page that cannot be
   // measured has none.
   /// The topmost reference under the point with its unit, annotation and tapped action.
-  bool HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info);
-  CXPLGraphicRef* HitTestTop(const __DK_POS& pos, bool annotationsOnly) {
+  bool HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info) override;
+  CXPLGraphicRef* HitTestTop(const __DK_POS& pos, bool annotationsOnly) override {
     return HitTestNext(pos, nullptr, annotationsOnly);
   }
   /// The topmost reference under the point drawn before `above` (all of them when null).
-  CXPLGraphicRef* HitTestNext(const __DK_POS& pos, CXPLGraphicRef* above, bool annotationsOnly);
+  CXPLGraphicRef* HitTestNext(const __DK_POS& pos, IXEKGraphicRef* above,
+                              bool annotationsOnly) override;
   /// The references the box selects in drawing order: a new array the caller gives back to
   /// FreeGraphicRefList (null when none), DKR_OK or DKR_OUTOFMEMORY.
   long SelectGraphicRef(const __DK_BOX& box, int type, CXPLGraphicRef**& refs,
                         unsigned int& count);
   static void FreeGraphicRefList(CXPLGraphicRef** refs) { delete[] refs; }
+  /// The same as interface parts, for FreeGraphicRefList(IXEKGraphicRef**).
+  long SelectGraphicRef(const __DK_BOX& box, int type, IXEKGraphicRef**& refs,
+                        unsigned int& count) override;
+  void FreeGraphicRefList(IXEKGraphicRef** refs) override { delete[] refs; }
   /// Through the id map, built once on first use (the first reference of an id wins) and kept
   /// until ClearCachedGRefIDMap; ids below 1 and unbound references give null.
-  CXPLGraphicRef* GetGraphicRefByID(long id);
+  CXPLGraphicRef* GetGraphicRefByID(long id) override;
   void ClearCachedGRefIDMap();
   /// The piece manager when a request for it made one; null otherwise (none is made).
   CXPLPagePieceManager* FindPieceManager() const { return m_pPieceManager.get(); }
   /// The block and layer index holding the reference; outputs untouched when none does.
   long GetGraphicRefPosition(const CXPLGraphicRef* ref, long& blockID, int& layerIndex);
+  long GetGraphicRefPosition(IXEKGraphicRef* ref, long& blockID, int& layerIndex) override {
+    return GetGraphicRefPosition(CXPLGraphicRef::FromInterface(ref), blockID, layerIndex);
+  }
+  /// The unit after the reference in its block (a reference or a nested block), or null.
   CXPLBaseUnit* GetNextGraphicRefInBlock(const CXPLGraphicRef* ref);
+  /// The same when what follows is a reference; null when it is a nested block, which has no
+  /// reference interface.
+  IXEKGraphicRef* GetNextGraphicRefInBlock(IXEKGraphicRef* ref) override;
   /// Counts id map builds in tests.
   static void (*s_idMapHook)(const CXPLPage* page);
 
@@ -406,6 +462,8 @@ class CXPLPage : public CXPLObject {
  private:
   long ParsePart();
   long RaiseTo(XPL_PAGE_PARSING_LEVEL level);
+  /// The text tool, made on the first call; null without the text layer or memory.
+  IXPLPageTextTool* TextTool();
   void RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                           __DK_ANIMRENDERINFO* anim, int zOrder, IXEKCoreDependency* dependency);
 
@@ -430,11 +488,14 @@ class CXPLPage : public CXPLObject {
   std::shared_ptr<const GRefIDMap> m_pGRefIDMap;
   std::mutex m_idMapGuard;  // builds the map once; never taken under a page lock's wait
   std::unique_ptr<CXPLPageDistiller> m_pDistiller;  // made on the first request
+  // Made on the first text request, kept until the page goes; FreeAllTempData empties it.
+  std::unique_ptr<IXPLPageTextTool> m_pTextTool;
+  std::mutex m_textToolGuard;  // makes the tool once
 };
 
 /// A template page: its part, name and place in front of or behind the pages. It owns the page
 /// object its part reads into.
-class CXPLTemplatePage : public CXPLBaseUnit {
+class CXPLTemplatePage : public CXPLBaseUnit, public IXEKTemplatePage {
  public:
   CXPLTemplatePage() = default;
   ~CXPLTemplatePage() override;
@@ -448,10 +509,10 @@ class CXPLTemplatePage : public CXPLBaseUnit {
   /// reached).
   long Parse(CXPLDocument* doc);
   /// Null when the name is empty.
-  const wchar_t* GetName() const;
-  XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const { return m_nZOrder; }
+  const wchar_t* GetName() const override;
+  XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const override { return m_nZOrder; }
   /// The page, null before Parse.
-  CXPLPage* GetPageObj() const { return m_pPage.get(); }
+  CXPLPage* GetPageObj() const override { return m_pPage.get(); }
 
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strName;

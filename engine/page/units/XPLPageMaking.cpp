@@ -1,13 +1,26 @@
-// What the document asks of the page units: new page objects for its cache, and the page
-// tree's locations, ids, template lists and page sections.
+// What the document asks of the page units: new page objects for its cache, the page tree's
+// locations, ids, template lists and page sections, and the parts a page refers to.
 #include "engine/base/DKFile.h"
+#include "engine/base/DKResult.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/units/CXPLPageContent.h"
 
+#include <memory>
 #include <new>
 
 namespace xpl_page {
 CXPLObject* XPLNewPage() { return new (std::nothrow) CXPLPage(); }
+
+IXEKPage* XPLBindPage(CXPLDocument* doc, unsigned n, CXPLObject* page) {
+  auto* parsed = dynamic_cast<CXPLPage*>(page);
+  if (!parsed) return nullptr;
+  CXPLPage::BindToDocument(doc, n, parsed);
+  return parsed;
+}
+
+CXPLObject* XPLPageOfInterface(IXEKPage* page) {
+  return page ? CXPLPage::FromInterface(page) : nullptr;
+}
 
 unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
                         std::vector<CUnicodeString>& out) {
@@ -58,6 +71,22 @@ CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page) {
 }
 
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page) { return page; }
+
+long XPLPageReferendedLocs(CXPLDocument* doc, unsigned n, CXPLObject* page,
+                           const CUnicodeString& location, std::vector<CUnicodeString>& locs) {
+  if (page) {
+    auto* held = dynamic_cast<CXPLPage*>(page);
+    if (!held) return DKR_INVALIDARG;
+    // A page the table read may not have been handed out yet: it learns its document first.
+    // A template's page belongs to its template, which bound it when it was read or made.
+    if (n != 0) CXPLPage::BindToDocument(doc, n, held);
+    return held->GetReferendedLocs(locs);
+  }
+  // Read on its own, so the walk neither fills the cache nor races what others fetch from it.
+  std::unique_ptr<CXPLPage> read(new (std::nothrow) CXPLPage(doc, n, location));
+  if (!read) return DKR_OUTOFMEMORY;
+  return read->GetReferendedLocs(locs);
+}
 
 std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page) {
   auto* parsed = dynamic_cast<CXPLPage*>(page);

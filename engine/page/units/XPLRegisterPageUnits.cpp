@@ -9,6 +9,8 @@ namespace xpl_page {
 void XPLDeletePages(CXPLPages* pages);
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
 CXPLObject* XPLNewPage();
+IXEKPage* XPLBindPage(CXPLDocument* doc, unsigned n, CXPLObject* page);
+CXPLObject* XPLPageOfInterface(IXEKPage* page);
 unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
                         std::vector<CUnicodeString>& out);
 unsigned XPLPageNumByID(const CXPLPages* pages, long id);
@@ -21,6 +23,8 @@ long XPLTemplatePageID(const CXPLTemplatePage* page);
 CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
 std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page);
+long XPLPageReferendedLocs(CXPLDocument* doc, unsigned n, CXPLObject* page,
+                           const CUnicodeString& location, std::vector<CUnicodeString>& locs);
 long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
                            IXEKCoreDependency* dependency, bool printing);
 }  // namespace xpl_page
@@ -33,6 +37,8 @@ void XPLRegisterPageUnits() {
     ::XPLDeletePages = p::XPLDeletePages;
     ::XPLDeleteTemplatePages = p::XPLDeleteTemplatePages;
     ::XPLNewPage = p::XPLNewPage;
+    ::XPLBindPage = p::XPLBindPage;
+    ::XPLPageOfInterface = p::XPLPageOfInterface;
     ::XPLLocatePages = p::XPLLocatePages;
     ::XPLPageNumByID = p::XPLPageNumByID;
     ::XPLPageIDByNum = p::XPLPageIDByNum;
@@ -44,6 +50,7 @@ void XPLRegisterPageUnits() {
     ::XPLTemplatePageLoc = p::XPLTemplatePageLoc;
     ::XPLTemplatePageObject = p::XPLTemplatePageObject;
     ::XPLPageResLocs = p::XPLPageResLocs;
+    ::XPLPageReferendedLocs = p::XPLPageReferendedLocs;
     ::XPLRenderDocumentPage = p::XPLRenderDocumentPage;
   });
 }

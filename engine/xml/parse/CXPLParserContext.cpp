@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -153,12 +152,31 @@ void CXPLParserContext::SetStructureParagraphChanged() {
 
 // ---- Reading parts
 
-long CXPLParserContext::ExtractFile(const CUnicodeString& location, IEosStream*& stream,
+namespace {
+
+// The container's cached stream stays the container's; the reader gets a copy that reads the
+// same bytes from a position of its own (a copy shares no state with the stream copied).
+long OwnCopy(IEosStream* cached, DKStreamPtr& stream) {
+  stream.reset();
+  if (!cached) return XPLR_CTX_NOSTREAM;
+  IEosStream* copy = cached->CreateCopy();
+  if (!copy) return DKR_OUTOFMEMORY;
+  stream = DKHoldStream(copy, DKStreamRelease::kDelete);
+  return 0;
+}
+
+}  // namespace
+
+long CXPLParserContext::ExtractFile(const CUnicodeString& location, DKStreamPtr& stream,
                                     bool plain) {
+  stream.reset();
   if (!m_pSourceContainer) return DKR_FAILED;
   __DKDECORATIONINFO request;
   request.code = DK_DECORATION_END;
-  return m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, plain);
+  IEosStream* cached = nullptr;
+  const long rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), cached, 0, &request, plain);
+  if (rc != 0) return rc;
+  return OwnCopy(cached, stream);
 }
 
 long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
@@ -188,17 +206,14 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     return DKR_OK;
   }
   if (!m_pSourceContainer) return XPLR_CTX_MEMSTREAM;
-  // The container hands out its cached stream of a part, the same object to every caller:
-  // two threads opening and reading it at once corrupt each other's reads.
-  static std::mutex streamReads;
-  std::lock_guard<std::mutex> lock(streamReads);
-  IEosStream* stream = nullptr;
-  rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
+  IEosStream* cached = nullptr;
+  rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), cached, 0, &request, false);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMSTREAM);
-  if (!stream) return DKR_OUTOFMEMORY;
+  DKStreamPtr stream;
+  if ((rc = OwnCopy(cached, stream)) != 0) return rc == XPLR_CTX_NOSTREAM ? DKR_OUTOFMEMORY : rc;
   rc = stream->Open(1);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMOPEN);
-  rc = IEosStream::NewBufferForStreamData(stream, buffer, length);
+  rc = IEosStream::NewBufferForStreamData(stream.get(), buffer, length);
   stream->Close();
   if (rc != 0) {
     delete[] buffer;
@@ -223,24 +238,20 @@ IEosXMLSAXReader* CXPLParserContext::NewSXCReader(long& rc) {
       return reader;
     }
     IEosXMLSAXReader* reader = nullptr;
-    IEosStream* schema = nullptr;
-    if (m_pSourceContainer->ExtractFile(kPackageSchema, schema, 0, nullptr, false) == 0) {
-      if (!schema) {
+    IEosStream* cached = nullptr;
+    if (m_pSourceContainer->ExtractFile(kPackageSchema, cached, 0, nullptr, false) == 0) {
+      DKStreamPtr schema;
+      if (!cached) {
         rc = XPLR_CTX_SCHEMASTREAM;
         return nullptr;
       }
+      if ((rc = OwnCopy(cached, schema)) != 0) return nullptr;
       long open = schema->Open(1);
       if (open != 0) {
         rc = DKSiteCode(open, XPLR_CTX_SCHEMASTREAM);
         return nullptr;
       }
-      try {
-        reader = makers->fromSchemaStream(schema);
-      } catch (...) {
-        schema->Close();
-        throw;
-      }
-      schema->Close();
+      reader = makers->fromSchemaStream(schema.get());
     } else {
       if (m_strSchemaFilePath.Length() == 0 &&
           m_pSourceContainer->GetSchemaFilePath(m_strSchemaFilePath) != 0)
@@ -275,12 +286,15 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
                                      CEosXMLSAXContentHandler* content,
                                      CEosXMLSAXErrorHandler* error) {
   if (!m_pSourceContainer) return DKR_OUTOFMEMORY;
-  IEosStream* stream = nullptr;
+  IEosStream* cached = nullptr;
   __DKDECORATIONINFO request;
   request.code = DK_DECORATION_SXC;  // binary XML is read as it is stored
-  long rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
+  long rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), cached, 0, &request, false);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_EXTRACT);
-  if (!stream) return XPLR_CTX_NOSTREAM;
+  // The parse may pause inside a callback with its stream open (the structure thread reads
+  // its part a paragraph at a time): the stream must be this parse's alone.
+  DKStreamPtr stream;
+  if ((rc = OwnCopy(cached, stream)) != 0) return rc;
 
   std::unique_ptr<IEosXMLSAXReader> reader;
   if (request.code == DK_DECORATION_SXC) {
@@ -294,8 +308,8 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
   reader->SetErrorHandler(error);
   rc = stream->Open(1);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_OPEN);
-  rc = reader->Parse(stream);
-  stream->Close();
+  rc = reader->Parse(stream.get());
+  stream.reset();
   if (rc != 0) {
     m_logger.AddFatal(XPL_LOG_PARSEFAILED, nullptr);
     auto* handler = dynamic_cast<CXPLParserSAXHandler*>(content);

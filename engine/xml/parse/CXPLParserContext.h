@@ -92,8 +92,11 @@ class CXPLParserContext {
   void SetStructureRoot(CXPLStructureRoot* root) { m_pStructureRoot = root; }
   void SetStructureParagraphChanged();
 
-  // Reading parts. Streams are the container's: opened, read and closed, never deleted.
-  long ExtractFile(const CUnicodeString& location, IEosStream*& stream, bool plain);
+  // Reading parts. Every reader gets a stream of its own, closed, released with it: the
+  // container's stream of a part is one object for every caller, and two readers of one part
+  // (the structure thread pausing inside a parse, a verification reading the same part) would
+  // move each other's position.
+  long ExtractFile(const CUnicodeString& location, DKStreamPtr& stream, bool plain);
   /// A new[] copy of the whole decoded part; on failure null and 0.
   long ExtractFileToMemory(const CUnicodeString& location, unsigned char*& buffer,
                            long long& length, bool direct);

@@ -79,15 +79,14 @@ void CXPLParserSAXHandler::Pop() {
 }
 
 void CXPLParserSAXHandler::UpdateLoggerXPath() {
-  if (!m_pLogger || !m_pLogger->IsEnabled()) return;
-  std::wstring path;
-  for (unsigned i = 0; i < m_nDepth; ++i) {
-    const CXPLXMLElementParser* parser = m_pStack[i].parser;
-    if (!parser) continue;
-    path += L'/';
-    if (parser->Name()) path += parser->Name();
-  }
-  m_pLogger->SetPreviousXPath(path.c_str());
+  // Made only for an entry that has no path yet (most calls find it given), and of the names
+  // the logger keeps: a cost bounded whatever the depth.
+  if (!m_pLogger || !m_pLogger->IsEnabled() || !m_pLogger->NeedsPreviousXPath()) return;
+  const wchar_t* names[kMaxDepth];
+  size_t count = 0;
+  for (unsigned i = 0; i < m_nDepth && count < kMaxDepth; ++i)
+    if (const CXPLXMLElementParser* parser = m_pStack[i].parser) names[count++] = parser->Name();
+  m_pLogger->SetPreviousXPath(names, count);
 }
 
 long CXPLParserSAXHandler::StartDocument() {

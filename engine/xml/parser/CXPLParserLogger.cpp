@@ -2,7 +2,9 @@
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <cstring>
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,12 @@ void CXPLParserLogger::AddFatal(long code, const wchar_t* text, const wchar_t* p
 
 void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar_t* text,
                               const wchar_t* partName, unsigned long number) {
+  const int slot = level >= XEK_VERIFYLEVEL_WARNING && level <= XEK_VERIFYLEVEL_FATAL ? level : 0;
+  unsigned& kept = m_kept[slot];
+  if (kept >= kMaxEntries) {
+    m_bLastWantsPath = false;  // a path reported now belongs to an entry not kept
+    return;
+  }
   LogItem item;
   item.level = level;
   item.code = code;
@@ -191,11 +199,64 @@ void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar
   if (text) item.text = text;
   item.number = number;
   m_vItems.push_back(std::move(item));
+  ++kept;
+  m_bLastWantsPath = true;
 }
 
 void CXPLParserLogger::SetPreviousXPath(const wchar_t* path) {
-  if (m_vItems.empty() || !m_vItems.back().path.empty() || !path) return;
-  m_vItems.back().path = path;
+  if (!NeedsPreviousXPath() || !path || !*path) return;  // an empty path leaves it to come
+  // Split at the slashes: the names between them, root first.
+  std::vector<const wchar_t*> names;
+  std::vector<std::wstring> parts;
+  const wchar_t* p = path;
+  if (*p == L'/') ++p;
+  {
+    for (;;) {
+      const wchar_t* slash = std::wcschr(p, L'/');
+      parts.emplace_back(p, slash ? static_cast<size_t>(slash - p) : std::wcslen(p));
+      if (!slash) break;
+      p = slash + 1;
+    }
+  }
+  for (const std::wstring& part : parts) names.push_back(part.c_str());
+  if (*path != L'/') {
+    // Not a path of element names: kept as it is, cut to the bound.
+    m_bLastWantsPath = false;
+    m_vItems.back().path.assign(path, std::min(std::wcslen(path), kMaxPathChars));
+    return;
+  }
+  SetPreviousXPath(names.data(), names.size());
+}
+
+// The root element, "/...", and the innermost elements that fit: where the entry arose.
+void CXPLParserLogger::SetPreviousXPath(const wchar_t* const* names, size_t count) {
+  if (!NeedsPreviousXPath() || count == 0) return;
+  m_bLastWantsPath = false;
+  auto length = [names](size_t i) { return 1 + (names[i] ? std::wcslen(names[i]) : 0); };
+  static const wchar_t kElided[] = L"/...";
+  const size_t elided = sizeof kElided / sizeof kElided[0] - 1;
+  size_t total = 0, from = count;  // names[from..count) are kept whole at the end
+  while (from > 0 && total + length(from - 1) <= kMaxPathChars) total += length(--from);
+  size_t root = 0;
+  if (from > 0) {
+    // Not all fit: make room for the root (when it fits at all) and the elision.
+    root = length(0) + elided <= kMaxPathChars / 2 ? length(0) : 0;
+    while (from < count && total + root + elided > kMaxPathChars) total -= length(from++);
+  }
+  std::wstring& kept = m_vItems.back().path;
+  kept.clear();
+  kept.reserve(total + (from > 0 ? root + elided : 0));
+  if (from > 0) {
+    if (root) {
+      kept += L'/';
+      if (names[0]) kept += names[0];
+    }
+    kept += kElided;
+  }
+  for (size_t i = from; i < count; ++i) {
+    kept += L'/';
+    if (names[i]) kept += names[i];
+  }
 }
 
 void CXPLParserLogger::GetLog(unsigned index, __XEK_VERIFYRESULT& result) {
@@ -208,7 +269,10 @@ void CXPLParserLogger::GetLog(unsigned index, __XEK_VERIFYRESULT& result) {
   result.level = item.level;
   result.code = item.code;
   result.partName = NewCopy(item.partName);
-  if (item.message.empty()) item.CreateErrorInfo();
+  if (item.message.empty()) {
+    item.CreateErrorInfo();
+    std::wstring().swap(item.path);  // in the message now, and never read again
+  }
   result.message = NewCopy(item.message);
 }
 

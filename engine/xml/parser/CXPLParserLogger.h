@@ -3,6 +3,7 @@
 // logging is off (the default) every adder does nothing, so ordinary opening pays nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,16 @@ enum : long {
 };
 
 /// Not locked: one parse adds at a time; entries are read after the parses end.
+/// A damaged part may give an entry for every few bytes, each at a path hundreds of elements
+/// deep: the log keeps the first kMaxEntries entries of each level (so warnings never crowd out
+/// the errors a check is judged by), and a path longer than kMaxPathChars keeps its root element
+/// and as many of the innermost ones as fit after "/...", so what a verification holds and hands
+/// out stays bounded.
 class CXPLParserLogger {
  public:
+  static constexpr unsigned kMaxEntries = 10000;
+  static constexpr size_t kMaxPathChars = 256;
+
   struct LogItem {
     XEK_VERIFYLEVEL_TYPE level = XEK_VERIFYLEVEL_ERROR;
     long code = 0;
@@ -73,6 +82,11 @@ class CXPLParserLogger {
               const wchar_t* partName, unsigned long number);
   /// Gives the last entry its element path when it has none yet.
   void SetPreviousXPath(const wchar_t* path);
+  /// The same from the open elements' names, root first (a null name adds an empty element):
+  /// only what the kept path shows is read, however deep the elements go.
+  void SetPreviousXPath(const wchar_t* const* names, size_t count);
+  /// Whether SetPreviousXPath would keep a path now (so a caller builds one only then).
+  bool NeedsPreviousXPath() const { return !m_vItems.empty() && m_bLastWantsPath; }
 
   unsigned GetLogCount() const { return static_cast<unsigned>(m_vItems.size()); }
   /// Level 2, code 0 and null texts for an index out of range.
@@ -86,4 +100,6 @@ class CXPLParserLogger {
  private:
   std::vector<LogItem> m_vItems;
   std::wstring m_strCurrentFile;
+  bool m_bLastWantsPath = false;  // the last entry kept has no path yet
+  unsigned m_kept[4] = {0, 0, 0, 0};  // entries kept per level (warning, error, fatal; others)
 };

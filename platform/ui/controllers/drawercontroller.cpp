@@ -69,6 +69,12 @@ void DrawerController::loadView() {
     center_->view()->setFrame(centerContainer_->bounds());
     center_->view()->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   }
+  // A desktop's back key closes the open drawer, as a tap on the centre does.
+  root->setKeyHandler([this](Key k) {
+    if (k != Key::Escape || !open_) return false;
+    closeDrawer(true);
+    return true;
+  });
   pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { onPan(); });
   pan_->shouldBegin = [this](GestureRecognizer& g) {
     Point p = g.locationIn(view());

@@ -1,7 +1,10 @@
 // ImagePickerController: the photo album and camera pickers. The album is a folder of picture
 // files that the app's settings or a test names; the camera hands out the frames of a frame
 // source and is not available without one. Pictures are decoded by Image, which refuses
-// oversized ones, so a picked picture never holds more than Image allows. Main thread.
+// oversized ones, so a picked picture never holds more than Image allows. Its screen shows the
+// album's pictures four to a row (a tap picks one), or the camera's frame with a shutter, and a
+// cancel button: in the bar of the navigation controller it is shown in, or in a bar of its
+// own. Main thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -58,7 +61,19 @@ class ImagePickerController : public ViewController {
   /// The user's cancel button.
   void cancel();
 
+  void viewDidLoad() override;
+  /// Side of an album thumbnail and the gap around it, in points.
+  static constexpr double kThumbSide = 75;
+  static constexpr double kThumbGap = 4;
+  static constexpr const char* kTitle = "照片";
+  static constexpr const char* kCameraTitle = "拍照";
+  static constexpr const char* kCancel = "取消";
+  static constexpr const char* kEmptyAlbum = "没有照片";
+
  private:
+  void buildAlbum(View& page);
+  void buildCamera(View& page);
+
   ImagePickerSourceType sourceType_;
   ImagePickerControllerDelegate* delegate_ = nullptr;
   bool allowsEditing_ = false;

@@ -13,6 +13,8 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/utf8.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/textfield.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scrollview.h"
 
@@ -282,13 +284,6 @@ WebView::WebView(const Rect& frame) : View(frame), pageLoader_(DefaultPageLoader
   scroll_ = std::make_shared<ScrollView>(bounds());
   scroll_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   addSubview(scroll_);
-  auto label = std::make_shared<Label>();
-  label->setNumberOfLines(0);
-  label->setLineBreakMode(LineBreakMode::WordWrap);
-  label->setFont(Font::systemFont(16));
-  label->setBackgroundColor(Color::clear());
-  textView_ = label;
-  scroll_->addSubview(textView_);
 }
 
 WebView::~WebView() { cancelPending(); }
@@ -301,11 +296,104 @@ void WebView::cancelPending() {
 }
 
 void WebView::layoutSubviews() {
-  auto* l = static_cast<Label*>(textView_.get());
-  double w = std::max(0.0, bounds().width() - 2 * kTextMargin);
-  Size s = l->font().sizeOf(l->text(), Size(w, 0));
-  l->setFrame(Rect(kTextMargin, 8, w, s.height));
-  scroll_->setContentSize(Size(bounds().width(), s.height + 16));
+  const double height = layoutPage(std::max(0.0, bounds().width() - 2 * kTextMargin));
+  scroll_->setContentSize(Size(bounds().width(), height + 16));
+}
+
+View* WebView::controlView(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < controlViews_.size() ? controlViews_[index] : nullptr;
+}
+
+// Every block a view of its own, in the page's order: text blocks draw their runs, controls
+// are the platform's own fields and buttons.
+void WebView::buildPage() {
+  for (auto& v : blockViews_) v->removeFromSuperview();
+  blockViews_.clear();
+  controlViews_.assign(page_.controls.size(), nullptr);
+  std::weak_ptr<View> weak = weak_from_this();
+  for (const WebBlock& block : page_.blocks) {
+    std::shared_ptr<View> v;
+    if (block.kind == WebBlock::Kind::Rule) {
+      v = std::make_shared<View>();
+      v->setBackgroundColor(Color::rgb255(200, 200, 200));
+    } else if (block.kind == WebBlock::Kind::Control) {
+      const WebControl& c = page_.controls[block.control];
+      if (c.kind == WebControl::Kind::Text) {
+        auto field = std::make_shared<TextField>();
+        field->setBorderStyle(TextBorderStyle::RoundedRect);
+        field->setPlaceholder(c.placeholder);
+        field->setText(c.value);
+        field->setFont(Font::systemFont(16));
+        v = field;
+      } else if (c.kind == WebControl::Kind::TextArea) {
+        auto area = std::make_shared<TextView>();
+        area->setText(c.value);
+        area->setFont(Font::systemFont(16));
+        area->setBorderWidth(1);
+        area->setBorderColor(Color::rgb255(190, 190, 190));
+        area->setCornerRadius(5);
+        v = area;
+      } else {
+        auto button = std::make_shared<Button>(Rect(), ButtonType::Custom);
+        button->setTitle(c.value);
+        button->setTitleColor(Color::black());
+        button->setBackgroundColor(Color::rgb255(240, 240, 240));
+        button->setBorderWidth(1);
+        button->setBorderColor(Color::rgb255(170, 170, 170));
+        button->setCornerRadius(5);
+        const int index = block.control;
+        button->addAction(TouchUpInside, [weak, index](Control&) {
+          if (auto self = weak.lock()) static_cast<WebView*>(self.get())->submitForm(index);
+        });
+        v = button;
+      }
+      controlViews_[block.control] = v.get();
+    } else {
+      auto text = std::make_shared<WebTextBlockView>(block);
+      text->onLink = [weak](const std::string& href) {
+        if (auto self = weak.lock()) static_cast<WebView*>(self.get())->clickLink(href);
+      };
+      v = text;
+    }
+    scroll_->addSubview(v);
+    blockViews_.push_back(v);
+  }
+}
+
+double WebView::layoutPage(double width) {
+  double y = 8;
+  WebBlock::Kind last = WebBlock::Kind::Paragraph;
+  for (size_t i = 0; i < blockViews_.size() && i < page_.blocks.size(); ++i) {
+    const WebBlock& block = page_.blocks[i];
+    View* v = blockViews_[i].get();
+    // Room above a block as a browser's default margins give it: more before a heading,
+    // little between the items of one list.
+    if (i > 0) {
+      if (block.kind == WebBlock::Kind::Heading) y += 14;
+      else if (block.kind == WebBlock::Kind::ListItem && last == WebBlock::Kind::ListItem) y += 4;
+      else y += 8;
+    }
+    last = block.kind;
+    double h = 0;
+    if (block.kind == WebBlock::Kind::Rule) {
+      h = 1;
+    } else if (block.kind == WebBlock::Kind::Control) {
+      const WebControl::Kind k = page_.controls[block.control].kind;
+      h = k == WebControl::Kind::TextArea ? 96 : k == WebControl::Kind::Text ? 34 : 36;
+      if (k == WebControl::Kind::Submit) {
+        auto* b = static_cast<Button*>(v);
+        const double w = std::min(width, std::max(80.0, b->titleLabel()->font().widthOf(b->currentTitle()) + 32));
+        v->setFrame(Rect(kTextMargin, y, w, h));
+        y += h;
+        continue;
+      }
+    } else {
+      h = static_cast<WebTextBlockView*>(v)->layoutForWidth(width);
+    }
+    v->setFrame(Rect(kTextMargin, y, width, h));
+    y += h;
+  }
+  return y;
 }
 
 void WebView::loadRequest(const std::string& url) { startLoad(url, WebNavigationType::Other, true); }
@@ -347,8 +435,8 @@ void WebView::stopLoading() {
 
 void WebView::startLoad(const std::string& url, WebNavigationType type, bool record) {
   auto keep = weak_from_this().lock();
-  // Link clicks were asked already in clickLink.
-  if (type != WebNavigationType::LinkClicked && delegate_ &&
+  // Link clicks and sent forms were asked already.
+  if (type != WebNavigationType::LinkClicked && type != WebNavigationType::FormSubmitted && delegate_ &&
       !delegate_->shouldStartLoadWithRequest(*this, url, type)) {
     return;
   }
@@ -425,9 +513,67 @@ void WebView::showPage(const std::string& html) {
   html_ = html;
   links_.clear();
   ParseHTML(html, &title_, &text_, &links_);
-  static_cast<Label*>(textView_.get())->setText(text_);
+  page_ = WebPage::Parse(html);
+  buildPage();
   scroll_->setContentOffset(Point(0, 0));
   setNeedsLayout();
+}
+
+namespace {
+// application/x-www-form-urlencoded, as a browser sends a form's fields.
+std::string FormEncode(const std::string& s) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') out += static_cast<char>(c);
+    else if (c == ' ') out += '+';
+    else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool WebView::submitForm(int submit) {
+  if (submit < 0 || static_cast<size_t>(submit) >= page_.controls.size()) return false;
+  const WebControl& button = page_.controls[submit];
+  if (button.kind != WebControl::Kind::Submit) return false;
+  std::string query;
+  auto add = [&query](const std::string& name, const std::string& value) {
+    if (name.empty()) return;
+    if (!query.empty()) query += '&';
+    query += FormEncode(name) + "=" + FormEncode(value);
+  };
+  for (size_t i = 0; i < page_.controls.size(); ++i) {
+    const WebControl& c = page_.controls[i];
+    if (c.form != button.form || (button.form < 0 && c.form >= 0)) continue;
+    switch (c.kind) {
+      case WebControl::Kind::Hidden: add(c.name, c.value); break;
+      case WebControl::Kind::Text:
+        add(c.name, controlViews_[i] ? static_cast<TextField*>(controlViews_[i])->text() : c.value);
+        break;
+      case WebControl::Kind::TextArea:
+        add(c.name, controlViews_[i] ? static_cast<TextView*>(controlViews_[i])->text() : c.value);
+        break;
+      case WebControl::Kind::Submit:
+        if (static_cast<int>(i) == submit) add(c.name, c.value);
+        break;
+    }
+  }
+  const std::string action = button.form >= 0 ? page_.forms[button.form].action : std::string();
+  std::string target = ResolveURL(url_, action);
+  const size_t cut = target.find_first_of("?#");
+  if (cut != std::string::npos) target.resize(cut);
+  target += "?" + query;
+  auto keep = weak_from_this().lock();
+  endEditing(true);
+  if (delegate_ && !delegate_->shouldStartLoadWithRequest(*this, target, WebNavigationType::FormSubmitted))
+    return false;
+  startLoad(target, WebNavigationType::FormSubmitted, true);
+  return true;
 }
 
 }  // namespace qx::ui

@@ -1,14 +1,17 @@
 // WebView: a stand-in for the phone's web view. It reads file:// pages itself, only below the
 // file root its owner sets, and fetches every other page through a page loader (the URL
 // loading layer, plugged in by its owner); it keeps the page's title and its text without
-// tags, shows that text, and puts every navigation — loads and clicked links — to its
-// delegate first. Scripts are not run; the statements it is given are recorded.
+// tags, shows the page as its markup gives it (headings, bold, links a tap follows, lists,
+// form fields and buttons: a form is sent by GET, its fields in the address, whatever its
+// method), and puts every navigation — loads, clicked links, sent forms — to its delegate
+// first. Scripts and styles are not applied; the statements it is given are recorded.
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/webpage.h"
 #include "platform/ui/view.h"
 
 namespace qx::ui {
@@ -102,6 +105,15 @@ class WebView : public View {
   /// A user's tap on a link: resolved against the page, put to the delegate as LinkClicked,
   /// loaded when it agrees. Answers whether it was allowed.
   bool clickLink(const std::string& href);
+  /// A user's press on a form's button `submit` (an index of the page's controls): the form's
+  /// fields as typed, and the button's name and value, go as the query of the form's action,
+  /// put to the delegate as FormSubmitted and loaded when it agrees. False when there is no
+  /// such button or the delegate refused.
+  bool submitForm(int submit);
+  /// The page as read for showing it.
+  const WebPage& page() const { return page_; }
+  /// The view showing control `index` of the page (a TextField, TextView or Button), or null.
+  View* controlView(int index) const;
 
   /// Scripts do not run here: the statement is recorded and the answer is always "".
   std::string stringByEvaluatingJavaScript(const std::string& script) {
@@ -132,8 +144,13 @@ class WebView : public View {
   void cancelPending();
   void pageLoaded(uint64_t gen, const WebLoadResult& result);
 
+  void buildPage();
+  double layoutPage(double width);
+
   std::shared_ptr<ScrollView> scroll_;
-  std::shared_ptr<View> textView_;
+  std::vector<std::shared_ptr<View>> blockViews_;  // one a block of page_, in order
+  std::vector<View*> controlViews_;                // one a control of page_; null when hidden
+  WebPage page_;
   WebViewDelegate* delegate_ = nullptr;
   PageLoader pageLoader_;
   std::function<void()> cancelLoad_;

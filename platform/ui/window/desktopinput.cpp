@@ -33,6 +33,12 @@ std::vector<Window*> TopDown() {
   return all;
 }
 
+// A window with no views and no colour of its own shows nothing: a click there is meant for
+// what the screen shows, the windows beneath (an overlay's window left behind, emptied).
+bool ShowsNothing(const Window* w) {
+  return w->subviews().empty() && !w->rootViewController() && w->backgroundColor().isClear();
+}
+
 Point InWindow(const Window* w, Point screen) {
   return Point(screen.x - w->frame().x(), screen.y - w->frame().y());
 }
@@ -95,19 +101,36 @@ View* DesktopInput::FindResponder() {
 }
 
 View* DesktopInput::FindBackControl() {
+  std::vector<Window*> above;
   for (Window* w : TopDown()) {
     std::vector<NavigationBar*> bars;
     CollectBars(w, &bars);
-    if (bars.empty()) continue;
+    if (bars.empty()) {
+      above.push_back(w);
+      continue;
+    }
     NavigationBar* bar = bars.back();
-    if (bar->backButton() && Shown(bar->backButton())) return bar->backButton();
-    // A left item goes back where there is somewhere to go: a pushed screen, or a presented
-    // stack's first screen, which the item closes.
+    View* control = nullptr;
     NavigationController* nc = OwnerOf(bar);
-    if (bar->leftItemView() && Shown(bar->leftItemView()) && nc &&
-        (nc->viewControllers().size() > 1 || nc->presentingViewController()))
-      return bar->leftItemView();
-    return nullptr;
+    if (bar->backButton() && Shown(bar->backButton())) {
+      control = bar->backButton();
+    } else if (bar->leftItemView() && Shown(bar->leftItemView()) && nc &&
+               (nc->viewControllers().size() > 1 || nc->presentingViewController())) {
+      // A left item goes back where there is somewhere to go: a pushed screen, or a presented
+      // stack's first screen, which the item closes.
+      control = bar->leftItemView();
+    }
+    // A window above that shows something where the control is (an overlay) hides it: the
+    // key is the overlay's, as a click there would be.
+    if (control) {
+      Point at = control->convertPointTo(control->bounds().center(), nullptr);
+      for (Window* over : above) {
+        if (ShowsNothing(over)) continue;
+        Point local = InWindow(over, Point(at.x + w->frame().x(), at.y + w->frame().y()));
+        if (over->hitTest(Point(local.x + over->bounds().x(), local.y + over->bounds().y()))) return nullptr;
+      }
+    }
+    return control;
   }
   return nullptr;
 }
@@ -163,6 +186,7 @@ bool DesktopInput::mouseDown(Point p) {
   if (hasTouch()) cancelTouch();
   if (Application::shared().isIgnoringInteractionEvents()) return false;
   for (Window* w : TopDown()) {
+    if (ShowsNothing(w)) continue;
     std::shared_ptr<View> keep = w->weak_from_this().lock();
     if (w->sendTouch(TouchPhase::Began, InWindow(w, p))) {
       touchWindow_ = keep;
@@ -203,6 +227,7 @@ bool DesktopInput::wheel(Point at, double dx, double dy) {
   pointer_ = at;
   if (Application::shared().isIgnoringInteractionEvents() || hasTouch()) return false;
   for (Window* w : TopDown()) {
+    if (ShowsNothing(w)) continue;
     Point local = InWindow(w, at);
     View* hit = w->hitTest(Point(local.x + w->bounds().x(), local.y + w->bounds().y()));
     if (!hit) continue;
@@ -244,8 +269,11 @@ bool DesktopInput::key(const SDL_KeyboardEvent& k) {
       return false;
     case SDLK_ESCAPE: {
       if (k.repeat || hasTouch() || Application::shared().isIgnoringInteractionEvents()) return false;
+      // What is open over a screen (a note being written, a picture shown full screen) closes
+      // before the screen goes back: the views the key reaches are asked first.
+      if (sendKey(Key::Escape)) return true;
       View* back = FindBackControl();
-      if (!back) return sendKey(Key::Escape);
+      if (!back) return false;
       Window* w = back->window();
       std::shared_ptr<View> keep = w->weak_from_this().lock();
       Point at = back->convertPointTo(back->bounds().center(), nullptr);

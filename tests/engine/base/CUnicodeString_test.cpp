@@ -2,6 +2,7 @@
 // both ways, fallback, edge rows, and conversions from many threads at once.
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKCodeConvert.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,41 @@ TEST(CUnicodeString, SubstringAndEditingRows) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.got == c.expect);
   }
+}
+
+TEST(CUnicodeString, AppendingCostsInProportionToTheText) {
+  // Every kind of append, interleaved, then read back whole: the text is what was appended.
+  CUnicodeString built;
+  std::wstring want;
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 4) {
+      case 0: built += L'a'; want += L'a'; break;
+      case 1: built += L"bc"; want += L"bc"; break;
+      case 2: built += CUnicodeString(L"def"); want += L"def"; break;
+      default: built += built.Right(2); want += want.substr(want.size() - 2); break;
+    }
+    ASSERT_EQ(want.size(), built.Length()) << i;
+  }
+  EXPECT_TRUE(built == want.c_str());
+  EXPECT_EQ(0, built.GetBuffer()[built.Length()]);
+  CUnicodeString self(L"xy");
+  for (int i = 0; i < 10; ++i) self += self;
+  EXPECT_EQ(2048u, self.Length());
+  EXPECT_EQ(L'y', self.GetAt(2047));
+  // A copy or an assignment holds its text alone, whatever the source had spare.
+  CUnicodeString copy(built);
+  EXPECT_TRUE(copy == built);
+  copy += L'z';
+  EXPECT_EQ(built.Length() + 1, copy.Length());
+
+  if (!qx::test::HeapMeter::Available()) return;  // the growth is measured optimised
+  // Each append copied the whole string into a buffer of exactly the new length: n appends
+  // copied n^2 / 2 characters.
+  EXPECT_EQ("", qx::test::GrowthFault("one string appended to", 16, 4000, 64000,
+                                      [](long long n) {
+                                        CUnicodeString s;
+                                        for (long long i = 0; i < n; ++i) s += L", title";
+                                      }));
 }
 
 TEST(CUnicodeString, FindAndFields) {

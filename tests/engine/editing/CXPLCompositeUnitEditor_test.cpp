@@ -684,9 +684,9 @@ TEST_F(CompositeEditorTest, ReplacedPicturesReadBeforeAndAfterTheSave) {
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
   // A page read from the package is edited through its editor, which the save then writes.
-  CXPLObject* page = doc_->GetPage(pageNumber);
+  IXEKPage* page = doc_->GetPage(pageNumber);
   ASSERT_NE(nullptr, page);
-  CXPLPage::BindToDocument(doc_, pageNumber, page);
+  CXPLPage::BindToDocument(doc_, pageNumber, CXPLPage::FromInterface(page));
   ASSERT_NE(nullptr, EditorOf<CXPLPageEditor>(page));
   auto find = [&]() -> CXPLCompositeGraphicUnit* {
     CXPLResourceCollection* read = doc_->GetPageResources(pageNumber);

@@ -168,8 +168,8 @@ TEST_F(StoredPageSaveTest, AnArchivalCopyLeavesTheSourcesFontsAsTheyWere) {
   const std::vector<image_test::Canvas> before = Draw(source);
   ASSERT_EQ(kPages, before.size());
   ASSERT_NE(nullptr, Reopen());
-  CXPLObject* loaded = doc_->GetPage(1);
-  CXPLPage::BindToDocument(doc_, 1, loaded);
+  IXEKPage* loaded = doc_->GetPage(1);
+  CXPLPage::BindToDocument(doc_, 1, CXPLPage::FromInterface(loaded));
   auto* page = dynamic_cast<CXPLPage*>(loaded);
   ASSERT_NE(nullptr, page);
   ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));

@@ -41,8 +41,8 @@ class PageCacheEditTest : public edit_test::EditingTest {
   }
   /// Page n held by the client, bound to the document as a viewer's page is.
   CXPLPage* Fetch(unsigned n) {
-    CXPLObject* page = doc_->GetPage(n);
-    CXPLPage::BindToDocument(doc_, n, page);
+    IXEKPage* page = doc_->GetPage(n);
+    CXPLPage::BindToDocument(doc_, n, CXPLPage::FromInterface(page));
     return dynamic_cast<CXPLPage*>(page);
   }
 };
@@ -229,7 +229,7 @@ TEST_F(PageCacheEditTest, TheEpubHelperDeletesItsMadePages) {
   ASSERT_FALSE(context->ChangedLocs().empty());
 
   // Held by a client, it stays.
-  ASSERT_EQ(made, doc_->GetPage(n));
+  ASSERT_EQ(made, CXPLPage::FromInterface(doc_->GetPage(n)));
   helper.ForceDeletePage(made);
   EXPECT_TRUE(doc_->IsPageParsed(n));
   doc_->ReleasePage(n);

@@ -7,6 +7,7 @@
 #include "engine/epub/CEKXMLTagAction.h"
 #include "engine/epub/EKPieceDump.h"
 #include "tests/engine/epub/epub_fixtures.h"
+#include "tests/support/epubbook.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -494,4 +495,86 @@ TEST_F(PageParser, PiecesToolTable) {
       EXPECT_NE(std::string::npos, out.find(line)) << line << "\nin\n" << out;
     }
   }
+}
+
+namespace {
+
+// A book of these chapters, written for the base book to read.
+class LimitsBook {
+ public:
+  explicit LimitsBook(const std::vector<std::string>& chapters) {
+    const std::string path = dir_ / "book.epub";
+    EXPECT_TRUE(qx::test::WriteFile(path, qx::test::MakeEpub(qx::test::ChaptersOnly(chapters))));
+    book_.reset(new CEKBaseBook(Widen(path).c_str(), Widen(dir_.path()).c_str()));
+    EXPECT_EQ(0, book_->ParseBasicInfo());
+  }
+  CEKBaseBook& book() { return *book_; }
+
+ private:
+  qx::test::TempDir dir_;
+  std::unique_ptr<CEKBaseBook> book_;
+};
+
+// Entities ten deep, each naming the one below ten times: 10^depth characters of "x".
+std::string Laughs(int depth) {
+  std::string subset = "<!DOCTYPE html [<!ENTITY e0 \"xxxxxxxxxx\">";
+  for (int i = 1; i <= depth; ++i) {
+    subset += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) subset += "&e" + std::to_string(i - 1) + ";";
+    subset += "\">";
+  }
+  return subset + "]>";
+}
+
+std::string Repeated(const std::string& unit, size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += unit;
+  return out;
+}
+
+}  // namespace
+
+TEST(PageParserLimits, ExpansionAndInflationPastTheBoundsAreDamaged) {
+  ASSERT_TRUE(CEKBaseBook::Init());
+  std::string words;
+  unsigned x = 7;
+  while (words.size() < 3 * 1024 * 1024) {
+    x = x * 1103515245u + 12345u;
+    words += static_cast<char>('a' + (x >> 16) % 26);
+    if ((x >> 8) % 7 == 0) words += ' ';
+  }
+  struct Row {
+    const char* name;
+    std::string chapter;
+    long expect;
+  };
+  const Row kRows[] = {
+      {"a plain chapter", qx::test::Xhtml("<p>plain</p>"), 0},
+      {"a few entities for characters",
+       qx::test::Xhtml(Repeated("<p>&copy; &mdash;</p>", 64 * 1024), "",
+                       "<!DOCTYPE html [<!ENTITY copy \"&#169;\"><!ENTITY mdash \"&#8212;\">]>"),
+       0},
+      {"entities that expand a billion times",
+       qx::test::Xhtml("<p>&e9;</p>", "", Laughs(9)), EKR_XML_EXPANSION},
+      {"entities that expand a million times after the text began",
+       qx::test::Xhtml("<p>before</p><p>&e6;</p>", "", Laughs(6)), EKR_XML_EXPANSION},
+      {"three megabytes of text deflated as text", qx::test::Xhtml("<p>" + words + "</p>"), 0},
+      {"a chapter inflating a thousand times",
+       qx::test::Xhtml(Repeated("<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p>", 8 * 1024 * 1024)),
+       EKR_PAGE_OVERSIZED},
+  };
+  std::vector<std::string> chapters;
+  for (const Row& row : kRows) chapters.push_back(row.chapter);
+  LimitsBook made(chapters);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    SCOPED_TRACE(kRows[i].name);
+    EXPECT_EQ(kRows[i].expect, made.book().ParseChapter(static_cast<long>(i) + 1));
+    made.book().ReleaseChapter(static_cast<long>(i) + 1);
+  }
+  // The reader's document ceiling bounds a chapter however it is stored.
+  const long long ceiling = CEKXMLParser::GetMaxDocumentSize();
+  CEKXMLParser::SetMaxDocumentSize(64 * 1024);
+  EXPECT_EQ(EKR_PAGE_OVERSIZED, made.book().ParseChapter(5)) << "three megabytes of text";
+  EXPECT_EQ(0, made.book().ParseChapter(1));
+  CEKXMLParser::SetMaxDocumentSize(ceiling);
 }

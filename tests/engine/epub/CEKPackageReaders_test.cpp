@@ -9,6 +9,8 @@
 #include "engine/epub/EKResult.h"
 #include "engine/storage/COCFContainer.h"
 #include "tests/engine/epub/epub_fixtures.h"
+#include "tests/support/epubbook.h"
+#include "tests/support/heapmeter.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,18 @@ class PackageReaders : public ::testing::Test {
     return book.ReadPackageFiles(Open(name), ncx);
   }
 
+  // A book made in memory, written and loaded; its container lives as long as the test.
+  long ReadBytes(const std::string& bytes, CEKBaseBook& book) {
+    const std::string path = work_ / ("made" + std::to_string(containers_.size()) + ".epub");
+    EXPECT_TRUE(qx::test::WriteFile(path, bytes));
+    containers_.emplace_back(new COCFContainer(OCF_CONTAINER_PARAM()));
+    std::unique_ptr<wchar_t[]> w(dk::CharToWChar(path.c_str(), 0));
+    EXPECT_EQ(0, containers_.back()->Load(w.get()));
+    return book.ReadPackageFiles(containers_.back().get(), nullptr);
+  }
+
   static inline std::unique_ptr<qx::test::TempDir> dir_;
+  qx::test::TempDir work_;
   std::vector<std::unique_ptr<COCFContainer>> containers_;
 };
 
@@ -213,10 +226,51 @@ TEST_F(PackageReaders, InflatingEntryRefusedWhileSmall) {
   const long long saved = CEKXMLParser::GetMaxDocumentSize();
   CEKXMLParser::SetMaxDocumentSize(1LL << 30);
   CEKBaseBook book2;
-  EXPECT_EQ(EKR_PKG_XML, Read("bomb", book2));  // read as a stream: zeros are no XML
+  // Under the ceiling, the entry still inflates a thousand times what it is stored in.
+  EXPECT_EQ(EKR_PKG_EXTRACT, Read("bomb", book2));
   CEKXMLParser::SetMaxDocumentSize(saved);
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024);  // KiB
+}
+
+TEST_F(PackageReaders, RepeatedMetadataKeepsItsFirstEntries) {
+  // Thousands of titles, creators with roles refined by meta elements, a description: each
+  // kind keeps its first kMaxEntriesPerKind elements, joined once.
+  const size_t kMany = 3 * CEKOPFParser::kMaxEntriesPerKind;
+  std::string metadata;
+  for (size_t i = 0; i < kMany; ++i) {
+    const std::string n = std::to_string(i);
+    metadata += "<dc:title>t" + n + "</dc:title><dc:creator id=\"c" + n + "\">a" + n +
+                "</dc:creator><meta refines=\"#c" + n + "\" property=\"role\">aut</meta>";
+  }
+  metadata += "<dc:description>one</dc:description><dc:description></dc:description>"
+              "<dc:description>two</dc:description>";
+  qx::test::EpubSpec spec = qx::test::ChaptersOnly({qx::test::Xhtml("<p>x</p>")});
+  spec.metadata = metadata;
+  CEKBaseBook book;
+  ASSERT_EQ(EKR_OK, ReadBytes(qx::test::MakeEpub(spec), book));
+  std::wstring titles = L"T";  // the spec's own first title
+  std::wstring authors;
+  for (size_t i = 0; i + 1 < CEKOPFParser::kMaxEntriesPerKind; ++i)
+    titles += L", t" + std::to_wstring(i);
+  for (size_t i = 0; i < CEKOPFParser::kMaxEntriesPerKind; ++i)
+    authors += (i ? L", a" : L"a") + std::to_wstring(i);
+  ASSERT_TRUE(book.info[EK_META_TITLE]);
+  EXPECT_EQ(titles, Str(book.info[EK_META_TITLE]->GetBuffer()));
+  ASSERT_TRUE(book.info[EK_META_AUTHOR]);
+  EXPECT_EQ(authors, Str(book.info[EK_META_AUTHOR]->GetBuffer())) << "refined to authors";
+  EXPECT_FALSE(book.info[EK_META_CREATOR]);
+  ASSERT_TRUE(book.info[EK_META_DESCRIPTION]);
+  EXPECT_EQ(L"one, two", Str(book.info[EK_META_DESCRIPTION]->GetBuffer()));
+
+  if (!qx::test::HeapMeter::Available()) return;  // the growth is measured optimised
+  // Each title was appended to one string, copied whole every time: 32,000 titles 24 s.
+  EXPECT_EQ("", qx::test::GrowthFault("repeated titles", 16, 2000, 32000, [&](long long n) {
+    qx::test::EpubSpec titled = qx::test::ChaptersOnly({qx::test::Xhtml("<p>x</p>")});
+    for (long long i = 0; i < n; ++i) titled.metadata += "<dc:title>abcdefgh</dc:title>";
+    CEKBaseBook read;
+    EXPECT_EQ(EKR_OK, ReadBytes(qx::test::MakeEpub(titled), read));
+  }));
 }
 
 TEST_F(PackageReaders, OutlineFromNavigationPointsOrGuide) {

@@ -395,7 +395,7 @@ TEST_F(ActionPackage, LaunchFileData) {
 
   CXPLLaunchActionOp detached;
   detached.m_file = L"/Doc_1/Res/note.bin";
-  EXPECT_EQ(DKR_FAILED, detached.GetFileData(info));  // no document to read from
+  EXPECT_EQ(DKR_INVALIDARG, detached.GetFileData(info));  // no document to read from
 }
 
 // A unit whose sound is missing keeps its actions; the URI after the sound is kept as written.
@@ -434,9 +434,9 @@ class OwnerPackage : public units_test::PackageTest {
 // graphic units do: a go-to gives its page both ways, a sound its audio, a run-script its
 // script.
 TEST_F(OwnerPackage, OwnersResolveTheirOperations) {
-  CXPLObject* object = doc_->GetPage(3);
+  IXEKPage* object = doc_->GetPage(3);
   ASSERT_NE(nullptr, object);
-  CXPLPage::BindToDocument(doc_, 3, object);
+  CXPLPage::BindToDocument(doc_, 3, CXPLPage::FromInterface(object));
   auto* page = dynamic_cast<CXPLPage*>(object);
   ASSERT_NE(nullptr, page);
   ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));

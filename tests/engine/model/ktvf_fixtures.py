@@ -247,6 +247,9 @@ def fixtures(pages):
         "v11_cluster.ktvf": cluster_book(),
         "v11_pageres.ktvf": page_resources_book(),
         "v11_outline.ktvf": styled_outline(),
+        "v12_tplres.ktvf": template_resources_book(),
+        "v10_refs.ktvf": references_v10_book(),
+        "v10_refs_many.ktvf": references_v10_book(pages=40, per_page=25, filled=40),
     }
 
 
@@ -332,6 +335,62 @@ def page_resources_book():
     items.append(insert("/Doc_1/Tpl/T1.xml", page(99)))
     items.append(insert("/__main.xml", main_entry(
         "1.1", "KTVF_Full", [("Doc_1/Document.xml", "PAGERES", "Page resources")])))
+    return [{"items": items}]
+
+
+SQUARE_PATH = '<AbbreviatedData>S 0 0 L 100 0 L 100 100 L 0 100 C</AbbreviatedData>'
+
+
+def template_resources_book():
+    """A 1.2 book of two pages drawn over template page 60, whose own part names a resource
+    part of its own (Tpl/TplRes.xml: a path and an image whose data is Tpl/Pics/back.png),
+    beside a public resource part; the template's resource parts are read only through the
+    template's page."""
+    items, locs = pages_of("Doc_1", 2)
+    for n in (1, 2):
+        items[n - 1]["text"] = (HEAD + '<Page Template="[60]"><Content><Layer><PageBlock ID="%d"/>'
+                                '</Layer></Content></Page>' % (1000 + n))
+    templates = '<TemplatePage ID="60" BaseLoc="Tpl/T1.xml" Name="back"/>'
+    items.append(insert("/Doc_1/Document.xml",
+                        document(locs, templates=templates, public=["Res/Public.xml"])))
+    items.append(insert("/Doc_1/Res/Public.xml", resource(
+        "", '<DrawParams><DrawParam ID="20"/></DrawParams>')))
+    items.append(insert("/Doc_1/Tpl/T1.xml", HEAD + (
+        '<Page><PageRes>TplRes.xml</PageRes><Content><Layer><PageBlock ID="70">'
+        '<PageObject ID="71" BaseRef="72"/><PageObject ID="73" BaseRef="74" CTM="1 0 0 1 0 200"/>'
+        '</PageBlock></Layer></Content></Page>')))
+    items.append(insert("/Doc_1/Tpl/TplRes.xml", resource(
+        "Pics", '<Paths><Path ID="72" Fill="true" Stroke="false">%s</Path></Paths>'
+        '<Images><Image ID="74" UnitWidth="60" UnitHeight="40"><Data><ImageFile>back.png'
+        '</ImageFile></Data></Image></Images>' % SQUARE_PATH)))
+    items.append(insert_bytes("/Doc_1/Tpl/Pics/back.png", png_rgb(6, 4, (10, 200, 30))))
+    items.append(insert("/__main.xml", main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "TPLRES", "Template resources")])))
+    return [{"items": items}]
+
+
+def references_v10_book(pages=2, per_page=3, filled=1):
+    """A 1.0 book whose page 1 places one path three times: its PageObjects carry no ids (1.0
+    has none) but the Boundary that 1.0 requires; the second has a clip of the same path.
+    With more, the first `filled` pages place it per_page times each, every second one
+    clipped."""
+    items, locs = pages_of("Doc_1", pages)
+    for n in range(filled):
+        xs = [150 * i for i in range(per_page)]
+        refs = "".join('<PageObject BaseRef="30" CTM="1 0 0 1 %d 0" Boundary="%d 0 %d 100">%s'
+                       '</PageObject>' % (x, x, x + 100,
+                                          '<Clips><Area PageObject="30"/></Clips>'
+                                          if i % 2 == 1 else "")
+                       for i, x in enumerate(xs))
+        items[n]["text"] = (HEAD + '<Page><Content><Layer><PageBlock ID="%d">%s</PageBlock>'
+                            '</Layer></Content></Page>' % (1001 + n, refs))
+    items.append(insert("/Doc_1/Document.xml", document(locs, public=["Res/Units.xml"])))
+    square = ('<Start>0 0</Start><Line>100 0</Line><Line>100 100</Line><Line>0 100</Line>'
+              '<Close>true</Close>')  # 1.0 has no abbreviated path data
+    items.append(insert("/Doc_1/Res/Units.xml", resource(
+        "", '<Paths><Path ID="30" Fill="true" Stroke="false">%s</Path></Paths>' % square)))
+    items.append(insert("/__main.xml", main_entry(
+        "1.0", "KTVF_Full", [("Doc_1/Document.xml", "REFS10", "References 1.0")])))
     return [{"items": items}]
 
 
@@ -432,10 +491,12 @@ def flow_styles(line_gap):
 
 
 def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break_after=None,
-                 styles=True, line_gap="1.0", subset="KTVF_Full"):
+                 styles=True, line_gap="1.0", subset="KTVF_Full", own_res=False):
     """N paragraphs of seeded text, per_page to a page, one text unit each at a known place
     (x 100, y 100 + 60 * its row); each paragraph one fragment on its page naming the page
-    block and the text unit. Gives the revisions and what a reader should find."""
+    block and the text unit. With own_res, each page keeps its text units in a resource part
+    of its own (Pages/Res_N.xml), the fonts staying public. Gives the revisions and what a
+    reader should find."""
     import random
     rnd = random.Random(seed)
     shape = shape or flow_shape(paragraphs)
@@ -454,13 +515,20 @@ def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break
     for p in range(pages):
         loc = "Pages/Page_%d.xml" % (p + 1)
         locs.append(loc)
+        on_page = range(p * per_page, min(paragraphs, (p + 1) * per_page))
         objects = "".join('<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 0 0"/>'
-                          % (200000 + n, 100000 + n)
-                          for n in range(p * per_page, min(paragraphs, (p + 1) * per_page)))
-        items.append(insert("/Doc_1/" + loc, HEAD + '<Page><Content><Layer><PageBlock ID="%d">%s'
-                            '</PageBlock></Layer></Content></Page>' % (10000 + p + 1, objects)))
+                          % (200000 + n, 100000 + n) for n in on_page)
+        res = ""
+        if own_res:
+            res = "<PageRes>Res_%d.xml</PageRes>" % (p + 1)
+            items.append(insert("/Doc_1/Pages/Res_%d.xml" % (p + 1), resource(
+                "", "<Texts>%s</Texts>" % "".join(texts[n] for n in on_page))))
+        items.append(insert("/Doc_1/" + loc, HEAD + '<Page>%s<Content><Layer><PageBlock ID="%d">'
+                            '%s</PageBlock></Layer></Content></Page>'
+                            % (res, 10000 + p + 1, objects)))
     units = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/><Font ID="3" '
-             'FontName="WenQuanYi Zen Hei"/></Fonts><Texts>%s</Texts>' % "".join(texts))
+             'FontName="WenQuanYi Zen Hei"/></Fonts><Texts>%s</Texts>'
+             % ("" if own_res else "".join(texts)))
     items.append(insert("/Doc_1/Res/Text.xml", resource("", units)))
 
     def paragraph_xml(n):
@@ -498,6 +566,7 @@ def flow_fixtures(paragraphs):
         "flow_dropped.ktvf": dict(seed=5, paragraphs=5, shape=flow_dropped()),
         "flow_m.ktvf": dict(seed=3, paragraphs=3, subset="KTVF_M"),
         "flow_m_cut0.ktvf": dict(seed=11, paragraphs=4, break_after=0, subset="KTVF_M"),
+        "flow_pages.ktvf": dict(seed=17, paragraphs=120, per_page=2, own_res=True),
     }
 
 

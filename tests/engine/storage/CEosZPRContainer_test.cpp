@@ -3,9 +3,11 @@
 #include "engine/base/CEosZipStream.h"
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
+#include "engine/storage/DKZPRUtil.h"
 #include "tests/engine/storage/storage_testutil.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,40 @@ void RandomChange(std::mt19937& rng, IEosContainer* c, Model& model, const std::
     ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
     model.erase(path);
   }
+}
+
+
+// A chain of empty revisions, width 4: each block is its basic information, an empty name table
+// and an end record (62 bytes). overlapping: each block's length runs to the end of the file,
+// so that every block's body holds all the blocks after it; else each ends where the next begins.
+std::string OverlappingChain(int count, bool overlapping = true) {
+  const size_t kBlock = 62, first = 26;
+  std::string out("@ZPR", 4);
+  out.append(10, '\0');
+  out += '\x01';
+  out += '\x01';
+  auto put = [](std::string& s, size_t at, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  out.append(4 + 2 + 4, '\0');
+  put(out, 16, static_cast<uint64_t>(count), 4);
+  out[21] = 4;
+  put(out, 22, first, 4);
+  out.append(kBlock * count, '\0');
+  const size_t end = out.size();
+  for (int k = count - 1; k >= 0; --k) {
+    const size_t p = first + kBlock * k;
+    out.replace(p, 4, "C.En");
+    put(out, p + 4, overlapping ? end - p : kBlock, 4);
+    put(out, p + 12, k + 1 < count ? p + kBlock : 0, 4);
+    put(out, p + 33, 4, 4);
+    out[p + 41] = 0x0F;
+    const size_t bodyEnd = overlapping ? end : p + kBlock;
+    unsigned char digest[16];
+    DKMD5(reinterpret_cast<const unsigned char*>(out.data()) + p + 37, bodyEnd - p - 37, digest);
+    out.replace(p + 17, 16, reinterpret_cast<const char*>(digest), 16);
+  }
+  return out;
 }
 
 }  // namespace
@@ -621,6 +657,295 @@ TEST(CEosZPRContainer, SaveKilledMidwayLeavesOldOrNew) {
       c->Unload();
       qx::test::RemoveTree(dir.path() + "/child");
     }
+  }
+}
+
+// A save that runs out of disk (a file size limit stands in for it) fails with a code, leaves
+// the package file byte for byte as it was, and keeps the revision pending: once there is room,
+// the same container saves it.
+TEST(CEosZPRContainer, SavesOnAFullDiskLeaveThePackageAsItWas) {
+  struct Case {
+    const char* name;
+    bool incremental, merge;
+    long room;  // bytes a file may grow past the package's size
+  };
+  const Case kCases[] = {
+      {"append", true, false, 1 << 20},
+      {"merge, its temporary not written", true, true, 1 << 20},
+      {"merge, its far copy not written", true, true, 4 << 20},
+      {"full rewrite", false, false, 1 << 20},
+  };
+  std::string big(3 << 20, '\0');
+  std::mt19937 rng(5);
+  for (char& ch : big) ch = static_cast<char>(rng());
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::string file = dir / "f.ktvf";
+    const std::wstring wfile = W(file);
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/one", "first revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+      ASSERT_EQ(0, Insert(c.c, "/two", "second revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+    }
+    const std::string before = ReadFile(file);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Bits: 1 the full-disk save succeeded, 2 it changed the file, 4 the revision is no longer
+      // pending, 8 its content changed, 16 the later save failed.
+      signal(SIGXFSZ, SIG_IGN);
+      int result = 0;
+      {
+        Container c(dir.path() + "/child");
+        if (c->Load(wfile.c_str(), false) != 0 || Insert(c.c, "/big", big) != 0) _exit(100);
+        rlimit room;
+        getrlimit(RLIMIT_FSIZE, &room);
+        rlimit full = room;
+        full.rlim_cur = before.size() + k.room;
+        setrlimit(RLIMIT_FSIZE, &full);
+        if (c->Save(k.incremental, k.merge) == 0) result |= 1;
+        setrlimit(RLIMIT_FSIZE, &room);
+        if (ReadFile(file) != before) result |= 2;
+        if (!c->GetModify()) result |= 4;
+        if (Extract(c.c, "/big", 0, nullptr) != big) result |= 8;
+        if (c->Save(k.incremental, k.merge) != 0) result |= 16;
+      }
+      _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    Container r(dir.path() + "/r");
+    ASSERT_EQ(0, r->Load(wfile.c_str(), true));
+    EXPECT_TRUE(big == Extract(r.c, "/big", 0, nullptr));
+    EXPECT_EQ("second revision", Extract(r.c, "/two", 0, nullptr));
+    EXPECT_EQ(0, r->ValidateFiles(true));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
+  }
+}
+
+// A width-2 package addresses 64 KiB. A change or save that would need a position, offset or
+// length beyond what the width holds is refused with DKR_ZPR_FIELDWIDTH before anything is
+// written: the file keeps its bytes, the pending revision stays pending, and what fits saves
+// and reads back.
+TEST(CEosZPRContainer, SavesThatDoNotFitTheWidthChangeNothing) {
+  const std::string big(70000, 'x');
+  std::string near(60000, '\0');
+  for (size_t i = 0; i < near.size(); ++i) near[i] = static_cast<char>(i * 7);
+  TempDir dir;
+  const std::string file = dir / "w.ktvf";
+  const std::wstring wfile = W(file);
+  {
+    SCOPED_TRACE("created: the auto-saved block refuses what cannot fit");
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 2, 0));
+    ASSERT_EQ(0, Insert(c.c, "/small", "small entry"));
+    EXPECT_EQ(DKR_ZPR_FIELDWIDTH, Insert(c.c, "/big", big));
+    ASSERT_EQ(0, c->Save(true, false));
+    Container r(dir.path() + "/r");
+    ASSERT_EQ(0, r->Load(wfile.c_str(), true));
+    EXPECT_EQ("small entry", Extract(r.c, "/small", 0, nullptr));
+    EXPECT_EQ(DK_PATH_ABSENT, r->GetPathStatus(L"/big"));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
+  }
+  struct Case {
+    const char* name;
+    bool incremental, merge, saveAs;
+  };
+  const Case kCases[] = {
+      {"append", true, false, false},
+      {"merge", true, true, false},
+      {"full rewrite", false, false, false},
+      {"save as, append", true, false, true},
+      {"save as, rewrite", false, false, true},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 2, 0));
+      ASSERT_EQ(0, Insert(c.c, "/small", "small entry"));
+      ASSERT_EQ(0, c->Save(true, false));
+      ASSERT_EQ(0, Insert(c.c, "/two", "second revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+    }
+    const std::string before = ReadFile(file);
+    const std::string other = dir / "other.ktvf";
+    const std::wstring wother = W(other);
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(wfile.c_str(), false));
+    ASSERT_EQ(0, Insert(c.c, "/big", big));
+    const long rc = k.saveAs ? c->SaveAs(wother.c_str(), k.incremental, k.merge)
+                             : c->Save(k.incremental, k.merge);
+    EXPECT_EQ(DKR_ZPR_FIELDWIDTH, rc);
+    EXPECT_TRUE(before == ReadFile(file));
+    EXPECT_NE(0, access(other.c_str(), F_OK));
+    EXPECT_TRUE(c->GetModify());
+    EXPECT_EQ(big.size(), Extract(c.c, "/big", 0, nullptr).size());
+    EXPECT_EQ("small entry", Extract(c.c, "/small", 0, nullptr));
+    // Without what cannot fit, the same revision saves.
+    ASSERT_EQ(0, c->DeleteFile(L"/big"));
+    ASSERT_EQ(0, Insert(c.c, "/near", near));
+    ASSERT_EQ(0, k.saveAs ? c->SaveAs(wother.c_str(), k.incremental, k.merge)
+                          : c->Save(k.incremental, k.merge));
+    const std::string& saved = k.saveAs ? other : file;
+    Container r(dir.path() + "/r");
+    ASSERT_EQ(0, r->Load(W(saved).c_str(), true));
+    EXPECT_TRUE(near == Extract(r.c, "/near", 0, nullptr));
+    EXPECT_EQ("second revision", Extract(r.c, "/two", 0, nullptr));
+    EXPECT_EQ(0, r->ValidateFiles(true));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(saved), &out)) << out;
+    r->Unload();
+    c->Unload();
+    std::remove(other.c_str());
+  }
+}
+
+// A record whose stored length was cut to the width (an entry of 70,000 bytes stored in a
+// width-2 field reads as 4,464) is followed by more bytes than the width can span before
+// anything else of the package: validation and the checker say so.
+TEST(CEosZPRContainer, ValidationSeesALengthCutToTheWidth) {
+  struct Case {
+    const char* name;
+    int count;
+    long validate;
+    int check;
+  };
+  const Case kCases[] = {
+      {"fits", 60000, 0, 0},
+      {"cut", 70000, DKR_ZPR_DATAUNREADABLE, 1},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    WriteFile(dir / "spec.json",
+              R"({"width":2,"revisions":[{"items":[{"op":"insert","path":"/a","text":"a"}]},)"
+              R"({"items":[{"op":"insert","path":"/big","repeat":{"text":"xy","count":)" +
+                  std::to_string(k.count / 2) + "}}]}]}");
+    std::string out;
+    ASSERT_EQ(0, PkgCheck("build " + ShellQuote(dir / "spec.json") + " " + ShellQuote(dir / "p.ktvf"), &out)) << out;
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(W(dir / "p.ktvf").c_str(), true));
+    EXPECT_EQ(k.validate, c->ValidateFiles(true));
+    EXPECT_EQ(k.validate, c->ValidateFiles(false));
+    EXPECT_EQ(k.check, PkgCheck("verify " + ShellQuote(dir / "p.ktvf"), &out)) << out;
+  }
+}
+
+// Item lists and chains a writer never makes, which would let a small package cost far more
+// than its size: every name is given to one item (the writer's insert and append of one path
+// in a block name one of the path's two records twice, which reads), and no block lies inside
+// another one read before.
+TEST(CEosZPRContainer, ItemListsAndChainsCostWhatTheyHold) {
+  struct Case {
+    const char* name;
+    const char* spec;
+    long load;
+    const char* content;  // of /a when it loads
+  };
+  const Case kCases[] = {
+      {"many items under one name",
+       R"({"revisions":[{"flags":2,"repeat_items":5000,"items":[{"op":"delete","path":"/a"}]}]})",
+       DKR_ZPR_ITEMLIST, nullptr},
+      {"a name used twice, another left over",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"1"},{"op":"insert","path":"/b","text":"2"},{"op":"delete","path":"/c","key":1}]}]})",
+       DKR_ZPR_ITEMLIST, nullptr},
+      {"insert and append naming the path's last record, as the writer does",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"1","key":2},{"op":"append","path":"/a","text":"2"}]}]})",
+       0, "12"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    WriteFile(dir / "spec.json", k.spec);
+    std::string out;
+    ASSERT_EQ(0, PkgCheck("build " + ShellQuote(dir / "spec.json") + " " + ShellQuote(dir / "p.ktvf"), &out)) << out;
+    Container c(dir.path());
+    EXPECT_EQ(k.load, c->Load(W(dir / "p.ktvf").c_str(), true));
+    if (k.content) {
+      EXPECT_EQ(k.content, Extract(c.c, "/a", 0, nullptr));
+    }
+  }
+  {
+    // 201 items of one path, each with its own name record, whose records are all the same
+    // 10,000 bytes: read whole, the path would be 201 times what the package holds.
+    SCOPED_TRACE("records shared by items");
+    std::string items = R"({"op":"insert","path":"/a","repeat":{"text":"r","count":10000},"offset":4})";
+    for (int i = 0; i < 200; ++i)
+      items += R"(,{"op":"append","path":"/a","repeat":{"text":"r","count":10000},"offset":4})";
+    TempDir dir;
+    WriteFile(dir / "spec.json", R"({"revisions":[{"items":[)" + items + "]}]}");
+    std::string out;
+    ASSERT_EQ(0, PkgCheck("build " + ShellQuote(dir / "spec.json") + " " + ShellQuote(dir / "p.ktvf"), &out)) << out;
+    EXPECT_EQ(1, PkgCheck("verify " + ShellQuote(dir / "p.ktvf"), &out));
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(W(dir / "p.ktvf").c_str(), false));
+    long rc = 0;
+    EXPECT_EQ(0u, Extract(c.c, "/a", 0, &rc).size());
+    EXPECT_EQ(DKR_EB_BITS_SHARED, rc);
+    EXPECT_EQ(DKR_EB_BITS_SHARED, c->ValidateFiles(true));
+    EXPECT_NE(0, c->SaveAs(W(dir / "copy.ktvf").c_str(), false, false));
+    EXPECT_NE(0, access((dir / "copy.ktvf").c_str(), F_OK));
+  }
+  {
+    SCOPED_TRACE("blocks 62 bytes apart, each running to the end of the file");
+    TempDir dir;
+    WriteFile(dir / "o.ktvf", OverlappingChain(200));
+    Container c(dir.path());
+    EXPECT_EQ(DKR_ZPR_CHAINBROKEN, c->Load(W(dir / "o.ktvf").c_str(), true));
+    EXPECT_EQ(0u, c->GetRevisionCount());
+  }
+  {
+    SCOPED_TRACE("the same blocks one after the other");
+    TempDir dir;
+    WriteFile(dir / "s.ktvf", OverlappingChain(200, false));
+    Container c(dir.path());
+    EXPECT_EQ(0, c->Load(W(dir / "s.ktvf").c_str(), true));
+    EXPECT_EQ(200u, c->GetRevisionCount());
+  }
+}
+
+// A save carries the paths it was not asked about as they were stored, codes and all, also
+// when nothing read them since the package was opened (their records are read by the save).
+TEST(CEosZPRContainer, SavesCarryPathsNeverReadWhole) {
+  const std::string text(4000, 's');
+  struct Kind {
+    const char* name;
+    bool incremental, merge;
+  };
+  for (const Kind& k : {Kind{"append", true, false}, Kind{"merge", true, true},
+                        Kind{"rewrite", false, false}}) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::wstring file = W(dir / "p.ktvf");
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(file.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/first.xml", "first", true));
+      ASSERT_EQ(0, c->Save(true, false));
+      ASSERT_EQ(0, Insert(c.c, "/second.xml", text, true));
+      ASSERT_EQ(0, c->Save(true, false));
+    }
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Load(file.c_str(), false));
+      ASSERT_EQ(0, Insert(c.c, "/third.xml", "third", true));
+      ASSERT_EQ(0, c->Save(k.incremental, k.merge));
+    }
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Load(file.c_str(), true));
+    EXPECT_EQ("first", Extract(c.c, "/first.xml", 0, nullptr));
+    EXPECT_TRUE(text == Extract(c.c, "/second.xml", 0, nullptr));
+    EXPECT_EQ("third", Extract(c.c, "/third.xml", 0, nullptr));
+    EXPECT_EQ(0, c->ValidateFiles(true));
   }
 }
 

@@ -226,3 +226,147 @@ TEST(CXSLEmbeddedFontCluster, SavedCountIsTheRecordsWritten) {
   EXPECT_EQ(0u, listing.find("font 1: "));
   EXPECT_EQ(std::string::npos, listing.find("font 2"));
 }
+
+namespace {
+void PutBytesLE(std::string& s, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+}
+// An image cluster, zlib per section, whose sections all begin their data block at one zlib
+// stream (each after the sections before it): one image per section, four per section.
+std::string SharedStreamIfc(int sections, size_t raw) {
+  std::vector<unsigned char> zeros(raw, 0), z;
+  EXPECT_TRUE(DKZlibDeflate(zeros.data(), zeros.size(), z));
+  std::string out("!IFC");
+  PutBytesLE(out, 2, 4);
+  out += '\x01';
+  out += '\x01';
+  const size_t d = out.size();
+  out.append(z.begin(), z.end());
+  std::vector<size_t> pos;
+  for (int s = 0; s < sections; ++s) {
+    pos.push_back(out.size());
+    PutBytesLE(out, d, 4);
+    PutBytesLE(out, 0, 4);      // offset
+    PutBytesLE(out, 4096, 2);   // length
+    PutBytesLE(out, 32, 2);
+    PutBytesLE(out, 32, 2);
+  }
+  const size_t index = out.size();
+  PutBytesLE(out, static_cast<uint64_t>(sections), 4);
+  PutBytesLE(out, 4, 2);
+  out += '\0';
+  for (size_t p : pos) {
+    PutBytesLE(out, p, 4);
+    PutBytesLE(out, 0, 4);
+    out += '\x01';
+    out += '\x02';
+    PutBytesLE(out, 1, 2);
+  }
+  PutBytesLE(out, index, 4);
+  return out;
+}
+}  // namespace
+
+// What a cluster keeps stays in proportion to the file: a section is inflated once, however
+// often an image it does not hold is asked for, and sections whose data blocks begin with the
+// same zlib stream share what it inflates to.
+TEST(CXSLImageFileCluster, SectionsAreInflatedOnce) {
+  {
+    SCOPED_TRACE("an image the section does not hold, asked for again and again");
+    const std::string bytes = qx::test::ReadFile(Clusters() + "/ifc_section_zlib.bin");
+    CXSLImageFileCluster ifc;
+    ASSERT_EQ(0, ifc.Load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    long error = 0;
+    EXPECT_EQ(nullptr, ifc.At(6, error));
+    EXPECT_EQ(DKR_IFC_AT_NOTINSECTION, error);
+    const long long before = HeapInUse();
+    for (int i = 0; i < 500; ++i) {
+      EXPECT_EQ(nullptr, ifc.At(6, error));
+      EXPECT_EQ(DKR_IFC_AT_NOTINSECTION, error);
+    }
+    EXPECT_LT(HeapInUse() - before, 1024);
+    ASSERT_NE(nullptr, ifc.At(4, error));  // the same section's first image
+  }
+  {
+    SCOPED_TRACE("64 sections over one stream of 256 KiB");
+    const std::string bytes = SharedStreamIfc(64, 256 * 1024);
+    CXSLImageFileCluster ifc;
+    const long long before = HeapInUse();
+    ASSERT_EQ(0, ifc.Load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    for (uint32_t s = 0; s < 64; ++s) {
+      long error = -1;
+      const __DK_IFC_FILE_INFO* image = ifc.At(s * 4 + 1, error);
+      ASSERT_NE(nullptr, image) << s << " " << error;
+      EXPECT_EQ(4096u, image->length);
+    }
+    EXPECT_LT(HeapInUse() - before, 2 * 256 * 1024 + 64 * 1024);
+  }
+}
+
+// Blocks and maps that lie in one another cost what the file holds: the blocks are read where
+// they lie in one copy of the file, and a map overlapping one read before makes its fonts
+// unusable instead of being read again (the index of the cluster built for it names K maps of
+// K pairs, every one starting inside the first).
+TEST(CXSLEmbeddedFontCluster, OverlappingBlocksAndMapsCostTheFile) {
+  qx::test::TempDir dir;
+  {
+    SCOPED_TRACE("blocks in one another, maps apart");
+    std::string f("!EFC");
+    PutBytesLE(f, 1, 4);
+    f += std::string(2, '\0');
+    const size_t indexAt = f.size();
+    PutBytesLE(f, 0, 4);
+    const size_t blocks = f.size();
+    for (int i = 0; i < 1000; ++i) f += static_cast<char>(i * 7);
+    std::vector<size_t> maps;
+    for (int m = 0; m < 3; ++m) {
+      maps.push_back(f.size());
+      PutBytesLE(f, 1, 4);
+      f += '\0';
+      f += '\x04';
+      PutBytesLE(f, 0x41 + m, 4);
+      PutBytesLE(f, 7 + m, 4);
+    }
+    const size_t index = f.size();
+    PutBytesLE(f, 3, 4);
+    for (int i = 0; i < 3; ++i) {
+      PutBytesLE(f, maps[i], 4);
+      PutBytesLE(f, blocks + i, 4);
+      PutBytesLE(f, 1000 - i, 4);
+    }
+    for (int i = 0; i < 4; ++i) f[indexAt + i] = static_cast<char>(index >> (8 * i));
+    qx::test::WriteFile(dir / "b.efc", f);
+    std::wstring path = W(dir / "b.efc");
+    CEosFileStream file(path.c_str(), true);
+    CXSLEmbeddedFontCluster efc;
+    ASSERT_EQ(0, efc.Load(&file));
+    DK_EFCFONT one, two, three;
+    ASSERT_EQ(0, efc.GetFont(1, one));
+    ASSERT_EQ(0, efc.GetFont(2, two));
+    ASSERT_EQ(0, efc.GetFont(3, three));
+    EXPECT_EQ(1000u, one.length);
+    EXPECT_EQ(999u, two.length);
+    EXPECT_EQ(one.data + 1, two.data);
+    EXPECT_EQ(one.data + 2, three.data);
+    ASSERT_EQ(1u, three.pairCount);
+    EXPECT_EQ(0x43u, three.pairs[0].code);
+    EXPECT_EQ(9u, three.pairs[0].glyph);
+  }
+  {
+    SCOPED_TRACE("maps in one another");
+    const std::string bytes = HostileFixture("efc-overlap", 24000, dir.path());
+    ASSERT_FALSE(bytes.empty());
+    std::wstring path = W(dir / "efc-overlap.24000");
+    CEosFileStream file(path.c_str(), true);
+    CXSLEmbeddedFontCluster efc;
+    const long long before = HeapInUse();
+    ASSERT_EQ(0, efc.Load(&file));
+    EXPECT_LT(HeapInUse() - before, 4 * static_cast<long long>(bytes.size()));
+    ASSERT_EQ(999u, efc.GetFontCount());
+    DK_EFCFONT font;
+    ASSERT_EQ(0, efc.GetFont(1, font));
+    EXPECT_EQ(999u, font.pairCount);
+    EXPECT_EQ(DKR_EFC_FONT_UNUSABLE, efc.GetFont(2, font));
+    EXPECT_EQ(DKR_EFC_FONT_UNUSABLE, efc.GetFont(999, font));
+  }
+}

@@ -1,8 +1,21 @@
 // Helpers of the storage tests.
 #include "tests/engine/storage/storage_testutil.h"
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <zlib.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_STORAGE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_STORAGE_TEST_ASAN 1
+#endif
+#ifdef QX_STORAGE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cstdio>
 #include <vector>
@@ -64,6 +77,25 @@ long Append(IEosContainer* c, const std::string& path, const std::string& data, 
   return Add(c, path, data, zlib, true);
 }
 
+
+long long HeapInUse() {
+#ifdef QX_STORAGE_TEST_ASAN
+  return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<long long>(m.uordblks + m.hblkhd);
+#endif
+}
+
+std::string HostileFixture(const std::string& kind, long bytes, const std::string& folder) {
+  const std::string file = folder + "/" + kind + "." + std::to_string(bytes);
+  const std::string script = qx::test::SourceDir() + "/tests/engine/storage/hostile_fixtures.py";
+  if (Run("python3 -B " + ShellQuote(script) + " " + kind + " " + std::to_string(bytes) + " " +
+              ShellQuote(file),
+          nullptr) != 0)
+    return std::string();
+  return qx::test::ReadFile(file);
+}
 
 int Run(const std::string& command, std::string* out) {
   FILE* f = popen(command.c_str(), "r");

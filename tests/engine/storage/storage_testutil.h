@@ -22,6 +22,12 @@ std::string Extract(IEosContainer* c, const std::string& path, uint32_t revision
 long Insert(IEosContainer* c, const std::string& path, const std::string& data, bool zlib = false);
 long Append(IEosContainer* c, const std::string& path, const std::string& data, bool zlib = false);
 
+/// Bytes the process's heap holds now (the sanitizer's count under it, glibc's otherwise): what
+/// an operation keeps is the difference across it.
+long long HeapInUse();
+/// python3 tests/engine/storage/hostile_fixtures.py <kind> <bytes> <file>; the file's bytes.
+std::string HostileFixture(const std::string& kind, long bytes, const std::string& folder);
+
 /// Runs a command, returns its exit status; out gets stdout.
 int Run(const std::string& command, std::string* out);
 /// python3 tools/pkgcheck/pkgcheck.py <args>

@@ -70,7 +70,7 @@ class PagePieceManager : public ::testing::Test {
 
   /// Page n (from 1) with its manager built.
   CXPLPagePieceManager* Manager(unsigned n) {
-    CXPLObject* object = doc_->GetPage(n);
+    CXPLObject* object = CXPLPage::FromInterface(doc_->GetPage(n));
     CXPLPage::BindToDocument(doc_, n, object);
     page_ = dynamic_cast<CXPLPage*>(object);
     EXPECT_NE(nullptr, page_);

@@ -3,6 +3,8 @@
 // answer and its limit, and the exam clock with its automatic commit on virtual time.
 #include "iphone/Classes/QXExamInfoControl.h"
 
+#include <functional>
+
 #include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXCardViewController.h"
@@ -157,6 +159,36 @@ TEST_F(ExamInfoTest, PracticeSingleChoiceTapChecksShowsTheRightOptionAndLocks) {
   EXPECT_FALSE(o.bcheck);
   ASSERT_TRUE(s->handler()->GetItemOption(1, o));
   EXPECT_TRUE(o.bcheck);
+}
+
+// A chosen option's mark is drawn in the application's red, as every other mark of the app.
+TEST_F(ExamInfoTest, AChosenOptionsMarkIsInTheThemesRed) {
+  auto s = OpenPractice();
+  TapRow(*s, 1);
+  UITestDriver::settle();
+  auto* row = s->table()->cellForRowAtIndexPath(IndexPath(0, 1));
+  ASSERT_NE(nullptr, row);
+  ImagePtr mark;
+  std::function<void(View*)> walk = [&](View* v) {
+    if (auto* iv = dynamic_cast<ImageView*>(v); iv && iv->image() == Image::named("examradio")) mark = iv->image();
+    if (auto* b = dynamic_cast<Button*>(v); b && b->imageForState(StateNormal) == Image::named("examradio"))
+      mark = b->imageForState(StateNormal);
+    for (const auto& c : v->subviews()) walk(c.get());
+  };
+  walk(row);
+  ASSERT_NE(nullptr, mark) << "the chosen option shows the chosen mark";
+  for (const char* name : {"examradio", "examcheck"}) {
+    SCOPED_TRACE(name);
+    ImagePtr img = Image::named(name);
+    ASSERT_NE(nullptr, img);
+    Color ink = Color::clear();
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x = 0; x < img->pixelWidth(); ++x)
+        if (img->pixelAt(x, y).a() > ink.a()) ink = img->pixelAt(x, y);
+    EXPECT_NEAR(200 / 255.0, ink.r(), 0.05);
+    EXPECT_NEAR(20 / 255.0, ink.g(), 0.05);
+    EXPECT_NEAR(46 / 255.0, ink.b(), 0.05);
+  }
 }
 
 // ---- The wrong-question book ---------------------------------------------------------------
@@ -327,6 +359,33 @@ TEST_F(ExamInfoTest, HeaderTextJoinsCategoryTypeLabelAndQuestion) {
     q.question = "Q";
     EXPECT_EQ(c.expect, QXExamInfoControl::HeaderText(q));
   }
+}
+
+// The question's lines break at any character, but a closing mark such as the question's "？"
+// stays on the line it closes: a line of its own that starts with it reads as a stray mark.
+TEST_F(ExamInfoTest, AQuestionsWrappedLinesStartWithNoClosingMark) {
+  server_.SetReply("721",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"721\" errno=\"0\">"
+                   "<item id=\"q1\" type=\"1\" question=\"收到要求提供密码的邮件，应该怎么做？\" "
+                   "value=\"5\"><option id=\"1\" description=\"A 向信息部报告\" rightanswer=\"1\" "
+                   "myanswer=\"0\"/></item></root>");
+  Opening o;
+  auto s = Open(o);
+  UITestDriver::settle();
+  const std::string header = QXExamInfoControl::HeaderText(Current(*s));
+  Label* label = nullptr;
+  for (View* v : UITestDriver::findAll("Label"))
+    if (static_cast<Label*>(v)->text() == header) label = static_cast<Label*>(v);
+  ASSERT_NE(nullptr, label);
+  const TextLayout lines = label->layoutForBounds();
+  ASSERT_GE(lines.lines.size(), 2u) << "the question wraps at the phone's width";
+  std::string shown;
+  for (const TextLine& line : lines.lines) {
+    SCOPED_TRACE(line.text);
+    EXPECT_NE(0u, line.text.rfind("？", 0));
+    shown += line.text;
+  }
+  EXPECT_EQ(header, shown);
 }
 
 TEST_F(ExamInfoTest, TextAnswerLimitBlocksMovingAndTypedTextIsStoredOnBack) {

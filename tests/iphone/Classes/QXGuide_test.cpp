@@ -7,6 +7,7 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/window/desktopinput.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace {
@@ -147,6 +148,63 @@ TEST_F(GuideTest, PushPageLeavesOnlyByItsBackButton) {
   EXPECT_EQ(nullptr, overlay->superview());
   EXPECT_EQ(guide_.get(), holder->superview());
   EXPECT_EQ((std::vector<std::string>{"GuideDismiss", "PushLoadCancel"}), posted_);
+}
+
+// In the window the mouse is the finger: a click closes the overlay (the push page by its back
+// button), and the next click and the wheel reach the screen beneath it.
+TEST_F(GuideTest, OnceAnOverlayIsClosedTheMouseReachesTheScreenBeneath) {
+  auto button = View::make<Button>(Rect(100, 500, 120, 30));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  main_->addSubview(button);
+  auto list = View::make<ScrollView>(Rect(0, 100, 320, 300));
+  list->setContentSize(Size(320, 3000));
+  main_->addSubview(list);
+  DesktopInput input(1);
+  auto click = [&input](Point p) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<int>(p.x);
+      e.button.y = static_cast<int>(p.y);
+      input.handle(e);
+    }
+  };
+  struct Case {
+    const char* name;
+    int type;
+    Point closeAt;  // where the click that closes it lands
+  };
+  const Case kCases[] = {
+      {"exam guide, tapped anywhere", QXGuide::kExam, Point(30, 300)},
+      {"search guide, tapped on its picture", QXGuide::kSearch, Point(120, 200)},
+      {"comment guide, tapped over the button", QXGuide::kComment, Point(160, 515)},
+      {"push page, by its back button", QXGuide::kPush, Point(20, 42)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // As the exam screen shows it: above the status bar, the guide window key and visible.
+    guide_->setWindowLevel(Window::kLevelStatusBar + 1);
+    auto overlay = QXGuide::generateGuideView(c.type);
+    guide_->addSubview(overlay);
+    guide_->makeKeyAndVisible();
+    UITestDriver::settle();
+    taps = 0;
+    click(c.closeAt);
+    ASSERT_EQ(nullptr, overlay->superview());
+    EXPECT_EQ(0, taps) << "the click that closes it stays with the overlay";
+    click(Point(160, 515));
+    EXPECT_EQ(1, taps);
+    list->setContentOffset(Point(0, 0));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = -1;
+    wheel.wheel.mouseX = 160;
+    wheel.wheel.mouseY = 250;
+    input.handle(wheel);
+    EXPECT_DOUBLE_EQ(DesktopInput::kWheelStep, list->contentOffset().y);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/keychain/keychain.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/textfield.h"
+#include "platform/ui/controllers/webpage.h"
 #include "tests/iphone/Classes/liststest.h"
+#include "tools/demo/demokms.h"
 
 namespace {
 
@@ -211,6 +215,72 @@ TEST_F(KmsTest, LeavingStopsADelayedPage) {
   Settle();
   EXPECT_FALSE(screen_->webView()->isLoading()) << "stopped when the screen went";
   EXPECT_FALSE(tool::loadingView());
+}
+
+// The questions as the knowledge base's own pages give them, against the demo's application:
+// the bar titled, headings and the answers' authors in bold, each question a link, and a way
+// to ask: the ask page's form takes the typing and the new question is listed.
+TEST_F(KmsTest, QuestionsCanBeOpenedAndAsked) {
+  qx::demo::DemoKnowledgeBase kb(kSuffix);
+  server_.SetResponder([&kb](const qx::test::RecordedRequest& r, qx::test::MadeReply* out) { return kb.Respond(r, out); });
+  Configure(server_.Url(""), kSuffix);
+  nav_->navigationBar()->setTranslucent(false);  // as the application's stacks have it
+  ASSERT_NO_FATAL_FAILURE(OpenAll("demo"));
+  EXPECT_EQ("问答", screen_->titleLabel->text()) << "the bar names the screen";
+  qx::ui::WebView* web = screen_->webView();
+  auto blocks = [web] {
+    std::vector<qx::ui::WebTextBlockView*> out;
+    for (const qx::ui::ViewPtr& v : web->scrollView()->subviews())
+      if (auto* b = dynamic_cast<qx::ui::WebTextBlockView*>(v.get())) out.push_back(b);
+    return out;
+  };
+  auto find = [&](const std::string& text) -> qx::ui::WebTextBlockView* {
+    for (auto* b : blocks())
+      if (b->displayText().find(text) != std::string::npos) return b;
+    return nullptr;
+  };
+  auto tapLink = [&](qx::ui::WebTextBlockView* b, const std::string& words) {
+    // The link's first word: the block is laid out from its left edge in the body font.
+    const std::string before = b->displayText().substr(0, b->displayText().find(words));
+    const qx::ui::Font body = qx::ui::Font::systemFont(16);
+    const double x = body.widthOf(before) + 3;
+    ASSERT_FALSE(b->linkAt(qx::ui::Point(x, body.lineHeight() / 2)).empty()) << words;
+    UITestDriver::tapAt(b, qx::ui::Point(x, body.lineHeight() / 2));
+    ASSERT_TRUE(Wait([&] { return !web->isLoading(); }));
+    Settle();
+  };
+  qx::ui::WebTextBlockView* heading = find("全部问题");
+  ASSERT_NE(nullptr, heading);
+  EXPECT_EQ(qx::ui::WebBlock::Kind::Heading, heading->block().kind);
+  qx::ui::WebTextBlockView* answer = find("林老师：带身份证");
+  ASSERT_NE(nullptr, answer);
+  EXPECT_TRUE(answer->block().runs[0].bold) << "the answer's author";
+  qx::ui::WebTextBlockView* question = find("新员工入职培训需要带什么材料？");
+  ASSERT_NE(nullptr, question);
+  EXPECT_FALSE(question->block().runs[0].href.empty()) << "a question opens by a tap";
+
+  ASSERT_NO_FATAL_FAILURE(tapLink(find("我要提问"), "我要提问"));
+  EXPECT_EQ("我要提问", web->pageTitle());
+  qx::ui::TextField* title = nullptr;
+  qx::ui::Button* send = nullptr;
+  for (size_t i = 0; i < web->page().controls.size(); ++i) {
+    if (auto* f = dynamic_cast<qx::ui::TextField*>(web->controlView(static_cast<int>(i)))) title = f;
+    if (auto* b = dynamic_cast<qx::ui::Button*>(web->controlView(static_cast<int>(i)))) send = b;
+  }
+  ASSERT_TRUE(title && send);
+  UITestDriver::tap(title);
+  title->insertText("年假怎么申请？");
+  UITestDriver::tap(send);
+  ASSERT_TRUE(Wait([&] { return !web->isLoading(); }));
+  Settle();
+  EXPECT_NE(nullptr, find("提问成功")) << web->pageText();
+  EXPECT_EQ("年假怎么申请？", web->pageTitle());
+  ASSERT_NO_FATAL_FAILURE(tapLink(find("全部问题"), "全部问题"));
+  qx::ui::WebTextBlockView* asked = find("年假怎么申请？");
+  ASSERT_NE(nullptr, asked);
+  qx::ui::WebTextBlockView* older = find("新员工入职培训需要带什么材料？");
+  ASSERT_NE(nullptr, older);
+  EXPECT_LT(asked->frame().y(), older->frame().y()) << "newest first";
 }
 
 }  // namespace

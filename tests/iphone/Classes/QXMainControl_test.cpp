@@ -61,6 +61,40 @@ TEST_F(MainControlTest, TypesMatchWithoutCaseAndSomeTitlesAreFixed) {
   EXPECT_NE(nullptr, main->learnNavigationController);
 }
 
+// Every tab shows a picture of its own above its title: in the bar's grey while not chosen, in
+// the theme's red once chosen (the chat tab keeps one picture for both).
+TEST_F(MainControlTest, EveryTabHasItsPictureGreyAndRedWhenChosen) {
+  LoadTops(Outline("1", "course", "学习") + Outline("2", "news", "资讯") + Outline("3", "Recommend", "首页") +
+           Outline("4", "interaction", "互动") + Outline("5", "qa", "图书馆") + Outline("6", "mycenter", "我的"));
+  auto main = ViewController::make<QXMainControl>();
+  ASSERT_EQ(6u, main->viewControllers().size());
+  // The most opaque pixel's colour: what the picture is drawn in.
+  auto ink = [](const ImagePtr& img) {
+    Color best = Color::clear();
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x = 0; x < img->pixelWidth(); ++x)
+        if (img->pixelAt(x, y).a() > best.a()) best = img->pixelAt(x, y);
+    return best;
+  };
+  std::vector<const Image*> seen;
+  for (const ViewControllerPtr& tab : main->viewControllers()) {
+    const TabBarItem& item = tab->tabBarItem();
+    SCOPED_TRACE(item.title());
+    ASSERT_NE(nullptr, item.image()) << "a picture for the tab";
+    EXPECT_EQ(Size(30, 30), item.image()->size());
+    Color grey = ink(item.image());
+    EXPECT_GT(grey.a(), 0.9);
+    EXPECT_NEAR(grey.r(), grey.b(), 0.05) << "grey, not tinted";
+    for (const Image* other : seen) EXPECT_NE(other, item.image().get()) << "each tab its own";
+    seen.push_back(item.image().get());
+    if (item.title() == "互动") continue;
+    ASSERT_NE(nullptr, item.selectedImage());
+    Color red = ink(item.selectedImage());
+    EXPECT_NEAR(200 / 255.0, red.r(), 0.05);
+    EXPECT_NEAR(20 / 255.0, red.g(), 0.05);
+  }
+}
+
 TEST_F(MainControlTest, TapPositionSelectsAndDoubleTapScrollsToTop) {
   LoadTops(Outline("1", "news", "a") + Outline("2", "course", "b") + Outline("3", "kb", "c") +
            Outline("4", "mycenter", "d"));

@@ -270,6 +270,54 @@ TEST_F(PersonTest, PhotoIsScaledUploadedAndShownAfterSuccess) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The photo button's sheet: "相册" shows the album's pictures, a tap on one closes the album and
+// sends it; with no album the picker says it has no pictures and its cancel closes it.
+TEST_F(PersonTest, TheAlbumShowsItsPicturesAndSendsTheOneTapped) {
+  QXPersonController* p = Show();
+  ASSERT_NE(nullptr, p);
+  qx::test::TempDir album;
+  ASSERT_TRUE(Image::withColor(Color::rgb255(10, 120, 200), Size(500, 250))->writePng(album / "a.png"));
+  struct Case {
+    const char* name;
+    bool album;
+  };
+  const Case kCases[] = {{"no album folder", false}, {"an album of one picture", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImagePickerController::setAlbumFolder(c.album ? album.path() : "");
+    server_.ClearRequests();
+    UITestDriver::tap(p->headimageview.get());
+    UITestDriver::advance(1);
+    View* albumButton = UITestDriver::findText(qx::LocalizedString("album"));
+    ASSERT_TRUE(UITestDriver::isVisible(albumButton));
+    UITestDriver::tap(albumButton);
+    UITestDriver::advance(1);
+    ViewController* root = p->view()->window()->rootViewController();
+    auto* picker = dynamic_cast<ImagePickerController*>(root->presentedViewController());
+    ASSERT_NE(nullptr, picker) << "an album screen, not nothing";
+    EXPECT_EQ("album", p->presentedPicker());
+    if (!c.album) {
+      EXPECT_TRUE(UITestDriver::isVisible(UITestDriver::findText(ImagePickerController::kEmptyAlbum)));
+      UITestDriver::tap(UITestDriver::findText(ImagePickerController::kCancel));
+    } else {
+      View* thumb = nullptr;
+      for (View* b : UITestDriver::findAll("Button"))
+        if (b->window() == picker->view()->window() && b->frame().width() == ImagePickerController::kThumbSide) thumb = b;
+      ASSERT_NE(nullptr, thumb);
+      UITestDriver::tap(thumb);
+    }
+    UITestDriver::advance(1);
+    EXPECT_EQ(nullptr, root->presentedViewController());
+    EXPECT_EQ("", p->presentedPicker());
+    if (c.album) {
+      ASSERT_TRUE(UITestDriver::waitUntil([this] { return CountOf(server_, "601") == 1; }, 10));
+    } else {
+      EXPECT_EQ(0u, CountOf(server_, "601"));
+    }
+  }
+  ImagePickerController::setAlbumFolder("");
+}
+
 TEST_F(PersonTest, FailedUploadKeepsTheOldPhoto) {
   QXPersonController* p = Show();
   ASSERT_NE(nullptr, p);

@@ -83,7 +83,7 @@ class PlayerScreenTest : public qx::test::LoopTest {
     s->SetCustomer("demo");
     s->SetUserName("alice");
     s->SetPlayMode(0);
-    QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+    QXNetConnMgr::Instance()->SetLearningServer(server_.Url("/learn"));
     QXGlobal::TheOne()->SetSessionID(QXString("S1"));
     delegate_ = std::make_unique<QuorbelAppDelegate>();
     qx::ui::Application::shared().setDelegate(delegate_.get());
@@ -329,6 +329,52 @@ TEST_F(PlayerScreenTest, SliderSeeksAndSizeToggles) {
     EXPECT_EQ(c.frame, s->movieView()->frame());
     EXPECT_EQ(c.full, s->isFullScreen());
   }
+}
+
+// The slider is a control of the bar: dragging its thumb seeks there and leaves the bars
+// shown, whether the finger ends on the slider or has slipped off it, and a drag over it while
+// paused (the slider off) neither seeks nor hides them.
+TEST_F(PlayerScreenTest, DraggingTheSliderKeepsTheBars) {
+  QXPlayerControl* s = Open(Record());
+  QXPlayerSlider* slider = s->slider();
+  const double w = slider->bounds().width();
+  auto drag = [&](double fromSec, double toSec, double offDy) {
+    qx::ui::Point a = slider->convertPointTo(qx::ui::Point(w * fromSec / 40, 15), nullptr);
+    qx::ui::Point b = slider->convertPointTo(qx::ui::Point(w * toSec / 40, 15 + offDy), nullptr);
+    UITestDriver::drag(slider, qx::ui::Point(w * fromSec / 40, 15), b.x - a.x, b.y - a.y, 0.4);
+  };
+  struct Case {
+    const char* name;
+    double offDy;
+  };
+  const Case kCases[] = {{"ending on the slider", 0}, {"ending beside it", 40}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    drag(5, 20, c.offDy);
+    EXPECT_FALSE(s->controlBar()->isHidden());
+    EXPECT_FALSE(s->titleBar()->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return State() == kStatePlaying; }));
+    EXPECT_NEAR(20000, Position(), 1500);
+  }
+  s->onPlayPause();
+  ASSERT_TRUE(WaitFor([&] { return State() == kStatePaused; }));
+  const int paused = Position();
+  drag(25, 35, 0);
+  EXPECT_FALSE(s->controlBar()->isHidden()) << "a drag over the slider is no tap on the picture";
+  EXPECT_NEAR(paused, Position(), 100);
+}
+
+// At the end the screen shows the whole length played, the same every time: the elapsed time
+// equals the total and the slider stands at its end.
+TEST_F(PlayerScreenTest, TheEndShowsTheWholeLength) {
+  QXPlayerControl* s = Open(Record());
+  SeekTo(kClipMs - 1500);
+  ASSERT_TRUE(WaitFor([&] { return State() == kStateEnded; }, 30));
+  EXPECT_EQ("0:40", s->totalTimeLabel()->displayText());
+  EXPECT_EQ("0:40", s->currentTimeLabel()->displayText());
+  EXPECT_EQ(40, s->slider()->value());
+  UITestDriver::advance(2);
+  EXPECT_EQ("0:40", s->currentTimeLabel()->displayText()) << "no later tick moves it";
 }
 
 TEST_F(PlayerScreenTest, EndedShowsPlayStopsTheTimerAndTheSlider) {

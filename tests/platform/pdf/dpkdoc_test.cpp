@@ -557,3 +557,27 @@ TEST_F(DPKDocTest, UnembeddedFacesDrawWithRegisteredFiles) {
 }
 
 }  // namespace
+
+TEST_F(DPKDocTest, ARenderInProgressIsAbortedAndTheNextDraws) {
+  // Forty thousand fills of the whole page: seconds of drawing that closing the book had to
+  // wait out, since MuPDF was given no cookie to stop by.
+  std::string content;
+  for (int i = 0; i < 40000; ++i)
+    content += std::to_string(i % 2) + " g 0 0 612 792 re f\n";
+  ASSERT_TRUE(qx::testpdf::WritePainted(dir_ / "slow.pdf", 612, 792, content));
+  ASSERT_EQ(DPKR_OK, Open(dir_ / "slow.pdf"));
+  EXPECT_FALSE(doc_->IsRendering());
+  doc_->AbortRender();  // nothing to stop: the next render is not affected
+  long result = 0;
+  std::vector<uint8_t> px(612 * 792 * 4, 255);
+  std::thread render([&] { result = RenderInto(1, px, 612, 792, 612, 792); });
+  while (!doc_->IsRendering() && result == 0) std::this_thread::yield();
+  doc_->AbortRender();
+  render.join();
+  EXPECT_EQ(DPKR_ABORTED, result);
+  EXPECT_FALSE(doc_->IsRendering());
+  // A light page of another document object draws as usual after an abort.
+  ASSERT_TRUE(qx::testpdf::Write(dir_ / "a.pdf", qx::testpdf::Plain(1)));
+  ASSERT_EQ(DPKR_OK, Open(dir_ / "a.pdf"));
+  EXPECT_FALSE(Render(1).empty());
+}

@@ -1,7 +1,13 @@
 // View tree, geometry, autoresizing, layout and first-responder rules.
+#include "platform/foundation/runloop.h"
 #include "tests/platform/ui/uitest.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace qx::ui::test {
@@ -313,6 +319,55 @@ TEST_F(ViewTest, OnlyHttpsLoopbackPagesAndDialURLsAreHandedOn) {
                            {"dial with a separator", "tel://12;rm"},
                            {"dial with letters", "sms://12ab"}};
   for (const Case& c : kRefused) EXPECT_FALSE(Application::OpenInDesktopBrowser(c.url)) << c.name;
+}
+
+// What this desktop cannot open (another app's scheme, a plain-http page elsewhere) is told to
+// the owner instead of being dropped; and a hand-off whose opener fails says so, on the main
+// loop, once xdg-open has given up.
+TEST_F(ViewTest, WhatTheDesktopCannotOpenIsSaidSo) {
+  Application& app = Application::shared();
+  std::vector<std::string> handed, unopened;
+  app.setURLHandOff([&handed](const std::string& url) { handed.push_back(url); });
+  app.setURLUnopened([&unopened](const std::string& url) { unopened.push_back(url); });
+  app.allowURLScheme("quorbeljq");
+  for (const char* url : {"https://example.com/i", "quorbeljq://open", "http://example.com/i", "tel://6605"})
+    EXPECT_TRUE(app.openURL(url)) << url;
+  EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/i", "tel://6605"}));
+  EXPECT_EQ(unopened, (std::vector<std::string>{"quorbeljq://open", "http://example.com/i"}));
+  EXPECT_FALSE(app.openURL("nothing://x"));
+  EXPECT_EQ(2u, unopened.size()) << "a scheme nobody opens is refused, not reported";
+
+  qx::test::TempDir bin;
+  struct Case {
+    const char* name;
+    int exitCode;
+    bool failed;
+  };
+  const Case kCases[] = {{"no handler for the URL", 3, true}, {"opened", 0, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string marker = bin / (std::string("ran-") + std::to_string(c.exitCode));
+    ASSERT_TRUE(qx::test::WriteFile(bin / "xdg-open", "#!/bin/sh\n: > '" + marker + "'\nexit " +
+                                                      std::to_string(c.exitCode) + "\n"));
+    ASSERT_EQ(0, chmod((bin / "xdg-open").c_str(), 0700));
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.path().c_str(), 1);
+    int failures = 0;
+    const bool started = Application::OpenInDesktopBrowser("https://example.com/x", [&failures] { ++failures; });
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(started);
+    // The opener's end reaches the main loop as a posted task: real time, polled; an opener
+    // that succeeded has nothing to say, however long one listens after it ran.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto done = [&] { return c.failed ? failures > 0 : access(marker.c_str(), F_OK) == 0; };
+    while (std::chrono::steady_clock::now() < until && !done()) {
+      qx::RunLoop::Main().RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    qx::RunLoop::Main().RunPending();
+    EXPECT_EQ(c.failed ? 1 : 0, failures);
+  }
 }
 
 // The loopback rule reads the whole authority: what follows the host is a port of digits, then

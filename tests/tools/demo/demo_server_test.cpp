@@ -103,4 +103,72 @@ TEST_F(DemoServerTest, KnowledgeBasePagesAskForTheUsersDigest) {
   }
 }
 
+// Every book the library's lists offer opens its own detail: a row's title, author and
+// identifier come back from the detail request for that row's metaid, not another book's.
+TEST_F(DemoServerTest, EachListedBookHasItsOwnDetail) {
+  auto field = [](const std::string& xml, const std::string& tag, size_t from) {
+    const size_t open = xml.find("<" + tag + ">", from);
+    if (open == std::string::npos) return std::string();
+    const size_t start = open + tag.size() + 2;
+    return xml.substr(start, xml.find("</" + tag + ">", start) - start);
+  };
+  const std::string platform = base_ + "/Usp/nuvra_usp/mobile.mvc?api=";
+  int books = 0;
+  for (const char* list : {"commendlist", "newlist"}) {
+    SCOPED_TRACE(list);
+    long status = 0;
+    const std::string rows = HttpSend(platform + list + "&page=1", &status);
+    ASSERT_EQ(200, status) << rows;
+    for (size_t at = rows.find("<Record>"); at != std::string::npos; at = rows.find("<Record>", at + 1)) {
+      const std::string id = field(rows, "Identifier", at);
+      SCOPED_TRACE(id);
+      const std::string detail = HttpSend(platform + "bookdetail&metaid=" + id + "&type=0", &status);
+      EXPECT_EQ(200, status);
+      EXPECT_EQ(id, field(detail, "Identifier", 0));
+      EXPECT_EQ(field(rows, "Title", at), field(detail, "Title", 0));
+      EXPECT_EQ(field(rows, "Creator", at), field(detail, "Creator", 0));
+      ++books;
+    }
+  }
+  EXPECT_GE(books, 10);
+}
+
+// The knowledge base's application as a user meets it: the form to ask, a question asked
+// (what was typed escaped) listed first among all and among the user's own, its page with a
+// form to answer, an answer listed under it; every link carries the sign-in on.
+TEST_F(DemoServerTest, KnowledgeBaseQuestionsAreAskedAndAnswered) {
+  const std::string signedText = "demo" + std::string(kSuffix);
+  const std::string sign = "enc=" + MD5Hex(signedText.data(), signedText.size(), true) + "&uid=demo";
+  auto get = [&](const std::string& page, const std::string& query, long* status) {
+    return HttpSend(base_ + "/kms/ask/webapp/" + page + "?" + sign + query, status);
+  };
+  long status = 0;
+  const std::string form = get("ask.jsp", "", &status);
+  EXPECT_EQ(200, status);
+  EXPECT_NE(std::string::npos, form.find("<form action=\"ask.jsp\"")) << form;
+  EXPECT_NE(std::string::npos, form.find("name=\"title\""));
+  EXPECT_NE(std::string::npos, get("ask.jsp", "&title=+&content=x", &status).find("请输入问题标题")) << "an empty title is refused";
+
+  const std::string asked = get("ask.jsp", "&title=%E8%AF%B7%E5%81%87%3Cb%3E&content=%E6%80%8E%E4%B9%88%E5%8A%9E", &status);
+  EXPECT_EQ(200, status);
+  EXPECT_NE(std::string::npos, asked.find("提问成功")) << asked;
+  EXPECT_NE(std::string::npos, asked.find("请假&lt;b&gt;")) << "what was typed is shown as text";
+  EXPECT_EQ(std::string::npos, asked.find("请假<b>"));
+  const std::string all = get("index.jsp", "", &status);
+  const size_t first = all.find("<h3>");
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, all.find("请假&lt;b&gt;", first)) << all;
+  EXPECT_LT(all.find("请假&lt;b&gt;"), all.find("新员工入职培训")) << "newest first";
+  EXPECT_NE(std::string::npos, all.find("q.jsp?id=6&amp;" + sign.substr(0, sign.find('&')) + "&amp;uid=demo")) << all;
+  const std::string mine = get("my.jsp", "", &status);
+  EXPECT_NE(std::string::npos, mine.find("请假&lt;b&gt;")) << mine;
+
+  EXPECT_NE(std::string::npos, get("q.jsp", "&id=6", &status).find("<form action=\"answer.jsp\""));
+  EXPECT_NE(std::string::npos, get("answer.jsp", "&id=6&content=%E5%85%88%E5%A1%AB%E8%A1%A8", &status).find("回答成功"));
+  const std::string page = get("q.jsp", "&id=6", &status);
+  EXPECT_NE(std::string::npos, page.find("<b>演示 用户：</b>先填表")) << page;
+  EXPECT_NE(std::string::npos, get("q.jsp", "&id=999", &status).find("不存在"));
+  EXPECT_EQ(404, status);
+}
+
 }  // namespace

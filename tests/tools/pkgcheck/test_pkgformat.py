@@ -54,6 +54,23 @@ def two_revision_width8_package():
     return header + struct.pack("<Q", first) + b1 + b2
 
 
+def overlapping_chain(count):
+    """Empty revisions of 62 bytes each (width 4), every block's length running to the end of the
+    file, so each block's body holds the blocks after it."""
+    first, size = 26, 62
+    end = first + size * count
+    out = bytearray(b"@ZPR" + bytes(10) + b"\x01\x01" + struct.pack("<i", count) + b"\x00\x04"
+                    + struct.pack("<I", first) + bytes(size * count))
+    for k in reversed(range(count)):
+        p = first + size * k
+        nxt = p + size if k + 1 < count else 0
+        out[p:p + 17] = b"C.En" + struct.pack("<III", end - p, 0, nxt) + b"\x00"
+        out[p + 33:p + 37] = struct.pack("<I", 4)
+        out[p + 41] = 0x0F
+        out[p + 17:p + 33] = hashlib.md5(bytes(out[p + 37:end])).digest()
+    return bytes(out)
+
+
 class HandLayoutTest(unittest.TestCase):
     def test_reader_reads_hand_laid_packages(self):
         pkg = pf.open_package(one_insert_package())
@@ -163,6 +180,9 @@ class OddPackageTest(unittest.TestCase):
                  [pf.WBlock([ins("/a")]), pf.WBlock([W(pf.OP_NONE, "/a")])], {}),
             Case("two names for one path in a block",
                  [pf.WBlock([ins("/a", b"1"), W(pf.OP_APPEND, "/a", b"2")])], {"/a": b"12"}),
+            Case("width 2: a record ending near 64 KiB",
+                 [pf.WBlock([ins("/a")]), pf.WBlock([ins("/b", b"xy" * 30000)])],
+                 {"/a": b"x", "/b": b"xy" * 30000}, width=2),
             Case("unknown decoration code carried through",
                  [pf.WBlock([ins("/a", b"raw", codes=[7], encoded=True)])], {"/a": b"raw"}, warn=True),
         ]
@@ -205,6 +225,11 @@ class OddPackageTest(unittest.TestCase):
             ("path without its 0 byte", blk(name_table=struct.pack("<i", 1) + (1).to_bytes(16, "little") + b"/abc"), 5023),
             ("name table shorter than a count", blk(name_table=b"\x01\x00"), 5023),
             ("item names a missing key", pf.build_package([pf.WBlock([W(pf.OP_INSERT, "/a", b"x", key=7)])]), 5024),
+            ("items repeated under one name",
+             pf.build_package([pf.WBlock([W(pf.OP_DELETE, "/a")], repeat_items=3)]), 5024),
+            ("a name used twice", pf.build_package([pf.WBlock([W(pf.OP_INSERT, "/a", b"1"),
+                                                              W(pf.OP_DELETE, "/c", key=1)])]), 5024),
+            ("a block inside the one before", overlapping_chain(3), 5026),
             ("item operation 9", blk(item_list=b"\x09" + bytes(4) + (1).to_bytes(16, "little")), 5024),
             ("name table size zero but items", blk(name_table=b""), 5024),
             ("zlib name table damaged", pf.build_package([pf.WBlock([W(pf.OP_INSERT, "/a", b"x")], flags=1)], flip=(26 + 37 + 5,)), 5022),
@@ -225,6 +250,11 @@ class OddPackageTest(unittest.TestCase):
             ("nine codes", [pf.WBlock([W(pf.OP_INSERT, "/a", b"x", codes=[7] * 9, encoded=True)])], {}, 10020622),
             ("code 0", [pf.WBlock([W(pf.OP_INSERT, "/a", b"x", codes=[0], encoded=True)])], {}, 10020627),
             ("data item without offset", [pf.WBlock([W(pf.OP_INSERT, "/a", b"x", offset=0)])], {}, 10020604),
+            ("length cut to a width of 2", [pf.WBlock([W(pf.OP_INSERT, "/b", b"xy" * 35000)])],
+             {"width": 2}, 5025),
+            ("two items of one record", [pf.WBlock([W(pf.OP_INSERT, "/a", b"xx", offset=4),
+                                                    W(pf.OP_APPEND, "/a", b"xx", offset=4)])],
+             {}, 10020637),
         ]
         for name, blocks, kw, code in cases:
             with self.subTest(name):

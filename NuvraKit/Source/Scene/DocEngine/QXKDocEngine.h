@@ -203,6 +203,10 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   virtual void deleteCatalog() {}
   virtual void cancelGenerateOutline() {}
   virtual void cancelProcessPagesBreak() {}
+  /// Main thread: stops a page render running on another one, which then answers no image
+  /// (closing a book must not wait out a page that draws for tens of seconds). Formats whose
+  /// renders cannot be stopped do nothing.
+  virtual void abortRendering() {}
   /// Drops what the engine keeps laid out for the current settings, so that the next page asked
   /// for is made anew; the controller calls it after a settings change while no page renders.
   /// Formats that keep nothing do nothing.

@@ -125,7 +125,7 @@ void BM_OpenAndFetchEveryPage(benchmark::State& state) {
     doc->SetPageCacheCapacity(capacity);
     unsigned fetched = 0;
     for (unsigned n = 1; n <= kPages; ++n) {
-      CXPLObject* page = doc->GetPage(n);
+      IXEKPage* page = doc->GetPage(n);
       if (page) ++fetched;
       doc->ReleasePage(page);
     }

@@ -24,7 +24,7 @@ void ReadDocument(IXEKDoc* doc) {
   doc->SetPageCacheCapacity(3);
   const unsigned pages = doc->GetPageCount() < kMaxPages ? doc->GetPageCount() : kMaxPages;
   for (unsigned n = 1; n <= pages; ++n) {
-    CXPLObject* page = doc->GetPage(n);
+    IXEKPage* page = doc->GetPage(n);
     if (page) doc->ReleasePage(page);
   }
   __DK_BOX box;

@@ -1,12 +1,15 @@
 // A web page's HTML as a server sends it, read as the web view shows a loaded page (title, text
-// and links), each link then resolved against the page's address as a tap on it is. Promises:
-// title and text come out folded (no tab or CR, no run of spaces, no line that starts or ends
-// with a space), and a relative link stays on the page's server.
+// and links; then its blocks, runs and form controls), each link then resolved against the
+// page's address as a tap on it is. Promises: title and text come out folded (no tab or CR, no
+// run of spaces, no line that starts or ends with a space), a relative link stays on the
+// page's server, no run is empty and a block's text is folded the same way, every block's
+// control and every control's form exist, a heading's level is 1 to 6.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/ui/controllers/webpage.h"
 #include "platform/ui/controllers/webview.h"
 
 namespace {
@@ -40,5 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!absolute && href.compare(0, 2, "//") != 0 && url.compare(0, sizeof kOrigin - 1, kOrigin) != 0)
       __builtin_trap();
   }
+  const qx::ui::WebPage page = qx::ui::WebPage::Parse(html);
+  CheckFolded(page.title);
+  for (const qx::ui::WebBlock& block : page.blocks) {
+    for (const qx::ui::WebRun& run : block.runs)
+      if (run.text.empty()) __builtin_trap();
+    const std::string text = qx::ui::WebPage::TextOf(block);
+    CheckFolded(text);
+    if (block.kind == qx::ui::WebBlock::Kind::Heading && (block.level < 1 || block.level > 6)) __builtin_trap();
+    if (block.kind == qx::ui::WebBlock::Kind::Control) {
+      if (block.control < 0 || static_cast<size_t>(block.control) >= page.controls.size()) __builtin_trap();
+    } else if (block.kind != qx::ui::WebBlock::Kind::Rule && text.empty()) {
+      __builtin_trap();
+    }
+  }
+  for (const qx::ui::WebControl& c : page.controls)
+    if (c.form < -1 || c.form >= static_cast<int>(page.forms.size())) __builtin_trap();
   return 0;
 }

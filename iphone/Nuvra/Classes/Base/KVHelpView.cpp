@@ -30,6 +30,12 @@ KVHelpView::KVHelpView(const Rect& frame, KVHelpViewDelegate* delegate)
   close->addTarget(this, TouchUpInside, [this](Control&) { closeButtonClick(); });
   innerScrollView_->addSubview(close);
   innerScrollView_->setContentSize(Size(kPageCount * w, h));
+  // A desktop's back key closes the help from any page, as the last page's button does.
+  setKeyHandler([this](Key k) {
+    if (k != Key::Escape) return false;
+    closeButtonClick();
+    return true;
+  });
   loadData();
 }
 

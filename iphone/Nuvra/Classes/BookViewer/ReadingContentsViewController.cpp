@@ -48,6 +48,29 @@ void ReadingContentsViewController::viewDidLoad() {
         this, "DISSMISSVIEWNOTIFICATION", [this](const qx::Notification&) { dismissAnnView(); });
   }
   initViewControllers();
+  // A desktop's back key is the shown list's own back button: a catalogue level up, or the
+  // contents closed at a list's first level.
+  v.setKeyHandler([this](Key k) {
+    if (k != Key::Escape) return false;
+    escape();
+    return true;
+  });
+}
+
+void ReadingContentsViewController::escape() {
+  auto shown = [](const ViewControllerPtr& c) { return c && c->isViewLoaded() && !c->view()->isHidden(); };
+  if (shown(catalogNav_)) {
+    if (auto* list = dynamic_cast<ReadingCatalogViewController*>(catalogNav_->topViewController())) {
+      list->backToPrevious();
+      return;
+    }
+  } else if (shown(bookMarkNav_)) {
+    if (auto* list = dynamic_cast<BookMarkViewController*>(bookMarkNav_->topViewController())) {
+      list->backToPrevious();
+      return;
+    }
+  }
+  close();
 }
 
 std::shared_ptr<Button> ReadingContentsViewController::makeTab(int tag, const char* image, const char* key) {
@@ -143,6 +166,12 @@ void ReadingContentsViewController::layoutTabs() {
 void ReadingContentsViewController::select(Button* tab, View* shown) {
   for (Button* b : {catalogButton_.get(), annButton_.get(), bookMarkButton_.get()})
     if (b) b->setSelected(b == tab);
+  // The annotation list hears it goes when another tab hides it, so that it hears it comes
+  // back (and reads the marks again) the next time its tab shows it.
+  if (annViewController_ && !annViewController_->view()->isHidden() && annViewController_->view() != shown) {
+    annViewController_->beginAppearanceTransition(false, false);
+    annViewController_->endAppearanceTransition();
+  }
   View* views[] = {catalogNav_ ? catalogNav_->view() : nullptr, bookMarkNav_ ? bookMarkNav_->view() : nullptr,
                    annViewController_ ? annViewController_->view() : nullptr};
   for (View* v : views)
@@ -152,7 +181,14 @@ void ReadingContentsViewController::select(Button* tab, View* shown) {
 void ReadingContentsViewController::showCatalogView() { select(catalogButton_.get(), catalogNav_->view()); }
 void ReadingContentsViewController::showAnnView() {
   if (!hasAnnotations()) return;
+  const bool wasHidden = annViewController_ && annViewController_->view()->isHidden();
   select(annButton_.get(), annViewController_ ? annViewController_->view() : nullptr);
+  // Shown by the tab, not by a presentation: the list hears it appears, and reads the marks
+  // made since it was last shown.
+  if (wasHidden) {
+    annViewController_->beginAppearanceTransition(true, false);
+    annViewController_->endAppearanceTransition();
+  }
 }
 void ReadingContentsViewController::showBookMarkView() {
   select(bookMarkButton_.get(), bookMarkNav_->view());

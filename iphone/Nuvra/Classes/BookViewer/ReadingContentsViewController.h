@@ -84,6 +84,7 @@ class ReadingContentsViewController : public qx::ui::ViewController,
   void layoutTabs();
   void select(qx::ui::Button* tab, qx::ui::View* shown);
   void close();
+  void escape();
 
   int docType_ = 0;
   ReadingContentsDelegate* delegate_ = nullptr;  // borrowed: the reading screen

@@ -1,6 +1,7 @@
 // The ReadingData XML: the six-kind document byte for byte, the reading edge cases as one
 // table, value forms, and outside bytes that try entities, DTDs and size.
 #include "NuvraKit/Source/Model/AnnotationParser.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -305,3 +306,38 @@ TEST(AnnotationParser, OutsideBytesLoadNothingFromElsewhere) {
 }
 
 }  // namespace
+
+TEST(AnnotationParser, ReadingDataLoadsInProportionToItsObjects) {
+  if (!qx::test::HeapMeter::Available()) GTEST_SKIP() << "heap is measured in the optimised build";
+  // The whole document was parsed into a tree first: about 250 bytes of heap a byte, so a
+  // part at the 16 MiB limit took gigabytes.
+  auto part = [](long long n) {
+    QXKAnnotationObjects objects;
+    for (long long i = 0; i < n; ++i) {
+      auto h = std::make_unique<QXKAnnHighlightObject>();
+      QXKRefContentObject range;
+      range.startPos = QXKRefPosObject(1, 2, 3, static_cast<uint32_t>(i), 0);
+      range.endPos = QXKRefPosObject(1, 2, 3, static_cast<uint32_t>(i), 9);
+      h->refObject = range;
+      h->createdTime = "2024-05-06T07:08:09";
+      h->author = "Ann";
+      objects.annObjects().push_back(std::move(h));
+    }
+    return AnnotationParser::saveAnnotation(objects);
+  };
+  const std::string bytes = part(20000);
+  std::unique_ptr<QXKAnnotationObjects> loaded;
+  const qx::test::HeapCost cost = qx::test::MeasureHeap([&] {
+    loaded = AnnotationParser::loadAnnotation(bytes);
+  });
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(20000, loaded->getAnnotationCount());
+  // What the objects themselves hold stays; the peak may pass it by little.
+  EXPECT_LT(cost.peak, 2 * cost.held + (1 << 20))
+      << "peak " << cost.peak << " for objects of " << cost.held << " from " << bytes.size()
+      << " bytes";
+  EXPECT_EQ("", qx::test::GrowthFault("highlights read", 100, 1000, 16000, [&](long long n) {
+    const std::string text = part(n);
+    EXPECT_TRUE(AnnotationParser::loadAnnotation(text));
+  }));
+}

@@ -372,3 +372,106 @@ TEST_F(QXKDataBaseTest, SharedStoreFollowsTheLentConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountCommit(void* count) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(QXKDataBaseTest, ABooksPartIsImportedInOneTransactionOrNotAtAll) {
+  // One autocommit statement an annotation made each its own journal sync: 40,000 of them
+  // took a minute and a half at every open.
+  QXKAnnotationObjects book;
+  for (int i = 0; i < 2000; ++i) book.annObjects().push_back(Make(i % 2 ? QXKAnnNote : QXKAnnHighlight));
+  int commits = 0;
+  sqlite3_commit_hook(db_, &CountCommit, &commits);
+  EXPECT_FALSE(store_->loadAnnotationsFromBook(&book, "part one"));
+  sqlite3_commit_hook(db_, nullptr, nullptr);
+  EXPECT_EQ(1, commits);
+  ASSERT_EQ(2000, store_->getAllAnnotations()->getAnnotationCount());
+  EXPECT_FALSE(store_->hasUnsavedAnnotations());
+
+  // The store knows the part it holds, until a row changes, is lost, or another part comes.
+  EXPECT_TRUE(store_->isBookCurrent("part one"));
+  EXPECT_FALSE(store_->isBookCurrent("part two"));
+  EXPECT_FALSE(store_->isBookCurrent(""));
+  store_->setNFileID(2);
+  EXPECT_FALSE(store_->isBookCurrent("part one")) << "another book";
+  store_->setNFileID(1);
+  auto note = Make(QXKAnnNote);
+  ASSERT_TRUE(store_->insertAnnObject(note.get()));
+  EXPECT_FALSE(store_->isBookCurrent("part one")) << "a row not yet in the book";
+  ASSERT_TRUE(store_->markAnnotationsSaved("part two"));
+  EXPECT_TRUE(store_->isBookCurrent("part two")) << "written into the book";
+  ASSERT_EQ("", Shell(path_, "DELETE FROM FileAnnotationsInfo WHERE AnnID IN "
+                             "(SELECT AnnID FROM FileAnnotationsInfo LIMIT 3)"));
+  EXPECT_FALSE(store_->isBookCurrent("part two")) << "rows lost behind the store's back";
+  ASSERT_TRUE(store_->markAnnotationsSaved("part two"));
+  store_->deleteAnnotationTable();
+  store_->insertAnnotationsInfo();
+  EXPECT_FALSE(store_->isBookCurrent("part two")) << "the table made again";
+
+  // A part whose import fails halfway (here a row the database refuses) leaves the rows of
+  // the part before, whole.
+  QXKAnnotationObjects first;
+  first.annObjects().push_back(Make(QXKAnnHighlight));
+  EXPECT_FALSE(store_->loadAnnotationsFromBook(&first, "first"));
+  ASSERT_EQ("", Shell(path_, "CREATE TRIGGER refuse BEFORE INSERT ON FileAnnotationsInfo "
+                             "WHEN NEW.Content = 'poison' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+  reopen();
+  QXKAnnotationObjects damaged;
+  damaged.annObjects().push_back(Make(QXKAnnNote));
+  auto poison = Make(QXKAnnNote);
+  static_cast<QXKAnnNoteObject*>(poison.get())->strContent = "poison";
+  damaged.annObjects().push_back(std::move(poison));
+  EXPECT_FALSE(store_->loadAnnotationsFromBook(&damaged, "damaged"));
+  auto kept = store_->getAllAnnotations();
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(1, kept->getAnnotationCount());
+  EXPECT_EQ(QXKAnnHighlight, kept->annObjects()[0]->nType);
+  EXPECT_TRUE(store_->isBookCurrent("first"));
+  EXPECT_FALSE(store_->isBookCurrent("damaged"));
+}
+
+TEST_F(QXKDataBaseTest, ReadingEveryRowPlacesEachOnceAndKeepsTheOrder) {
+  // Each text range was put at the front of the answer, moving every row before it: a book of
+  // 40,000 highlights took more than a second to read back at every save.
+  auto read = [&](int rows, std::vector<int>* types, std::vector<uint32_t>* ids) {
+    store_->deleteAnnotationTable();
+    store_->insertAnnotationsInfo();
+    QXKAnnotationObjects book;
+    for (int i = 0; i < rows; ++i)
+      book.annObjects().push_back(Make(i % 4 == 3 ? QXKAnnNote : QXKAnnHighlight));
+    EXPECT_FALSE(store_->loadAnnotationsFromBook(&book, "part"));
+    const long long before = QXKDataBase::RowPlacementSteps();
+    auto all = store_->getAllAnnotations();
+    const long long steps = QXKDataBase::RowPlacementSteps() - before;
+    EXPECT_TRUE(all);
+    if (!all) return steps;
+    EXPECT_EQ(rows, all->getAnnotationCount());
+    for (auto& a : all->annObjects()) {
+      types->push_back(a->nType);
+      ids->push_back(a->nID);
+    }
+    return steps;
+  };
+  std::vector<int> types;
+  std::vector<uint32_t> ids;
+  const long long small = read(400, &types, &ids);
+  // Text ranges first, latest row first; the others after, in row order.
+  ASSERT_EQ(400u, types.size());
+  for (size_t i = 0; i < 300; ++i) EXPECT_EQ(QXKAnnHighlight, types[i]) << i;
+  for (size_t i = 300; i < 400; ++i) EXPECT_EQ(QXKAnnNote, types[i]) << i;
+  for (size_t i = 1; i < 300; ++i) EXPECT_GT(ids[i - 1], ids[i]) << i;
+  for (size_t i = 301; i < 400; ++i) EXPECT_LT(ids[i - 1], ids[i]) << i;
+  types.clear();
+  ids.clear();
+  const long long large = read(4000, &types, &ids);
+  EXPECT_GT(small, 0);
+  EXPECT_LT(large, 15 * small) << "rows placed " << small << " for 400 rows, " << large
+                               << " for 4,000";
+}

@@ -509,3 +509,30 @@ TEST(ComplexFinishing, IndentedImageWiderThanTheRoomKeepsItsProportions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComplexInput, ElementLookupsGrowWithTheElements) {
+  // A paragraph of one-word elements (a <b> or <i> each) several lines long: every element
+  // boundary and break candidate looks its element up by position. Scanning every range for
+  // each made the layout quadratic in the elements.
+  auto steps = [](int n) {
+    std::vector<std::wstring> words;
+    for (int i = 0; i < n; ++i) words.push_back(L"w" + std::to_wstring(i % 97) + L" ");
+    std::vector<__MP_COMPLEXINFO> elements;
+    for (const std::wstring& w : words) elements.push_back(Text(w.c_str()));
+    Layout lay(100, 1e9);
+    EXPECT_EQ(MP_COMPLEX_DONE, lay.Run(elements));
+    EXPECT_EQ(static_cast<size_t>(n), [&] {
+      size_t spaces = 0;
+      for (const __MP_COMPLEX_CHARINFO& c : lay.Chars()) spaces += c.chCode == L' ';
+      return spaces;
+    }()) << "every word laid out";
+    return lay.proc.RangeSteps();
+  };
+  const long long small = steps(500), large = steps(5000);
+  ASSERT_GT(small, 0);
+  EXPECT_LE(large, 15 * small) << "lookups for 500 elements " << small << ", for 5,000 " << large;
+}
+
+}  // namespace

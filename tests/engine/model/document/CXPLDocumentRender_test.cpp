@@ -147,7 +147,7 @@ TEST_F(Render, DrawingLeavesNoPageHeld) {
   for (unsigned n = 1; n <= doc->GetPageCount(); ++n) parsed += doc->IsPageParsed(n) ? 1 : 0;
   EXPECT_LE(parsed, 3u);
   // A page the client holds stays held after drawing it.
-  CXPLObject* held = doc->GetPage(7u);
+  IXEKPage* held = doc->GetPage(7u);
   __DK_RENDERINFO info = Request(target, 7, 0);
   EXPECT_EQ(0, doc->RenderPage(&info, nullptr));
   EXPECT_EQ(XPLR_DOC_PAGE_HELD, doc->ForceReleasePage(held));
@@ -164,7 +164,7 @@ TEST_F(Render, TwoThreadsRenderAndRelease) {
       int n = 1 + (first + round * 5) % 60;
       __DK_RENDERINFO info = Request(target, n, round % 3 == 0 ? 30 : 0);
       EXPECT_EQ(0, doc->RenderPage(&info, nullptr));
-      CXPLObject* page = doc->GetPage(static_cast<unsigned>(n));
+      IXEKPage* page = doc->GetPage(static_cast<unsigned>(n));
       EXPECT_NE(nullptr, page);
       doc->ReleasePage(page);
     }

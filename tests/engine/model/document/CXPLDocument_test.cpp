@@ -4,6 +4,7 @@
 
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKStorageResult.h"
 #include "tests/engine/model/ktvf_testutil.h"
 
@@ -89,7 +90,7 @@ TEST_F(Document, CacheKeepsThreeQuartersAfterTrimming) {
     ASSERT_EQ(60u, doc->GetPageCount());
     EXPECT_EQ(0, doc->SetPageCacheCapacity(c.capacity));
     for (unsigned n = 1; n <= c.pages; ++n) {
-      CXPLObject* page = doc->GetPage(n);
+      IXEKPage* page = doc->GetPage(n);
       ASSERT_NE(nullptr, page);
       doc->ReleasePage(page);
     }
@@ -107,7 +108,7 @@ TEST_F(Document, HeldAndChangedPagesSurvive) {
   ASSERT_NE(nullptr, doc);
   EXPECT_EQ(nullptr, doc->GetPage(0u));
   EXPECT_EQ(nullptr, doc->GetPage(61u));
-  CXPLObject* held = doc->GetPage(1u);
+  IXEKPage* held = doc->GetPage(1u);
   ASSERT_NE(nullptr, held);
   EXPECT_EQ(held, doc->GetPage(1u));  // one entry, the same page
   CXPLObject* internal = doc->GetPage(2u, false);
@@ -129,7 +130,7 @@ TEST_F(Document, HeldAndChangedPagesSurvive) {
   EXPECT_TRUE(doc->IsPageParsed(1));
   doc->ReleasePage(held);
   EXPECT_FALSE(doc->IsPageParsed(1));
-  EXPECT_EQ(0, doc->ForceReleasePage(internal));
+  EXPECT_EQ(0, doc->ForceReleasePage(dynamic_cast<CXPLPage*>(internal)));
   EXPECT_FALSE(doc->IsPageParsed(2));
   doc->SetPageChanged(3, false);
   doc->ReleasePage(doc->GetPage(5));
@@ -153,9 +154,9 @@ TEST_F(Document, TrimmingResumesOncePagesAreLetGo) {
   EXPECT_EQ(3u, Parsed(doc));  // 11 and 12 changed, 13 the newest
   EXPECT_TRUE(doc->IsPageParsed(11) && doc->IsPageParsed(12) && doc->IsPageParsed(13));
   // Held by the client, then let go.
-  std::vector<CXPLObject*> held;
+  std::vector<IXEKPage*> held;
   for (unsigned n = 20; n <= 25; ++n) held.push_back(doc->GetPage(n));
-  for (CXPLObject* page : held) ASSERT_NE(nullptr, page);
+  for (IXEKPage* page : held) ASSERT_NE(nullptr, page);
   doc->SetPageChanged(11, false);
   doc->SetPageChanged(12, false);
   doc->ReleasePage(held[0]);
@@ -189,7 +190,7 @@ TEST_F(Document, AFailedPageStaysFailed) {
   ASSERT_NE(nullptr, doc);
   EXPECT_EQ(nullptr, doc->GetPage(2u));
   EXPECT_EQ(nullptr, doc->GetPage(2u));
-  CXPLObject* page = doc->GetPage(3u);
+  IXEKPage* page = doc->GetPage(3u);
   EXPECT_NE(nullptr, page);
   doc->ReleasePage(page);
 }

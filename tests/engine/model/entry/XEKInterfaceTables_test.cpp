@@ -240,7 +240,7 @@ TEST_F(InterfaceTables, Document) {
        }},
       {"pages held and let go, the cache capacity",
        [&] {
-         CXPLObject* page = d->GetPage(1);
+         IXEKPage* page = d->GetPage(1);
          ASSERT_NE(nullptr, page);
          EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPage));
          EXPECT_EQ(nullptr, d->GetPage(3));

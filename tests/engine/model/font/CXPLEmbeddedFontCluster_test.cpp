@@ -15,10 +15,21 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include <dirent.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QX_HEAP_IN_USE() static_cast<long long>(__sanitizer_get_current_allocated_bytes())
+#endif
+#endif
+#ifndef QX_HEAP_IN_USE
+#define QX_HEAP_IN_USE() static_cast<long long>(mallinfo2().uordblks + mallinfo2().hblkhd)
+#endif
 
 using namespace fontengine_test;
 
@@ -268,4 +279,57 @@ TEST_F(ClusterTest, CharCodesAndRenaming) {
   CXPLFont plain;
   unsigned n = 0;
   EXPECT_EQ(XPLR_FONT_NOTCLUSTER, plain.GetCharCode(nullptr, n));
+}
+
+// Fonts of one cluster that name one map look it up in the cluster's pairs: a cluster naming
+// its one map of 5,000 pairs from 1,000 index records keeps those pairs once, not once per
+// font. A font whose codes are renamed gets its own copy; the others keep the cluster's.
+TEST_F(ClusterTest, FontsNamingOneMapShareItsPairs) {
+  CXSLEmbeddedFontCluster writer;
+  const std::vector<unsigned char> block = Subset(kFontCodes[0]);
+  std::vector<DK_EFCGLYPHPAIR> pairs(5000);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    pairs[i].code = static_cast<uint32_t>(0x4E00 + i);
+    pairs[i].glyph = static_cast<uint32_t>(1 + i % 3);
+  }
+  DK_EFCFONTDATA data;
+  data.data = block.data();
+  data.length = static_cast<uint32_t>(block.size());
+  DK_EFCCMAP map;
+  map.pairs = pairs.data();
+  map.count = static_cast<uint32_t>(pairs.size());
+  uint32_t b = 0, m = 0, number = 0;
+  ASSERT_EQ(0, writer.AddFontData(data, b));
+  ASSERT_EQ(0, writer.AddCMap(map, m));
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(0, writer.AddFont(b, m, number));
+  CEosDynamicMemoryStream* stream = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, writer.Save(stream));
+  std::vector<unsigned char> bytes;
+  ASSERT_EQ(0, stream->Open(DK_OPENMODE_READ));
+  bytes.resize(static_cast<size_t>(stream->GetLength()));
+  long long got = 0;
+  stream->GetData(bytes.data(), static_cast<long long>(bytes.size()), got);
+  stream->Close();
+  stream->Destroy();
+  ASSERT_EQ(0, container_->InsertFile(L"/Doc/Res/shared.efc", bytes.data(),
+                                      static_cast<long long>(bytes.size()), nullptr, 0, false));
+  auto* cluster = new CXPLEmbeddedFontCluster();
+  cluster->SetID(51);
+  cluster->m_strBaseLoc = L"shared.efc";
+  Add(cluster);
+  ASSERT_EQ(0, cluster->PostParse(&collection_));
+  const long long before = QX_HEAP_IN_USE();
+  ASSERT_EQ(1000, cluster->FontCount());
+  EXPECT_LT(QX_HEAP_IN_USE() - before, 4 * static_cast<long long>(bytes.size()) + 200000);
+  CXPLEFCFont* first = cluster->GetFont(1);
+  CXPLEFCFont* last = cluster->GetFont(1000);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, last);
+  EXPECT_EQ(5000u, last->GetCharCodeCount());
+  EXPECT_EQ(2u, last->GetGlyphIndex(0x4E01));
+  EXPECT_TRUE(first->ReplaceCharCode(0x4E01, 0x41));
+  EXPECT_EQ(0u, first->GetGlyphIndex(0x4E01));
+  EXPECT_EQ(2u, first->GetGlyphIndex(0x41));
+  EXPECT_EQ(2u, last->GetGlyphIndex(0x4E01));
+  EXPECT_EQ(0u, last->GetGlyphIndex(0x41));
 }

@@ -3,7 +3,9 @@
 // forms, per-document default faces, bitmaps and outlines.
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/font/XPLFontEngineState.h"
 #include "tests/engine/model/font/font_engine_testutil.h"
+#include "tests/support/ttfchain.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -391,4 +393,38 @@ TEST_F(FontEngineTest, QVFacesLookUpThroughTheCodeTable) {
   ASSERT_TRUE(e.engine.SetCurrentFont(61));
   EXPECT_EQ(static_cast<unsigned long>(Fonts().values.at("glyph A")),
             e.engine.GetCharIndex('A', false, nullptr));
+}
+
+TEST_F(FontEngineTest, ABookFontWhoseCompositesNestTooDeeplyIsNotUsed) {
+  // FreeType loads a composite's components recursively, checking each level against those
+  // above it: a chain of 5,000 took seconds a glyph, 20,000 ran out of the stack.
+  struct Case {
+    const char* name;
+    unsigned levels;
+    bool shared;
+    bool used;
+  };
+  const Case kCases[] = {
+      {"a few levels, as real fonts nest", 4, false, true},
+      {"as deep as the bound allows", kMaxCompositeDepth + 1, false, true},
+      {"one level past it", kMaxCompositeDepth + 2, false, false},
+      {"twenty thousand levels", 20000, false, false},
+      {"shared parts that load two thousand squares", 12, true, false},
+      {"shared parts within the loads allowed", 9, true, true},
+  };
+  long id = 100;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    auto font = MakeEmbedded(++id, L"Chain", qx::test::ChainedCompositeFont(c.levels, c.shared));
+    __DK_FONT dk = e.Load(font.get(), 12);
+    EXPECT_EQ(!c.used, e.engine.IsMissing(id));
+    // Measured either way: by the book's face, or by a default one.
+    double width = 0;
+    EXPECT_EQ(0, e.engine.GetCharWidth(dk, 'A', width));
+    EXPECT_GT(width, 0);
+    CountingPath path;
+    EXPECT_EQ(0, e.engine.GetCharStrokePath(dk, 'A', &path, __DK_MATRIX(), true, false));
+    if (c.used) EXPECT_EQ(1 << (c.shared ? c.levels - 1 : 0), path.closes) << "every square drawn";
+  }
 }

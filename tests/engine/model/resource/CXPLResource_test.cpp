@@ -12,6 +12,7 @@
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/ktvf_testutil.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F(Resources, LookupOrder) {
 }
 
 TEST_F(Resources, APageReadsItsOwnParts) {
-  CXPLObject* page = doc_->GetPage(1u);
+  IXEKPage* page = doc_->GetPage(1u);
   ASSERT_NE(nullptr, page);
   CXPLResourceCollection* own = doc_->GetPageResources(1);
   ASSERT_NE(nullptr, own);
@@ -266,6 +267,72 @@ TEST_F(Resources, RoadMapNamesNewParts) {
   CUnicodeString again;
   EXPECT_EQ(0, map->GenerateNewPageContentFileLoc(3, again));
   EXPECT_STREQ(L"/Doc_1/Page_3/Content.xml", again.GetBuffer());
+}
+
+TEST_F(Resources, RoadMapNamesAgainWhatAFolderGaveBack) {
+  CXPLRoadMap map(nullptr);
+  map.SetDocFolder(CUnicodeString(L"/Doc_1/"));
+  auto page = [&map](unsigned n) {
+    CUnicodeString out;
+    EXPECT_EQ(0, map.GenerateNewPageContentFileLoc(n, out));
+    return std::wstring(out.GetBuffer());
+  };
+  auto resource = [&map](const wchar_t* folder) {
+    CUnicodeString out;
+    EXPECT_EQ(0, map.GenerateNewPageResFileLoc(CUnicodeString(folder), out));
+    return std::wstring(out.GetBuffer());
+  };
+  EXPECT_EQ(L"/Doc_1/Page_3/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3(2)/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3(3)/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3(4)/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3/Res_1.xml", resource(L"/Doc_1/Page_3/"));
+  EXPECT_EQ(L"/Doc_1/Page_3/Res_2.xml", resource(L"/Doc_1/Page_3/"));
+  EXPECT_EQ(6u, map.HandedOutCount());
+  // A folder given back frees its own names only: its part and the resources under it.
+  map.ReleaseUnder(CUnicodeString(L"/Doc_1/Page_3(2)/"));
+  EXPECT_EQ(5u, map.HandedOutCount());
+  EXPECT_EQ(L"/Doc_1/Page_3(2)/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3(5)/Content.xml", page(3));
+  map.ReleaseUnder(CUnicodeString(L"/doc_1/PAGE_3/"));  // without case
+  EXPECT_EQ(4u, map.HandedOutCount());
+  EXPECT_EQ(L"/Doc_1/Page_3/Res_1.xml", resource(L"/Doc_1/Page_3/"));
+  EXPECT_EQ(L"/Doc_1/Page_3/Content.xml", page(3));
+  EXPECT_EQ(L"/Doc_1/Page_3(6)/Content.xml", page(3));
+  // A page made and dropped again and again keeps its plain name, past the counter's end.
+  for (int i = 0; i < 2 * static_cast<int>(CXPLRoadMap::kMaxCounter); ++i) {
+    CUnicodeString out;
+    ASSERT_EQ(0, map.GenerateNewPageContentFileLoc(9, out)) << i;
+    ASSERT_STREQ(L"/Doc_1/Page_9/Content.xml", out.GetBuffer()) << i;
+    map.ReleaseUnder(CUnicodeString(L"/Doc_1/Page_9/"));
+  }
+  // Without giving back, the numbered forms run out where they always did.
+  CXPLRoadMap full(nullptr);
+  full.SetDocFolder(CUnicodeString(L"/Doc_1/"));
+  CUnicodeString last;
+  for (unsigned k = 1; k <= CXPLRoadMap::kMaxCounter; ++k)
+    ASSERT_EQ(0, full.GenerateNewPageContentFileLoc(1, last)) << k;
+  EXPECT_STREQ(L"/Doc_1/Page_1(9999)/Content.xml", last.GetBuffer());
+  CUnicodeString kept(L"kept");
+  EXPECT_EQ(DKR_FAILED, full.GenerateNewPageContentFileLoc(1, kept));
+  EXPECT_STREQ(L"kept", kept.GetBuffer());
+  full.Clear();
+  EXPECT_EQ(0, full.GenerateNewPageContentFileLoc(1, kept));
+  EXPECT_STREQ(L"/Doc_1/Page_1/Content.xml", kept.GetBuffer());
+}
+
+TEST_F(Resources, RoadMapRequestsCostTheSameHoweverManyCameBefore) {
+  if (!qx::test::HeapMeter::Available())
+    GTEST_SKIP() << "heap growth is measured in the optimised build";
+  // Each request once tested every numbered form from the plain one: n requests for one page
+  // built n^2 / 2 candidates.
+  EXPECT_EQ("", qx::test::GrowthFault("one page asked for again and again", 16, 500, 8000,
+                                      [](long long n) {
+                                        CXPLRoadMap map(nullptr);
+                                        CUnicodeString out;
+                                        for (long long i = 0; i < n; ++i)
+                                          map.GenerateNewPageContentFileLoc(3, out);
+                                      }));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(HitTest, SelectByBox) {
   EXPECT_EQ(0u, count);
   EXPECT_EQ(nullptr, refs);
   EXPECT_EQ(nullptr, empty->HitTestTop(__DK_POS{1, 1}, false));
-  CXPLPage::FreeGraphicRefList(nullptr);
+  CXPLPage::FreeGraphicRefList(static_cast<CXPLGraphicRef**>(nullptr));
 }
 
 TEST_F(HitTest, IdMapBuiltOnceAndRefreshedOnlyWhenCleared) {

@@ -1,6 +1,9 @@
 // Image units of a real package: what post-parse refuses and logs, the BMP export of cluster
 // images checked against the format and the device's decoder, package files drawn from memory
-// or extracted again by size, and a replacement file on disk taking over.
+// or extracted again by size, and a replacement file on disk, or held by the file reference's
+// editor, taking over.
+#include "engine/editing/CXPLContainerFileEditor.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/page/units/imagefixtures.h"
@@ -190,6 +193,36 @@ TEST_F(Images, ReplacementFileTakesOver) {
   Render(canvas);
   EXPECT_EQ(0xFF00FF00u, canvas.At(10, 10));  // green, from the disk file
   EXPECT_EQ(0u, image->GetExtractCount());
+  __DKFILEINFO info;
+  ASSERT_EQ(0, image->GetImageData(info));
+  EXPECT_EQ(400, info.length);
+  EXPECT_EQ("png", Name(info));
+  CXPLImage::FreeImageData(info);
+}
+
+// Data the file reference's editor holds (as a unit copied in from another package keeps it
+// until the save) is what the image hands out and draws, over the part and a kept copy.
+class ImagesWithEditors : public Images {
+ protected:
+  void SetUp() override {
+    XEKAddStartHook(XPLEditingStartHook());
+    Images::SetUp();
+  }
+};
+
+TEST_F(ImagesWithEditors, TheFileReferencesReplacementTakesOver) {
+  CXPLImage* image = Image(60);
+  auto* file = dynamic_cast<CXPLImageFileData*>(image->GetData());
+  ASSERT_NE(nullptr, file);
+  Canvas before(128);
+  Render(before);  // the small file is kept
+  EXPECT_EQ(0xFF0000FFu, before.At(10, 10));
+  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(file->m_file.GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_EQ(0, editor->SetData(W(ImageFixture("replacement.png")).c_str()));
+  Canvas after(128);
+  Render(after);
+  EXPECT_EQ(0xFF00FF00u, after.At(10, 10));  // green, from the replacement
   __DKFILEINFO info;
   ASSERT_EQ(0, image->GetImageData(info));
   EXPECT_EQ(400, info.length);

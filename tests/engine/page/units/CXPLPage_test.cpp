@@ -80,14 +80,14 @@ TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {
   ASSERT_EQ(0, page->Parse(1));
   // 99 names no template page: dropped, and the ids and resolved pages stay in step.
   ASSERT_EQ(2u, page->GetTemplatePageCount());
-  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(0));
-  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(1));
-  EXPECT_EQ(7, page->GetTemplatePageByIndex(0)->GetID());
-  EXPECT_EQ(8, page->GetTemplatePageByIndex(1)->GetID());
-  EXPECT_EQ(nullptr, page->GetTemplatePageByIndex(2));
+  ASSERT_NE(nullptr, page->GetTemplatePageObj(0));
+  ASSERT_NE(nullptr, page->GetTemplatePageObj(1));
+  EXPECT_EQ(7, page->GetTemplatePageObj(0)->GetID());
+  EXPECT_EQ(8, page->GetTemplatePageObj(1)->GetID());
+  EXPECT_EQ(nullptr, page->GetTemplatePageObj(2));
   // Behind the page, in front of it, and behind it when "ZOrderType" is absent.
-  EXPECT_EQ(1, page->GetTemplatePageByIndex(0)->m_nZOrder);
-  EXPECT_EQ(0, page->GetTemplatePageByIndex(1)->m_nZOrder);
+  EXPECT_EQ(1, page->GetTemplatePageObj(0)->m_nZOrder);
+  EXPECT_EQ(0, page->GetTemplatePageObj(1)->m_nZOrder);
   ASSERT_NE(nullptr, doc_->InternalGetTemplatePageByID(9));
   EXPECT_EQ(1, doc_->InternalGetTemplatePageByID(9)->m_nZOrder);
   ASSERT_NE(nullptr, page->m_pTemplates);
@@ -247,7 +247,7 @@ TEST_F(Page, HiddenReferencesAndAnimationStates) {
 TEST_F(Page, InterfacesScriptsAndOptions) {
   auto page = Fresh(3);
   EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(static_cast<XEK_IID>(0)));
-  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_EQ(static_cast<IXEKPage*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
   // The editor id makes the editor; without the editing layer it has no interface to give.
   EXPECT_EQ(nullptr, page->QueryInterface(XEK_IID_IXEKPageEditor));
   EXPECT_TRUE(page->HasEditor());
@@ -261,7 +261,7 @@ TEST_F(Page, InterfacesScriptsAndOptions) {
   ASSERT_NE(nullptr, distiller);
   EXPECT_EQ(distiller, page->QueryInterface(XEK_IID_IXEKPageDistiller));
   EXPECT_EQ(distiller, distiller->QueryInterface(XEK_IID_IXEKPageDistiller));
-  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), distiller->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_EQ(static_cast<IXEKPage*>(page.get()), distiller->QueryInterface(XEK_IID_IXEKPage));
   EXPECT_EQ(pieces, distiller->QueryInterface(XEK_IID_IXEKPagePieceManager));
   EXPECT_EQ(0, page->FreeAllTempData());
   EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPageDistiller));

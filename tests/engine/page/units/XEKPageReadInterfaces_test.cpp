@@ -586,3 +586,39 @@ TEST_F(PageReadInterfacesTest, ClipAreasClipToTheirInk) {
 }
 
 }  // namespace
+
+// A clip read from a saved page is the reference's: an area added to it through its editor
+// is the page's change, which the save writes and the reopened page reads back.
+TEST_F(PageReadInterfacesTest, AnEditToAClipReadFromItsPartIsSaved) {
+  Build();
+  if (HasFatalFailure()) return;
+  CXPLGraphicRef* ref = Ref();
+  ASSERT_NE(nullptr, ref);
+  CXPLClip* clip = ref->GetClipObj(0);
+  ASSERT_NE(nullptr, clip);
+  EXPECT_EQ(static_cast<CXPLObject*>(ref), clip->GetParent());
+  auto* editor = static_cast<IXEKClipEditor*>(clip->QueryInterface(XEK_IID_IXEKClipEditor));
+  ASSERT_NE(nullptr, editor);
+  // The square placed three times its size: the clip now also holds (150, 120).
+  const __DK_MATRIX wide{3, 0, 0, 3, 0, 0};
+  const __DK_POS beyond{150, 120};
+  EXPECT_FALSE(ref->HitTest(beyond));
+  ASSERT_EQ(0, editor->AddPathArea(Unit(unitID_, XEK_UNIT_PATH), wide, nullptr));
+  EXPECT_TRUE(ref->HitTest(beyond));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  ReadPageBack();
+  if (HasFatalFailure()) return;
+  ref = Ref();
+  ASSERT_NE(nullptr, ref);
+  clip = ref->GetClipObj(0);
+  ASSERT_NE(nullptr, clip);
+  ASSERT_EQ(2u, clip->GetAreaCount());
+  IXEKBaseUnit* unit = nullptr;
+  __DK_MATRIX matrix;
+  IXEKDrawParam* dp = nullptr;
+  ASSERT_EQ(0, clip->GetAreaByIndex(1, unit, matrix, dp));
+  ExpectMatrix(wide, matrix);
+  EXPECT_EQ(unitID_, unit ? unit->GetID() : 0);
+  EXPECT_TRUE(ref->HitTest(beyond));
+}

@@ -15,7 +15,11 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using qx::test::TempDir;
 
@@ -330,4 +334,94 @@ TEST_F(CXPLParserContextPackage, BinaryPartsGoToTheBinaryReader) {
     EXPECT_EQ(Parse(L"/one.xml", note), 3);
   }
   IEosStream::RegisterSXCStreamMaker(nullptr);
+}
+
+namespace {
+
+// Counts the texts of a part's <Text> elements and checks each is the next number; at the
+// element numbered `at` it runs `pause` (which may read the same part meanwhile).
+class CountingHandler : public CEosXMLSAXContentHandler, public CEosXMLSAXErrorHandler {
+ public:
+  CountingHandler(int at, std::function<void()> pause) : at_(at), pause_(std::move(pause)) {}
+  long StartElement(const wchar_t* name) override {
+    inText_ = std::wcscmp(name, L"Text") == 0;
+    if (inText_ && ++elements_ == at_ && pause_) pause_();
+    return 0;
+  }
+  long TextNode(__DK_VARIANT value) override {
+    if (inText_ && value.type == __DK_VARIANT::TEXT && value.pText) text_ += value.pText;
+    return 0;
+  }
+  long EndElement(const wchar_t* name) override {
+    if (std::wcscmp(name, L"Text") == 0) {
+      if (text_ == std::to_wstring(next_)) ++next_;
+      else wrong_ = true;
+      text_.clear();
+    }
+    inText_ = false;
+    return 0;
+  }
+  int InOrder() const { return wrong_ ? -1 : next_; }
+
+ private:
+  int at_;
+  std::function<void()> pause_;
+  int elements_ = 0;
+  int next_ = 0;
+  bool inText_ = false;
+  bool wrong_ = false;
+  std::wstring text_;
+};
+
+}  // namespace
+
+// A part read while another read of it is under way (a verification reading the structure part
+// that the structure thread is part-way through): each read has its own stream and reads every
+// element, in order, whether the second read runs inside the first one's callback or on
+// another thread at the same time.
+TEST_F(CXPLParserContextPackage, ReadersOfOnePartEachReadItWhole) {
+  constexpr int kTexts = 10000;
+  std::string xml = "<Note>";
+  for (int i = 0; i < kTexts; ++i) xml += "<Text>" + std::to_string(i) + "</Text>";
+  xml += "</Note>";
+  ASSERT_EQ(Insert(L"/long.xml", xml, 0xFF), 0);
+  ASSERT_EQ(Insert(L"/longz.xml", xml, DK_DECORATION_ZLIB), 0);
+  ASSERT_EQ(container_->Save(true, false), 0);
+  for (const wchar_t* part : {L"/long.xml", L"/longz.xml"}) {
+    SCOPED_TRACE(std::string(part, part + std::wcslen(part)));
+    {
+      SCOPED_TRACE("the second read inside the first one's callback");
+      CountingHandler inner(0, nullptr);
+      long innerRc = -1;
+      CountingHandler outer(20, [&] { innerRc = context_.ParseXMLFile(part, &inner, &inner); });
+      EXPECT_EQ(0, context_.ParseXMLFile(part, &outer, &outer));
+      EXPECT_EQ(0, innerRc);
+      EXPECT_EQ(kTexts, inner.InOrder());
+      EXPECT_EQ(kTexts, outer.InOrder());
+    }
+    {
+      SCOPED_TRACE("two threads reading at once");
+      std::mutex m;
+      std::condition_variable cv;
+      bool secondStarted = false;
+      CountingHandler first(20, [&] {
+        std::unique_lock<std::mutex> hold(m);
+        cv.wait(hold, [&] { return secondStarted; });
+      });
+      CountingHandler second(20, [&] {
+        std::lock_guard<std::mutex> hold(m);
+        secondStarted = true;
+        cv.notify_all();
+      });
+      long firstRc = -1, secondRc = -1;
+      std::thread a([&] { firstRc = context_.ParseXMLFile(part, &first, &first); });
+      std::thread b([&] { secondRc = context_.ParseXMLFile(part, &second, &second); });
+      a.join();
+      b.join();
+      EXPECT_EQ(0, firstRc);
+      EXPECT_EQ(0, secondRc);
+      EXPECT_EQ(kTexts, first.InOrder());
+      EXPECT_EQ(kTexts, second.InOrder());
+    }
+  }
 }

@@ -372,3 +372,59 @@ TEST(CXPLParserSAXHandler, EventsWithNoElementOpenFailWithoutEscaping) {
 }
 
 }  // namespace
+
+namespace {
+// Node(){ Node 0..n, Leaf 0..1 }: any depth, one leaf per node.
+struct LeafNest {
+  std::vector<LeafNest*>* kids = nullptr;
+  ~LeafNest() {
+    if (kids)
+      for (LeafNest* k : *kids) delete k;
+    delete kids;
+  }
+};
+struct LeafTree {
+  CXPLXMLElementParser* root;
+  LeafTree() {
+    root = new CXPLXMLElementParser(L"Node", XPL_OCCUR_ONCE);
+    root->AddRef();
+    auto* nested = new CXPLXMLElementParser(L"Node", XPL_OCCUR_ANY);
+    nested->SetFactory(new CXPLNewObjectFactory<LeafNest>());
+    nested->SetMemberWriter(new CXPLMemPtrVectorDataWriter<LeafNest, LeafNest*>(&LeafNest::kids));
+    nested->AddChildElem(nested);
+    nested->AddChildElem(new CXPLXMLElementParser(L"Leaf", XPL_OCCUR_OPTIONAL));
+    root->AddChildElem(nested);
+  }
+  ~LeafTree() { CXPLXMLNodeParser::ReleaseRef(root); }
+};
+}  // namespace
+
+// A part of elements 250 deep with 20,000 leaves where one is allowed logs an error per leaf:
+// what the log keeps and the time its paths take stay bounded, whatever the depth.
+TEST(CXPLParserSAXHandler, DeepRepeatedErrorsKeepTheLogBounded) {
+  std::string xml;
+  for (int i = 0; i < 250; ++i) xml += "<Node>";
+  for (int i = 0; i < 20000; ++i) xml += "<Leaf/>";
+  for (int i = 0; i < 250; ++i) xml += "</Node>";
+  LeafTree tree;
+  LeafNest top;
+  CXPLParserLogger logger;
+  logger.SetEnabled(true);
+  {
+    CXPLParserSAXHandler handler(tree.root, &top, &logger);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&handler);
+    reader.SetErrorHandler(&handler);
+    ASSERT_EQ(0, reader.Parse(reinterpret_cast<const unsigned char*>(xml.data()),
+                              static_cast<unsigned>(xml.size())));
+  }
+  ASSERT_EQ(CXPLParserLogger::kMaxEntries, logger.GetLogCount());
+  __XEK_VERIFYRESULT r;
+  logger.GetLog(CXPLParserLogger::kMaxEntries - 1, r);
+  ASSERT_NE(nullptr, r.message);
+  const std::wstring message(r.message);
+  CXPLParserLogger::FreeResult(r);
+  EXPECT_EQ(XPL_LOG_DUPLICATEDELEM, r.code);
+  EXPECT_NE(std::wstring::npos, message.find(L"XPath: \"/Node/.../Node/Node"));
+  EXPECT_LT(message.size(), CXPLParserLogger::kMaxPathChars + 64);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -86,3 +87,63 @@ TEST(CXPLParserLogger, MessageTableTexts) {
 }
 
 }  // namespace
+
+// A damaged part can log an error for every few bytes it holds, each at the path of elements
+// hundreds deep: the log keeps the first kMaxEntries entries, and a path longer than
+// kMaxPathChars keeps its root element and as many of the innermost as fit after "/...".
+TEST(CXPLParserLogger, EntriesAndPathsAreBounded) {
+  CXPLParserLogger logger;
+  logger.SetEnabled(true);
+  logger.SetCurrentFilename(L"/Doc/Page1.xml");
+  std::wstring deep = L"/Page";
+  for (int i = 0; i < 300; ++i) deep += L"/Node" + std::to_wstring(i);
+  logger.AddError(1003, L"Leaf");
+  EXPECT_TRUE(logger.NeedsPreviousXPath());
+  logger.SetPreviousXPath(deep.c_str());
+  EXPECT_FALSE(logger.NeedsPreviousXPath());
+  const std::wstring message = ReadLog(logger, 0).message;
+  const std::wstring prefix = L"XML element \"Leaf\" is unexpected. XPath: \"/Page/...";
+  EXPECT_EQ(0u, message.find(prefix));
+  const std::wstring tail = L"/Node298/Node299\".";
+  ASSERT_GE(message.size(), tail.size());
+  EXPECT_EQ(tail, message.substr(message.size() - tail.size()));
+  const size_t path = message.size() - std::wcslen(L"XML element \"Leaf\" is unexpected. XPath: \"\".");
+  EXPECT_LE(path, CXPLParserLogger::kMaxPathChars);
+  EXPECT_GT(path, CXPLParserLogger::kMaxPathChars - 12);
+
+  for (unsigned i = 1; i < CXPLParserLogger::kMaxEntries + 50; ++i) {
+    logger.AddError(1008, L"Leaf");
+    logger.SetPreviousXPath(L"/Page/Leaf");
+  }
+  EXPECT_EQ(CXPLParserLogger::kMaxEntries, logger.GetLogCount());
+  EXPECT_FALSE(logger.NeedsPreviousXPath());
+  EXPECT_EQ(L"Duplicated XML element \"Leaf\". XPath: \"/Page/Leaf\".",
+            ReadLog(logger, CXPLParserLogger::kMaxEntries - 1).message);
+}
+
+// The bound is per level: a part that fills the log with warnings still gets its errors and
+// fatal errors logged after them, so a check never reads a broken document as one that only
+// has warnings.
+TEST(CXPLParserLogger, AFullLogStillTakesWorseEntries) {
+  CXPLParserLogger logger;
+  logger.SetEnabled(true);
+  logger.SetCurrentFilename(L"/Doc/Page1.xml");
+  const unsigned kMax = CXPLParserLogger::kMaxEntries;
+  for (unsigned i = 0; i < kMax + 10; ++i) logger.AddWarning(1005, L"Old");
+  ASSERT_EQ(kMax, logger.GetLogCount());
+  logger.AddError(1003, L"Leaf");
+  logger.SetPreviousXPath(L"/Page/Leaf");
+  logger.AddFatal(1012, nullptr, nullptr);
+  logger.AddWarning(1005, L"Old");
+  ASSERT_EQ(kMax + 2, logger.GetLogCount());
+  const Read error = ReadLog(logger, kMax);
+  EXPECT_EQ(XEK_VERIFYLEVEL_ERROR, error.level);
+  EXPECT_EQ(L"XML element \"Leaf\" is unexpected. XPath: \"/Page/Leaf\".", error.message);
+  EXPECT_EQ(XEK_VERIFYLEVEL_FATAL, ReadLog(logger, kMax + 1).level);
+
+  for (unsigned i = 0; i < kMax + 10; ++i) logger.AddError(1008, L"Leaf");
+  EXPECT_EQ(2 * kMax + 1, logger.GetLogCount());  // errors too stop at the bound
+  logger.AddFatal(1012, nullptr, nullptr);
+  ASSERT_EQ(2 * kMax + 2, logger.GetLogCount());
+  EXPECT_EQ(XEK_VERIFYLEVEL_FATAL, ReadLog(logger, 2 * kMax + 1).level);
+}

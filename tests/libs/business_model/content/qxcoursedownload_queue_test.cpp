@@ -303,7 +303,7 @@ TEST_F(DownloadQueue, AReloadFetchesNothingUntilStart) {
 }
 
 TEST_F(DownloadQueue, TheSessionIdGoesOnlyToTheLearningHost) {
-  QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+  QXNetConnMgr::Instance()->SetLearningServer("http://127.0.0.1:" + std::to_string(server.Port()));
   const std::string elsewhere = "http://localhost:" + std::to_string(server.Port());
   d->Append(Course("A", {{"s1", "nested.zip", 1}}));
   d->Append(Course("B", {{"s2", "dirs.zip", 1}}, elsewhere));

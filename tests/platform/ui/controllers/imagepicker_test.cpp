@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace qx::ui::test {
@@ -87,6 +88,73 @@ TEST_F(ImagePickerTest, CameraNeedsAFrameSource) {
   camera.cancel();
   EXPECT_EQ(d.picked, (std::vector<Size>{Size(64, 48)}));
   EXPECT_EQ(d.cancelled, 1);
+}
+
+// The picker's screen: the album's pictures as thumbnails a tap picks, a cancel button in a
+// bar of its own (or in the bar of the stack it is shown in), "没有照片" for an empty album,
+// the camera's frame with a shutter.
+TEST_F(ImagePickerTest, ItsScreenShowsTheAlbumAndACancelButton) {
+  auto window = ShowWindow();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(Image::withColor(Color::rgb255(40 * i, 10, 10), Size(120 + i, 80))
+                    ->writePng(album / ("p" + std::to_string(i) + ".png")));
+  struct Case {
+    const char* name;
+    bool inStack;
+    bool album;
+  };
+  const Case kCases[] = {{"shown on its own", false, true},
+                         {"in a navigation stack", true, true},
+                         {"no album folder", false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImagePickerController::setAlbumFolder(c.album ? album.path() : "");
+    Delegate d;
+    auto picker = ViewController::make<ImagePickerController>(ImagePickerSourceType::PhotoLibrary);
+    picker->setDelegate(&d);
+    auto host = ViewController::make<ViewController>();
+    window->setRootViewController(host);
+    UITestDriver::settle();
+    if (c.inStack) host->presentViewController(std::make_shared<NavigationController>(picker), false);
+    else host->presentViewController(picker, false);
+    UITestDriver::advance(1);
+    EXPECT_NE(nullptr, UITestDriver::findText(ImagePickerController::kTitle));
+    std::vector<View*> thumbs;
+    for (View* b : UITestDriver::findAll("Button"))
+      if (b->frame().size == Size(ImagePickerController::kThumbSide, ImagePickerController::kThumbSide))
+        thumbs.push_back(b);
+    if (c.album) {
+      ASSERT_EQ(5u, thumbs.size());
+      EXPECT_EQ(nullptr, UITestDriver::findText(ImagePickerController::kEmptyAlbum));
+      EXPECT_NEAR(thumbs[4]->convertPointTo(Point(), nullptr).y - thumbs[0]->convertPointTo(Point(), nullptr).y,
+                  ImagePickerController::kThumbSide + ImagePickerController::kThumbGap, 0.01)
+          << "four to a row";
+      UITestDriver::tap(thumbs[2]);
+      EXPECT_EQ(d.picked, (std::vector<Size>{Size(122, 80)}));
+    } else {
+      EXPECT_TRUE(thumbs.empty());
+      EXPECT_TRUE(UITestDriver::isVisible(UITestDriver::findText(ImagePickerController::kEmptyAlbum)));
+    }
+    View* cancel = UITestDriver::findText(ImagePickerController::kCancel);
+    ASSERT_TRUE(UITestDriver::isVisible(cancel));
+    UITestDriver::tap(cancel);
+    EXPECT_EQ(1, d.cancelled);
+    host->dismissViewController(false);
+    UITestDriver::advance(1);
+    window->setRootViewController(nullptr);
+  }
+
+  ImagePickerController::setCameraFrameSource([] { return Image::withColor(Color::whiteColor(), Size(64, 48)); });
+  Delegate d;
+  auto camera = ViewController::make<ImagePickerController>(ImagePickerSourceType::Camera);
+  camera->setDelegate(&d);
+  window->setRootViewController(camera);
+  UITestDriver::settle();
+  std::vector<View*> shutter = UITestDriver::findAll("Button", ImagePickerController::kCameraTitle);
+  ASSERT_EQ(1u, shutter.size());
+  UITestDriver::tap(shutter[0]);
+  EXPECT_EQ(d.picked, (std::vector<Size>{Size(64, 48)}));
+  window->setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/refreshheaderview.h"
 #include "platform/ui/controllers/tableview.h"
+#include "platform/ui/controllers/textfield.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -216,6 +218,60 @@ TEST_F(DesktopInputTest, ATurnedWindowMapsClicksOntoTheUprightScreen) {
   }
   EXPECT_EQ(2, taps);
   input->setTurn(ScreenTurn::Upright, screen);
+}
+
+// An overlay window over the screen (a first-use guide, a help page) that a tap closes: once
+// it is gone, clicks and the wheel reach the screen beneath again, whether the overlay's
+// window was handed back below the main one, left empty where it was, or hidden.
+TEST_F(DesktopInputTest, AfterAnOverlayWindowClosesClicksReachTheScreenBeneath) {
+  List list;
+  auto table = AddList(&list);
+  auto button = View::make<Button>(Rect(100, 530, 120, 30));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  window->addSubview(button);
+  auto guide = View::make<Window>();
+  enum class Close { HandBack, LeaveEmpty, Hide };
+  struct Case {
+    const char* name;
+    Close close;
+  };
+  const Case kCases[] = {
+      {"handed back: normal level, the main window made key and visible", Close::HandBack},
+      {"emptied, still above the status bar", Close::LeaveEmpty},
+      {"hidden", Close::Hide},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    guide->setWindowLevel(Window::kLevelStatusBar + 1);
+    auto overlay = View::make<Button>(guide->bounds());
+    overlay->setBackgroundColor(Color::black());
+    overlay->setAlpha(0.7);
+    overlay->addAction(TouchUpInside, [&](Control& o) {
+      o.removeFromSuperview();
+      if (c.close == Close::HandBack) {
+        guide->setWindowLevel(Window::kLevelNormal);
+        window->makeKeyAndVisible();
+      } else if (c.close == Close::Hide) {
+        guide->setHidden(true);
+      }
+    });
+    guide->addSubview(overlay);
+    guide->makeKeyAndVisible();
+    UITestDriver::settle();
+    taps = 0;
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, Point(160, 545)));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(160, 545)));
+    EXPECT_EQ(0, taps) << "the overlay takes the first tap";
+    ASSERT_EQ(nullptr, overlay->superview());
+
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, Point(160, 545)));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(160, 545)));
+    EXPECT_EQ(1, taps) << "the screen beneath takes the next";
+    table->setContentOffset(Point(0, 0));
+    input->handle(Wheel(Point(160, 200), 0, -1));
+    EXPECT_DOUBLE_EQ(DesktopInput::kWheelStep, table->contentOffset().y);
+  }
 }
 
 TEST_F(DesktopInputTest, LosingFocusMidDragCancelsTheTouch) {
@@ -460,6 +516,124 @@ TEST_F(DesktopInputTest, EscapeClosesAPresentedStackAndReachesAScreenWithoutABar
   EXPECT_FALSE(input->handle(held));
   EXPECT_EQ("back", heard) << "a held key goes back once";
   player->removeFromSuperview();
+  window->setRootViewController(nullptr);
+}
+
+// An open drawer is what the screen shows over its centre: Escape closes it, and only then
+// goes back in the centre's stack.
+TEST_F(DesktopInputTest, EscapeClosesAnOpenDrawerFirst) {
+  auto nav = std::make_shared<NavigationController>(Make("home"));
+  auto drawer = std::make_shared<DrawerController>(nav, Make("menu"));
+  drawer->setMaximumLeftDrawerWidth(220);
+  window->setRootViewController(drawer);
+  UITestDriver::settle();
+  EXPECT_FALSE(input->handle(Key(SDLK_ESCAPE))) << "closed, at the first screen: nothing to do";
+  drawer->openDrawerSide(DrawerSide::Left, false);
+  UITestDriver::advance(1);
+  ASSERT_EQ(DrawerSide::Left, drawer->openSide());
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(DrawerSide::None, drawer->openSide());
+  nav->pushViewController(Make("second"), false);
+  UITestDriver::advance(1);
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(1u, nav->viewControllers().size());
+  window->setRootViewController(nullptr);
+}
+
+// A window over the whole screen (a help overlay) hides the bar beneath it: Escape is the
+// overlay's, not the back button's under it.
+TEST_F(DesktopInputTest, EscapeOverAnOverlayWindowIsTheOverlays) {
+  auto nav = std::make_shared<NavigationController>(Make("root"));
+  window->setRootViewController(nav);
+  nav->pushViewController(Make("second"), false);
+  UITestDriver::advance(1);
+  auto guide = View::make<Window>();
+  guide->setWindowLevel(Window::kLevelStatusBar + 1);
+  auto overlay = View::make<View>(guide->bounds());
+  overlay->setBackgroundColor(Color::black());
+  int heard = 0;
+  overlay->setKeyHandler([&](ui::Key k) {
+    if (k != ui::Key::Escape) return false;
+    ++heard;
+    overlay->removeFromSuperview();
+    return true;
+  });
+  guide->addSubview(overlay);
+  guide->makeKeyAndVisible();
+  UITestDriver::settle();
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(1, heard);
+  EXPECT_EQ(2u, nav->viewControllers().size()) << "the screen beneath did not go back";
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(1u, nav->viewControllers().size()) << "with the overlay gone it does";
+  guide->setHidden(true);
+  window->setRootViewController(nullptr);
+}
+
+// Something open over a pushed screen's content (a note being written) takes Escape before
+// the bar's back button does, whether its text has the keyboard or not; once it has nothing
+// open it lets the key go to the back button.
+TEST_F(DesktopInputTest, EscapeIsFirstForWhatIsOpenOverTheScreen) {
+  auto nav = std::make_shared<NavigationController>(Make("root"));
+  window->setRootViewController(nav);
+  auto book = Make("book");
+  nav->pushViewController(book, false);
+  UITestDriver::advance(1);
+  auto bubble = View::make<View>(book->view()->bounds());
+  bubble->setBackgroundColor(Color::whiteColor());
+  auto text = View::make<TextView>(Rect(20, 20, 200, 100));
+  bubble->addSubview(text);
+  book->view()->addSubview(bubble);
+  bool open = true;
+  int closed = 0;
+  bubble->setKeyHandler([&](ui::Key k) {
+    if (k != ui::Key::Escape || !open) return false;
+    ++closed;
+    return true;
+  });
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing ? "typing" : "not typing");
+    if (typing) text->becomeFirstResponder();
+    else text->resignFirstResponder();
+    EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+    UITestDriver::advance(1);
+    EXPECT_EQ(2u, nav->viewControllers().size()) << "the book stays";
+  }
+  EXPECT_EQ(2, closed);
+  open = false;
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(1u, nav->viewControllers().size()) << "then the back button goes back";
+  window->setRootViewController(nullptr);
+}
+
+// A screen presented over one whose text field keeps the keyboard (a picture over a chat)
+// hides that screen: the keys are the presented screen's.
+TEST_F(DesktopInputTest, KeysGoToThePresentedScreenNotACoveredFirstResponder) {
+  auto nav = std::make_shared<NavigationController>(Make("chat"));
+  window->setRootViewController(nav);
+  UITestDriver::settle();
+  auto field = View::make<TextField>(Rect(10, 400, 200, 30));
+  nav->topViewController()->view()->addSubview(field);
+  field->becomeFirstResponder();
+  auto picture = Make("picture");
+  int heard = 0;
+  picture->view()->setKeyHandler([&](ui::Key k) {
+    if (k != ui::Key::Escape) return false;
+    ++heard;
+    nav->dismissViewController(false);
+    return true;
+  });
+  nav->presentViewController(picture, false);
+  UITestDriver::settle();
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::settle();
+  EXPECT_EQ(1, heard);
+  EXPECT_EQ(nullptr, nav->presentedViewController());
   window->setRootViewController(nullptr);
 }
 

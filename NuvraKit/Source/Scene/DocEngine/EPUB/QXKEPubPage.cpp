@@ -58,7 +58,9 @@ std::mutex& RenderLock() { return QXKLock::sharedInstance().renderPageLock(); }
 
 /// The chapter's page as the engine's page, or null.
 CXPLPage* AsPage(CXPLObject* object) {
-  return object ? static_cast<CXPLPage*>(object->QueryInterface(XEK_IID_IXEKPage)) : nullptr;
+  return object ? CXPLPage::FromInterface(
+                      static_cast<IXEKPage*>(object->QueryInterface(XEK_IID_IXEKPage)))
+                : nullptr;
 }
 
 bool Has(const QXKDictionary& d, const char* key) { return d.find(key) != d.end(); }

@@ -25,7 +25,9 @@ namespace {
 std::mutex& SearchEpubLock() { return QXKLock::sharedInstance().ePUBLock(); }
 
 CXPLPage* TextPageOf(CXPLObject* object) {
-  return object ? static_cast<CXPLPage*>(object->QueryInterface(XEK_IID_IXEKPage)) : nullptr;
+  return object ? CXPLPage::FromInterface(
+                      static_cast<IXEKPage*>(object->QueryInterface(XEK_IID_IXEKPage)))
+                : nullptr;
 }
 
 /// The page's visible box: where its application and physical boxes overlap.

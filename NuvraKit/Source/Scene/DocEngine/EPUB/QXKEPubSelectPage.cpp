@@ -36,8 +36,8 @@ class HeldPage {
     if (!chapter_) return;
     object_ = chapter_->GetPage(static_cast<long>(index), nullptr);
     if (!object_) return;
-    auto* base = static_cast<CXPLObject*>(object_->QueryInterface(XEK_IID_IXEKPage));
-    if (base && base->GetObjType() == XPL_OBJ_PAGE) page_ = static_cast<CXPLPage*>(base);
+    auto* face = static_cast<IXEKPage*>(object_->QueryInterface(XEK_IID_IXEKPage));
+    if (face) page_ = CXPLPage::FromInterface(face);
     if (page_) {
       distiller_ =
           static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller));

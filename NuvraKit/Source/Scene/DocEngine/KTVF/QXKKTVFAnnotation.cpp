@@ -14,8 +14,11 @@
 #include "NuvraKit/Source/Model/AnnotationParser.h"
 #include "NuvraKit/Source/Shared/QXKDataBase.h"
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKLog.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -42,11 +45,18 @@ bool At(const qx::PlistValue& b, int page, long long para, long long elem) {
 QXKKTVFAnnotation::QXKKTVFAnnotation(CXPLDocument* doc) : doc_(doc) {}
 
 void QXKKTVFAnnotation::loadAnnotation() {
-  std::unique_ptr<QXKAnnotationObjects> fromBook = parserExtentionData();
+  const std::string bytes = readingDataBytes();
+  const std::string digest = Digest(bytes);
   QXKDataBase* store = QXKDataBase::sharedDatabase();
   store->insertAnnotationsInfo();
   store->setFileIDbyPath(filePath);
-  if (store->loadAnnotationsFromBook(fromBook.get())) bChanged = true;
+  // The store already holds what the part holds (it was imported or written last time, and
+  // nothing changed since): reading a part of thousands of annotations again adds nothing.
+  if (store->isBookCurrent(digest)) return;
+  std::unique_ptr<QXKAnnotationObjects> fromBook =
+      bytes.empty() ? nullptr : AnnotationParser::loadAnnotation(bytes);
+  if (store->loadAnnotationsFromBook(fromBook.get(), fromBook ? digest : std::string()))
+    bChanged = true;
 }
 
 void QXKKTVFAnnotation::saveAnnotation() {
@@ -55,13 +65,13 @@ void QXKKTVFAnnotation::saveAnnotation() {
   std::unique_ptr<QXKAnnotationObjects> all = store->getAllAnnotations();
   if (all && all->getAnnotationCount() > 0) {
     const std::string xml = AnnotationParser::saveAnnotation(*all);
-    if (!saveExtentionData(&xml)) return;
-    store->markAnnotationsSaved();
+    if (writeReadingData(&xml) != QXKReadingDataWritten) return;
+    store->markAnnotationsSaved(Digest(xml));
     QXKDocAnnotation::saveAnnotation();
     return;
   }
   // Nothing left: the part goes; the flag stays as it was.
-  if (saveExtentionData(nullptr)) store->markAnnotationsSaved();
+  if (writeReadingData(nullptr) == QXKReadingDataWritten) store->markAnnotationsSaved(Digest(""));
 }
 
 void QXKKTVFAnnotation::updateAnnObject(QXKAnnotationObject* object) {
@@ -181,28 +191,55 @@ bool QXKKTVFAnnotation::deleteBookmarkFromKTVF(const Bookmark& bookmark) {
 
 // ---- The book's part
 
-std::unique_ptr<QXKAnnotationObjects> QXKKTVFAnnotation::parserExtentionData() {
-  if (!doc_) return nullptr;
+std::string QXKKTVFAnnotation::Digest(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string QXKKTVFAnnotation::readingDataBytes() {
+  std::string bytes;
+  if (!doc_) return bytes;
   __DK_EXTENSION_PART part;
   part.partID = kPartID;
   part.name = kPartName;
   part.version = kPartVersion;
-  std::unique_ptr<QXKAnnotationObjects> objects;
   if (doc_->GetExtensionPartByID(part) == 0 && part.data.length > 0 && part.data.data)
-    objects = AnnotationParser::loadAnnotation(
-        std::string(reinterpret_cast<const char*>(part.data.data),
-                    static_cast<size_t>(part.data.length)));
+    bytes.assign(reinterpret_cast<const char*>(part.data.data),
+                 static_cast<size_t>(part.data.length));
   doc_->FreeExtensionPart(part);
-  return objects;
+  return bytes;
+}
+
+std::unique_ptr<QXKAnnotationObjects> QXKKTVFAnnotation::parserExtentionData() {
+  const std::string bytes = readingDataBytes();
+  return bytes.empty() ? nullptr : AnnotationParser::loadAnnotation(bytes);
 }
 
 bool QXKKTVFAnnotation::saveExtentionData(const std::string* xml) {
-  if (!doc_) return false;
+  return writeReadingData(xml) == QXKReadingDataWritten;
+}
+
+int QXKKTVFAnnotation::writeReadingData(const std::string* xml) {
+  if (!doc_) return QXKReadingDataNotWritten;
+  // A part the reader would refuse at the next open is not written: the book keeps the part
+  // it has, and the store keeps every row, unsaved.
+  if (xml && xml->size() > AnnotationParser::kMaxDocumentBytes) {
+    DKLogError("kit: reading data of %zu bytes not written: over %zu", xml->size(),
+               AnnotationParser::kMaxDocumentBytes);
+    return QXKReadingDataTooLarge;
+  }
   auto* toolkit =
       static_cast<IXEKDocumentToolkit*>(doc_->QueryInterface(XEK_IID_IXEKDocumentToolkit));
-  if (!toolkit) return false;
+  if (!toolkit) return QXKReadingDataNotWritten;
   if (xml && !xml->empty()) {
-    if (xml->size() > static_cast<size_t>(INT32_MAX)) return false;
     __DK_EXTENSION_PART part;
     part.partID = kPartID;
     part.name = kPartName;
@@ -212,10 +249,10 @@ bool QXKKTVFAnnotation::saveExtentionData(const std::string* xml) {
     part.data.length = static_cast<int32_t>(xml->size());
     // The toolkit copies the bytes; it never writes through the pointer.
     part.data.data = reinterpret_cast<unsigned char*>(const_cast<char*>(xml->data()));
-    if (toolkit->SetExtensionPartByID(part) != 0) return false;
+    if (toolkit->SetExtensionPartByID(part) != 0) return QXKReadingDataNotWritten;
   } else if (doc_->GetExtensionPartByID(CUnicodeString(kPartID))) {
     // Only a part that is there must go: a book that never had one saves unchanged.
-    if (toolkit->RemoveExtensionPartByID(kPartID) != 0) return false;
+    if (toolkit->RemoveExtensionPartByID(kPartID) != 0) return QXKReadingDataNotWritten;
   }
-  return toolkit->Save(true) == 0;
+  return toolkit->Save(true) == 0 ? QXKReadingDataWritten : QXKReadingDataNotWritten;
 }

@@ -12,6 +12,13 @@
 
 class CXPLDocument;
 
+/// What writing the reading data into the book came to.
+enum QXKReadingDataResult : int {
+  QXKReadingDataWritten = 0,
+  QXKReadingDataNotWritten = 1,  // no document, the toolkit refused the part or the save
+  QXKReadingDataTooLarge = 2,    // past what reading it back would take: the old part stays
+};
+
 class QXKKTVFAnnotation : public QXKDocAnnotation {
  public:
   static constexpr const wchar_t* kPartID = L"A3F7E980EFD1445995D60F2DCB1C8CB6";
@@ -58,6 +65,12 @@ class QXKKTVFAnnotation : public QXKDocAnnotation {
   /// Stores `xml` as the part (removes the part for null or empty) and saves the book by
   /// appending. True only when the change and the save both answered 0.
   bool saveExtentionData(const std::string* xml);
+  /// The same, with why it was not written.
+  int writeReadingData(const std::string* xml);
+  /// The bytes of the book's part; empty without a document or a part.
+  std::string readingDataBytes();
+  /// The hex SHA-256 of a part's bytes, by which the store knows a part it holds.
+  static std::string Digest(const std::string& bytes);
 
  private:
   bool storeBookmark(const Bookmark& bookmark, bool keepID, uint32_t* id);

@@ -450,12 +450,12 @@ std::string QXKKTVFEngine::createVideoDataFile(const QXKDocPageData& page, qx::u
   std::string path;
   CXPLGraphicRef* ref = fetched->HitTestTop(__DK_POS{at.x, at.y}, false);
   auto* video = ref ? dynamic_cast<CXPLVideo*>(ref->GetGraphicUnitObj()) : nullptr;
-  CXPLParserContext* context = video ? video->GetParserContext() : nullptr;
-  unsigned char* bytes = nullptr;
-  long long length = 0;
-  if (context && !video->m_file.GetLocation().IsEmpty() &&
-      context->ExtractFileToMemory(video->m_file.GetLocation(), bytes, length, false) == 0 &&
-      bytes && length > 0) {
+  // Through the file reference, which serves an editor's replacement first.
+  __DKFILEINFO file;
+  if (video && video->m_file.GetData(file) != 0) file = __DKFILEINFO();
+  unsigned char* bytes = file.data;
+  const long long length = file.length;
+  if (bytes && length > 0) {
     wchar_t ext[9] = {0};
     if (video->GetFileExt(ext, 9) != 0) ext[0] = 0;
     if (videoFolder_.empty()) {
@@ -500,7 +500,7 @@ void QXKKTVFEngine::removeVideoFolder() {
 
 CXPLPage* QXKKTVFEngine::getPage(int pageNumber) {
   if (!doc_ || pageNumber < 1 || pageNumber > nTotalNumber_) return nullptr;
-  CXPLObject* object = doc_->GetPage(static_cast<unsigned>(pageNumber));
+  IXEKPage* object = doc_->GetPage(static_cast<unsigned>(pageNumber));
   auto* page = dynamic_cast<CXPLPage*>(object);
   if (!page) {
     if (object) doc_->ReleasePage(object);

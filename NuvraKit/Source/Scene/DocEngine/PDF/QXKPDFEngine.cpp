@@ -69,6 +69,12 @@ QXKOpenResult QXKPDFEngine::openBookfromPath(const std::string& path, const void
   return result;
 }
 
+void QXKPDFEngine::abortRendering() {
+  // The document outlives every render: only closeBook, on the main thread after the
+  // renders stopped, destroys it.
+  if (IDPKDoc* doc = pdfDoc_) doc->AbortRender();
+}
+
 bool QXKPDFEngine::closeBook() {
   QXKDocEngine::closeBook();
   if (!fileOp_ && !pdfDoc_) return true;

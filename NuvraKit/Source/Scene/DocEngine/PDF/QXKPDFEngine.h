@@ -31,6 +31,7 @@ class QXKPDFEngine : public QXKDocEngine {
   QXKOpenResult openBookfromPath(const std::string& path, const void* code) override;
   /// Waits for an outline build still running, then closes the document. Always true.
   bool closeBook() override;
+  void abortRendering() override;
   void updateBookSettings() override;
 
   void getDocInfo(QXKDictionary* info) override;

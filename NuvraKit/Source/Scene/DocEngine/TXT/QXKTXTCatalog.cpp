@@ -24,6 +24,9 @@ constexpr size_t kMaxLine = 49;
 // without decoding it.
 constexpr size_t kMaxLineBytes = 4 * kMaxLine;
 constexpr int kProgressEvery = 20;
+// A cached heading: its entry's XML (tags, an offset, a title of at most 49 characters of up
+// to four bytes each) takes well under this.
+constexpr long long kMaxCacheBytesPerEntry = 512;
 
 std::atomic<long long> g_bookReads{0};
 
@@ -164,15 +167,21 @@ bool QXKTXTCatalog::loadOutline(const std::string& path, int eStringEncoding, in
   const std::string cache = cachePath(path);
   long long size = 0, modified = 0;
   qx::PlistValue root;
-  if (cache.empty() || !Stat(path, &size, &modified) || !qx::ReadPlistFile(cache, &root) ||
-      root.type != qx::PlistValue::kDict)
+  // A cache of our own holds a few hundred bytes a heading: one far larger is not ours, and
+  // is not read into memory whole.
+  long long cacheSize = 0, cacheModified = 0;
+  if (cache.empty() || !Stat(path, &size, &modified) ||
+      !Stat(cache, &cacheSize, &cacheModified) ||
+      cacheSize > static_cast<long long>(kMaxEntries) * kMaxCacheBytesPerEntry + 4096 ||
+      !qx::ReadPlistFile(cache, &root) || root.type != qx::PlistValue::kDict)
     return false;
   const qx::PlistValue* bookSize = root.Find("bookSize");
   const qx::PlistValue* bookModified = root.Find("bookModified");
   const qx::PlistValue* entries = root.Find("entries");
   if (!bookSize || bookSize->type != qx::PlistValue::kInteger || bookSize->integer != size ||
       !bookModified || bookModified->type != qx::PlistValue::kInteger ||
-      bookModified->integer != modified || !entries || entries->type != qx::PlistValue::kArray)
+      bookModified->integer != modified || !entries || entries->type != qx::PlistValue::kArray ||
+      entries->items.size() > kMaxEntries)
     return false;
   QXKArray loaded;
   long long last = -1;
@@ -396,11 +405,18 @@ void QXKTXTCatalog::analyseCatalogFromFile(const std::string& path) {
   if (!openFile(path)) return;
   // One converter for the whole pass: opening one per line costs more than the decoding.
   converter_ = iconv_open("UTF-32LE", IconvName(textCoding_));
-  QXKArray entries;
+  // Headings are kept compact while the book is read (an offset and a short title) and made
+  // into the outline's entries once.
+  struct Heading {
+    long long page;
+    std::string title;
+  };
+  std::vector<Heading> headings;
   int candidates = 0;
   std::string bytes;
   std::u32string text, candidate;
-  while (currentOffset_ < totalFileLength_ && !shouldStopOutline()) {
+  while (currentOffset_ < totalFileLength_ && !shouldStopOutline() &&
+         headings.size() < kMaxEntries) {
     if (!readNextLineData(&bytes)) continue;
     if (bytes.size() < kMinLine || bytes.size() > kMaxLineBytes) continue;
     if (!decode(bytes, &text)) text.clear();
@@ -409,16 +425,23 @@ void QXKTXTCatalog::analyseCatalogFromFile(const std::string& path) {
       delegate()->generatingProcess(static_cast<float>(currentOffset_) /
                                     static_cast<float>(totalFileLength_));
     if (!analyseLineText(candidate)) continue;
-    QXKDictionary entry;
-    entry["title"] = TitleUtf8(candidate);
-    entry["hasChild"] = false;
-    entry["page"] = startOffset_;
-    entries.push_back(std::move(entry));
+    headings.push_back(Heading{startOffset_, TitleUtf8(candidate)});
   }
   closeFile();
   if (converter_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(converter_));
   converter_ = reinterpret_cast<void*>(-1);
   const bool stopped = shouldStopOutline();
+  QXKArray entries;
+  entries.reserve(headings.size());
+  for (Heading& h : headings) {
+    QXKDictionary entry;
+    entry["title"] = std::move(h.title);
+    entry["hasChild"] = false;
+    entry["page"] = h.page;
+    entries.push_back(std::move(entry));
+  }
+  headings.clear();
+  headings.shrink_to_fit();
   arrayOfCatalog() = std::move(entries);
   if (!stopped && !arrayOfCatalog().empty()) saveOutlineData(path, arrayOfCatalog());
 }

@@ -15,6 +15,10 @@ class QXKTXTCatalog : public QXKDocCatalog {
  public:
   /// Bytes of the book a pass reads at once.
   static constexpr size_t kReadAhead = 1 << 18;
+  /// Headings a catalogue keeps: a long web novel has a few thousand chapters; a book of
+  /// nothing but heading-like lines would otherwise make an outline many times its size. The
+  /// pass stops at the last one kept, and a cache holding more is none.
+  static constexpr size_t kMaxEntries = 20000;
 
   /// `textCoding` is the engine's detection result (0 to 5); it selects the decoding, the
   /// line-feed unit and the first offset of text. `directory` is where caches go; "" takes the

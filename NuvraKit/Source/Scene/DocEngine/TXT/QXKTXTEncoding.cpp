@@ -134,6 +134,24 @@ bool decode(QXKTXTStringEncoding encoding, const char* bytes, size_t n, std::wst
   return true;
 }
 
+size_t completeLength(QXKTXTStringEncoding encoding, const char* bytes, size_t n) {
+  if (n == 0 || encoding == QXKTXTStringSingleByte) return n;
+  Converter cv("WCHAR_T", IconvName(encoding));
+  if (!cv.ok()) return n;
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = n;
+  wchar_t out[1024];
+  while (inLeft > 0) {
+    char* dst = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof(out);
+    if (iconv(cv.get(), &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // EINVAL: the bytes left begin a character the run does not finish.
+    return errno == EINVAL ? n - inLeft : n;
+  }
+  return n;
+}
+
 size_t encodedLength(QXKTXTStringEncoding encoding, const wchar_t* text, size_t n) {
   size_t bytes = 0;
   switch (encoding) {

@@ -45,6 +45,10 @@ int fileStartPosForResult(int result);
 /// Decodes the run as a whole into code points; false (and `out` empty) when any byte of it is
 /// invalid. UTF-16 runs must begin with their mark.
 bool decode(QXKTXTStringEncoding encoding, const char* bytes, size_t n, std::wstring* out);
+/// The length of the run without a character cut short at its end: the run starts on a
+/// character and was cut at an arbitrary byte. A run invalid before its end is left whole
+/// (the caller's decoding deals with it). UTF-16 runs must begin with their mark.
+size_t completeLength(QXKTXTStringEncoding encoding, const char* bytes, size_t n);
 /// How many bytes the text takes in the encoding (UTF-16 without a mark); characters the
 /// encoding cannot hold count as one byte each.
 size_t encodedLength(QXKTXTStringEncoding encoding, const wchar_t* text, size_t n);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,14 +164,20 @@ class QXKTXTEngine : public QXKDocEngine {
   // engine's own.
   std::optional<std::wstring> readNextBlockData(int* offset, QXKTXTFile* handle = nullptr);
   std::optional<std::wstring> readPreBlockData(int* offset);
-  std::string readNextLineData(int* offset, QXKTXTFile* handle = nullptr);
-  int getPreLinePos(int* offset);
+  /// `cut`, when given, says whether the rest stopped at lineReach() without a delimiter.
+  std::string readNextLineData(int* offset, QXKTXTFile* handle = nullptr, bool* cut = nullptr);
+  /// `unbroken`, when given, says whether no delimiter came within lineReach(): the offset is
+  /// then left where it was (0 taken).
+  int getPreLinePos(int* offset, bool* unbroken = nullptr);
   void ignoreInvalidChar(int* offset);
   bool isNewParagraph(int offset, QXKTXTFile* handle = nullptr);
   int skipToNextValidOffsetFrom(int offset, int validLength) const;
   int skipToPrevValidOffsetFrom(int offset, int validLength) const;
-  int findNextLineBreak(int offset, QXKTXTFile* handle = nullptr);
-  int findPrevLineBreak(int offset, QXKTXTFile* handle = nullptr);
+  /// Not found also when none lies within `reach` bytes of the offset (-1: any distance).
+  int findNextLineBreak(int offset, QXKTXTFile* handle = nullptr, int reach = -1);
+  int findPrevLineBreak(int offset, QXKTXTFile* handle = nullptr, int reach = -1);
+  /// How far a search for a delimiter or line break looks: one block.
+  int lineReach() const;
   std::wstring reConstructContentWithData(const std::string& bytes, int offset,
                                           QXKTXTFile* handle = nullptr);
 
@@ -188,6 +195,8 @@ class QXKTXTEngine : public QXKDocEngine {
     int length;
     bool operator==(const DirtyLine& o) const { return offset == o.offset && length == o.length; }
   };
+  /// The undecodable ranges found so far, in file order; lines that touch or overlap are
+  /// one range.
   std::vector<DirtyLine> dirtyLines() const;
 
   // Facts for tests, tools and benchmarks.
@@ -217,6 +226,9 @@ class QXKTXTEngine : public QXKDocEngine {
   /// by line when it fails as a whole.
   std::wstring decodeRun(const std::string& bytes, int offset, QXKTXTFile* handle);
   void addDirtyLine(int offset, int length);
+  /// The first of the starts from `start` on (up to three bytes further) from which the bytes
+  /// up to `end` decode: `start` cut a line where no delimiter was.
+  int characterStartFrom(int start, int end);
   void applyAllSettings(ISimpleBlockProcessor* processor);
   /// A renderer with its processor, fonts at dFontSize and the settings; false on failure.
   bool createRenderer(CXEKTextRenderer** renderer, ISimpleBlockProcessor** processor);
@@ -258,7 +270,10 @@ class QXKTXTEngine : public QXKDocEngine {
   bool closing_ = false;
 
   mutable std::mutex dirtyLock_;
-  std::vector<DirtyLine> dirtyLines_;
+  // The dirty lines by start, lines that touch or overlap kept as one range (start -> end):
+  // a book of thousands of undecodable lines is looked up at every page, and a run of short
+  // ones kept line by line cost many times the bytes it holds.
+  std::map<int, long long> dirty_;
 
   // The settings last given to the processor.
   float firstLineIndent_ = 0, paraSpace_ = 0, lineSpace_ = 0;

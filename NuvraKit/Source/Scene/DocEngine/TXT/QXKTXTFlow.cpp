@@ -30,7 +30,12 @@ std::string Utf8(const std::wstring& w) {
   return out;
 }
 
-double Half(double px) { return qx::ui::Screen::scale() > 1 ? px / 2 : px; }
+// The page is laid out and drawn in pixels of the screen's scale (at least 1, as the font size
+// is): points are those pixels over the same scale, whatever it is (1.75 as well as 2).
+double ToPoints(double px) {
+  const double s = qx::ui::Screen::scale();
+  return s > 1 ? px / s : px;
+}
 
 int LineEnd(const __MP_LINEINFO& line, int chars) {
   return std::min(chars, std::max(0, line.nFirstChar) + std::max(0, line.nCharCount));
@@ -47,11 +52,11 @@ QXKTXTFlow::QXKTXTFlow(CXEKTextRenderer* renderer, ISimpleBlockProcessor* proces
 }
 
 double QXKTXTFlow::toViewX(double px) {
-  return Half(px) + QXKSettingData::sharedSetting()->nMarginX;
+  return ToPoints(px) + QXKSettingData::sharedSetting()->nMarginX;
 }
 
 double QXKTXTFlow::toViewY(double px) {
-  return Half(px) + QXKSettingData::sharedSetting()->nMarginY;
+  return ToPoints(px) + QXKSettingData::sharedSetting()->nMarginY;
 }
 
 QXKTXTEngine* QXKTXTFlow::engine() const { return static_cast<QXKTXTEngine*>(docEngine()); }
@@ -244,13 +249,13 @@ std::vector<Rect> QXKTXTFlow::getSearchResultRectsFromData(const QXKDictionary& 
       started = true;
       if (end >= e) break;
       const double top = line.dBaseLine - line.dAscent, bottom = line.dBaseLine - line.dDescent;
-      rects.emplace_back(toViewX(left), toViewY(top), Half(line.dEndPos - left), Half(bottom - top));
+      rects.emplace_back(toViewX(left), toViewY(top), ToPoints(line.dEndPos - left), ToPoints(bottom - top));
     }
     if (!lastLine) continue;
     const double right = e >= chars ? lastLine->dEndPos : xOf(e, lastLine->dEndPos);
     const double top = lastLine->dBaseLine - lastLine->dAscent;
     const double bottom = lastLine->dBaseLine - lastLine->dDescent;
-    rects.emplace_back(toViewX(left), toViewY(top), Half(right - left), Half(bottom - top));
+    rects.emplace_back(toViewX(left), toViewY(top), ToPoints(right - left), ToPoints(bottom - top));
   }
   return rects;
 }
@@ -347,7 +352,7 @@ std::unique_ptr<QXKPageTextObject> QXKTXTFlow::getWordByPoint(const QXKDocPageDa
   auto lineRect = [](const __MP_LINEINFO& line) {
     const double top = toViewY(line.dBaseLine - line.dAscent);
     const double bottom = toViewY(line.dBaseLine - line.dDescent);
-    return Rect(toViewX(line.dStartPos), top, Half(line.dEndPos - line.dStartPos), bottom - top);
+    return Rect(toViewX(line.dStartPos), top, ToPoints(line.dEndPos - line.dStartPos), bottom - top);
   };
   if (selectAll) {
     size_t n = 0;

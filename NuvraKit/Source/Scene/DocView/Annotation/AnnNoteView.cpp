@@ -118,6 +118,14 @@ void AnnNoteView::build(bool pad) {
   addSubview(closedView_);
   openedView_->setHidden(!bOpened_);
   closedView_->setHidden(bOpened_);
+  // A desktop's back key over the open bubble is its 完成 (on a pad, the tap beside it): the
+  // note closes and keeps its text, where the screen's own back would drop both.
+  setKeyHandler([this](qx::ui::Key k) {
+    if (k != qx::ui::Key::Escape || !bOpened_ || !delegate_) return false;
+    keepText();
+    delegate_->closeView(this);
+    return true;
+  });
 }
 
 void AnnNoteView::layoutSubviews() {
@@ -149,6 +157,13 @@ void AnnNoteView::setControlsPosition() {
 
 void AnnNoteView::openNote(const void* sender) {
   if (!sender) {
+    // Shown open from the start, the bubble never ran the opening that places the phone's
+    // text view: place it as that opening ends, or there is nothing to type into.
+    if (!qx::ui::Device::isPad()) {
+      const Rect b = bounds();
+      textViewRemarkContent_->setFrame(Rect(28, 66, b.width() - 59, b.height() - 112));
+      textViewRemarkContent_->setAlpha(1.0);
+    }
     textViewRemarkContent_->becomeFirstResponder();
     if (delegate_) delegate_->openedNote(this);
     return;

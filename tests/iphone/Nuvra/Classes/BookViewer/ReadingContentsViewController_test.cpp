@@ -2,8 +2,15 @@
 // popover on a pad and the modal screen on a phone, catalogue levels and bookmark choices.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 
+#include <cstring>
+#include <functional>
+
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnNoteView.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingFixedDocView.h"
+#include "platform/ui/window/desktopinput.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
@@ -43,7 +50,50 @@ class ContentsTest : public ReaderTest {
     UITestDriver::tap(reader_->catalogButton());
     Advance(1);
   }
+  /// A note made from a long press on the first word of page 1, open for typing.
+  AnnNoteView* NoteOnTheFirstWord() {
+    auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+    if (!view) return nullptr;
+    QXKDocPageView* page = view->getImageViewFirst();
+    if (!page) return nullptr;
+    const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(2).pages[0])[0];
+    const Rect f = page->bounds();
+    controller()->longTap(page->convertPointTo(
+        Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792), scene()->getView().get()));
+    if (controller()->getSelectText().empty()) return nullptr;
+    controller()->performMenuAction("noteMenuItem:");
+    Advance(1);
+    AnnNoteView* note = nullptr;
+    std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
+      if (auto* n = dynamic_cast<AnnNoteView*>(v)) note = n;
+      for (const auto& c : v->subviews()) walk(c.get());
+    };
+    walk(window_.get());
+    return note;
+  }
+  /// The text of the one note stored on page 1, or "" without one.
+  std::string StoredNoteText() {
+    auto stored = controller()->getAnnotationsByPageNumber(1);
+    if (!stored || stored->getAnnotationCount() != 1) return "";
+    auto* kept = dynamic_cast<QXKAnnSimpleTextObject*>(stored->annObjects()[0].get());
+    return kept ? kept->strContent : "";
+  }
 };
+
+SDL_Event Typed(const char* text) {
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+  return typed;
+}
+
+SDL_Event EscapeKey() {
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.state = SDL_PRESSED;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  return escape;
+}
 
 TEST_F(ContentsTest, TabsByDocumentType) {
   ReadingViewController* r = Open(MakeBook("tabs.pdf", 4), 3);
@@ -402,6 +452,118 @@ TEST_F(ContentsTest, PdfBooksHostTheKitsAnnotationList) {
   r->popAnnotationViewController();
   Advance(1);
   EXPECT_EQ(nullptr, contents->presentingViewController());
+}
+
+// A mark made on a page is in the contents' annotation list the next time the list shows,
+// whether it was opened before the mark or not, and a highlight alone is enough.
+TEST_F(ContentsTest, AHighlightIsListedAtOnce) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  setenv("QX_KIT_RESOURCE_DIR", (std::string(bin ? bin : ".") + "/NuvraKitResources.bundle").c_str(), 1);
+  ReadingViewController* r = Open(MakeBook("marks.pdf", 3), 13);
+  ASSERT_NE(nullptr, r->scene());
+  auto count = [&] {
+    auto* list = dynamic_cast<AnnotationViewController*>(Contents()->annViewController());
+    int n = 0;
+    if (list)
+      for (const AnnotationList& section : list->arrayAnnotation()) n += section.objs->getAnnotationCount();
+    return n;
+  };
+  auto showList = [&] {
+    OpenContents();
+    ASSERT_NE(nullptr, Contents());
+    UITestDriver::tap(Contents()->annButton());
+    Advance(1);
+  };
+  auto closeList = [&] {
+    UITestDriver::tap(Contents()->catalogButton());  // the next opening starts elsewhere
+    r->dismissReadingContents();
+    Advance(1);
+    if (UITestDriver::isVisible(r->catalogButton())) r->singleTap(Point(160, 280));
+    Advance(1);
+  };
+  for (int marks = 1; marks <= 2; ++marks) {
+    SCOPED_TRACE(marks);
+    // "Page n" on page n's image, as the long press finds it.
+    r->scene()->gotoPosition({{"page", marks}});
+    Settle();
+    auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+    ASSERT_NE(nullptr, view);
+    QXKDocPageView* page = view->getImageViewFirst();
+    ASSERT_NE(nullptr, page);
+    const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(3).pages[marks - 1])[0];
+    const Rect f = page->bounds();
+    const Point onWord = page->convertPointTo(
+        Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792),
+        scene()->getView().get());
+    controller()->longTap(onWord);
+    ASSERT_FALSE(controller()->getSelectText().empty());
+    controller()->performMenuAction("highlightMenuItem:");
+    Settle();
+    showList();
+    EXPECT_EQ(marks, count()) << "the list shows every mark made";
+    // Each row carries its mark's picture from the kit's bundle, as the build assembles it.
+    auto* list = dynamic_cast<AnnotationViewController*>(Contents()->annViewController());
+    ASSERT_NE(nullptr, list);
+    list->tableView()->layoutIfNeeded();
+    auto* row = dynamic_cast<AnnotationViewCell*>(list->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+    ASSERT_NE(nullptr, row);
+    EXPECT_NE(nullptr, row->annImage->image()) << "the row's icon";
+    closeList();
+  }
+}
+
+// A note made from a selection opens for typing: the keyboard's text goes into it and the note
+// keeps it once 完成 closes it; a new note's author is the device's name.
+TEST_F(ContentsTest, ANewNoteTakesTypingAndKeepsIt) {
+  qx::ui::Device::setName("读者");
+  ReadingViewController* r = Open(MakeBook("note.pdf", 2), 14);
+  ASSERT_NE(nullptr, r->scene());
+  nav_->setNavigationBarHidden(true);  // as the library's stack has it
+  Advance(1);
+  AnnNoteView* note = NoteOnTheFirstWord();
+  ASSERT_NE(nullptr, note);
+  ASSERT_TRUE(note->bOpened());
+  qx::ui::TextView* text = note->textViewRemarkContent();
+  EXPECT_TRUE(UITestDriver::isVisible(text)) << "the text shows";
+  EXPECT_GT(text->frame().width(), 100);
+  EXPECT_GT(text->frame().height(), 100);
+  EXPECT_EQ(text, qx::ui::DesktopInput::FindResponder()) << "typing goes to the note";
+  EXPECT_EQ("读者", note->authorlabel()->text());
+
+  qx::ui::DesktopInput input(1);
+  input.handle(Typed("读书笔记"));
+  EXPECT_NE(std::string::npos, text->text().find("读书笔记"));
+  ASSERT_TRUE(UITestDriver::isVisible(note->confirmButtonforiPhone()));
+  UITestDriver::tap(note->confirmButtonforiPhone());
+  Advance(1);
+  EXPECT_FALSE(note->bOpened());
+  EXPECT_NE(std::string::npos, StoredNoteText().find("读书笔记"));
+  qx::ui::Device::setName("");
+}
+
+// Escape over an open note is its 完成: the note closes and keeps what was typed, and the
+// book stays open under the navigation bar's back button; with the text view left (a tap
+// beside it) the key is the note's all the same.
+TEST_F(ContentsTest, EscapeClosesAnOpenNoteAndKeepsItsText) {
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing ? "typing" : "text view left");
+    ReadingViewController* r = Open(MakeBook(typing ? "escape1.pdf" : "escape2.pdf", 2), typing ? 14 : 15);
+    ASSERT_NE(nullptr, r->scene());
+    AnnNoteView* note = NoteOnTheFirstWord();
+    ASSERT_NE(nullptr, note);
+    ASSERT_TRUE(note->bOpened());
+    qx::ui::DesktopInput input(1);
+    input.handle(Typed("页边笔记"));
+    if (!typing) note->textViewRemarkContent()->resignFirstResponder();
+    std::weak_ptr<qx::ui::View> alive = note->weak_from_this();
+    EXPECT_TRUE(input.handle(EscapeKey()));
+    Advance(1);
+    ASSERT_EQ(r, nav_->topViewController()) << "the book stays open";
+    ASSERT_FALSE(alive.expired());
+    EXPECT_FALSE(note->bOpened());
+    EXPECT_NE(std::string::npos, StoredNoteText().find("页边笔记"));
+    Leave();
+  }
 }
 
 }  // namespace

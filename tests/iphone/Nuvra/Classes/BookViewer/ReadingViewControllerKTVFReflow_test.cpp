@@ -3,6 +3,9 @@
 // goldens, and a highlight made on the reflowed page is in the book's reading data once the
 // screen is left.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
+
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalBookStoreViewController.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/KTVF/ktvftest.h"
@@ -84,8 +87,8 @@ class KTVFReflowReaderScreen : public ReaderTest {
     Advance(ReadingViewController::kOpenDelay);
     ASSERT_NE(nullptr, reader_->scene());
   }
-  /// Long-presses "paper" (paragraph 1, on the first reflowed page) and highlights it.
-  void HighlightPaper() {
+  /// Long-presses "paper" (paragraph 1, on the first reflowed page) and marks it.
+  void HighlightPaper(const char* action = "highlightMenuItem:") {
     auto* engine = dynamic_cast<QXKKTVFEngine*>(scene()->getDocEngine());
     auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
     ASSERT_TRUE(engine && view);
@@ -96,8 +99,26 @@ class KTVFReflowReaderScreen : public ReaderTest {
     controller()->longTap(page->convertPointTo(Point(r.midX(), r.midY()),
                                                scene()->getView().get()));
     ASSERT_EQ(controller()->getSelectText(), "paper");
-    controller()->performMenuAction("highlightMenuItem:");
+    controller()->performMenuAction(action);
     Settle();
+  }
+  /// The rows of the contents' annotation list, opened by its tab as a reader opens it.
+  int ListedMarks() {
+    reader_->singleTap(Point(160, 280));
+    Advance(1);
+    qx::ui::UITestDriver::tap(reader_->catalogButton());
+    Advance(1);
+    auto* contents = dynamic_cast<ReadingContentsViewController*>(reader_->readingContentsViewController());
+    if (!contents || !contents->annButton()) return -1;
+    qx::ui::UITestDriver::tap(contents->annButton());
+    Advance(1);
+    auto* list = dynamic_cast<AnnotationViewController*>(contents->annViewController());
+    int n = 0;
+    if (list)
+      for (const AnnotationList& section : list->arrayAnnotation()) n += section.objs->getAnnotationCount();
+    reader_->dismissReadingContents();
+    Advance(1);
+    return n;
   }
 };
 
@@ -141,6 +162,37 @@ TEST_F(KTVFReflowReaderScreen, OpensReflowedFromTheShelfAndKeepsAHighlightInTheB
     EXPECT_NE(std::string::npos, data.find("<Highlight")) << data;
     EXPECT_NE(std::string::npos, data.find("ParaIndex=\"1\" ElemIndex=\"0\"")) << data;
     EXPECT_NE(std::string::npos, data.find("ParaIndex=\"1\" ElemIndex=\"4\"")) << data;
+    reader_.reset();
+    nav_.reset();
+    window_->setRootViewController(nullptr);
+    window_.reset();
+  }
+}
+
+// The marks made on a reflowed page are in the contents' annotation list, a highlight and an
+// underline alike, and still there when the book is opened again.
+TEST_F(KTVFReflowReaderScreen, MarksOnAReflowedPageAreListed) {
+  qx::ui::Screen::usePhone();
+  struct Case {
+    const char* name;
+    int fileID;
+    const char* action;
+  };
+  const Case kCases[] = {{"highlight", 43, "highlightMenuItem:"}, {"underline", 44, "underlineMenuItem:"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Shelve(c.fileID, std::string("marks") + std::to_string(c.fileID) + ".ktvf");
+    ASSERT_NO_FATAL_FAILURE(OpenFromShelf(c.fileID));
+    ASSERT_NO_FATAL_FAILURE(HighlightPaper(c.action));
+    EXPECT_EQ(1, ListedMarks());
+    Leave();
+    reader_.reset();
+    nav_.reset();
+    window_->setRootViewController(nullptr);
+    window_.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenFromShelf(c.fileID));
+    EXPECT_EQ(1, ListedMarks()) << "after opening the book again";
+    Leave();
     reader_.reset();
     nav_.reset();
     window_->setRootViewController(nullptr);

@@ -4,18 +4,22 @@
 // the kit refuses, the rotation lock, the themes and the brightness.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 
+#include <functional>
 #include <thread>
 
 #include "NuvraKit/Source/NuvraKit.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/label.h"
 #include "platform/ui/widgets/slider.h"
+#include "platform/ui/window/desktopinput.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
 #include "tests/support/viewgolden.h"
@@ -398,6 +402,39 @@ TEST_F(ReaderTest, TheContentsEntryOpensAndAPickedPageClosesIt) {
   EXPECT_EQ("", r->getCurrentCatalogTitle());  // the generated book has no outline
 }
 
+// In the window Escape is the way back: over the contents it closes them, each tab alike, and
+// leaves the book open; the next one leaves the book.
+TEST_F(ReaderTest, EscapeClosesTheContentsThenLeavesTheBook) {
+  ReadingViewController* r = Open(MakeBook("escape.pdf", 6), 5);
+  ASSERT_NE(nullptr, r->scene());
+  qx::ui::DesktopInput input(1);
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.state = SDL_PRESSED;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  const char* kTabs[] = {"catalogue", "bookmarks"};
+  for (const char* tab : kTabs) {
+    SCOPED_TRACE(tab);
+    if (!UITestDriver::isVisible(r->catalogButton())) r->singleTap(Point(160, 280));
+    Advance(1);
+    UITestDriver::tap(r->catalogButton());
+    Advance(1);
+    auto* contents = dynamic_cast<ReadingContentsViewController*>(r->readingContentsViewController());
+    ASSERT_NE(nullptr, contents);
+    ASSERT_NE(nullptr, contents->presentingViewController());
+    if (std::string(tab) == "bookmarks") UITestDriver::tap(contents->bookMarkButton());
+    Advance(1);
+    EXPECT_TRUE(input.handle(escape));
+    Advance(1);
+    EXPECT_EQ(0, r->currentPopView());
+    EXPECT_EQ(nullptr, contents->presentingViewController());
+    EXPECT_EQ(r, nav_->topViewController()) << "the book stays open";
+  }
+  EXPECT_TRUE(input.handle(escape));
+  Advance(1);
+  EXPECT_NE(r, nav_->topViewController()) << "then Escape leaves the book";
+}
+
 TEST_F(ReaderTest, WithoutABookEveryRequestAnswersNothing) {
   const std::string bad = dir_ / "bad.pdf";
   ASSERT_TRUE(qx::test::WriteFile(bad, "%PDF-1.4 broken"));
@@ -566,6 +603,77 @@ TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
     EXPECT_EQ(c.layout, QXKSettingData::sharedSetting()->viewLayoutType);
     Leave();
   }
+}
+
+// A long press on a line of a text book selects a word of that line, and its highlight covers
+// the place pressed, at every window scale: the page is drawn at the screen's scale, and the
+// press is read back at the same one.
+TEST_F(ReaderTest, ALongPressOnATextLineSelectsThatLineAtEveryScale) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  const std::string bundle = std::string(bin ? bin : ".") + "/NuvraKitResources.bundle";
+  setenv("QX_KIT_RESOURCE_DIR", bundle.c_str(), 1);
+  ASSERT_TRUE(NuvraKit::initialize());
+  const std::string book = txt_test::Book("novel-utf8.txt");
+  int fileID = 40;
+  for (double scale : {1.0, 1.75, 2.0, 2.5}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+    qx::ui::Screen::usePhone(true, scale);
+    QXKSettingData::destroy();
+    ReadingViewController* r = Open(book, ++fileID);
+    ASSERT_NE(nullptr, r->scene());
+    ASSERT_NE(nullptr, controller());
+    auto* current = dynamic_cast<const QXKTXTDocPageData*>(controller()->currentDocPageData());
+    ASSERT_NE(nullptr, current);
+    // The page view that shows the current page.
+    qx::ui::View* sceneView = scene()->getView().get();
+    QXKDocPageView* pageView = nullptr;
+    const QXKTXTDocPageData* data = nullptr;
+    std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
+      if (auto* pv = dynamic_cast<QXKDocPageView*>(v)) {
+        auto* d = dynamic_cast<const QXKTXTDocPageData*>(pv->docPageData().get());
+        if (d && d->pageTextData && d->startOffset == current->startOffset && UITestDriver::isVisible(pv)) {
+          pageView = pv;
+          data = d;
+        }
+      }
+      for (const auto& c : v->subviews()) walk(c.get());
+    };
+    walk(sceneView);
+    ASSERT_NE(nullptr, pageView);
+    const QXKTXTPage& laid = *data->pageTextData;
+    const auto margins = QXKSettingData::sharedSetting();
+    for (size_t li : {size_t(3), size_t(6), size_t(10)}) {
+      ASSERT_LT(li, laid.lineInfoVec.size());
+      const __MP_LINEINFO& line = laid.lineInfoVec[li];
+      std::wstring text;
+      for (int c = std::max(0, line.nFirstChar); c < line.nFirstChar + line.nCharCount; ++c)
+        text += static_cast<wchar_t>(laid.charInfoVec[c].chCode);
+      std::string lineText;
+      for (wchar_t w : text) qx::AppendUtf8(&lineText, static_cast<uint32_t>(w));
+      // The middle of the line as it is drawn: its pixels at the screen's scale, then the margins.
+      // A letter or an ideograph near the line's middle (not a space or a mark).
+      int c = line.nFirstChar + line.nCharCount / 2;
+      auto isWord = [&](int k) {
+        const uint32_t ch = laid.charInfoVec[k].chCode;
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= 0x4E00 && ch <= 0x9FFF);
+      };
+      while (c + 1 < line.nFirstChar + line.nCharCount && !isWord(c)) ++c;
+      ASSERT_TRUE(isWord(c));
+      const double px = (laid.charInfoVec[c].dX + laid.charInfoVec[c + 1].dX) / 2;
+      const double py = line.dBaseLine - (line.dAscent + line.dDescent) / 2;
+      const Point inPage(px / scale + margins->nMarginX, py / scale + margins->nMarginY);
+      const Point at = pageView->convertPointTo(inPage, sceneView);
+      UITestDriver::drag(sceneView, at, 0, 0, 0.05, 0.8);
+      Settle();
+      const std::string chosen = r->scene()->getSelectText();
+      ASSERT_FALSE(chosen.empty()) << "line " << li;
+      EXPECT_NE(std::string::npos, lineText.find(chosen)) << "line " << li << ": " << chosen << " not in " << lineText;
+    }
+    Leave();
+  }
+  qx::ui::Screen::usePhone();
 }
 
 // Off for now: the reflow view's loading queue reads the current cell's page data on its

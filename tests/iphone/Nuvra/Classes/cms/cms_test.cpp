@@ -13,6 +13,7 @@
 #include "iphone/Nuvra/Classes/cms/ZezizeNewAnnoDetailViewController.h"
 #include "iphone/Nuvra/Classes/cms/ZezizeNewAnnoViewController.h"
 #include "iphone/Nuvra/Classes/cms/ZezizeNewBooksViewController.h"
+#include "platform/ui/window/desktopinput.h"
 #include "tests/iphone/Nuvra/Classes/ZezizeMainView/librarytest.h"
 
 namespace qx::test {
@@ -100,6 +101,56 @@ TEST_F(CmsTest, AnEmptyAnnouncementListIsNoFailure) {
   EXPECT_FALSE(list->innerTableView()->isHidden());
   EXPECT_EQ(0, list->currentCount());
   EXPECT_EQ(nullptr, UITestDriver::find("AlertView"));
+}
+
+// In the window: the help's last page closes it by a click, and the next click lands on the
+// panel's rows beneath, which opens the announcement list.
+TEST_F(CmsTest, OnceTheHelpIsClosedAClickReachesThePanelBeneath) {
+  auto guide = View::make<Window>();
+  ZezizeAnnoKVViewController::setAppWindows([this] { return window_.get(); }, [&guide] { return guide.get(); });
+  auto panel = Push<ZezizeAnnoKVViewController>();
+  panel->viewDidAppear(false);
+  UITestDriver::settle();
+  DesktopInput input(1);
+  auto click = [&input](Point p) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<int>(p.x);
+      e.button.y = static_cast<int>(p.y);
+      input.handle(e);
+    }
+  };
+  panel->didSelectRowAtIndexPath(*panel->innerTableView(), IndexPath::forRow(0, 0));
+  ASSERT_EQ(guide.get(), panel->helpView()->superview());
+  ScrollView* pages = panel->helpView()->innerScrollView();
+  pages->setContentOffset(Point(pages->bounds().width() * (KVHelpView::kPageCount - 1), 0));
+  UITestDriver::settle();
+  click(Point(160, 300));  // the last page's close button
+  UITestDriver::advance(1);
+  ASSERT_EQ(nullptr, panel->helpView()->superview());
+
+  cms_.SetReply("nuvracms/sysAnno-index", AnnoXml(1, 3, 3));
+  TableView* rows = panel->innerTableView();
+  const Rect second = rows->rectForRowAtIndexPath(IndexPath::forRow(1, 0));
+  click(rows->convertPointTo(second.center(), nullptr));
+  UITestDriver::advance(1);
+  EXPECT_NE(nullptr, dynamic_cast<ZezizeNewAnnoViewController*>(nav_->topViewController()))
+      << "the click reached the row beneath";
+  nav_->popViewController(false);
+  UITestDriver::advance(1);
+
+  // Escape closes it from its first page, and then belongs to the screen again.
+  panel->didSelectRowAtIndexPath(*panel->innerTableView(), IndexPath::forRow(0, 0));
+  ASSERT_EQ(guide.get(), panel->helpView()->superview());
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  EXPECT_TRUE(input.handle(escape));
+  UITestDriver::advance(1);
+  EXPECT_EQ(nullptr, panel->helpView()->superview());
+  EXPECT_FALSE(nav_->isNavigationBarHidden());
 }
 
 TEST_F(CmsTest, PanelOpensHelpAboveTheStatusBarAndTheList) {

@@ -73,9 +73,8 @@ void Select(IEPKBook* book) {
     std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
     CXPLObject* object = chapter->GetPage(1, nullptr);
     if (!object) return;
-    auto* base = static_cast<CXPLObject*>(object->QueryInterface(XEK_IID_IXEKPage));
-    auto* page = base && base->GetObjType() == XPL_OBJ_PAGE ? static_cast<CXPLPage*>(base)
-                                                            : nullptr;
+    auto* face = static_cast<IXEKPage*>(object->QueryInterface(XEK_IID_IXEKPage));
+    CXPLPage* page = face ? CXPLPage::FromInterface(face) : nullptr;
     __DK_BOX a, b;
     if (page && page->GetPageBox(0, a) == 0 && page->GetPageBox(1, b) == 0) {
       const __DK_BOX box = QXKDocEngineBuilder::getBoxIntersect(a, b);

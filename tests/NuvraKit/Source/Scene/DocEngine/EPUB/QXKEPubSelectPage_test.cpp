@@ -141,8 +141,8 @@ class EPubSelectPage : public ::testing::Test {
     ASSERT_TRUE(chapter);
     CXPLObject* object = chapter->GetPage(1, nullptr);
     ASSERT_TRUE(object);
-    auto* page = static_cast<CXPLPage*>(
-        static_cast<CXPLObject*>(object->QueryInterface(XEK_IID_IXEKPage)));
+    auto* page = CXPLPage::FromInterface(
+        static_cast<IXEKPage*>(object->QueryInterface(XEK_IID_IXEKPage)));
     ASSERT_TRUE(page);
     __DK_BOX a, b;
     ASSERT_EQ(0, page->GetPageBox(0, a));
@@ -323,8 +323,8 @@ TEST(EPubSelectThroughChapterPages, TapAndWholePageOfTheShownPage) {
     CEPKChapter* chapter = book->GetChapter(1);
     CXPLObject* object = chapter->GetPage(1, nullptr);
     ASSERT_TRUE(object);
-    auto* page = static_cast<CXPLPage*>(
-        static_cast<CXPLObject*>(object->QueryInterface(XEK_IID_IXEKPage)));
+    auto* page = CXPLPage::FromInterface(
+        static_cast<IXEKPage*>(object->QueryInterface(XEK_IID_IXEKPage)));
     __DK_BOX a, b;
     ASSERT_EQ(0, page->GetPageBox(0, a));
     ASSERT_EQ(0, page->GetPageBox(1, b));

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 
+#include "NuvraKit/Source/Model/AnnotationParser.h"
 #include "NuvraKit/Source/Shared/QXKDataBase.h"
 #include "engine/storage/DKStorageFileHooks.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/KTVF/ktvftest.h"
@@ -419,3 +420,95 @@ TEST_F(QXKKTVFAnnotationTest, BooksThatMayNotCarryReadingDataAreNeverWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountCommit(void* count) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(QXKKTVFAnnotationTest, AnUnchangedPartIsNotImportedAgainAtTheNextOpen) {
+  // Every open imported the part again, one transaction an annotation: a book of 40,000
+  // took a minute and a half to open, every time.
+  const std::string book = Copy("reader_v12.ktvf", "many.ktvf");
+  {
+    auto engine = OpenBook(book);
+    ASSERT_TRUE(engine);
+    std::vector<std::unique_ptr<QXKAnnHighlightObject>> made;
+    for (int i = 0; i < 500; ++i) {
+      made.push_back(Highlight(1 + i % 3, static_cast<uint32_t>(i)));
+      ASSERT_TRUE(engine->annotation()->addAnnot(made.back().get()));
+    }
+    engine->closeBook();
+  }
+  EXPECT_EQ(500, Count(PartText(book), "<Highlight"));
+  struct Round {
+    const char* name;
+    int commits;  // at most
+  };
+  for (const Round& round : {Round{"written by the last close", 0}, Round{"opened again", 0}}) {
+    SCOPED_TRACE(round.name);
+    int commits = 0;
+    sqlite3_commit_hook(db_, &CountCommit, &commits);
+    auto engine = OpenBook(book);
+    sqlite3_commit_hook(db_, nullptr, nullptr);
+    ASSERT_TRUE(engine);
+    EXPECT_LE(commits, round.commits);
+    EXPECT_EQ(500, StoredCount());
+    EXPECT_FALSE(Holder(engine.get())->bChanged);
+    engine->closeBook();
+  }
+  // A part changed in the book is imported again, in one transaction.
+  {
+    auto engine = OpenBook(book);
+    ASSERT_TRUE(engine);
+    QXKAnnotationObjects fewer;
+    fewer.annObjects().push_back(Highlight(2, 7));
+    const std::string xml = AnnotationParser::saveAnnotation(fewer);
+    ASSERT_TRUE(Holder(engine.get())->saveExtentionData(&xml));
+    engine->closeBook();
+  }
+  int commits = 0;
+  sqlite3_commit_hook(db_, &CountCommit, &commits);
+  auto engine = OpenBook(book);
+  sqlite3_commit_hook(db_, nullptr, nullptr);
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(1, commits);
+  EXPECT_EQ(1, StoredCount());
+  engine->closeBook();
+}
+
+TEST_F(QXKKTVFAnnotationTest, ReadingDataTheReaderWouldRefuseIsNotWritten) {
+  // The written form is several times the loaded one: a part under the loader's limit could
+  // save to one over it, and the book's annotations would not load again.
+  const std::string book = Copy("reader_v12.ktvf", "huge.ktvf");
+  {
+    auto engine = OpenBook(book);
+    ASSERT_TRUE(engine);
+    auto h = Highlight(1, 0);
+    ASSERT_TRUE(engine->annotation()->addAnnot(h.get()));
+    engine->closeBook();
+  }
+  const std::string before = qx::test::ReadFile(book);
+  {
+    auto engine = OpenBook(book);
+    ASSERT_TRUE(engine);
+    auto note = Note(2, std::string(AnnotationParser::kMaxDocumentBytes, 'x'));
+    ASSERT_TRUE(engine->annotation()->addAnnot(note.get()));
+    engine->closeBook();  // its save is refused
+  }
+  EXPECT_TRUE(before == qx::test::ReadFile(book)) << "the old part stays";
+  EXPECT_EQ(1, Count(PartText(book), "<Highlight"));
+  auto engine = OpenBook(book);
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(2, StoredCount()) << "the note is kept, unsaved";
+  EXPECT_TRUE(QXKDataBase::sharedDatabase()->hasUnsavedAnnotations());
+  auto all = QXKDataBase::sharedDatabase()->getAllAnnotations();
+  ASSERT_TRUE(all);
+  const std::string xml = AnnotationParser::saveAnnotation(*all);
+  EXPECT_EQ(QXKReadingDataTooLarge, Holder(engine.get())->writeReadingData(&xml));
+  engine->closeBook();
+}

@@ -228,4 +228,29 @@ TEST_F(QXKPDFEngineTest, TwoThreadsDrawOneBook) {
   EXPECT_EQ(8, drawn.load());
 }
 
+TEST_F(QXKPDFEngineTest, APageStillDrawingIsStoppedRatherThanWaitedOut) {
+  // Forty thousand fills of the whole page draw for over half a minute.
+  std::string content;
+  for (int i = 0; i < 40000; ++i) content += std::to_string(i % 2) + " g 0 0 612 792 re f\n";
+  const std::string book = dir_ / "slow.pdf";
+  ASSERT_TRUE(qx::testpdf::WritePainted(book, 612, 792, content));
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(book));
+  std::atomic<bool> done{false};
+  std::unique_ptr<uint8_t[]> px;
+  std::thread render([&] {
+    QXKDocPageData page;
+    page.nPageNumber = 1;
+    page.rcPage = {0, 0, 200, 260};
+    int w = 0, h = 0;
+    px = engine.getPageImageBytes(page, &w, &h);
+    done = true;
+  });
+  while (!engine.pdfDoc()->IsRendering() && !done) std::this_thread::yield();
+  engine.abortRendering();
+  render.join();
+  EXPECT_EQ(nullptr, px) << "a stopped page gives no image";
+  EXPECT_TRUE(engine.closeBook());
+}
+
 }  // namespace

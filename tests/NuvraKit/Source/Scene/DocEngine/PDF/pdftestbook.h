@@ -38,6 +38,8 @@ class CountingDoc : public IDPKDoc {
     return doc_->GetOutline();
   }
   void CloseDoc() override { doc_->CloseDoc(); }
+  void AbortRender() override { doc_->AbortRender(); }
+  bool IsRendering() override { return doc_->IsRendering(); }
   int outlines = 0;
   int held = 0;  // pages taken and not handed back
 

@@ -3,6 +3,7 @@
 // generated books and a few written here.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -81,6 +82,19 @@ class PassDelegate : public QXKDocEngineDelegate {
 };
 
 bool IsDelimiter(char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+/// UTF-8 text in GB 18030.
+std::string Gb18030(const std::string& utf8) {
+  iconv_t cd = iconv_open("GB18030", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* dst = &out[0];
+  iconv(cd, &in, &inLeft, &dst, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
 
 TEST_F(TXTPaging, ForwardPagesTileTheBookAndBackwardPagesReachItsStart) {
   struct Case {
@@ -371,22 +385,79 @@ TEST_F(TXTPaging, ThePassListsThePagesReadingFindsAndReportsWhyItMadeNone) {
   e->setDelegate(nullptr);
 }
 
-TEST_F(TXTPaging, APassStuckOnUndecodableTextStopsAfterAHundredRepeats) {
-  std::string bytes = "第一行文字在这里。\n";
-  for (int i = 0; i < 600; ++i) bytes += "\xff\xfe\xff bad \x80\xff\n";
-  bytes += "最后一行。\n";
-  auto e = txt_test::Open(Write("stuck.txt", bytes));
-  ASSERT_NE(nullptr, e);
-  ASSERT_EQ(QXKTXTCodingGB18030, e->textCoding());
-  PassDelegate d;
-  e->setDelegate(&d);
-  SetBreaks({}, true);
-  auto first = Request();
-  e->getPagesBreak(first.get());
-  ASSERT_EQ(1u, d.saved.size());
-  EXPECT_EQ(std::vector<long long>{QXKTXTBreakNoProgress}, d.saved[0]);
-  EXPECT_GE(d.progress.size(), 100u);
-  e->setDelegate(nullptr);
+TEST_F(TXTPaging, UndecodableTextIsSteppedOverToTheEndOfTheBook) {
+  // Blocks made only of undecodable lines once decoded to nothing, so the page ending there
+  // ended where it began: the pass stopped after a hundred repeats with -1001, and page turns
+  // never got past it.
+  struct Case {
+    const char* name;
+    int badLines;
+    QXKTXTCoding coding;  // a bad line among the first bytes makes the book GB 18030
+  };
+  // A run of them longer than a block once made a page of nothing for every block it
+  // filled, turning forward and backward alike.
+  const Case kCases[] = {{"fifty lines, UTF-8", 50, QXKTXTCodingUTF8},
+                         {"fifty lines, GB 18030", 50, QXKTXTCodingGB18030},
+                         {"six hundred lines", 600, QXKTXTCodingGB18030},
+                         {"blocks of them, UTF-8", 5000, QXKTXTCodingUTF8},
+                         {"to the end", -1, QXKTXTCodingUTF8}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const bool gb = c.coding == QXKTXTCodingGB18030;
+    const std::string line = gb ? Gb18030("第一行文字在这里。\n") : "第一行文字在这里。\n";
+    std::string bytes = gb ? line + "\xff\xfe\xff bad \x80\xff\n" : "";
+    while (bytes.size() < 34000) bytes += line;
+    for (int i = 0; i < (c.badLines < 0 ? 400 : c.badLines); ++i)
+      bytes += "\xff\xfe\xff bad \x80\xff\n";
+    if (c.badLines >= 0) bytes += gb ? Gb18030("最后一行。\n") : "最后一行。\n";
+    auto e = txt_test::Open(Write("undecodable.txt", bytes));
+    ASSERT_NE(nullptr, e);
+    ASSERT_EQ(c.coding, e->textCoding());
+    PassDelegate d;
+    e->setDelegate(&d);
+    SetBreaks({}, true);
+    auto first = Request();
+    e->getPagesBreak(first.get());
+    e->setDelegate(nullptr);
+    ASSERT_EQ(1u, d.saved.size());
+    ASSERT_FALSE(d.saved[0].empty());
+    EXPECT_GE(d.saved[0][0], 0) << "a list, not a code";
+    std::vector<long long> reading;
+    std::wstring last;
+    int blank = 0;
+    for (auto page = Goto(e.get(), {{"page", 0}}); page;
+         page = Turn(e.get(), *page, QXKTXTPageNext)) {
+      ASSERT_LT(reading.size(), 1000u) << "pages turn on";
+      reading.push_back(page->startOffset);
+      ASSERT_GT(page->currentOffset, page->startOffset);
+      const bool empty = !page->pageTextData || page->pageTextData->pageContent.empty();
+      if (page->currentOffset >= e->totalFileLength() && page->pageTextData)
+        last = page->pageTextData->pageContent;
+      // Only a book that ends in them may end with a page of nothing.
+      else if (empty) ++blank;
+    }
+    EXPECT_EQ(0, blank) << "pages that show nothing";
+    EXPECT_EQ(reading, d.saved[0]) << "the pass and the page turns agree";
+    // Back from the last page to the first, past the run, with text on every page.
+    int backBlank = 0, back = 0;
+    auto page = Goto(e.get(), {{"page", static_cast<long long>(e->totalFileLength())}});
+    for (; page && back < 1000; ++back) {
+      if (page->currentOffset < e->totalFileLength() &&
+          (!page->pageTextData || page->pageTextData->pageContent.empty()))
+        ++backBlank;
+      auto before = Turn(e.get(), *page, QXKTXTPagePrevious);
+      if (!before) break;
+      ASSERT_LT(before->startOffset, page->startOffset) << "paging back moves back";
+      page = std::move(before);
+    }
+    ASSERT_TRUE(page);
+    EXPECT_EQ(e->fileStartPos(), page->startOffset) << "paging back reaches the start";
+    EXPECT_EQ(0, backBlank) << "pages back that show nothing";
+    EXPECT_LE(back, static_cast<int>(reading.size()) + 2);
+    // The last line as the book's encoding reads its bytes.
+    if (c.badLines >= 0) EXPECT_NE(std::wstring::npos, last.find(L"最后一行")) << "the end is read";
+    EXPECT_EQ(std::wstring::npos, last.find(L"bad"));
+  }
 }
 
 TEST_F(TXTPaging, ClosingWaitsForARunningPass) {
