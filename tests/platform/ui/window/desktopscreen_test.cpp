@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1083,6 +1084,42 @@ TEST(DesktopScreenScaleTest, LargestQuarterStepThatFitsUprightAndTurned) {
     SCOPED_TRACE(c.name);
     EXPECT_DOUBLE_EQ(c.scale, DesktopScreen::FitScale(c.points, c.usable));
   }
+}
+
+// A run told its centre server on a disk that refuses the settings file's new bytes says so
+// and keeps the file it had: the next start still finds a server. The file is the bundle's,
+// put in place as the first start does; the new address makes it longer than the limit.
+TEST(QuorbelCentreSetting, ARefusedWriteIsReportedAndTheOldFileKept) {
+  qx::test::TempDir data;
+  const std::string dir = data.path() + "/Documents/rvq";
+  ASSERT_EQ(qx::test::RunCommand("mkdir -p " + qx::test::ShellQuote(dir), nullptr), 0);
+  const std::string settings = dir + "/quorbel.cfg";
+  const std::string before = qx::test::ReadFile(qx::test::SourceDir() + "/iphone/Resources/quorbel.cfg");
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(qx::test::WriteFile(settings, before));
+  const std::string centre = "http://127.0.0.1:9/" + std::string(4096, 'c');
+  const std::string err = data.path() + "/err.txt";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0 || dup2(fd, 1) < 0) _exit(120);
+    signal(SIGXFSZ, SIG_IGN);  // a refused write fails instead of ending the program
+    const rlimit limit = {before.size() + 1024, before.size() + 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
+    const std::string bin = BinaryDir() + "/iphone/App/quorbel", out = data.path() + "/out";
+    execl(bin.c_str(), bin.c_str(), "--out", out.c_str(), "--center", centre.c_str(), "--data-root",
+          data.path().c_str(), static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const std::string said = qx::test::ReadFile(err);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("cannot point the settings at"), std::string::npos) << said;
+  EXPECT_EQ(qx::test::ReadFile(settings), before) << "the settings file was cut";
+  EXPECT_EQ(qx::test::FilesHolding(dir, "centerserverurl").size(), 1u) << "a partial copy was left beside";
 }
 
 }  // namespace
