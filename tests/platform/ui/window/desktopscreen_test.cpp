@@ -815,14 +815,35 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
   int Differing(const std::string& pngA, const std::string& pngB, const Node& area) {
     return Differing(Image::fromFile(pngA, 1), Image::fromFile(pngB, 1), area);
   }
-  int Differing(const ImagePtr& a, const ImagePtr& b, const Node& area) {
+  // Whether a label's text differs: its near-white pixels, whatever the picture behind the
+  // bar does.
+  bool TextDiffers(const ImagePtr& a, const ImagePtr& b, const Node& label) {
+    const int x0 = std::max(0, int(label.x * scale_)), y0 = std::max(0, int(label.y * scale_));
+    const int x1 = std::min(a->pixelWidth(), int((label.x + label.w) * scale_));
+    const int y1 = std::min(a->pixelHeight(), int((label.y + label.h) * scale_));
+    auto white = [](const Color& c) { return c.r() > 0.85 && c.g() > 0.85 && c.b() > 0.85; };
+    int differing = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) differing += white(a->pixelAt(x, y)) != white(b->pixelAt(x, y));
+    return differing > 4;
+  }
+  // Pixels outside the `skip` nodes' areas only (they are grown by a point on each side).
+  int Differing(const ImagePtr& a, const ImagePtr& b, const Node& area, const std::vector<Node>& skip = {}) {
     if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
     int differing = 0;
     const int x0 = std::max(0, int(area.x * scale_)), y0 = std::max(0, int(area.y * scale_));
     const int x1 = std::min(a->pixelWidth(), int((area.x + area.w) * scale_));
     const int y1 = std::min(a->pixelHeight(), int((area.y + area.h) * scale_));
+    auto skipped = [&](int x, int y) {
+      for (const Node& n : skip)
+        if (x >= (n.x - 1) * scale_ && x < (n.x + n.w + 1) * scale_ && y >= (n.y - 1) * scale_ &&
+            y < (n.y + n.h + 1) * scale_)
+          return true;
+      return false;
+    };
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
+        if (!skip.empty() && skipped(x, y)) continue;
         const Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
         differing += std::fabs(p.r() - q.r()) + std::fabs(p.g() - q.g()) + std::fabs(p.b() - q.b()) > 0.1;
       }
@@ -855,25 +876,49 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
     EXPECT_TRUE(WaitFor(later, 8, shot)) << "the time label runs from " << from << "\n" << shot->dump;
     EXPECT_GT(Differing(first.png, shot->png, movie), 100) << "the picture changes: " << first.png << " "
                                                            << shot->png;
-    if (followsTheVideo) WindowFollowsTheVideo(movie);
+    if (followsTheVideo) {
+      std::vector<Node> labels;
+      for (const Node* n : Times(shot->tree)) labels.push_back(*n);
+      WindowFollowsTheVideo(movie, labels);
+    }
   }
-  // The window's own pixels, taken from outside about 100 ms apart while nothing is clicked
-  // (F12 would paint before it saves): the demo video shows a new picture every 40 ms, so each
-  // capture must show a new one. A third may repeat, for a loaded machine that drops frames.
-  void WindowFollowsTheVideo(const Node& movie) {
-    constexpr int kCaptures = 16;
-    std::vector<ImagePtr> pictures;
+  // The window's own pixels, taken from outside while nothing is clicked (F12 would paint
+  // before it saves), held against the video's own clock rather than the wall's: its time
+  // label moves once a second of video, and between two of its moves the picture must still
+  // change from one capture to the next (the demo video shows a new one every 40 ms, and the
+  // captures are at least 50 ms apart). A window that paints only when the run loop has other
+  // work shows its new pictures with the label, a few at most in between. Half the captures
+  // between moves may repeat, for a machine too loaded to decode every frame.
+  void WindowFollowsTheVideo(const Node& movie, const std::vector<Node>& labels) {
+    constexpr int kTicks = 3;  // label moves to span
     const std::string xwd = dir_ / "video.xwd";
-    for (int i = 0; i < kCaptures; i++) {
+    ImagePtr last;
+    int ticks = 0, between = 0, changed = 0, captures = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);  // the video is 12 s long
+    while (ticks <= kTicks && Clock::now() < end) {
+      const Clock::time_point next = Clock::now() + std::chrono::milliseconds(50);
       ASSERT_EQ(X("xwd -silent -id " + std::to_string(window_) + " -out " + xwd), 0);
       std::string error;
-      pictures.push_back(ReadXwd(qx::test::ReadFile(xwd), 1, &error));
-      ASSERT_TRUE(pictures.back()) << error;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ImagePtr picture = ReadXwd(qx::test::ReadFile(xwd), 1, &error);
+      ASSERT_TRUE(picture) << error;
+      ++captures;
+      if (last) {
+        bool tick = false;
+        for (const Node& l : labels) tick = tick || TextDiffers(last, picture, l);
+        if (tick) {
+          ++ticks;
+        } else if (ticks > 0) {  // counted from the first move on: the label's phase is unknown before
+          ++between;
+          changed += Differing(last, picture, movie, labels) > 100;
+        }
+      }
+      last = std::move(picture);
+      std::this_thread::sleep_until(next);
     }
-    int changed = 0;
-    for (int i = 1; i < kCaptures; i++) changed += Differing(pictures[i - 1], pictures[i], movie) > 100;
-    EXPECT_GE(changed, (kCaptures - 1) * 2 / 3) << "new pictures in " << kCaptures - 1 << " captures 100 ms apart";
+    ASSERT_GT(ticks, kTicks) << "the time label moves while the video plays (" << captures << " captures)";
+    ASSERT_GT(between, 0) << "captures between the label's moves: the machine is too slow to tell";
+    EXPECT_GE(changed * 2, between) << changed << " new pictures in " << between << " captures between " << ticks
+                                    << " moves of the time label";
   }
   bool followsTheVideo = false;  // PlayTheLecture also checks the window's rate
   // Back on the course's detail, the window upright and still there.
