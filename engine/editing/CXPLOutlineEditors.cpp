@@ -88,7 +88,7 @@ long CXPLOutlineElemEditor::RemoveActions() {
   return 0;
 }
 
-long CXPLOutlineElemEditor::InsertChild(unsigned index, CXPLOutlineElem*& out) {
+long CXPLOutlineElemEditor::InsertChild(unsigned index, IXEKOutlineElem*& out) {
   out = nullptr;
   std::unique_ptr<CXPLOutlineElem> entry(new (std::nothrow) CXPLOutlineElem());
   if (!entry) return DKR_OUTOFMEMORY;
@@ -98,7 +98,7 @@ long CXPLOutlineElemEditor::InsertChild(unsigned index, CXPLOutlineElem*& out) {
   return 0;
 }
 
-long CXPLOutlineElemEditor::AddChild(CXPLOutlineElem*& out) {
+long CXPLOutlineElemEditor::AddChild(IXEKOutlineElem*& out) {
   return InsertChild(Elem()->GetChildCount(), out);
 }
 
@@ -146,7 +146,9 @@ long CXPLOutlineElemEditor::MoveChild(unsigned from, unsigned to) {
   return 0;
 }
 
-long CXPLOutlineElemEditor::MoveChild(unsigned to, CXPLOutlineElem* source, unsigned from) {
+long CXPLOutlineElemEditor::MoveChild(unsigned to, IXEKOutlineElem* face, unsigned from) {
+  // Every entry the engine hands out, the root included, is a CXPLOutlineElem.
+  auto* source = static_cast<CXPLOutlineElem*>(face);
   // Inside one entry the insertion would shift the child to take: refused, not guessed.
   if (!source || source == Elem() || from >= source->GetChildCount()) return DKR_INVALIDARG;
   CXPLOutlineElem* child = source->m_pChildren[from].get();

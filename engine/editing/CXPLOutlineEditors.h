@@ -52,12 +52,12 @@ class IXEKOutlineElemEditor {
   virtual void SetTextStyle(unsigned char style) = 0;
   virtual IXEKActions* CreateActions() = 0;
   virtual long RemoveActions() = 0;
-  virtual long InsertChild(unsigned index, CXPLOutlineElem*& out) = 0;
-  virtual long AddChild(CXPLOutlineElem*& out) = 0;
+  virtual long InsertChild(unsigned index, IXEKOutlineElem*& out) = 0;
+  virtual long AddChild(IXEKOutlineElem*& out) = 0;
   virtual long RemoveChildByIndex(unsigned index) = 0;
   virtual long RemoveAllChildren() = 0;
   virtual long MoveChild(unsigned from, unsigned to) = 0;
-  virtual long MoveChild(unsigned to, CXPLOutlineElem* source, unsigned from) = 0;
+  virtual long MoveChild(unsigned to, IXEKOutlineElem* source, unsigned from) = 0;
 };
 
 class CXPLOutlineElemEditor : public CXPLEditorObject, public IXEKOutlineElemEditor {
@@ -75,8 +75,8 @@ class CXPLOutlineElemEditor : public CXPLEditorObject, public IXEKOutlineElemEdi
   CXPLActions* CreateActions() override;
   long RemoveActions() override;
   /// A new empty entry before child index (appended past the end): 0 or 8.
-  long InsertChild(unsigned index, CXPLOutlineElem*& out) override;
-  long AddChild(CXPLOutlineElem*& out) override;
+  long InsertChild(unsigned index, IXEKOutlineElem*& out) override;
+  long AddChild(IXEKOutlineElem*& out) override;
   long RemoveChildByIndex(unsigned index) override { return RemoveChildByIndex(index, true); }
   /// Drops the child list; 0 without notice when there was none.
   long RemoveAllChildren() override;
@@ -85,7 +85,7 @@ class CXPLOutlineElemEditor : public CXPLEditorObject, public IXEKOutlineElemEdi
   /// Child from of source becomes this entry's child at to: 0, 5 for no such child (or source
   /// being this entry: moves inside one entry go through the two-index form), 8 for a source
   /// without editor.
-  long MoveChild(unsigned to, CXPLOutlineElem* source, unsigned from) override;
+  long MoveChild(unsigned to, IXEKOutlineElem* source, unsigned from) override;
   /// Go-tos of the entry and its descendants follow a page shift.
   virtual long RefreshGotoActions(unsigned first, int delta);
 

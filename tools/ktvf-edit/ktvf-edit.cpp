@@ -638,9 +638,10 @@ int Outline(const Options& o) {
     CXPLOutlines* root = editor ? editor->CreateOutlines() : nullptr;
     auto* rootEditor = root ? dynamic_cast<CXPLOutlinesEditor*>(root->GetEditorObj()) : nullptr;
     if (!rootEditor) return Failed("outline", DKR_OUTOFMEMORY);
-    CXPLOutlineElem* entry = nullptr;
+    IXEKOutlineElem* entry = nullptr;
     if ((rc = rootEditor->AddChild(entry)) != 0) return Failed("outline", rc);
-    auto* entryEditor = dynamic_cast<CXPLOutlineElemEditor*>(entry->GetEditorObj());
+    auto* entryEditor = dynamic_cast<CXPLOutlineElemEditor*>(
+        static_cast<CXPLOutlineElem*>(entry)->GetEditorObj());
     if (!entryEditor) return Failed("outline", DKR_OUTOFMEMORY);
     entryEditor->SetTitle(CUnicodeString(o.files[1].c_str(), 1).GetBuffer());
     if ((rc = AddGotoAction(entryEditor->CreateActions(), target)) != 0)

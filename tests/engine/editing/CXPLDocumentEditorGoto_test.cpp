@@ -86,9 +86,10 @@ class GotoUpkeepTest : public EditingTest {
     auto* outlines = dynamic_cast<CXPLOutlinesEditor*>(doc_->m_pOutlines->GetEditorObj());
     ASSERT_NE(nullptr, outlines);
     for (const Link& link : kLinks) {
-      CXPLOutlineElem* entry = nullptr;
+      IXEKOutlineElem* entry = nullptr;
       ASSERT_EQ(0, outlines->AddChild(entry));
-      auto* editor = dynamic_cast<CXPLOutlineElemEditor*>(entry->GetEditorObj());
+      auto* editor = dynamic_cast<CXPLOutlineElemEditor*>(
+          static_cast<CXPLOutlineElem*>(entry)->GetEditorObj());
       editor->SetTitle((L"Link " + std::to_wstring(link.tag)).c_str());
       AddGoto(ListEditor(editor->CreateActions()), link);
     }

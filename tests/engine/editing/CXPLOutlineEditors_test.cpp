@@ -47,8 +47,9 @@ class OutlineEditorsTest : public EditingTest {
     EditingTest::TearDown();
   }
   CXPLOutlineElem* Add(CXPLOutlineElem* parent, const wchar_t* title) {
-    CXPLOutlineElem* out = nullptr;
-    EXPECT_EQ(0, EntryEditor(parent)->AddChild(out));
+    IXEKOutlineElem* face = nullptr;
+    EXPECT_EQ(0, EntryEditor(parent)->AddChild(face));
+    auto* out = static_cast<CXPLOutlineElem*>(face);
     if (out) EntryEditor(out)->SetTitle(title);
     return out;
   }
@@ -102,7 +103,7 @@ TEST_F(OutlineEditorsTest, EntryXMLByVersion) {
 // An entry without a title stops the write after the entries before it.
 TEST_F(OutlineEditorsTest, UntitledEntryStopsTheWrite) {
   Add(root_.get(), L"One");
-  CXPLOutlineElem* second = nullptr;
+  IXEKOutlineElem* second = nullptr;
   ASSERT_EQ(0, editor_->AddChild(second));
   long rc = -1;
   const std::string xml = RootXML(0x102, &rc);
@@ -117,7 +118,7 @@ TEST_F(OutlineEditorsTest, ChildMoves) {
   ASSERT_EQ(0, editor_->MoveChild(0, 2));
   EXPECT_EQ("BCA", Titles(root_.get()));
   EXPECT_EQ(DKR_INVALIDARG, editor_->MoveChild(1, 1));
-  CXPLOutlineElem* at = nullptr;
+  IXEKOutlineElem* at = nullptr;
   ASSERT_EQ(0, editor_->InsertChild(10, at));
   EXPECT_EQ(root_->GetChildByIndex(3), at);
 

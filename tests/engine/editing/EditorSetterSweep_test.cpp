@@ -1748,7 +1748,7 @@ std::vector<Row> SetterSweep::Rows() {
             e->SetTextColor({200, 10, 20});
             e->SetTextStyle(3);
             EXPECT_NE(nullptr, e->CreateActions());  // the one there
-            CXPLOutlineElem* added = nullptr;
+            IXEKOutlineElem* added = nullptr;
             EXPECT_EQ(0, e->AddChild(added));
             ASSERT_NE(nullptr, added);
             EditorOf<CXPLOutlineElemEditor>(added)->SetTitle(L"A");
@@ -1790,7 +1790,7 @@ std::vector<Row> SetterSweep::Rows() {
           [this](bool) { return Entry(2); },
           [](IXEKOutlineElemEditor* e) {
             for (const wchar_t* title : {L"C", L"D"}) {
-              CXPLOutlineElem* added = nullptr;
+              IXEKOutlineElem* added = nullptr;
               EXPECT_EQ(0, e->AddChild(added));
               EditorOf<CXPLOutlineElemEditor>(added)->SetTitle(title);
             }

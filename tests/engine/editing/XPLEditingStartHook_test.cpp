@@ -680,6 +680,10 @@ TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
   auto controlEditor = [&](XEK_CONTROL_TYPE kind, XEK_IID id) {
     return editorOf(resFace->AddControl(kind), id);
   };
+  auto outlineRoot = [&] {
+    return static_cast<IXEKOutlineElemEditor*>(
+        doc_->GetOutlines()->GetEditorObj()->QueryInterface(XEK_IID_IXEKOutlineElemEditor));
+  };
   struct Row {
     const char* name;
     std::function<Made()> make;
@@ -727,14 +731,22 @@ TEST_F(EditorInterfacesTest, DocumentAndResourceEditorsTakeAndGiveInterfaces) {
                          ->AddRadio());
        },
        XEK_IID_IXEKRadio},
-      {"an outline entry's actions",
-       [&] {
-         return made(static_cast<IXEKOutlineElemEditor*>(
-                         doc_->GetOutlines()->GetEditorObj()->QueryInterface(
-                             XEK_IID_IXEKOutlineElemEditor))
-                         ->CreateActions());
-       },
+      {"an outline entry's actions", [&] { return made(outlineRoot()->CreateActions()); },
        XEK_IID_IXEKActions},
+      {"an outline entry added",
+       [&] {
+         IXEKOutlineElem* entry = nullptr;
+         EXPECT_EQ(0, outlineRoot()->AddChild(entry));
+         return made(entry);
+       },
+       XEK_IID_IXEKOutlineElem},
+      {"an outline entry inserted",
+       [&] {
+         IXEKOutlineElem* entry = nullptr;
+         EXPECT_EQ(0, outlineRoot()->InsertChild(0, entry));
+         return made(entry);
+       },
+       XEK_IID_IXEKOutlineElem},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

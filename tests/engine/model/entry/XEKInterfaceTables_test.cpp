@@ -47,6 +47,11 @@ template <typename E>
 E* EditorOf(CXPLObject* object) {
   return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
 }
+/// The editor of an outline entry the editors handed out as its interface.
+template <typename E>
+E* EditorOf(IXEKOutlineElem* entry) {
+  return EditorOf<E>(static_cast<CXPLObject*>(static_cast<CXPLOutlineElem*>(entry)));
+}
 
 /// A book with two pages, page boxes, a template page, reading modes, page sections, an
 /// extension part, an outline with a collapsed entry holding a go-to, a document action,
@@ -85,11 +90,11 @@ class InterfaceTables : public edit_test::EditingTest {
     ASSERT_EQ(0, editor->SetExtensionPartByID(part));
 
     // The outline: "Chapter 1" holding "Section 1.1", and "Chapter 2", collapsed, with a go-to.
-    auto* outlines = EditorOf<CXPLOutlinesEditor>(editor->CreateOutlines());
+    auto* outlines = EditorOf<CXPLOutlinesEditor>(static_cast<CXPLObject*>(editor->CreateOutlines()));
     ASSERT_NE(nullptr, outlines);
-    CXPLOutlineElem* first = nullptr;
-    CXPLOutlineElem* inner = nullptr;
-    CXPLOutlineElem* second = nullptr;
+    IXEKOutlineElem* first = nullptr;
+    IXEKOutlineElem* inner = nullptr;
+    IXEKOutlineElem* second = nullptr;
     ASSERT_EQ(0, outlines->AddChild(first));
     EditorOf<CXPLOutlineElemEditor>(first)->SetTitle(L"Chapter 1");
     ASSERT_EQ(0, EditorOf<CXPLOutlineElemEditor>(first)->AddChild(inner));
