@@ -360,7 +360,12 @@ long CEPKChapter::ParseAndPaginate(long& pageCount) {
   if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
   __DK_BOX box{0, 0, 0, 0};
   long count = 0;
-  long rc = m_pBook->ParseAndLayoutChapter(m_lChapter, box, &count);
+  // A layout already under way (the pages object's first page, a reader's batches) is
+  // measured on from where it stopped: it stops only at block boundaries, and going on from
+  // there breaks the pages as a layout from the start would.
+  long rc = m_lState != EK_CHAPTER_NOTLAID && m_pBook->CountChapterOn(m_lChapter, count)
+                ? 0
+                : m_pBook->ParseAndLayoutChapter(m_lChapter, box, &count);
   ReleaseLayoutData();
   if (rc != 0) return rc;
   pageCount = count;
