@@ -89,21 +89,75 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
-  std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(path, &lines)) return nullptr;
-  auto set = std::make_shared<PatternSet>();
-  PatternList& list = set->list;
-  for (const std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    list.emplace_back(line.data(), line.size());
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return nullptr;
+  // Read in file order into scratch arrays (as CTextHyphenationPattern reads one), sorted,
+  // then laid out again in sorted order so that a search reads neighbouring memory.
+  std::vector<uint32_t> letters;
+  std::vector<uint8_t> values;
+  std::vector<Pattern> read;
+  letters.reserve(text.size());
+  values.reserve(text.size());
+  MPForEachResourceLine(text, [&](const wchar_t* line, size_t length) {
+    if (line[0] == L';') return;
+    Pattern p;
+    p.letters = static_cast<uint32_t>(letters.size());
+    p.values = static_cast<uint32_t>(values.size());
+    values.push_back(0);
+    for (size_t i = 0; i < length; ++i) {
+      const wchar_t c = line[i];
+      if (c >= L'0' && c <= L'9') {
+        values.back() = static_cast<uint8_t>(c - L'0');
+      } else {
+        letters.push_back(static_cast<uint32_t>(c));
+        values.push_back(0);
+        ++p.length;
+      }
+    }
+    read.push_back(p);
+  });
+  if (read.empty()) return nullptr;
+  // Patterns of equal letters keep their file order (the first one found applies). Most
+  // comparisons are decided by the first six letters packed ten bits each (letter + 1, 0 past
+  // the end, so a shorter pattern sorts first), when every letter fits.
+  struct Sorted {
+    uint64_t head;
+    Pattern p;
+  };
+  const bool packs = std::all_of(letters.begin(), letters.end(), [](uint32_t c) { return c < 1023; });
+  std::vector<Sorted> order(read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    uint64_t head = 0;
+    for (uint32_t k = 0; k < 6; ++k)
+      head = head << 10 | (packs && k < read[i].length ? letters[read[i].letters + k] + 1 : 0);
+    order[i] = {head, read[i]};
   }
-  if (list.empty()) return nullptr;
-  std::sort(list.begin(), list.end(), CTextPatternComparator());
+  std::stable_sort(order.begin(), order.end(), [&letters](const Sorted& a, const Sorted& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return CTextPatternComparator::Compare(letters.data() + a.p.letters, a.p.length,
+                                           letters.data() + b.p.letters, b.p.length) < 0;
+  });
+  for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
+  auto set = std::make_shared<PatternSet>();
+  set->list.reserve(read.size());
+  set->letters.reserve(letters.size());
+  set->values.reserve(values.size());
+  for (const Pattern& r : read) {
+    Pattern p;
+    p.letters = static_cast<uint32_t>(set->letters.size());
+    p.values = static_cast<uint32_t>(set->values.size());
+    p.length = r.length;
+    set->letters.insert(set->letters.end(), letters.begin() + r.letters,
+                        letters.begin() + r.letters + r.length);
+    set->values.insert(set->values.end(), values.begin() + r.values,
+                       values.begin() + r.values + r.length + 1);
+    set->list.push_back(p);
+  }
   set->byFirst.assign(kIndexed, {0, 0});
-  for (size_t i = 0; i < list.size(); ++i) {
-    const std::vector<uint32_t>& letters = list[i].pLetters;
-    if (letters.empty() || letters[0] >= kIndexed) continue;
-    auto& run = set->byFirst[letters[0]];
+  for (size_t i = 0; i < set->list.size(); ++i) {
+    const Pattern& p = set->list[i];
+    if (p.length == 0 || set->letters[p.letters] >= kIndexed) continue;
+    auto& run = set->byFirst[set->letters[p.letters]];
     if (run.first == run.second) run.first = static_cast<uint32_t>(i);
     run.second = static_cast<uint32_t>(i + 1);
   }
@@ -118,19 +172,30 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return nullptr;
   std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(path, &lines)) return nullptr;
+  MPForEachResourceLine(text, [&lines](const wchar_t* line, size_t length) {
+    if (line[0] == L';') return;
+    lines.emplace_back(line, length);
+    for (wchar_t& c : lines.back()) c = LowerLetter(c);
+  });
+  // The lookup bisects; a file out of order must not hide its words. Each entry's key is
+  // taken apart once, and a file in order (the shipped one) is not sorted at all.
+  std::vector<std::wstring> keys;
+  keys.reserve(lines.size());
+  for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
   auto words = std::make_shared<std::vector<std::wstring>>();
-  for (std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    for (wchar_t& c : line) c = LowerLetter(c);
-    words->push_back(std::move(line));
+  if (std::is_sorted(keys.begin(), keys.end())) {
+    *words = std::move(lines);
+  } else {
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    words->reserve(lines.size());
+    for (size_t i : order) words->push_back(std::move(lines[i]));
   }
-  // The lookup bisects; a file out of order must not hide its words.
-  std::stable_sort(words->begin(), words->end(),
-                   [](const std::wstring& a, const std::wstring& b) {
-                     return StripHyphens(a) < StripHyphens(b);
-                   });
   loaded[path] = words;
   return words;
 }
@@ -176,11 +241,18 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
     v = large.data();
   }
   std::fill(v, v + n + 1, 0);
-  const PatternList& list = m_current->list;
+  const Pattern* const all = m_current->list.data();
+  const uint32_t* const letters = m_current->letters.data();
+  const uint8_t* const values = m_current->values.data();
+  auto raise = [&](const Pattern& q, size_t i) {
+    const uint8_t* gaps = values + q.values;
+    for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
+  };
   for (size_t i = 0; i + 3 <= n; ++i) {
     // Patterns in [lo, hi) start with the d - 1 characters at i; being sorted, those with
     // character c next form one run, the pattern that ends there (if any) first.
-    auto lo = list.begin(), hi = list.end();
+    const Pattern* lo = all;
+    const Pattern* hi = all + m_current->list.size();
     size_t d = 1;
     const uint32_t first = static_cast<uint32_t>(dotted[i]);
     if (first < kIndexed) {
@@ -188,24 +260,23 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
       // recorded at load is exactly the range the first search would find.
       const auto& run = m_current->byFirst[first];
       if (run.first == run.second) continue;
-      lo = list.begin() + run.first;
-      hi = list.begin() + run.second;
-      if (lo->pLetters.size() == 1)
-        for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
+      lo = all + run.first;
+      hi = all + run.second;
+      if (lo->length == 1) raise(*lo, i);
       d = 2;
     }
     for (; d <= n - i; ++d) {
       const size_t p = d - 1;
       const uint32_t c = static_cast<uint32_t>(dotted[i + p]);
-      lo = std::lower_bound(lo, hi, c, [p](const CTextHyphenationPattern& q, uint32_t ch) {
-        return q.pLetters.size() <= p || q.pLetters[p] < ch;
+      lo = std::lower_bound(lo, hi, c, [p, letters](const Pattern& q, uint32_t ch) {
+        return q.length <= p || letters[q.letters + p] < ch;
       });
-      hi = std::upper_bound(lo, hi, c, [p](uint32_t ch, const CTextHyphenationPattern& q) {
-        return ch < q.pLetters[p];
+      hi = std::upper_bound(lo, hi, c, [p, letters](uint32_t ch, const Pattern& q) {
+        return ch < letters[q.letters + p];
       });
       if (lo == hi) break;  // no pattern starts with this key, nor with any longer one
-      if (lo->pLetters.size() != d) continue;
-      for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
+      if (lo->length != d) continue;
+      raise(*lo, i);
     }
   }
   for (size_t k = 0; k + 1 < n; ++k) result[k] = v[k + 1] % 2;

@@ -58,11 +58,17 @@ class CTextHyphenator {
   size_t ExceptionCount() const { return m_exceptions ? m_exceptions->size() : 0; }
 
  private:
-  using PatternList = std::vector<CTextHyphenationPattern>;
-  // A language's sorted patterns, with the run of each first letter below kIndexed found
-  // once at load: the widest search of every position is then a table lookup.
+  // A language's patterns sorted by their letters (CTextPatternComparator), each as the place
+  // and length of its letters and gap values in two shared arrays, with the run of each first
+  // letter below kIndexed found once at load: the widest search of every position is then a
+  // table lookup.
+  struct Pattern {
+    uint32_t letters = 0, values = 0, length = 0;
+  };
   struct PatternSet {
-    PatternList list;
+    std::vector<Pattern> list;
+    std::vector<uint32_t> letters;
+    std::vector<uint8_t> values;  // length + 1 a pattern
     std::vector<std::pair<uint32_t, uint32_t>> byFirst;
     size_t size() const { return list.size(); }
     bool empty() const { return list.empty(); }

@@ -42,8 +42,8 @@ std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
   return out;
 }
 
-bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines) {
-  lines->clear();
+bool MPReadResourceText(const std::wstring& path, std::wstring* text) {
+  text->clear();
   if (path.empty()) return false;
   std::unique_ptr<char[]> narrow(WCharToChar(path.c_str(), MP_MULTIBYTE_SYSTEM));
   if (!narrow) return false;
@@ -57,13 +57,16 @@ bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* li
   fclose(f);
   if (readError || bytes.size() < 4) return false;
   size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  std::wstring text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
-  size_t begin = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == L'\r' || text[i] == L'\n') {
-      if (i > begin) lines->push_back(text.substr(begin, i - begin));
-      begin = i + 1;
-    }
-  }
+  *text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
+  return true;
+}
+
+bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines) {
+  lines->clear();
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return false;
+  MPForEachResourceLine(text, [lines](const wchar_t* line, size_t length) {
+    lines->emplace_back(line, length);
+  });
   return true;
 }
