@@ -95,12 +95,15 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   // then laid out again in sorted order so that a search reads neighbouring memory.
   std::vector<uint32_t> letters;
   std::vector<uint8_t> values;
-  std::vector<Pattern> read;
+  struct Read {
+    uint32_t letters = 0, values = 0, length = 0;
+  };
+  std::vector<Read> read;
   letters.reserve(text.size());
   values.reserve(text.size());
   MPForEachResourceLine(text, [&](const wchar_t* line, size_t length) {
     if (line[0] == L';') return;
-    Pattern p;
+    Read p;
     p.letters = static_cast<uint32_t>(letters.size());
     p.values = static_cast<uint32_t>(values.size());
     values.push_back(0);
@@ -122,7 +125,7 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   // the end, so a shorter pattern sorts first), when every letter fits.
   struct Sorted {
     uint64_t head;
-    Pattern p;
+    Read p;
   };
   const bool packs = std::all_of(letters.begin(), letters.end(), [](uint32_t c) { return c < 1023; });
   std::vector<Sorted> order(read.size());
@@ -140,27 +143,44 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
   auto set = std::make_shared<PatternSet>();
   set->list.reserve(read.size());
-  set->letters.reserve(letters.size());
   set->values.reserve(values.size());
-  for (const Pattern& r : read) {
-    Pattern p;
-    p.letters = static_cast<uint32_t>(set->letters.size());
-    p.values = static_cast<uint32_t>(set->values.size());
-    p.length = r.length;
-    set->letters.insert(set->letters.end(), letters.begin() + r.letters,
-                        letters.begin() + r.letters + r.length);
+  for (const Read& r : read) {
+    set->list.push_back({static_cast<uint32_t>(set->values.size()), r.length});
     set->values.insert(set->values.end(), values.begin() + r.values,
                        values.begin() + r.values + r.length + 1);
-    set->list.push_back(p);
   }
-  set->byFirst.assign(kIndexed, {0, 0});
-  for (size_t i = 0; i < set->list.size(); ++i) {
-    const Pattern& p = set->list[i];
-    if (p.length == 0 || set->letters[p.letters] >= kIndexed) continue;
-    auto& run = set->byFirst[set->letters[p.letters]];
-    if (run.first == run.second) run.first = static_cast<uint32_t>(i);
-    run.second = static_cast<uint32_t>(i + 1);
+  // Breadth first over the sorted patterns: the patterns below a node are a run [lo, hi)
+  // sharing its depth letters, the one of exactly that length first, then one run a next
+  // letter in order.
+  struct Open {
+    uint32_t node, lo, hi, depth;
+  };
+  auto letter = [&](uint32_t k, uint32_t depth) { return letters[read[k].letters + depth]; };
+  set->nodes.emplace_back();
+  std::vector<Open> open{{0, 0, static_cast<uint32_t>(read.size()), 0}};
+  for (size_t at = 0; at < open.size(); ++at) {
+    const Open o = open[at];
+    uint32_t k = o.lo;
+    if (o.depth > 0 && read[k].length == o.depth) set->nodes[o.node].pattern = static_cast<int32_t>(k);
+    while (k < o.hi && read[k].length == o.depth) ++k;
+    set->nodes[o.node].first = static_cast<uint32_t>(set->childLetter.size());
+    while (k < o.hi) {
+      const uint32_t c = letter(k, o.depth);
+      uint32_t end = k + 1;
+      while (end < o.hi && letter(end, o.depth) == c) ++end;
+      const uint32_t child = static_cast<uint32_t>(set->nodes.size());
+      set->nodes.emplace_back();
+      set->childLetter.push_back(c);
+      set->childNode.push_back(child);
+      ++set->nodes[o.node].count;
+      open.push_back({child, k, end, o.depth + 1});
+      k = end;
+    }
   }
+  set->rootByLetter.assign(kIndexed, 0);
+  const Node& root = set->nodes[0];
+  for (uint32_t i = root.first; i < root.first + root.count; ++i)
+    if (set->childLetter[i] < kIndexed) set->rootByLetter[set->childLetter[i]] = set->childNode[i];
   loaded[path] = set;
   return set;
 }
@@ -232,6 +252,20 @@ void CTextHyphenator::Hyphenate(const std::wstring& dotted, std::vector<uint8_t>
   MarkGaps(dotted.data(), n, result.data());
 }
 
+uint32_t CTextHyphenator::Child(const PatternSet& set, uint32_t node, uint32_t letter) {
+  if (node == 0 && letter < kIndexed) return set.rootByLetter[letter];
+  const Node& n = set.nodes[node];
+  const uint32_t* first = set.childLetter.data() + n.first;
+  const uint32_t* last = first + n.count;
+  if (n.count <= 8) {
+    for (const uint32_t* c = first; c != last; ++c)
+      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter.data())];
+    return 0;
+  }
+  const uint32_t* c = std::lower_bound(first, last, letter);
+  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter.data())] : 0;
+}
+
 void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const {
   uint8_t small[kScratch];
   std::vector<uint8_t> large;
@@ -241,42 +275,17 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
     v = large.data();
   }
   std::fill(v, v + n + 1, 0);
-  const Pattern* const all = m_current->list.data();
-  const uint32_t* const letters = m_current->letters.data();
-  const uint8_t* const values = m_current->values.data();
-  auto raise = [&](const Pattern& q, size_t i) {
-    const uint8_t* gaps = values + q.values;
-    for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
-  };
+  const PatternSet& set = *m_current;
   for (size_t i = 0; i + 3 <= n; ++i) {
-    // Patterns in [lo, hi) start with the d - 1 characters at i; being sorted, those with
-    // character c next form one run, the pattern that ends there (if any) first.
-    const Pattern* lo = all;
-    const Pattern* hi = all + m_current->list.size();
-    size_t d = 1;
-    const uint32_t first = static_cast<uint32_t>(dotted[i]);
-    if (first < kIndexed) {
-      // Patterns of one letter sort before the longer ones of that letter, so the run
-      // recorded at load is exactly the range the first search would find.
-      const auto& run = m_current->byFirst[first];
-      if (run.first == run.second) continue;
-      lo = all + run.first;
-      hi = all + run.second;
-      if (lo->length == 1) raise(*lo, i);
-      d = 2;
-    }
-    for (; d <= n - i; ++d) {
-      const size_t p = d - 1;
-      const uint32_t c = static_cast<uint32_t>(dotted[i + p]);
-      lo = std::lower_bound(lo, hi, c, [p, letters](const Pattern& q, uint32_t ch) {
-        return q.length <= p || letters[q.letters + p] < ch;
-      });
-      hi = std::upper_bound(lo, hi, c, [p, letters](uint32_t ch, const Pattern& q) {
-        return ch < letters[q.letters + p];
-      });
-      if (lo == hi) break;  // no pattern starts with this key, nor with any longer one
-      if (lo->length != d) continue;
-      raise(*lo, i);
+    uint32_t node = 0;
+    for (size_t d = 1; d <= n - i; ++d) {
+      node = Child(set, node, static_cast<uint32_t>(dotted[i + d - 1]));
+      if (node == 0) break;  // no pattern starts with these letters, nor with any longer ones
+      const int32_t k = set.nodes[node].pattern;
+      if (k < 0) continue;
+      const Pattern& q = set.list[static_cast<size_t>(k)];
+      const uint8_t* gaps = set.values.data() + q.values;
+      for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
     }
   }
   for (size_t k = 0; k + 1 < n; ++k) result[k] = v[k + 1] % 2;

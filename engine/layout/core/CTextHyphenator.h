@@ -58,22 +58,30 @@ class CTextHyphenator {
   size_t ExceptionCount() const { return m_exceptions ? m_exceptions->size() : 0; }
 
  private:
-  // A language's patterns sorted by their letters (CTextPatternComparator), each as the place
-  // and length of its letters and gap values in two shared arrays, with the run of each first
-  // letter below kIndexed found once at load: the widest search of every position is then a
-  // table lookup.
+  // A language's patterns as a trie of their letters: a node for every prefix some pattern
+  // starts with, holding the pattern of exactly those letters (the first in file order when
+  // several are equal), its children in a run of the child arrays sorted by letter. Walking
+  // it from each position of a word finds every pattern there in one step a letter. Letters
+  // below kIndexed find the root's children through a table.
   struct Pattern {
-    uint32_t letters = 0, values = 0, length = 0;
+    uint32_t values = 0, length = 0;  // length + 1 gap values from values
+  };
+  struct Node {
+    uint32_t first = 0, count = 0;  // children
+    int32_t pattern = -1;
   };
   struct PatternSet {
     std::vector<Pattern> list;
-    std::vector<uint32_t> letters;
-    std::vector<uint8_t> values;  // length + 1 a pattern
-    std::vector<std::pair<uint32_t, uint32_t>> byFirst;
+    std::vector<uint8_t> values;
+    std::vector<Node> nodes;  // nodes[0] is the root
+    std::vector<uint32_t> childLetter, childNode;
+    std::vector<uint32_t> rootByLetter;  // kIndexed entries: child node, 0 for none
     size_t size() const { return list.size(); }
     bool empty() const { return list.empty(); }
   };
   static constexpr uint32_t kIndexed = 0x250;
+  // The child of node for a letter, 0 for none.
+  static uint32_t Child(const PatternSet& set, uint32_t node, uint32_t letter);
   static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
   // The pattern pass proper; the current list is set and not empty, result holds n - 1.
   void MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const;
