@@ -196,30 +196,44 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         slot = (slot + 1) & (slots - 1);
       }
     }
+    const uint64_t mask = (1u << 21) - 1;
+    auto unpack = [mask](uint64_t v, int count) {
+      return Counted{{static_cast<int32_t>(v >> 42), static_cast<int32_t>((v >> 21) & mask),
+                      static_cast<int32_t>(v & mask)},
+                     count};
+    };
+    // Trigrams seen twice or more come first in the order. When they hold kModelHead the
+    // distance reads, it reads none seen once, and only their head needs its order.
+    size_t readable = 0;
+    for (const auto& e : seen) {
+      const int count = static_cast<int>(t[e.second].count);
+      if (count < 2) continue;
+      out.push_back(unpack(e.first, count));
+      readable += !Skipped(out.back().key);
+    }
+    if (headOnly && readable >= kModelHead) {
+      size_t skipped = 0;
+      for (const Counted& c : out) skipped += Skipped(c.key);
+      const auto head = static_cast<std::ptrdiff_t>(std::min(out.size(), kModelHead + skipped));
+      std::nth_element(out.begin(), out.begin() + head - 1, out.end(), order);
+      std::sort(out.begin(), out.begin() + head, order);
+      out.resize(static_cast<size_t>(head));
+      return;
+    }
     // The first kModelHead trigrams in order are kept whatever their count.
     if (seen.size() > kModelHead)
       std::nth_element(seen.begin(), seen.begin() + kModelHead, seen.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
-    const uint64_t mask = (1u << 21) - 1;
-    for (size_t i = 0; i < seen.size(); ++i) {
+    for (size_t i = 0; i < seen.size() && i < kModelHead; ++i) {
       const int count = static_cast<int>(t[seen[i].second].count);
-      if (i >= kModelHead && count < 2) continue;
-      const uint64_t v = seen[i].first;
-      out.push_back({{static_cast<int32_t>(v >> 42), static_cast<int32_t>((v >> 21) & mask),
-                      static_cast<int32_t>(v & mask)},
-                     count});
+      if (count < 2) out.push_back(unpack(seen[i].first, count));
     }
     // Keys are distinct and order as their characters do: one order, the stable one's.
-    if (!headOnly) {
-      std::sort(out.begin(), out.end(), order);
-      return;
-    }
+    std::sort(out.begin(), out.end(), order);
+    if (!headOnly) return;
     size_t skipped = 0;
     for (const Counted& c : out) skipped += Skipped(c.key);
-    const size_t head = std::min(out.size(), kModelHead + skipped);
-    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(head), out.end(),
-                      order);
-    out.resize(head);
+    out.resize(std::min(out.size(), kModelHead + skipped));
     return;
   }
   auto keep = [&out](const Key& key, int count) {
