@@ -81,22 +81,35 @@ CXPLObject* CEPKChapter::GetPage(long page, __EKPARSELAYOUTRESULT* result) {
   return DoGetPage(page, result);
 }
 
-CXPLObject* CEPKChapter::DoGetPage(long n, __EKPARSELAYOUTRESULT* result) {
-  if (n == 0) {
-    FillResult(result, EKR_CHAPTER_PAGEZERO);
-    return nullptr;
-  }
+long CEPKChapter::LayOutPage(long page) {
+  if (page < 1) return EKR_CHAPTER_PAGEZERO;
+  CDKRWLock lock(m_pBook->GetLock(), DK_RWLOCK_WRITE);
+  if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
+  return LayOutThrough(page);
+}
+
+long CEPKChapter::LayOutThrough(long n) {
   long rc = EnsureLayout();
-  if (rc != 0) {
-    FillResult(result, rc);
-    return nullptr;
-  }
+  if (rc != 0) return rc;
   if (m_lState == EK_CHAPTER_LAYING) {
     if (n < 0) {
       ContinueLayout(0, 0);
     } else if (n > m_lKnownPages) {
       ContinueLayout(std::max(m_lKnownPages + kLayoutBatch, n), 0);
     }
+  }
+  return 0;
+}
+
+CXPLObject* CEPKChapter::DoGetPage(long n, __EKPARSELAYOUTRESULT* result) {
+  if (n == 0) {
+    FillResult(result, EKR_CHAPTER_PAGEZERO);
+    return nullptr;
+  }
+  long rc = LayOutThrough(n);
+  if (rc != 0) {
+    FillResult(result, rc);
+    return nullptr;
   }
   const long count = AvailablePageCount();
   if (n < 0) {
