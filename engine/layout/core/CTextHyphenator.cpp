@@ -223,6 +223,7 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
 bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
   if (!MPGetResourceDir() || language == MP_HYPHENATION_NONE) return false;
   if (language == m_language && m_current) return !m_current->empty();
+  m_memo.clear();
   m_language = language;
   m_current = nullptr;
   auto cached = m_cache.find(language);
@@ -242,6 +243,7 @@ void CTextHyphenator::Destroy() {
   m_current = nullptr;
   m_cache.clear();
   m_exceptions.reset();
+  m_memo.clear();
   m_language = MP_HYPHENATION_NONE;
 }
 
@@ -292,6 +294,15 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
 }
 
 std::vector<uint8_t> CTextHyphenator::GetHyphenationInfo(const std::wstring& word) const {
+  auto known = m_memo.find(word);
+  if (known != m_memo.end()) return known->second;
+  std::vector<uint8_t> result = Compute(word);
+  if (m_memo.size() >= kMemoWords) m_memo.clear();
+  m_memo.emplace(word, result);
+  return result;
+}
+
+std::vector<uint8_t> CTextHyphenator::Compute(const std::wstring& word) const {
   const size_t L = word.size();
   std::vector<uint8_t> result(L + 1, 0);
   if (m_language == MP_HYPHENATION_ENGLISH && GetEnExceptionInfo(word, result)) return result;

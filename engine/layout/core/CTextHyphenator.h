@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// One pattern: its letters ("." marks a word boundary) and the gap values around them.
@@ -43,6 +44,8 @@ class CTextHyphenator {
   bool Load(const char* code);
   /// One entry per gap of the word, word.size() + 1: 1 where the word may break before that
   /// character (the part before ends with a hyphen). Two characters stay on each side.
+  /// A word asked again (line ends repeat their words) is answered from a memo of the
+  /// current language's last answers.
   std::vector<uint8_t> GetHyphenationInfo(const std::wstring& word) const;
   /// The pattern pass over a dotted word of n characters; result[k] for k < n - 1.
   void Hyphenate(const std::wstring& dotted, std::vector<uint8_t>& result, size_t n) const;
@@ -96,6 +99,11 @@ class CTextHyphenator {
   std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;
   std::shared_ptr<const std::vector<std::wstring>> m_exceptions;
   MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
+  // Answers by word for the current language and patterns; emptied when they change or when
+  // it holds kMemoWords.
+  static constexpr size_t kMemoWords = 4096;
+  mutable std::unordered_map<std::wstring, std::vector<uint8_t>> m_memo;
+  std::vector<uint8_t> Compute(const std::wstring& word) const;
 };
 
 /// The first four characters as hexadecimal digits, the first most significant; any other
