@@ -156,14 +156,56 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
   auto order = [](const Counted& a, const Counted& b) {
     return a.count != b.count ? a.count > b.count : a.key < b.key;
   };
-  if (all < (1u << 21)) {
+  // Counted trigrams as (key, count), the key packing the three characters in order.
+  thread_local std::vector<std::pair<uint64_t, uint32_t>> seen;
+  seen.clear();
+  int bits = 0;  // of a character in a key
+  if (all < (1u << 16) && n < 0xFFFF) {
+    // Characters of the basic plane pack into 48 bits and the count into the 16 below, one
+    // word a slot; the table is kept half empty or more, and emptied again through the slots
+    // it used, so a paragraph touches a few kilobytes.
+    bits = 16;
+    thread_local std::vector<uint64_t> table;
+    thread_local std::vector<uint32_t> used;
+    size_t slots = 64;
+    while (slots < n + n / 2) slots *= 2;
+    if (table.size() < slots) table.assign(slots, 0);
+    const int shift = 64 - __builtin_ctzll(slots);
+    uint64_t* t = table.data();
+    used.clear();
+    uint64_t window = (static_cast<uint64_t>(text[0]) << 16) | static_cast<uint64_t>(text[1]);
+    for (size_t i = 0; i < n; ++i) {
+      window = (window << 16 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 48) - 1);
+      size_t slot = static_cast<size_t>((window * 0x9E3779B97F4A7C15ull) >> shift);
+      for (;;) {
+        const uint64_t v = t[slot];
+        if (v == 0) {
+          t[slot] = window << 16 | 1;
+          used.push_back(static_cast<uint32_t>(slot));
+          break;
+        }
+        if (v >> 16 == window) {
+          t[slot] = v + 1;
+          break;
+        }
+        slot = (slot + 1) & (slots - 1);
+      }
+    }
+    seen.reserve(used.size());
+    for (uint32_t slot : used) {
+      seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
+      t[slot] = 0;
+    }
+  } else if (all < (1u << 21)) {
+    // Any character of Unicode: 63-bit keys, slots a call claims by its stamp.
+    bits = 21;
     struct Slot {
       uint64_t key;
       uint32_t count, stamp;
     };
     thread_local std::vector<Slot> table;
     thread_local uint32_t stamp = 0;
-    thread_local std::vector<std::pair<uint64_t, uint32_t>> seen;  // key, slot
+    thread_local std::vector<uint32_t> used;
     size_t slots = 64;
     while (slots < 2 * n) slots *= 2;
     if (table.size() < slots) {
@@ -177,7 +219,7 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
     const int shift = 64 - __builtin_ctzll(slots);
     const uint32_t now = stamp;
     Slot* t = table.data();
-    seen.clear();
+    used.clear();
     uint64_t window = (static_cast<uint64_t>(text[0]) << 21) | static_cast<uint64_t>(text[1]);
     for (size_t i = 0; i < n; ++i) {
       window = (window << 21 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 63) - 1);
@@ -186,7 +228,7 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         Slot& s = t[slot];
         if (s.stamp != now) {
           s = Slot{window, 1, now};
-          seen.emplace_back(window, static_cast<uint32_t>(slot));
+          used.push_back(static_cast<uint32_t>(slot));
           break;
         }
         if (s.key == window) {
@@ -196,17 +238,21 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         slot = (slot + 1) & (slots - 1);
       }
     }
-    const uint64_t mask = (1u << 21) - 1;
-    auto unpack = [mask](uint64_t v, int count) {
-      return Counted{{static_cast<int32_t>(v >> 42), static_cast<int32_t>((v >> 21) & mask),
-                      static_cast<int32_t>(v & mask)},
+    seen.reserve(used.size());
+    for (uint32_t slot : used) seen.emplace_back(t[slot].key, t[slot].count);
+  }
+  if (bits > 0) {
+    const uint64_t mask = (1ull << bits) - 1;
+    auto unpack = [mask, bits](uint64_t v, int count) {
+      return Counted{{static_cast<int32_t>(v >> (2 * bits)),
+                      static_cast<int32_t>((v >> bits) & mask), static_cast<int32_t>(v & mask)},
                      count};
     };
     // Trigrams seen twice or more come first in the order. When they hold kModelHead the
     // distance reads, it reads none seen once, and only their head needs its order.
     size_t readable = 0;
     for (const auto& e : seen) {
-      const int count = static_cast<int>(t[e.second].count);
+      const int count = static_cast<int>(e.second);
       if (count < 2) continue;
       out.push_back(unpack(e.first, count));
       readable += !Skipped(out.back().key);
@@ -225,7 +271,7 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
       std::nth_element(seen.begin(), seen.begin() + kModelHead, seen.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < seen.size() && i < kModelHead; ++i) {
-      const int count = static_cast<int>(t[seen[i].second].count);
+      const int count = static_cast<int>(seen[i].second);
       if (count < 2) out.push_back(unpack(seen[i].first, count));
     }
     // Keys are distinct and order as their characters do: one order, the stable one's.
@@ -285,18 +331,24 @@ int CGuessLanguage::Distance(const Model& sample, const Model& language) {
 }
 
 int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyModel& language) {
-  long long sum = 0;
-  size_t counted = 0;
+  // The trigrams counted are the first kModelHead not skipped; their sum does not depend on
+  // their order, so they are taken in key order and the model read once from its start.
+  Counted counted[kModelHead];
+  size_t k = 0;
   for (const Counted& entry : sample) {
-    if (counted >= kModelHead) break;
+    if (k >= kModelHead) break;
     if (Skipped(entry.key)) continue;
-    ++counted;
-    auto it = std::lower_bound(language.begin(), language.end(), entry.key,
-                               [](const auto& e, const Key& key) { return e.first < key; });
-    if (it != language.end() && it->first == entry.key)
-      sum += std::llabs(static_cast<long long>(entry.count) - it->second);
+    counted[k++] = entry;
+  }
+  std::sort(counted, counted + k, [](const Counted& a, const Counted& b) { return a.key < b.key; });
+  long long sum = 0;
+  auto it = language.begin();
+  for (size_t i = 0; i < k; ++i) {
+    while (it != language.end() && it->first < counted[i].key) ++it;
+    if (it != language.end() && it->first == counted[i].key)
+      sum += std::llabs(static_cast<long long>(counted[i].count) - it->second);
     else
-      sum += 300;
+      sum += 300;  // a trigram the language does not know costs more than any rank
   }
   return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
