@@ -505,6 +505,10 @@ long CEPKBook::ContinueLayoutChapter(long chapter, long stopPage, long stopIndex
   return m_pLayout->IsParseEnded(chapter) ? 0 : 1;
 }
 
+void CEPKBook::SetMeasuring(bool on) {
+  if (m_pLayout) m_pLayout->SetMeasureOnly(on);
+}
+
 bool CEPKBook::CountChapterOn(long chapter, long& count) {
   if (m_lState != EK_BOOK_OPEN || !m_pLayout) return false;
   const __EKPIECEPAGEMAPDATA* map = m_pLayout->GetPageMap(chapter);

@@ -81,11 +81,14 @@ CXPLObject* CEPKChapter::GetPage(long page, __EKPARSELAYOUTRESULT* result) {
   return DoGetPage(page, result);
 }
 
-long CEPKChapter::LayOutPage(long page) {
+long CEPKChapter::LayOutPage(long page, bool measuring) {
   if (page < 1) return EKR_CHAPTER_PAGEZERO;
   CDKRWLock lock(m_pBook->GetLock(), DK_RWLOCK_WRITE);
   if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
-  return LayOutThrough(page);
+  if (measuring) m_pBook->SetMeasuring(true);
+  const long rc = LayOutThrough(page);
+  if (measuring) m_pBook->SetMeasuring(false);
+  return rc;
 }
 
 long CEPKChapter::LayOutThrough(long n) {

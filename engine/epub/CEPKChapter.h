@@ -109,8 +109,10 @@ class CEPKChapter {
   /// The flow position and percent a link leads to (as GetPage by link, without a page).
   virtual long GetFlowPosInfo(const wchar_t* link, __EKPARSEFLOWPOSINFO& info);
   /// Lays the chapter out through page n (n > 0) as GetPage(n) does, without building the
-  /// page; the result of the layout (0, or the book's error).
-  long LayOutPage(long page);
+  /// page; the result of the layout (0, or the book's error). Measuring, the layout delivers
+  /// nothing to the page records, as ParseAndPaginate's does not: for a caller that only
+  /// counts next.
+  long LayOutPage(long page, bool measuring = false);
   /// Lays the whole chapter out only to count its pages; builds nothing, ends in state 0.
   virtual long ParseAndPaginate(long& pageCount);
 

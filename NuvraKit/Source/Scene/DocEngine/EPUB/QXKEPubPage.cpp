@@ -279,7 +279,7 @@ bool QXKEPubPage::setParsedChapterLocked(int chapter, qx::ui::Size size) {
   parsed_.push_front(chapter);
   if (searchChapter_ == chapter) searchChapter_ = 0;  // the reader's now
   if (countsOnly_) {
-    wanted->LayOutPage(1L);
+    wanted->LayOutPage(1L, true);
     return true;
   }
   __EKPARSELAYOUTRESULT result;

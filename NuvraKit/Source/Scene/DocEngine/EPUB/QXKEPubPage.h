@@ -109,8 +109,9 @@ class QXKEPubPage : public QXKDocFlow {
   /// already; false when the book has no such chapter.
   bool setParsedChapter(int chapter, qx::ui::Size size);
   /// For a pages object that only counts (the pagination pass's): a chapter's first page is
-  /// laid out as a reader's would be, without making the page's drawing objects, which
-  /// nothing asks for before the layout is released.
+  /// laid out where a reader's would be, measured only, as the count that goes on from it
+  /// measures: nothing asks for the page's content or drawing objects before the layout is
+  /// released.
   void setCountsOnly(bool on) { countsOnly_ = on; }
   void releaseChapter(int chapter);
   /// Empties the list and clears every chapter's layout.
