@@ -15,7 +15,7 @@ inline void UseLearningServer(const qx::test::TestServer& server) {
   s->SetServerUrl(server.Url("/learn").c_str());
   s->SetCustomer("bench");
   s->SetUserName("bench");
-  QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+  QXNetConnMgr::Instance()->SetLearningServer(server.Url("/learn"));
   QXGlobal::TheOne()->SetSessionID(QXString("S1"));
 }
 

@@ -270,6 +270,17 @@ long CEosFileStream::SetLength(long long length) {
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   if (length < 0 || length == m_nLength) return 0;
   if (length == 0) return DKSiteCode(Clear(), DKR_FILE_SETLENGTH_CLEAR);
+  if (length < m_nLength && m_bDirty) {
+    // Bytes waiting at or past the new end are cut anyway. Written first, they may not fit
+    // (a full disk, a size limit): the cut would fail and the file stay longer than asked,
+    // as after a failed save that puts a package back as it was.
+    if (m_nBufPos >= length) {
+      ResetBuffer();
+    } else if (m_nBufPos + m_nDataEnd > length) {
+      m_nDataEnd = length - m_nBufPos;
+      if (m_nCursor > m_nDataEnd) m_nCursor = m_nDataEnd;
+    }
+  }
   long rc = FlushFile();
   if (rc != 0) return DKSiteCode(rc, DKR_FILE_SETLENGTH_FLUSH);
   long long remembered = m_nPos;

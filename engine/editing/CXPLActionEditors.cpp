@@ -6,6 +6,7 @@
 // drops only destinations resolved into the removed range; a go-to with no page (an anchor,
 // or an id that names no page) is left for whoever reads it.
 #include "engine/editing/CXPLActionEditors.h"
+#include "engine/editing/CXPLContainerFileEditor.h"
 
 #include "engine/base/DKValueText.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -317,7 +318,7 @@ long CXPLActionsEditor::Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& para
   }
   auto& own = Actions()->m_pActions;
   try {
-    own.reserve(own.size() + made.size());
+    ReserveMore(own, made.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -547,8 +548,12 @@ long CXPLActionEditor::Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param,
     copy->SetParent(action);
     // Read through the source's package until the move hands it the target's.
     copy->SetParserContext(op->GetParserContext());
-    if (auto* launch = dynamic_cast<CXPLLaunchActionOp*>(copy.get()))
-      launch->m_file.SetParserContext(static_cast<CXPLLaunchActionOp*>(op.get())->m_file.GetParserContext());
+    if (auto* launch = dynamic_cast<CXPLLaunchActionOp*>(copy.get())) {
+      const CXPLContainerFile& file = static_cast<CXPLLaunchActionOp*>(op.get())->m_file;
+      launch->m_file.SetParserContext(file.GetParserContext());
+      // What the source holds for its next save is what the copy launches.
+      if (long rc = XPLCarryPendingFile(&file, &launch->m_file)) return rc;
+    }
     try {
       ops.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
@@ -556,7 +561,7 @@ long CXPLActionEditor::Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param,
     }
   }
   try {
-    action->m_pOps.reserve(action->m_pOps.size() + ops.size());
+    ReserveMore(action->m_pOps, ops.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

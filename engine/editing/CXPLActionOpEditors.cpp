@@ -277,11 +277,12 @@ void CXPLLaunchActionOpEditor::SetFileData(const wchar_t* path) {
     CXPLRoadMap* roads = context ? context->RoadMap() : nullptr;
     CUnicodeString ext, location;
     GetFileExtName(CUnicodeString(path), ext);
-    if (roads && roads->GenerateNewLaunchActionFileLoc(ext, location) == 0) {
+    if (roads && roads->GenerateNewLaunchActionFileLoc(ext, location) == 0)
       op->m_file = location.GetBuffer();
-      OnChange();
-    }
   }
+  // The file is stored when the part holding the operation is written, so that part is
+  // changed even when the file keeps its location: else a save would keep the old file.
+  OnChange();
   OnDepChange();
 }
 
@@ -310,8 +311,10 @@ long CXPLLaunchActionOpEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET, KTVF_VERS
     return XPLR_ACED_LAUNCH_BADOS;
   }
   if (op->m_file.GetLocation().IsEmpty()) return XPLR_ACED_NOFILE;
+  // The reader takes the text as the package location it is: a location made relative to
+  // the part would name no file once read back, so a package location stays whole.
   CUnicodeString file = op->m_file.GetLocation();
-  w->AbsToRelLoc(file);
+  if (file[0] != L'/' && file[0] != L'\\') w->AbsToRelLoc(file);
   if (long rc = AoTextElement(w, L"File", file, XPLR_ACED_LAUNCH_FILE)) return rc;
   auto* editor = dynamic_cast<CXPLContainerFileEditor*>(op->m_file.GetEditorObj());
   if (!editor) return DKR_OUTOFMEMORY;

@@ -55,21 +55,21 @@ const wchar_t* AnOpElementName(int kind) {
   }
 }
 
-// The kind's read id with its editor id.
+// The kind's editor id.
 struct AnKindIds {
-  XEK_IID read, editor;
+  XEK_IID editor;
 };
 AnKindIds AnIdsOf(int kind) {
   switch (kind) {
     case XPL_ANIMOP_SIMPLE:
-      return {XEK_IID_IXEKSimpleAnimationOp, XEK_IID_IXEKSimpleAnimationOpEditor};
+      return {XEK_IID_IXEKSimpleAnimationOpEditor};
     case XPL_ANIMOP_SET:
-      return {XEK_IID_IXEKSetAnimationOp, XEK_IID_IXEKSetAnimationOpEditor};
+      return {XEK_IID_IXEKSetAnimationOpEditor};
     case XPL_ANIMOP_MOTION:
-      return {XEK_IID_IXEKMotionAnimationOp, XEK_IID_IXEKMotionAnimationOpEditor};
+      return {XEK_IID_IXEKMotionAnimationOpEditor};
     case XPL_ANIMOP_COLOR:
-      return {XEK_IID_IXEKColorAnimationOp, XEK_IID_IXEKColorAnimationOpEditor};
-    default: return {static_cast<XEK_IID>(-1), static_cast<XEK_IID>(-1)};
+      return {XEK_IID_IXEKColorAnimationOpEditor};
+    default: return {static_cast<XEK_IID>(-1)};
   }
 }
 
@@ -80,7 +80,7 @@ AnKindIds AnIdsOf(int kind) {
 void* CXPLAnimationEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKAnimationEditor) return static_cast<IXEKAnimationEditor*>(this);
   if (!GetTarget()) return nullptr;
-  if (id == XEK_IID_IXEKAnimation) return static_cast<CXPLObject*>(Animation());
+  if (id == XEK_IID_IXEKAnimation) return static_cast<IXEKAnimation*>(Animation());
   return GetTarget()->QueryInterface(id);
 }
 
@@ -222,7 +222,7 @@ void* CXPLBaseAnimationOpEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKBaseAnimationOpEditor)
     return static_cast<IXEKBaseAnimationOpEditor*>(this);
   if (!GetTarget()) return nullptr;
-  if (id == ids.read || id == XEK_IID_IXEKBaseAnimationOp) return static_cast<CXPLObject*>(Op());
+  // The operation's own answer: its kind's read interface, or its base one.
   return GetTarget()->QueryInterface(id);
 }
 

@@ -69,10 +69,10 @@ class IXEKAnimationEditor {
   virtual long RemoveAnimationOpByIndex(unsigned index) = 0;
   virtual long ClearAnimationOp() = 0;
   virtual long MoveAnimationOp(unsigned from, unsigned to) = 0;
-  virtual CXPLSimpleAnimationOp* AddSimpleAnimation() = 0;
-  virtual CXPLSetAnimationOp* AddSetAnimation() = 0;
-  virtual CXPLMotionAnimationOp* AddMotionAnimation() = 0;
-  virtual CXPLColorAnimationOp* AddColorAnimation() = 0;
+  virtual IXEKSimpleAnimationOp* AddSimpleAnimation() = 0;
+  virtual IXEKSetAnimationOp* AddSetAnimation() = 0;
+  virtual IXEKMotionAnimationOp* AddMotionAnimation() = 0;
+  virtual IXEKColorAnimationOp* AddColorAnimation() = 0;
 };
 
 class CXPLAnimationEditor : public CXPLEditorObject, public IXEKAnimationEditor {
@@ -98,7 +98,8 @@ class CXPLAnimationEditor : public CXPLEditorObject, public IXEKAnimationEditor 
   long ClearAnimationOp() override;
   /// 0, XPLR_ANED_MOVEOP without operations, 5 for a bad or equal index.
   long MoveAnimationOp(unsigned from, unsigned to) override;
-  // Each appends a new operation of its kind with its defaults; null without memory.
+  // Each appends a new operation of its kind with its defaults (through the interface, as
+  // the kind's read interface); null without memory.
   CXPLSimpleAnimationOp* AddSimpleAnimation() override;
   CXPLSetAnimationOp* AddSetAnimation() override;
   CXPLMotionAnimationOp* AddMotionAnimation() override;

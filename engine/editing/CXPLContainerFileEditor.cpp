@@ -30,6 +30,17 @@ long StoreBytes(CXPLParserContext* context, const CUnicodeString& path,
   return dest->ReplaceFile(path.GetBuffer(), &kNothing, 0, steps, 2, false);
 }
 
+// Whether a location can name a file of the package: one that opens with a scheme ("file://",
+// "http:") names something outside it, which no save or copy carries.
+bool NamesPackageFile(const CUnicodeString& location) {
+  for (unsigned i = 0; i < location.Length(); ++i) {
+    const wchar_t ch = location[i];
+    if (ch == L':') return false;
+    if (ch == L'/' || ch == L'\\') return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 CXPLContainerFileEditor::CXPLContainerFileEditor(CXPLObject* file)
@@ -125,6 +136,8 @@ long CXPLContainerFileEditor::FlushData() {
     if (rc != 0) return DKSiteCode(rc, XPLR_CFE_WRITEMEMORY);
   } else if (!force) {
     return XPLR_CFE_NODATA;
+  } else if (!NamesPackageFile(path)) {
+    // Nothing of the package to copy: the copy names the same outside file.
   } else {
     unsigned char* bytes = nullptr;
     long long length = 0;
@@ -148,7 +161,7 @@ long CXPLContainerFileEditor::FlushData(CXPLParserContext* target,
   CXPLParserContext* source = file->GetParserContext();
   CXPLParserContext* to = target ? target : source;
   const CUnicodeString& toPath = target ? targetPath : path;
-  if (path.IsEmpty() || toPath.IsEmpty()) return 0;
+  if (path.IsEmpty() || toPath.IsEmpty() || !NamesPackageFile(path)) return 0;
   if (!source || !to) return XPLR_CFE_MOVE_READ;
   unsigned char* bytes = nullptr;
   long long length = 0;
@@ -165,11 +178,14 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                               const __XPLPAGEMOVEVAR& var) {
   CXPLContainerFile* file = File();
   CXPLParserContext* target = param.m_pTargetContext;
-  if (!file->GetLocation().IsEmpty()) {
+  // A file outside the package goes nowhere: the copy names it as the source does.
+  if (!file->GetLocation().IsEmpty() && NamesPackageFile(file->GetLocation())) {
     CUnicodeString moved;
     long rc = 0;
-    if (m_pPendingData) {
-      // Unsaved bytes go with the copy; the stored file may be older or absent.
+    // Unsaved data goes with the copy; the stored file may be older or absent.
+    if (!m_strPendingPath.IsEmpty()) {
+      rc = XPLCopyLocalFileForMove(m_strPendingPath, file->GetLocation(), param, var, moved);
+    } else if (m_pPendingData) {
       rc = XPLCopyFileForMove(file->GetParserContext(), file->GetLocation(),
                               m_pPendingData.get(), m_info.length, param, var, moved);
     } else {
@@ -178,20 +194,48 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     }
     if (rc != 0) return rc;
     *file = moved.GetBuffer();
+    if (!IsModified()) DropPendingData();
   }
   // The copy is stored already: no change notice.
   file->SetParserContext(target);
   return 0;
 }
 
-long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
-                        const unsigned char* data, long long length,
-                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
-                        CUnicodeString& moved) {
-  moved.Empty();
-  CXPLParserContext* target = param.m_pTargetContext;
-  if (!target) return XPLR_CFE_MOVE_WRITE;
-  CUnicodeString from = location;
+long XPLCarryPendingFile(const CXPLContainerFile* from, CXPLContainerFile* to) {
+  if (!from || !to || from == to || !from->HasEditor()) return 0;
+  auto* source = dynamic_cast<CXPLContainerFileEditor*>(
+      const_cast<CXPLContainerFile*>(from)->GetEditorObj());
+  if (!source || !source->HasPendingData()) return 0;
+  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(to->GetEditorObj());
+  return editor ? editor->TakePendingData(*source) : DKR_OUTOFMEMORY;
+}
+
+long CXPLContainerFileEditor::TakePendingData(const CXPLContainerFileEditor& from) {
+  if (&from == this) return 0;
+  if (!from.m_strPendingPath.IsEmpty()) {
+    DropPendingData();
+    m_strPendingPath = from.m_strPendingPath;
+    return 0;
+  }
+  if (!from.m_pPendingData) return 0;
+  std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[from.m_info.length]);
+  if (!copy) return DKR_OUTOFMEMORY;
+  std::memcpy(copy.get(), from.m_pPendingData.get(), static_cast<size_t>(from.m_info.length));
+  DropPendingData();
+  m_info = from.m_info;
+  m_info.data = copy.get();
+  m_pPendingData = std::move(copy);
+  return 0;
+}
+
+namespace {
+
+// Where a move stores the file at location: under its last name in the move's folder. Both are
+// folded first; XPLR_CFE_MOVE_BADLOC for a location or folder above the package root, a folder
+// that is not absolute or a name that is no file name.
+long MoveTarget(const CUnicodeString& location, const __XPLPAGEMOVEVAR& var,
+                CUnicodeString& from, CUnicodeString& to) {
+  from = location;
   if (from.IsEmpty() || !RelToAbsLoc(from, CUnicodeString(L"/"))) return XPLR_CFE_MOVE_BADLOC;
   const int a = from.ReverseFind(L'/'), b = from.ReverseFind(L'\\');
   const int slash = a > b ? a : b;
@@ -204,8 +248,37 @@ long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& locatio
       !RelToAbsLoc(folder, CUnicodeString(L"/")))
     return XPLR_CFE_MOVE_BADLOC;
   if (folder.GetAt(folder.Length() - 1) != L'/') folder += L"/";
-  CUnicodeString to = folder;
+  to = folder;
   to += name;
+  return 0;
+}
+
+}  // namespace
+
+long XPLCopyLocalFileForMove(const CUnicodeString& file, const CUnicodeString& location,
+                             const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                             CUnicodeString& moved) {
+  moved.Empty();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!target) return XPLR_CFE_MOVE_WRITE;
+  CUnicodeString from, to;
+  if (long rc = MoveTarget(location, var, from, to)) return rc;
+  if (file.IsEmpty()) return XPLR_CFE_MOVE_READ;
+  long rc = target->ReplaceFile(to, file, kDeflate);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CFE_MOVE_WRITE);
+  moved = to;
+  return 0;
+}
+
+long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
+                        const unsigned char* data, long long length,
+                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                        CUnicodeString& moved) {
+  moved.Empty();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!target) return XPLR_CFE_MOVE_WRITE;
+  CUnicodeString from, to;
+  if (long rc = MoveTarget(location, var, from, to)) return rc;
   long rc = 0;
   if (data) {
     rc = StoreBytes(target, to, data, length);

@@ -45,6 +45,16 @@ long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& locatio
                         const unsigned char* data, long long length,
                         const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
                         CUnicodeString& moved);
+/// As XPLCopyFileForMove, with a local file (an application's path, read now) standing in for
+/// the stored bytes; the copy is stored under the last name of location.
+long XPLCopyLocalFileForMove(const CUnicodeString& file, const CUnicodeString& location,
+                             const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                             CUnicodeString& moved);
+
+/// The pending data of from's editor (when it has one) becomes to's, without a notice: a copy
+/// made of a file reference learns what its source holds for the next save. 0, or
+/// DKR_OUTOFMEMORY.
+long XPLCarryPendingFile(const CXPLContainerFile* from, CXPLContainerFile* to);
 
 class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingFileData {
  public:
@@ -68,7 +78,8 @@ class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingF
   /// bytes; DKR_FAILED with neither.
   long ReadPendingData(__DKFILEINFO& info) const override;
 
-  /// On save: writes the pending data (or, saving as, the stored file) deflated at the
+  /// On save: writes the pending data (or, saving as, the stored file; none for a location
+  /// outside the package, one opening with a scheme such as "file://") deflated at the
   /// reference's location in the context's destination. An ordinary save then drops the
   /// pending data and clears the flags; a save as keeps both for the source document.
   long FlushData();
@@ -77,10 +88,15 @@ class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingF
   /// location or target path.
   long FlushData(CXPLParserContext* target, const CUnicodeString& targetPath);
 
-  /// A file with a location is copied into the move's folder (XPLCopyFileForMove) and the
-  /// reference adopts the copy; any failure fails the move. Then the target's context, with
-  /// no change notice (the copy is stored already).
+  /// A file with a location in the package is copied into the move's folder (XPLCopyFileForMove; one
+  /// outside the package stays named as it is) and the
+  /// reference adopts the copy: the pending local file or bytes when there are any (what the
+  /// document holds now), else the stored file; any failure fails the move. Then the target's
+  /// context, with no change notice (the copy is stored already, so nothing stays pending).
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
+  /// The pending data of another reference's editor becomes this one's, without a notice: a
+  /// copy read back from its part learns what its source holds in memory.
+  long TakePendingData(const CXPLContainerFileEditor& from);
 
  private:
   CXPLContainerFile* File() const;

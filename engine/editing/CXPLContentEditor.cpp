@@ -272,7 +272,7 @@ long CXPLContentEditor::Copy(CXPLContent* source, const __XPLPAGEMOVEPARAM& para
   }
   CXPLContent* content = Content();
   try {
-    content->m_pLayers.reserve(content->m_pLayers.size() + copies.size());
+    ReserveMore(content->m_pLayers, copies.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

@@ -327,8 +327,8 @@ long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage
     DiscardPage(std::move(page));
     return DKSiteCode(rc, XPLR_DED_INSERT_PAGELIST);
   }
-  // The templates its place in the page tree gives.
-  page->SetTemplatePageVec(doc->GetPageTemplateIDs(n), true);
+  // The templates its place in the page tree gives, unless it names its own.
+  if (!editor->NamesOwnTemplates()) page->SetTemplatePageVec(doc->GetPageTemplateIDs(n), true);
   page->ParseTemplatePages();
   CXPLPage* raw = page.get();
   // The table leaves a page it refuses with us: what the registry holds of it goes with it.
@@ -415,7 +415,7 @@ long CXPLDocumentEditor::AddTemplatePage(CXPLObject*& out) {
   CXPLTemplatePage* added = tpl.release();
   tplEditor->OnChange();
   OnChange();
-  out = static_cast<CXPLObject*>(added->QueryInterface(XEK_IID_IXEKTemplatePage));
+  out = added;
   return 0;
 }
 

@@ -17,8 +17,13 @@
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLControls.h"
+#include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/document/IXEKDoc.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/storage/IEosContainer.h"
+#include "engine/structure/CXPLStructureRoot.h"
 
 #include <memory>
 #include <set>
@@ -109,6 +114,8 @@ class IXPLPartFlush {
   virtual long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) = 0;
 };
 
+/// The operations in their table's order. The optional parts and the graphic references are
+/// handed out as their interfaces; the editor's own operations give the objects.
 class IXEKDocumentEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
@@ -116,13 +123,21 @@ class IXEKDocumentEditor {
   virtual long Save(bool incremental) = 0;
   virtual long Save(bool incremental, IDKCBFileSave* callback) = 0;
   virtual long Save(bool incremental, bool second, IDKCBFileSave* callback) = 0;
+  /// Signs the document as a new revision and saves it (type 1; param a
+  /// __XEK_ADDBINARYSIGNPARAM); an appearance unit's annotation names the signature.
+  virtual long AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& saved,
+                            IXEKGraphicUnit* appearance) = 0;
   /// The optional parts: the one there, else a new empty one; null when memory runs out.
-  virtual CXPLOutlines* CreateOutlines() = 0;
+  virtual IXEKOutlines* CreateOutlines() = 0;
   virtual long RemoveOutlines() = 0;
-  virtual CXPLActions* CreateActions() = 0;
+  virtual IXEKActions* CreateActions() = 0;
   virtual long RemoveActions() = 0;
-  virtual CXPLForms* CreateForms() = 0;
+  virtual IXEKForms* CreateForms() = 0;
   virtual long RemoveForms() = 0;
+  /// The stored flow structure, made empty when the document has none; null without a road
+  /// map or when it cannot be made.
+  virtual IXEKStructureDoc* CreateStructureDoc() = 0;
+  virtual long RemoveStructureDoc() = 0;
   /// The document's default box of a type (0 to 3), under the document's write lock.
   virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
   virtual long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) = 0;
@@ -148,7 +163,8 @@ class IXEKDocumentEditor {
   /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
   /// the last page, or count 0.
   virtual long RemovePage(unsigned first, unsigned count) = 0;
-  /// A new template page with blank content (its IXEKTemplatePage: the template page object).
+  /// A new template page with blank content: the template page object (it answers
+  /// IXEKTemplatePage, 76).
   virtual long AddTemplatePage(CXPLObject*& out) = 0;
   virtual long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) = 0;
   virtual long AddReadingMode(const XEK_READINGMODE& mode) = 0;
@@ -164,6 +180,13 @@ class IXEKDocumentEditor {
   virtual long SetExtensionPartByID(const __DK_EXTENSION_PART& part) = 0;
   virtual long RemoveExtensionPartByIndex(unsigned index) = 0;
   virtual long RemoveExtensionPartByID(const wchar_t* id) = 0;
+  /// A copy of the reference under a new id takes its place on page b, the reference itself
+  /// leaving page a; the copy is answered. Null when nothing could be done.
+  virtual IXEKGraphicRef* CloneGraphicRef(unsigned pageA, IXEKGraphicRef* ref,
+                                          unsigned pageB) = 0;
+  /// The reference itself, with its id, goes from page a to page b, and is answered.
+  virtual IXEKGraphicRef* MoveGraphicRef(unsigned pageA, IXEKGraphicRef* ref,
+                                         unsigned pageB) = 0;
 };
 
 class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEditor {
@@ -274,17 +297,17 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   // a unit of page a's own it uses is also used by another reference of page a.
   /// A copy under a new id takes the reference's place on page b; the reference is taken off
   /// page a and destroyed. The copy is answered (the page's).
-  CXPLGraphicRef* CloneGraphicRef(unsigned pageA, CXPLGraphicRef* ref, unsigned pageB);
+  CXPLGraphicRef* CloneGraphicRef(unsigned pageA, IXEKGraphicRef* ref, unsigned pageB) override;
   /// The reference itself, with its id, goes from page a to page b, and is answered.
-  CXPLGraphicRef* MoveGraphicRef(unsigned pageA, CXPLGraphicRef* ref, unsigned pageB);
+  CXPLGraphicRef* MoveGraphicRef(unsigned pageA, IXEKGraphicRef* ref, unsigned pageB) override;
 
   // The stored flow structure (CXPLDocumentEditorStructure.cpp).
   /// The document's stored structure; a document without one gets an empty structure at the
   /// road map's structure location, written on the next save. Null without a road map or
   /// when it cannot be made.
-  CXPLStructureRoot* CreateStructureDoc();
+  CXPLStructureRoot* CreateStructureDoc() override;
   /// The document stops naming its structure part and the structure is emptied; 0.
-  long RemoveStructureDoc();
+  long RemoveStructureDoc() override;
   /// Both flow parts of every structure with changed parts (any stored one when everything is
   /// rewritten): 0 or the structure root editor's code. Nothing in subset 1 or version 1.0.
   long FlushStructureData(KTVF_SUBSET subset, KTVF_VERSION version);
@@ -299,7 +322,8 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   /// checked before anything changes (3 for type 2, 5 for others); 22 before format 1.1. A
   /// failure after the parts were written restores the annotation, then still commits the
   /// package (saved tells whether it did) and answers the failure.
-  long AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& saved, CXPLGraphicUnit* appearance);
+  long AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& saved,
+                    IXEKGraphicUnit* appearance) override;
   /// A new entry with id and revision at the road map's signature location, signed and
   /// appended to the document's list; the entry is destroyed on failure. flushed tells whether
   /// the document's parts were written (uncommitted) on the way.
@@ -365,6 +389,4 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 
   __XEK_PAGEEDITOROPTION m_option;
-  // Temporary graphic-reference ids already counted into the maximum unit id.
-  long m_nFoldedTempIDs = 0;
 };

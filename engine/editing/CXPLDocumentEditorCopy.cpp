@@ -323,6 +323,8 @@ long CXPLDocumentEditor::MakePage(unsigned n, unsigned index, XEK_USEPAGEAREA_TY
       rc = DKSiteCode(editor->Copy(source, run.param, matrix, DK_PAGE_COMBINE_OVER,
                                    run.perPageResources),
                       XPLR_DED_COPY_PAGE);
+    // The templates a page names are its book's: a copy within the book names them too.
+    if (rc == 0 && run.source == doc) editor->TakeOwnTemplates(source);
     if (rc == 0) {
       const long old = run.source->GetPageIDByNum(sourcePage);
       id = old > 0 ? run.param.GetNewID(old) : context->AssignUnitID();

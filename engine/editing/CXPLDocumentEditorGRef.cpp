@@ -210,12 +210,12 @@ CXPLGraphicRef* Relocate(CXPLDocumentEditor* self, unsigned pageA, CXPLGraphicRe
 
 }  // namespace
 
-CXPLGraphicRef* CXPLDocumentEditor::CloneGraphicRef(unsigned pageA, CXPLGraphicRef* ref,
+CXPLGraphicRef* CXPLDocumentEditor::CloneGraphicRef(unsigned pageA, IXEKGraphicRef* ref,
                                                     unsigned pageB) {
-  return Relocate(this, pageA, ref, pageB, true);
+  return Relocate(this, pageA, CXPLGraphicRef::FromInterface(ref), pageB, true);
 }
 
-CXPLGraphicRef* CXPLDocumentEditor::MoveGraphicRef(unsigned pageA, CXPLGraphicRef* ref,
+CXPLGraphicRef* CXPLDocumentEditor::MoveGraphicRef(unsigned pageA, IXEKGraphicRef* ref,
                                                    unsigned pageB) {
-  return Relocate(this, pageA, ref, pageB, false);
+  return Relocate(this, pageA, CXPLGraphicRef::FromInterface(ref), pageB, false);
 }

@@ -58,8 +58,10 @@ class AnnotationRestore {
 }  // namespace
 
 long CXPLDocumentEditor::AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& saved,
-                                      CXPLGraphicUnit* appearance) {
+                                      IXEKGraphicUnit* face) {
   saved = false;
+  // Units come back as the interface parts the engine handed out.
+  CXPLGraphicUnit* appearance = static_cast<CXPLGraphicUnit*>(face);
   if (!param) return DKR_INVALIDARG;
   CXPLDocument* doc = Document();
   CXPLKTVFFile* file = doc ? doc->GetParentFile() : nullptr;

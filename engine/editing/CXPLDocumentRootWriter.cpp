@@ -87,16 +87,17 @@ long CXPLDocumentEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_
     if ((rc = XMLWriteElementStep(w, XPLR_DED_ROOT_UNIT, L"DefaultUnit", unit)) != 0) return rc;
   }
 
-  // 2. The id counter, with the temporary ids handed out since the last write.
+  // 2. The id counter, with the temporary ids handed out. The pages, written before, gave
+  // temporary id -k the id maximum + k, so the counter must pass the maximum by all of them,
+  // those an earlier save counted too: the count goes on from there.
   long maxID = context->GetMaxUnitID();
   if (version > 0x100) {
     const long before = context->GetMaxUnitID();
     context->ResetTempGRefID();  // raises the maximum by the count and restarts the count
     const long handedOut = context->GetMaxUnitID() - before;
-    maxID = before + (handedOut - m_nFoldedTempIDs);
+    maxID = before + handedOut;
     // The references holding them live on: the count resumes where it was.
     for (long i = 0; i < handedOut; ++i) context->AssignGraphicRefID();
-    m_nFoldedTempIDs = handedOut;
   }
   common->m_nMaxUnitID = maxID;
   context->SetMaxUnitID(maxID);
@@ -186,7 +187,8 @@ long CXPLDocumentEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_
   }
 
   if (subset != 1) {
-    if (subset == 16 && !doc->m_strFormsLoc.IsEmpty() &&
+    // Forms exist from 1.1 on; a 1.0 save writes none, so it names none.
+    if (version > 0x100 && subset == 16 && !doc->m_strFormsLoc.IsEmpty() &&
         (rc = XMLWriteElementStep(w, XPLR_DED_ROOT_FORMS, L"Forms", RootRelative(w, doc->m_strFormsLoc))) != 0)
       return rc;
     if (doc->m_pActions) {

@@ -148,8 +148,9 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
   }
 
   // The Forms part and its forms' changed data parts; forms nobody edited are rewritten only
-  // when everything is.
-  if (subset == 16 && !doc->m_strFormsLoc.IsEmpty()) {
+  // when everything is. Format 1.0 has no forms: they are left out, and the root does not
+  // name them.
+  if (version > 0x100 && subset == 16 && !doc->m_strFormsLoc.IsEmpty()) {
     CXPLObject* forms = doc->GetFormsObject();
     if (forms && (forced || forms->HasEditor())) {
       rc = FlushThroughEditor(forms, subset, version, fonts.get(), XPLR_DED_FLUSH_FORMS);

@@ -129,7 +129,11 @@ long CXPLFontUnitEditor::SetEmbeddedFontData(const __DKFILEINFO& file) {
         info->m_strFontFile = location;
     }
   }
-  return DKSiteCode(info->SetFontData(context, file), XPLR_FOED_DATA);
+  const long rc = info->SetFontData(context, file);
+  if (rc != 0) return DKSiteCode(rc, XPLR_FOED_DATA);
+  // The data is only in memory: the part's flush must know to store it.
+  OnDepChange();
+  return 0;
 }
 
 bool CXPLFontUnitEditor::SetForceEmbedded(bool force) {

@@ -746,13 +746,30 @@ void* CXPLMarkerEditor::QueryInterface(XEK_IID id) {
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
 
+namespace {
+
+// Whether the writer takes the pair: a count for spaces and tabs, 0 or 1 for the breaks. A
+// marker without a type yet takes any value; its type is checked against it when it is set.
+bool MarkerValueSuits(XEK_MARKER_TYPE type, int value) {
+  if (type == 0) return true;
+  if (type == XEK_MARKER_SPACE || type == XEK_MARKER_TAB) return value >= 0;
+  return value == 0 || value == 1;
+}
+
+}  // namespace
+
+// Refused pairs are what the writer refuses: stored, they would fail every later save of the
+// structure, and the book's with it.
 long CXPLMarkerEditor::SetType(XEK_MARKER_TYPE type) {
+  if (type < XEK_MARKER_SPACE || type > XEK_MARKER_NEWPAGE) return DKR_INVALIDARG;
+  if (!MarkerValueSuits(type, Marker()->m_nLevel)) return XPLR_MARKER_VALUE;
   Marker()->m_nType = type;
   OnChange();
   return 0;
 }
 
 long CXPLMarkerEditor::SetValue(int value) {
+  if (!MarkerValueSuits(Marker()->m_nType, value)) return XPLR_MARKER_VALUE;
   Marker()->m_nLevel = value;
   OnChange();
   return 0;

@@ -244,7 +244,10 @@ class CXPLMarkerEditor : public CXPLEditorObject, public IXEKMarkerEditor {
 
   /// 127 this editor, 49 the marker's IXEKMarker; the rest the marker's.
   void* QueryInterface(XEK_IID id) override;
+  /// 1 to 5, else DKR_INVALIDARG; XPLR_MARKER_VALUE when the value held does not suit it.
   long SetType(XEK_MARKER_TYPE type) override;
+  /// A count for spaces and tabs, 0 or 1 for the breaks, else XPLR_MARKER_VALUE; any value
+  /// while the marker has no type. A refused value changes nothing.
   long SetValue(int value) override;
 
   /// The attributes of the "Marker" element the caller opened; XPLR_MARKER_VALUE for a value

@@ -205,7 +205,11 @@ long CXPLGraphicUnitEditor::SetCustomObjectPropertyByType(unsigned index, const 
   if (!type || !*type || !data || index >= unit->GetCustomObjectCount()) return DKR_INVALIDARG;
   CXPLCustomObject* object = unit->GetCustomObject(index);
   if (!object) return DKR_FAILED;
-  return object->SetPropertyData(type, data);
+  // A property is the unit's data like any other: without the notice a save that had nothing
+  // else of the unit to write would drop it.
+  long rc = object->SetPropertyData(type, data);
+  if (rc == 0) OnChange();
+  return rc;
 }
 
 long CXPLGraphicUnitEditor::RemoveCustomObjectPropertyByType(unsigned index, const wchar_t* type) {
@@ -214,7 +218,9 @@ long CXPLGraphicUnitEditor::RemoveCustomObjectPropertyByType(unsigned index, con
   if (index >= unit->GetCustomObjectCount()) return DKR_INVALIDARG;
   CXPLCustomObject* object = unit->GetCustomObject(index);
   if (!object) return DKR_FAILED;
-  return object->RemovePropertyData(type);
+  long rc = object->RemovePropertyData(type);
+  if (rc == 0) OnChange();
+  return rc;
 }
 
 void CXPLGraphicUnitEditor::OnBoundsChange() {

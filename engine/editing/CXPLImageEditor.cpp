@@ -1,5 +1,6 @@
 #include "engine/editing/CXPLImageEditor.h"
 
+#include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/resource/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocument.h"
@@ -280,8 +281,19 @@ long CXPLImageEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   CXPLImage* image = Image();
   if (CXPLImageData* data = image->m_data.m_pData.get()) {
     if (data->GetImageType() == kImedFileData) {
-      CXPLContainerFile& file = static_cast<CXPLImageFileData*>(data)->m_file;
-      if (CXPLEditorObject* editor = file.GetEditorObj()) {
+      auto* fileData = static_cast<CXPLImageFileData*>(data);
+      CXPLContainerFile& file = fileData->m_file;
+      if (!fileData->GetTempDataFile().IsEmpty() && !file.GetLocation().IsEmpty()) {
+        // A picture given as a local file and not saved yet: the copy stores that file now,
+        // and then reads its own package like any stored picture.
+        CUnicodeString moved;
+        long rc = XPLCopyLocalFileForMove(fileData->GetTempDataFile(), file.GetLocation(), param,
+                                          var, moved);
+        if (rc != 0) return rc;
+        file = moved.GetBuffer();
+        file.SetParserContext(param.m_pTargetContext);
+        fileData->SetTempDataFile(CUnicodeString());
+      } else if (CXPLEditorObject* editor = file.GetEditorObj()) {
         long rc = editor->DoChangeForMove(param, var);
         if (rc != 0) return rc;
       }

@@ -8,6 +8,7 @@
 #include "engine/xml/writer/XMLWriteSteps.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 
 namespace {
@@ -205,6 +206,14 @@ long CXPLOutlineElemEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset,
     Color2Str(entry->m_textColor, color);
     if (long rc = XMLWriteAttributeStep(w, XPLR_OED_COLOR_VALUE, L"Value", color)) return rc;
     if (long rc = w->WriteEndElement(L"TextColor")) return DKSiteCode(rc, XPLR_OED_COLOR_END);
+    // 1.0 keeps the text style beside the colour (in hexadecimal, as it is read): without it
+    // a style set on an entry would be lost by a save at the one version that has it.
+    if (entry->m_nTextStyle != 0) {
+      wchar_t hex[4];
+      std::swprintf(hex, 4, L"%X", static_cast<unsigned>(entry->m_nTextStyle));
+      if (long rc = XMLWriteElementStep(w, XPLR_OED_STYLE, L"TextStyle", CUnicodeString(hex)))
+        return rc;
+    }
   }
   CXPLActionsEditor* actions = OeActionsEditor(entry);
   if (actions && actions->IsNotEmpty(subset, version)) {

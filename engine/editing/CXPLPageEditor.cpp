@@ -211,6 +211,19 @@ void CXPLPageEditor::ClearTemplatePage() {
   OnChange();
 }
 
+bool CXPLPageEditor::NamesOwnTemplates() const {
+  const CXPLPage* page = Page();
+  return page->m_pTemplates && !page->m_pTemplates->empty() && !page->m_bInheritedTemplates;
+}
+
+void CXPLPageEditor::TakeOwnTemplates(const CXPLPage* source) {
+  if (!source || !source->m_pTemplates || source->m_pTemplates->empty() ||
+      source->m_bInheritedTemplates)
+    return;
+  // Resolved once the page has its place in the book.
+  Page()->SetTemplatePageVec(source->m_pTemplates.get(), false);
+}
+
 long CXPLPageEditor::MoveTemplatePage(unsigned int from, unsigned int to) {
   CXPLPage* page = Page();
   long rc = MoveVectorItem(page->m_pTemplates.get(), from, to);
@@ -543,8 +556,18 @@ long CXPLPageEditor::DecomposeCGU(IXEKGraphicRef* face, IXEKGraphicRef** out,
 
 CXPLGraphicRef* CXPLPageEditor::ComposeCGU(IXEKGraphicRef* const* faces, unsigned count) {
   CXPLPage* page = Page();
+  if (!faces || count == 0) return nullptr;
+  if (page->GetParseLevel() < XPL_PAGE_PARSED_RESOURCES &&
+      page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0)
+    return nullptr;
   CXPLResourceCollection* resources = page->m_pOwnResources.get();
-  if (!resources || !faces || count == 0) return nullptr;
+  // A page read from the book holds the list its page table read: the new unit goes into
+  // the list made over it, as every unit added to such a page does.
+  CXPLDocument* doc = page->GetParentDoc();
+  const CXPLResource* shared = doc ? doc->GetResourceCollection() : nullptr;
+  if (!resources && page->m_pResources && page->m_pResources != shared)
+    resources = CreatResourceCollection();
+  if (!resources) return nullptr;
   std::vector<CXPLGraphicRef*> refs;
   for (unsigned i = 0; i < count; ++i) refs.push_back(CXPLGraphicRef::FromInterface(faces[i]));
   CXPLContentEditor* content = ContentEditor();
@@ -631,12 +654,13 @@ namespace {
 // named and one an editor made for it, each once.
 std::vector<CXPLResourceCollection*> OwnLists(CXPLResource* bound, CXPLResourceCollection* made,
                                               CXPLResourceCollection* docList) {
+  // A list made for new units sits over the one the page was read with: both are the
+  // page's, the read one first.
   std::vector<CXPLResourceCollection*> lists;
-  auto* read = dynamic_cast<CXPLResourceCollection*>(bound);
-  for (CXPLResourceCollection* list : {read, made}) {
-    if (!list || list == docList) continue;
-    if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
-  }
+  for (CXPLResource* r = bound; r && r != docList; r = r->GetParentResource())
+    if (auto* list = dynamic_cast<CXPLResourceCollection*>(r)) lists.insert(lists.begin(), list);
+  if (made && made != docList && std::find(lists.begin(), lists.end(), made) == lists.end())
+    lists.push_back(made);
   return lists;
 }
 
@@ -856,6 +880,28 @@ long CXPLPageEditor::WriteArea(IEosXMLSAXWriter* w, KTVF_VERSION version) {
   return 0;
 }
 
+std::vector<CUnicodeString> CXPLPageEditor::ListedPartLocs() {
+  CXPLPage* page = Page();
+  // The page's lists up to the document's: the one read for it and the one made over it for
+  // new units, the read one first. A page whose parts were never read names what it named.
+  CXPLDocument* doc = page->GetParentDoc();
+  if (!doc) doc = dynamic_cast<CXPLDocument*>(page->GetParent());
+  const CXPLResource* shared = doc ? doc->GetResourceCollection() : nullptr;
+  std::vector<CXPLResourceCollection*> lists;
+  CXPLResource* first = page->m_pOwnResources ? page->m_pOwnResources.get() : page->m_pResources;
+  for (CXPLResource* r = first; r && r != shared; r = r->GetParentResource())
+    if (auto* list = dynamic_cast<CXPLResourceCollection*>(r)) lists.insert(lists.begin(), list);
+  if (lists.empty()) return page->m_pPageRes;
+  std::vector<CUnicodeString> locs;
+  for (CXPLResourceCollection* list : lists) {
+    std::vector<CUnicodeString> own;
+    list->GetResourceLocs(own);
+    for (const CUnicodeString& loc : own)
+      if (std::find(locs.begin(), locs.end(), loc) == locs.end()) locs.push_back(loc);
+  }
+  return locs;
+}
+
 long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) {
   if (!stream) return DKR_INVALIDARG;
   CXPLPage* page = Page();
@@ -883,23 +929,7 @@ long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERS
 
   if ((rc = WriteArea(w, version)) != 0) return rc;
 
-  std::vector<CUnicodeString> locs;
-  if (page->m_pOwnResources) {
-    // Parts the page was read with that its own collection does not hold (it was made over
-    // them for new units) are still the page's.
-    CUnicodeString folder;
-    GetMaxPath(PartLocation(), folder);
-    std::vector<CUnicodeString> own;
-    page->m_pOwnResources->GetResourceLocs(own);
-    for (CUnicodeString loc : page->m_pPageRes) {
-      if (loc.IsEmpty() || !RelToAbsLoc(loc, folder)) continue;
-      if (std::find(own.begin(), own.end(), loc) == own.end()) locs.push_back(loc);
-    }
-    locs.insert(locs.end(), own.begin(), own.end());
-  } else {
-    locs = page->m_pPageRes;
-  }
-  for (CUnicodeString loc : locs) {
+  for (CUnicodeString loc : ListedPartLocs()) {
     w->AbsToRelLoc(loc);
     rc = w->WriteStartElement(C5XML_PAGE_PAGERES);
     if (rc == 0) rc = w->WriteValue(loc);
@@ -962,7 +992,19 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
     if (!context || !context->IsSaveAs()) OnSaveToContainer();
     return 0;
   }
-  if (Flags().IsChanged() || (context && context->IsForceSave())) {
+  // A part added to or taken from the page's own list tells the document, not the page:
+  // the page XML that names the parts is rewritten when the list is no longer what it
+  // names.
+  std::vector<CUnicodeString> named;
+  {
+    CUnicodeString folder;
+    GetMaxPath(PartLocation(), folder);
+    for (CUnicodeString loc : page->m_pPageRes)
+      if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) named.push_back(loc);
+  }
+  const std::vector<CUnicodeString> listed = ListedPartLocs();
+  const bool partsMoved = listed != page->m_pPageRes && listed != named;
+  if (Flags().IsChanged() || partsMoved || (context && context->IsForceSave())) {
     std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
         new (std::nothrow) CEosDynamicMemoryStream(),
         [](CEosDynamicMemoryStream* s) { s->Destroy(); });
@@ -975,6 +1017,7 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
     const int encoding = subset == 1 ? DK_DECORATION_ZLIB : DK_DECORATION_SXC;
     if ((rc = context->ReplaceFile(PartLocation(), stream.get(), encoding)) != 0)
       return DKSiteCode(rc, XPLR_PED_FLUSH_STORE);
+    if (!context->IsSaveAs()) page->m_pPageRes = ListedPartLocs();
   }
   if (CXPLResourceCollection* resources = page->m_pOwnResources.get()) {
     if (auto* flush = dynamic_cast<IXPLPartFlush*>(resources->GetEditorObj())) {
@@ -1042,6 +1085,8 @@ CXPLPage* PageHolding(CXPLObject* object) {
 }
 
 }  // namespace
+
+CXPLPage* CXPLPageEditor::PageOfList(CXPLObject* list) { return PageHolding(list); }
 
 // Only pointers are looked up: a registered object is never reached through the registry.
 bool CXPLPageEditor::HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,

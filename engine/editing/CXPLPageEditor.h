@@ -17,6 +17,8 @@
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/XPLEditResult.h"
+#include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLGraphicRef.h"
@@ -29,7 +31,6 @@ class CXPLPage;
 class CXPLResource;
 class CXPLResourceCollection;
 class CXPLTemplatePage;
-class CXPLTimeLine;
 class IEosStream;
 
 /// What the page asks of its actions' and time line's editors when it is written.
@@ -43,14 +44,15 @@ class IXPLElementWriter {
 /// Page box kinds: 0 physical, 1 application, 2 content, 3 bleed.
 typedef int XEK_PAGEBOX_TYPE;
 
+/// The operations in their table's order.
 class IXEKPageEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKPageEditor() = default;
   virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
-  virtual CXPLActions* CreateActions() = 0;
+  virtual IXEKActions* CreateActions() = 0;
   virtual void RemoveActions() = 0;
-  virtual CXPLTimeLine* CreateTimeLine() = 0;
+  virtual IXEKTimeLine* CreateTimeLine() = 0;
   virtual void RemoveTimeLine() = 0;
   virtual long AddBodyGraphicRef(IXEKGraphicRef*& out) = 0;
   virtual long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, IXEKGraphicRef*& out) = 0;
@@ -60,17 +62,17 @@ class IXEKPageEditor {
   virtual long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID,
                                            IXEKGraphicRef*& out, IXEKGraphicRef* before) = 0;
   virtual long RemoveGraphicRefByID(long id, bool removeUnit) = 0;
+  virtual long DecomposeCGU(IXEKGraphicRef* ref, IXEKGraphicRef** out, unsigned capacity) = 0;
+  virtual IXEKGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) = 0;
   virtual long AddTemplatePage(CXPLTemplatePage* page) = 0;
   virtual long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) = 0;
   virtual long RemoveTemplatePageByIndex(unsigned int index) = 0;
   virtual void ClearTemplatePage() = 0;
   virtual long MoveTemplatePage(unsigned int from, unsigned int to) = 0;
-  virtual long Rotate(double degrees) = 0;
-  virtual void EndBatchUpdate() = 0;
-  virtual long DecomposeCGU(IXEKGraphicRef* ref, IXEKGraphicRef** out, unsigned capacity) = 0;
-  virtual IXEKGraphicRef* ComposeCGU(IXEKGraphicRef* const* refs, unsigned count) = 0;
   virtual long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) = 0;
   virtual long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) = 0;
+  virtual long Rotate(double degrees) = 0;
+  virtual void EndBatchUpdate() = 0;
 };
 
 class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, public IXPLPartFlush {
@@ -97,6 +99,11 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long RemoveTemplatePageByIndex(unsigned int index) override;
   void ClearTemplatePage() override;
   long MoveTemplatePage(unsigned int from, unsigned int to) override;
+  /// Whether the page names templates of its own, rather than those its place gives it.
+  bool NamesOwnTemplates() const;
+  /// A copy made within the source's book names the templates the source names of its own
+  /// (they are the book's); nothing when the source names none.
+  void TakeOwnTemplates(const CXPLPage* source);
 
   // The page's parts.
   /// The page's own collection, made in the page's folder when it has none; null without
@@ -104,8 +111,12 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   CXPLResourceCollection* CreatResourceCollection();
   /// Level 2, a resource collection, and content of one body layer holding one empty block.
   long CreateBlankPageContent();
+  /// The page's actions (made at level 2 when it has none); null without memory. Through the
+  /// interface, their IXEKActions.
   CXPLActions* CreateActions() override;
   void RemoveActions() override;
+  /// The page's time line, made when it has none; null without memory. Through the
+  /// interface, its IXEKTimeLine.
   CXPLTimeLine* CreateTimeLine() override;
   void RemoveTimeLine() override;
   /// Back to level 2 when the page was measured.
@@ -158,6 +169,9 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// since the last save or it, its own resource lists or one of their parts is registered; a
   /// committed save empties the registry and so clears the mark. Objects on no page of a
   /// document change nothing.
+  /// The page a resource list belongs to: the one it hangs under, or the one the document's
+  /// page table read it for. Null for the document's own list.
+  static CXPLPage* PageOfList(CXPLObject* list);
   static void SyncPageChangeMark(CXPLParserContext* context, CXPLObject* object,
                                  bool registered);
 
@@ -202,6 +216,8 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
   void AfterRefChange();
   long WriteArea(IEosXMLSAXWriter* writer, KTVF_VERSION version);
+  /// The resource parts the page XML names, absolute.
+  std::vector<CUnicodeString> ListedPartLocs();
   static bool HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,
                               CXPLDocument* doc);
 };

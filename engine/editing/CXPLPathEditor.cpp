@@ -352,6 +352,9 @@ long CXPLPathEditor::Finish(long rc, long site) {
 }
 
 long CXPLPathEditor::ClearData() {
+  // A path read from a book keeps its text until first used: converted now, so the next
+  // edit does not bring the cleared data back from it.
+  Path()->FullParsePathData();
   Path()->ClearData();
   return Finish(0, XPLR_PAED_CLEAR);
 }

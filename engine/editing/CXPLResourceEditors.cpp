@@ -13,6 +13,7 @@
 #include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
 #include "engine/editing/CXPLImageEditor.h"
+#include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
@@ -25,6 +26,7 @@
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontDownloader.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLImageFileCluster.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/text/CXPLText.h"
@@ -40,6 +42,7 @@
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -149,6 +152,19 @@ CXPLDocument* OwnerDocument(CXPLObject* part) {
   return nullptr;
 }
 
+// The local file a media unit's save stores (empty when none waits), or the code of the
+// read that fails: a file given that is gone by the save must fail it, or the unit is
+// written without its file, or with the one it had, and the save says all is well.
+long PendingMediaFile(CXPLMedia* media, CUnicodeString& file) {
+  file = media->GetTempFilePath();
+  if (!file.IsEmpty() || !media->m_file.HasEditor()) return 0;
+  auto* pending = dynamic_cast<CXPLContainerFileEditor*>(media->m_file.GetEditorObj());
+  if (!pending || !pending->IsModified() || !pending->HasPendingData()) return 0;
+  DKStreamPtr stream;
+  const long rc = pending->OpenPendingData(stream);
+  return rc == DKR_FAILED ? 0 : rc;
+}
+
 }  // namespace
 
 // ---- CXPLResourceEditor
@@ -186,8 +202,8 @@ IXEKBaseUnit* CXPLResourceEditor::AddBaseUnit(XEK_UNIT_TYPE type) {
   return added;
 }
 
-IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
-  CXPLBaseUnit* unit = nullptr;
+CXPLGraphicUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
+  CXPLGraphicUnit* unit = nullptr;
   switch (type) {
     case XEK_UNIT_TEXT: unit = new (std::nothrow) CXPLText(); break;
     case XEK_UNIT_PATH: {
@@ -206,20 +222,20 @@ IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
     case XEK_UNIT_PATTERN: unit = new (std::nothrow) CXPLPattern(); break;
     default: return nullptr;
   }
-  IXEKBaseUnit* added = Adopt(unit);
+  if (!Adopt(unit)) return nullptr;
   // A pattern without a cell, or a group without content, cannot be written; a failed
   // preparation still hands the unit out.
-  if (added && type == XEK_UNIT_PATTERN)
+  if (type == XEK_UNIT_PATTERN)
     if (auto* editor = dynamic_cast<CXPLPatternEditor*>(unit->GetEditorObj()))
       editor->InitEmptyPattern();
-  if (added && type == XEK_UNIT_COMPOSITEGRAPHICUNIT)
+  if (type == XEK_UNIT_COMPOSITEGRAPHICUNIT)
     if (auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj()))
       editor->InitEmptyCGU();
-  return added;
+  return unit;
 }
 
-IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {
-  CXPLBaseUnit* unit = nullptr;
+CXPLControl* CXPLResourceEditor::AddControl(int kind) {
+  CXPLControl* unit = nullptr;
   switch (kind) {
     case XEK_CONTROL_BUTTON: unit = new (std::nothrow) CXPLButton(); break;
     case XEK_CONTROL_IMAGEFIELD: unit = new (std::nothrow) CXPLImageField(); break;
@@ -230,7 +246,7 @@ IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {
     case XEK_CONTROL_LISTBOX: unit = new (std::nothrow) CXPLListBox(); break;
     default: return nullptr;  // a radio lives in its group, a rich text field is not made
   }
-  return Adopt(unit);
+  return Adopt(unit) ? unit : nullptr;
 }
 
 long CXPLResourceEditor::RemoveUnitByID(XEK_UNIT_TYPE type, long id) {
@@ -334,7 +350,7 @@ long CXPLSingleResourceFullEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
   std::vector<CUnicodeString> locs;
   try {
     unit->GetReferendedLocs(locs);
-    m_removedLocs.reserve(m_removedLocs.size() + locs.size());
+    ReserveMore(m_removedLocs, locs.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -589,7 +605,8 @@ long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit, KTVF_SUB
     case XEK_UNIT_AUDIO:
     case XEK_UNIT_VIDEO: {
       auto* media = static_cast<CXPLMedia*>(unit);
-      const CUnicodeString file = media->GetTempFilePath();
+      CUnicodeString file;
+      if ((rc = PendingMediaFile(media, file)) != 0) return DKSiteCode(rc, XPLR_RSED_FLUSH_MEDIA);
       std::vector<CUnicodeString> locs;
       unit->GetReferendedLocs(locs);
       if (file.IsEmpty() || locs.empty()) return 0;
@@ -667,14 +684,20 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     return XPLR_RSED_DEPS_NOCONTAINER;
   if (!context->IsSaveAs()) return 0;  // the data files are in the package already
   const bool upgrade = context->Version() <= kResV11 && version >= kResV12;
+  // Clusters written at 1.2 and later are of a newer form than a 1.1 or older reader takes.
+  const bool keepClusters = context->Version() <= kResV11 || version >= kResV12;
   CXPLUnitRegistry* registry = Part()->GetUnitRegistry();
   if (!registry) return 0;
   for (const auto& entry : registry->AllUnits()) {
     CXPLBaseUnit* unit = entry.second;
     if (!unit) continue;
     switch (unit->GetUnitType()) {
-      case XEK_UNIT_FONT:
+      case XEK_UNIT_FONT: {
+        // Data set since the read is in memory only: the unit flush stores it.
+        const __XPL_EMBEDDEDFONTINFO* info = static_cast<CXPLFont*>(unit)->m_pEmbeddedFont.get();
+        if (info && info->m_bDataSet) continue;
         break;
+      }
       case XEK_UNIT_IMAGE: {
         // Data still in a local file was never stored: the unit flush writes it.
         auto* image = static_cast<CXPLImage*>(unit);
@@ -690,9 +713,13 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
         break;
       }
       case XEK_UNIT_AUDIO:
-      case XEK_UNIT_VIDEO:
-        if (!static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty()) continue;
+      case XEK_UNIT_VIDEO: {
+        // A file given since the read is the unit flush's to store, or to fail on: the stored
+        // one is not the unit's any more.
+        CUnicodeString file;
+        if (PendingMediaFile(static_cast<CXPLMedia*>(unit), file) != 0 || !file.IsEmpty()) continue;
         break;
+      }
       case XEK_UNIT_IMAGEFILECLUSTER:
         if (upgrade) continue;
         break;
@@ -720,7 +747,14 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     const CUnicodeString& loc = locs.front();
     unsigned char* data = nullptr;
     long long length = 0;
-    long rc = context->ExtractFileToMemory(loc, data, length, false);
+    long rc = 0;
+    if (!keepClusters && unit->GetUnitType() == XEK_UNIT_IMAGEFILECLUSTER) {
+      unsigned size = 0;
+      rc = static_cast<CXPLImageFileCluster*>(unit)->GetIFCV1Data(data, size);
+      length = size;
+    } else {
+      rc = context->ExtractFileToMemory(loc, data, length, false);
+    }
     std::unique_ptr<unsigned char[]> held(data);
     if (rc != 0) return rc;
     if ((rc = context->ReplaceFile(loc, data, length, DK_DECORATION_ZLIB)) != 0) return rc;
@@ -791,7 +825,7 @@ long CXPLResourceCollectionFullEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM&
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
-long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, CXPLSingleResource*& out) {
+long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, IXEKResource*& out) {
   out = nullptr;
   CXPLResourceCollection* list = List();
   if (list->GetBaseLoc().IsEmpty()) return XPLR_RCED_INSERT_NOOWNER;
@@ -810,15 +844,24 @@ long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, CXPLSingle
   return 0;
 }
 
-long CXPLResourceCollectionFullEditor::AddResource(CXPLSingleResource*& out) {
+long CXPLResourceCollectionFullEditor::AddResource(IXEKResource*& out) {
   return InsertResource(List()->GetResourceCount(), out);
 }
 
 long CXPLResourceCollectionFullEditor::RemoveResourceByIndex(unsigned index) {
   if (index >= List()->GetResourceCount()) return DKR_INVALIDARG;
   long rc = RemoveResource(index);
-  if (rc == 0) OnChange();
-  return rc;
+  if (rc != 0) return rc;
+  OnChange();
+  // A list the document's page table read hangs under the document: the page whose XML
+  // names the parts must hear of it too, or the save keeps naming the part.
+  CXPLObject* parent = List()->GetParent();
+  if (!parent || parent->GetObjType() != XPL_OBJ_PAGE) {
+    if (CXPLPage* page = CXPLPageEditor::PageOfList(List())) {
+      if (auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj())) editor->OnChange();
+    }
+  }
+  return 0;
 }
 
 long CXPLResourceCollectionFullEditor::AddUnit(CXPLBaseUnit* unit, XPL_RES_EDITLVL_TYPE level,
@@ -828,7 +871,7 @@ long CXPLResourceCollectionFullEditor::AddUnit(CXPLBaseUnit* unit, XPL_RES_EDITL
   CXPLResourceCollection* list = List();
   long rc = 0;
   if (list->GetResourceCount() == 0) {
-    CXPLSingleResource* made = nullptr;
+    IXEKResource* made = nullptr;
     if ((rc = AddResource(made)) != 0) {
       delete unit;
       return DKSiteCode(rc, XPLR_RCED_ADD_RESOURCE);
@@ -915,6 +958,7 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
   if (!roads) return XPLR_RCED_COPY_NOROADMAP;
   long rc = 0;
   bool added = false;
+  std::vector<CXPLSingleResource*> copies;
   const unsigned count = source->GetResourceCount();
   // Every unit's id is collected before any unit moves, so a reference between units (a
   // pattern's cell to a later composite unit, a part to another part) finds its new id
@@ -988,6 +1032,19 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
     editor->OnCreate();
     context->RegisterChangedLoc(made);
     added = true;
+    copies.push_back(made);
+  }
+  // A group without a part of its own was bound, when its copy was read, to the source's
+  // units: with every unit moved under its new id, it binds to the copies.
+  for (CXPLSingleResource* made : copies) {
+    CXPLUnitRegistry::UnitMap* groups =
+        made->GetUnitRegistry() ? made->GetUnitRegistry()->GetBaseMap(XEK_UNIT_COMPOSITEGRAPHICUNIT)
+                                : nullptr;
+    for (const auto& entry : groups ? *groups : CXPLUnitRegistry::UnitMap()) {
+      auto* group = static_cast<CXPLCompositeGraphicUnit*>(entry.second);
+      if (group && group->m_strResourceLoc.IsEmpty() && group->GetContent())
+        group->GetContent()->UpdateGraphicUnits(made, &context->Logger());
+    }
   }
   if (added) OnChange();
   return rc;
@@ -1043,8 +1100,104 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
     rc = rc == DKR_OUTOFMEMORY ? rc : DKSiteCode(rc, XPLR_RCED_COPY_READ);
     return nullptr;
   }
+  if ((rc = XPLCarryPendingData(*part, *copy)) != 0) return nullptr;
   copy->m_strBaseLoc = XPLResBaseLoc(*copy);
   return copy;
+}
+
+namespace {
+
+// The pending data of one file reference of the source, handed to the copy's reference.
+long CarryFile(const CXPLContainerFile* from, CXPLContainerFile* to) {
+  return XPLCarryPendingFile(from, to);
+}
+
+// The files a unit's actions launch, operation by operation: the copy's actions are the
+// source's read back in the same order.
+long CarryActions(const CXPLGraphicUnit& from, CXPLGraphicUnit& to) {
+  const CXPLActions* source = from.GetActionsObj();
+  CXPLActions* copy = to.GetActionsObj();
+  if (!source || !copy) return 0;
+  for (size_t i = 0; i < source->m_pActions.size() && i < copy->m_pActions.size(); ++i) {
+    const CXPLAction* a = source->m_pActions[i].get();
+    CXPLAction* b = copy->m_pActions[i].get();
+    if (!a || !b) continue;
+    for (size_t k = 0; k < a->m_pOps.size() && k < b->m_pOps.size(); ++k) {
+      auto* launch = dynamic_cast<const CXPLLaunchActionOp*>(a->m_pOps[k].get());
+      auto* copied = dynamic_cast<CXPLLaunchActionOp*>(b->m_pOps[k].get());
+      if (launch && copied)
+        if (long rc = CarryFile(&launch->m_file, &copied->m_file)) return rc;
+    }
+  }
+  return 0;
+}
+
+long CarryUnit(const CXPLBaseUnit& from, CXPLBaseUnit& to) {
+  if (from.GetUnitType() != to.GetUnitType()) return 0;
+  auto* unit = dynamic_cast<const CXPLGraphicUnit*>(&from);
+  auto* copied = dynamic_cast<CXPLGraphicUnit*>(&to);
+  if (unit && copied)
+    if (long rc = CarryActions(*unit, *copied)) return rc;
+  switch (from.GetUnitType()) {
+    case XEK_UNIT_IMAGE: {
+      auto& source = static_cast<const CXPLImage&>(from);
+      auto& copy = static_cast<CXPLImage&>(to);
+      auto* file = dynamic_cast<const CXPLImageFileData*>(source.m_data.m_pData.get());
+      auto* copied = dynamic_cast<CXPLImageFileData*>(copy.m_data.m_pData.get());
+      if (file && copied) {
+        copied->SetTempDataFile(file->GetTempDataFile());
+        if (long rc = CarryFile(&file->m_file, &copied->m_file)) return rc;
+      }
+      return CarryFile(source.m_pSubstitution.get(), copy.m_pSubstitution.get());
+    }
+    case XEK_UNIT_AUDIO: {
+      auto& source = static_cast<const CXPLAudio&>(from);
+      auto& copy = static_cast<CXPLAudio&>(to);
+      if (long rc = CarryFile(source.m_pCustomFace.get(), copy.m_pCustomFace.get())) return rc;
+      return CarryFile(&source.m_file, &copy.m_file);
+    }
+    case XEK_UNIT_VIDEO:
+      return CarryFile(&static_cast<const CXPLVideo&>(from).m_file,
+                       &static_cast<CXPLVideo&>(to).m_file);
+    case XEK_UNIT_FONT: {
+      const __XPL_EMBEDDEDFONTINFO* info = static_cast<const CXPLFont&>(from).m_pEmbeddedFont.get();
+      __XPL_EMBEDDEDFONTINFO* copied = static_cast<CXPLFont&>(to).m_pEmbeddedFont.get();
+      if (!info || !copied || !info->m_bDataSet || !info->m_pData || !info->m_nDataSize) return 0;
+      copied->m_pData.reset(new (std::nothrow) unsigned char[info->m_nDataSize]);
+      if (!copied->m_pData) return DKR_OUTOFMEMORY;
+      std::memcpy(copied->m_pData.get(), info->m_pData.get(), info->m_nDataSize);
+      copied->m_nDataSize = info->m_nDataSize;
+      copied->m_bDataSet = true;
+      return 0;
+    }
+    case XEK_UNIT_COMPOSITEGRAPHICUNIT: {
+      auto& source = static_cast<const CXPLCompositeGraphicUnit&>(from);
+      auto& copy = static_cast<CXPLCompositeGraphicUnit&>(to);
+      if (long rc = CarryFile(source.m_pThumbnail.get(), copy.m_pThumbnail.get())) return rc;
+      if (long rc = CarryFile(source.m_pSubstitution.get(), copy.m_pSubstitution.get()))
+        return rc;
+      if (source.m_pMask && source.m_pMask->m_pAlphaArray && copy.m_pMask &&
+          copy.m_pMask->m_pAlphaArray)
+        return CarryFile(&source.m_pMask->m_pAlphaArray->m_file,
+                         &copy.m_pMask->m_pAlphaArray->m_file);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+long XPLCarryPendingData(CXPLSingleResource& source, CXPLSingleResource& copy) {
+  CXPLUnitRegistry* from = source.GetUnitRegistry();
+  CXPLUnitRegistry* to = copy.GetUnitRegistry();
+  if (!from || !to) return 0;
+  for (const auto& entry : from->AllUnits()) {
+    auto found = to->AllUnits().find(entry.first);
+    if (!entry.second || found == to->AllUnits().end() || !found->second) continue;
+    if (long rc = CarryUnit(*entry.second, *found->second)) return rc;
+  }
+  return 0;
 }
 
 void XPLRekeyUnitRegistry(CXPLSingleResource& part) {

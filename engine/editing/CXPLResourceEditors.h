@@ -13,6 +13,8 @@
 // those under the part's own base folder that no unit still names.
 #pragma once
 #include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/interactive/CXPLControls.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/resource/CXPLResourceEditor.h"
 
@@ -24,6 +26,9 @@ class CXPLFontDownloader;
 class IEosStream;
 class IEosXMLSAXWriter;
 class IXEKBaseUnit;
+class IXEKControl;
+class IXEKGraphicUnit;
+class IXEKResource;
 
 typedef int XPL_RES_EDITLVL_TYPE;  // 0: the unit's data files belong to this resource
 enum : int { XPL_RES_EDITLVL_OWN = 0, XPL_RES_EDITLVL_REGISTER = 1 };
@@ -76,10 +81,12 @@ class IXEKResourceEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKResourceEditor() = default;
-  /// The new unit, or null for a kind not made here or when it could not be added.
+  /// The new unit, or null for a kind not made here or when it could not be added: a base
+  /// unit as its IXEKBaseUnit, a graphic unit as its IXEKGraphicUnit, a control as its
+  /// IXEKControl.
   virtual IXEKBaseUnit* AddBaseUnit(XEK_UNIT_TYPE type) = 0;
-  virtual IXEKBaseUnit* AddGraphicUnit(XEK_UNIT_TYPE type) = 0;
-  virtual IXEKBaseUnit* AddControl(int kind) = 0;
+  virtual IXEKGraphicUnit* AddGraphicUnit(XEK_UNIT_TYPE type) = 0;
+  virtual IXEKControl* AddControl(int kind) = 0;
   /// 1 when removed; 0 when no part held it; XPLR_RSED_UNITINUSE while a reference holds it.
   virtual long RemoveUnitByID(XEK_UNIT_TYPE type, long id) = 0;
 };
@@ -88,8 +95,9 @@ class IXEKResourceEditor {
 class CXPLResourceEditor : public IXEKResourceEditor {
  public:
   IXEKBaseUnit* AddBaseUnit(XEK_UNIT_TYPE type) override;
-  IXEKBaseUnit* AddGraphicUnit(XEK_UNIT_TYPE type) override;
-  IXEKBaseUnit* AddControl(int kind) override;
+  // The units themselves; through the interface, their graphic unit and control parts.
+  CXPLGraphicUnit* AddGraphicUnit(XEK_UNIT_TYPE type) override;
+  CXPLControl* AddControl(int kind) override;
   long RemoveUnitByID(XEK_UNIT_TYPE type, long id) override;
 
   /// Takes the unit (destroyed on failure); out (may be null) gets the part it went into.
@@ -145,8 +153,9 @@ class CXPLSingleResourceFullEditor : public CXPLSingleResourceEditor,
   void RegularizeCollections();
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
-  /// Copies every unit's data file into the destination package (save-as); the first one
-  /// that cannot be read or stored ends it with its code.
+  /// Copies every unit's data file into the destination package (save-as), an image file
+  /// cluster of 1.2 or later in its version-1 form when the target is 1.1 or older; the first
+  /// one that cannot be read or stored ends it with its code.
   long SaveDependices(KTVF_SUBSET subset, KTVF_VERSION version);
 
   /// Graphic references that name the unit: the part's page's, or for a part of the
@@ -177,8 +186,8 @@ class IXEKResourceCollectionEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKResourceCollectionEditor() = default;
-  virtual long InsertResource(unsigned index, CXPLSingleResource*& out) = 0;
-  virtual long AddResource(CXPLSingleResource*& out) = 0;
+  virtual long InsertResource(unsigned index, IXEKResource*& out) = 0;
+  virtual long AddResource(IXEKResource*& out) = 0;
   virtual long RemoveResourceByIndex(unsigned index) = 0;
 };
 
@@ -195,8 +204,8 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
 
   /// A new empty part named by the road map; past the end appends.
-  long InsertResource(unsigned index, CXPLSingleResource*& out) override;
-  long AddResource(CXPLSingleResource*& out) override;
+  long InsertResource(unsigned index, IXEKResource*& out) override;
+  long AddResource(IXEKResource*& out) override;
   long RemoveResourceByIndex(unsigned index) override;
 
   /// Into the last part, made when there is none.
@@ -225,7 +234,12 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
 
 /// A new part holding copies of every unit of part (same location, context and parents, not
 /// yet in any list): written as a save writes it and read back, so nothing is shared with the
-/// source part, which keeps its units. Null with rc set when it cannot be made.
+/// source part, which keeps its units. What waits in memory for the next save (a local file or
+/// bytes given to a unit's file, font data) is what the copy holds too. Null with rc set when
+/// it cannot be made.
 std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc);
+/// Hands the pending data of source's units to the units of copy under the same ids: 0 or
+/// DKR_OUTOFMEMORY.
+long XPLCarryPendingData(CXPLSingleResource& source, CXPLSingleResource& copy);
 /// The part's registry keyed again by its units' ids (after a move renumbered them).
 void XPLRekeyUnitRegistry(CXPLSingleResource& part);

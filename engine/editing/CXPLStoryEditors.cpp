@@ -73,7 +73,7 @@ template <typename T, typename U>
 long InsertOwned(std::vector<std::unique_ptr<T>>& list, unsigned index, U* item) {
   // Room first: the list owns the item only once nothing can fail any more.
   try {
-    list.reserve(list.size() + 1);
+    ReserveMore(list, 1);
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }

@@ -98,7 +98,7 @@ long CXPLStructureRootEditor::AddStory(unsigned index, IXEKStory*& story) {
   CXPLStructureRoot* root = Root();
   auto& stories = root->m_pStories;
   try {
-    stories.reserve(stories.size() + 1);
+    ReserveMore(stories, 1);
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -337,35 +337,50 @@ IXEKPieceStyle* CXPLStyleTableEditor::GetStyleByIndex(unsigned index) {
 IXEKPieceStyle* CXPLStyleTableEditor::GetStyleByID(long id) { return Table()->GetStyleByID(id); }
 
 long CXPLStyleTableEditor::InsertPieceStyle(unsigned index, IXEKPieceStyle*& style) {
+  const bool wasEmpty = Table()->GetStyleCount() == 0;
   CXPLPieceStyle* made = nullptr;
   long rc = Table()->InsertPieceStyle(index, made);
   OnChange();
+  NoteEmptiness(wasEmpty);
   style = made;
   return rc;
 }
 
 long CXPLStyleTableEditor::AddPieceStyle(IXEKPieceStyle*& style) {
+  const bool wasEmpty = Table()->GetStyleCount() == 0;
   CXPLPieceStyle* made = nullptr;
   long rc = Table()->AddPieceStyle(made);
   OnChange();
+  NoteEmptiness(wasEmpty);
   style = made;
   return rc;
 }
 
 long CXPLStyleTableEditor::RemovePieceStyleByIndex(unsigned index) {
+  const bool wasEmpty = Table()->GetStyleCount() == 0;
   long rc = DropBuiltPieces();
   if (rc == 0) rc = Table()->RemovePieceStyle(index);
   if (rc != 0) return DKSiteCode(rc, XPLR_STE_REMOVE);
   OnChange();
+  NoteEmptiness(wasEmpty);
   return 0;
 }
 
 long CXPLStyleTableEditor::ClearPieceStyles() {
+  const bool wasEmpty = Table()->GetStyleCount() == 0;
   long rc = DropBuiltPieces();
   if (rc == 0) rc = Table()->ClearPieceStyles();
   if (rc != 0) return DKSiteCode(rc, XPLR_STE_CLEAR);
   OnChange();
+  NoteEmptiness(wasEmpty);
   return 0;
+}
+
+void CXPLStyleTableEditor::NoteEmptiness(bool wasEmpty) {
+  if (wasEmpty == (Table()->GetStyleCount() == 0)) return;
+  auto* root = dynamic_cast<CXPLStructureRoot*>(Table()->GetParent());
+  if (root && root->GetMode() == DK_STRUCTURE_STORED)
+    if (CXPLEditorObject* editor = root->GetEditorObj()) editor->OnChange();
 }
 
 long CXPLStyleTableEditor::DropBuiltPieces() {
@@ -386,8 +401,9 @@ long CXPLStyleTableEditor::Copy(CXPLStyleTable* source) {
   CXPLIDBase* ids = context && context->GetMaxUnitID() != 0
                         ? context->InitBase(context->GetMaxUnitID())
                         : nullptr;
+  const bool wasEmpty = table->GetStyleCount() == 0;
   try {
-    table->m_pStyles.reserve(table->m_pStyles.size() + source->m_pStyles.size());
+    ReserveMore(table->m_pStyles, source->m_pStyles.size());
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   }
@@ -403,6 +419,7 @@ long CXPLStyleTableEditor::Copy(CXPLStyleTable* source) {
   }
   table->SortStyles();
   OnChange();
+  NoteEmptiness(wasEmpty);
   return 0;
 }
 

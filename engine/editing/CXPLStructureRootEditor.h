@@ -119,4 +119,8 @@ class CXPLStyleTableEditor : public CXPLPartEditorObject, public IXEKStyleTableE
   CXPLStyleTable* Table() const;
   /// Drops the root's display pieces, which point at the styles; 0 or DKR_FAILED.
   long DropBuiltPieces();
+  /// The structure part names its table only while the table holds styles (an empty one is
+  /// not written): when an edit empties the table or fills it again, the root is changed too,
+  /// so the next save writes the structure naming the table, or no longer naming it.
+  void NoteEmptiness(bool wasEmpty);
 };

@@ -14,7 +14,7 @@ CXPLTemplatePage* CXPLTemplatePageEditor::TemplatePage() const {
 void* CXPLTemplatePageEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKTemplatePageEditor) return static_cast<IXEKTemplatePageEditor*>(this);
   if (id == XEK_IID_IXEKTemplatePage)
-    return GetTarget() ? static_cast<CXPLObject*>(TemplatePage()) : nullptr;
+    return GetTarget() ? static_cast<IXEKTemplatePage*>(TemplatePage()) : nullptr;
   return CXPLBaseUnitEditor::QueryInterface(id);
 }
 

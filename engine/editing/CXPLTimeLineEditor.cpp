@@ -9,7 +9,7 @@
 void* CXPLTimeLineEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKTimeLineEditor) return static_cast<IXEKTimeLineEditor*>(this);
   if (id == XEK_IID_IXEKTimeLine)
-    return GetTarget() ? static_cast<CXPLObject*>(TimeLine()) : nullptr;
+    return GetTarget() ? static_cast<IXEKTimeLine*>(TimeLine()) : nullptr;
   return CXPLBaseUnitEditor::QueryInterface(id);
 }
 
@@ -82,7 +82,7 @@ std::unique_ptr<CXPLBaseAnimationOp> TlCopyOp(const CXPLBaseAnimationOp& op) {
       copy = std::move(motion);
       break;
     }
-    default: copy.reset(new (std::nothrow) CXPLBaseAnimationOp()); break;
+    default: return nullptr;  // no operation of another kind is ever made
   }
   if (!copy) return nullptr;
   if (auto* attr = dynamic_cast<CXPLAttrAnimationOp*>(copy.get()))
@@ -134,7 +134,7 @@ long CXPLTimeLineEditor::Copy(CXPLTimeLine* source, const __XPLPAGEMOVEPARAM& pa
     std::vector<std::unique_ptr<CXPLAnimation>> made;
     try {
       made.reserve(source->m_pAnimations.size());
-      line->m_pAnimations.reserve(line->m_pAnimations.size() + source->m_pAnimations.size());
+      ReserveMore(line->m_pAnimations, source->m_pAnimations.size());
     } catch (const std::bad_alloc&) {
       return DKR_OUTOFMEMORY;
     }

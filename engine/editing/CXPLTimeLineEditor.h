@@ -20,8 +20,8 @@ class IXEKTimeLineEditor {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKTimeLineEditor() = default;
-  virtual CXPLAnimation* AddAnimation() = 0;
-  virtual CXPLAnimation* InsertAnimation(unsigned index) = 0;
+  virtual IXEKAnimation* AddAnimation() = 0;
+  virtual IXEKAnimation* InsertAnimation(unsigned index) = 0;
   virtual long RemoveAnimationByIndex(unsigned index) = 0;
   virtual long MoveAnimation(unsigned from, unsigned to) = 0;
 };
@@ -40,6 +40,7 @@ class CXPLTimeLineEditor : public CXPLBaseUnitEditor,
   void OnChange(XPL_MODIFY_TYPE kind) override;
   void OnChildChange(CXPLObject* child, XPL_MODIFY_TYPE kind) override;
 
+  // Through the interface the new animation comes as its IXEKAnimation.
   CXPLAnimation* AddAnimation() override;
   /// A new animation (no targets, trigger 0: not writable until set) before the one at
   /// index, or appended for an index not below the count; null without memory.

@@ -17,9 +17,12 @@
 #include "engine/epub/CEPKBook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 
 namespace {
+
+std::atomic<long long> g_recordLookupSteps{0};
 
 const wchar_t kActionHead[] = L"ePub2KTVF://";
 constexpr size_t kActionHeadLength = sizeof(kActionHead) / sizeof(kActionHead[0]) - 1;
@@ -261,12 +264,15 @@ long CEPKChapter::GetFlowPosInfo(const wchar_t* link, __EKPARSEFLOWPOSINFO& info
 
 // ---- Giving pages back
 
+long long CEPKChapter::RecordLookupSteps() { return g_recordLookupSteps.load(); }
+
 __EKPAGEDATA* CEPKChapter::FindRecord(const CXPLObject* page) {
   if (!page) return nullptr;
-  for (const std::unique_ptr<__EKPAGEDATA>& record : m_pages) {
-    if (record->page == page) return record.get();
-  }
-  return nullptr;
+  // By the page object: a chapter of a hundred thousand pages is turned through page by
+  // page, and each page is given back once.
+  g_recordLookupSteps.fetch_add(1, std::memory_order_relaxed);
+  auto it = m_recordOfPage.find(page);
+  return it == m_recordOfPage.end() ? nullptr : it->second;
 }
 
 void CEPKChapter::AutoReleasePage(CXPLObject* page) {
@@ -336,6 +342,7 @@ void CEPKChapter::ReleaseLayoutData() {
     record.resourceEditor = nullptr;
   }
   m_pages.clear();  // nodes and placed graphs go with their records
+  m_recordOfPage.clear();
   m_lKnownPages = 0;
   m_nUseCounter = 0;
   CEKLayoutProcessor::ClearCrossPageGraphs(m_crossPageGraphs);

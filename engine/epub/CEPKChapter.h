@@ -14,6 +14,7 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CEPKBook;
@@ -140,6 +141,9 @@ class CEPKChapter {
   long GetLivePageCount() const;
   /// Pages given back but still held over from a layout release, waiting for AutoReleasePage.
   long GetOrphanPageCount() const { return static_cast<long>(m_orphans.size()); }
+  /// Page records compared while looking up pages given back, in all chapters since the
+  /// process started (the growth checks count them).
+  static long long RecordLookupSteps();
   unsigned GetUseCounter() const { return m_nUseCounter; }
 
  protected:
@@ -176,6 +180,7 @@ class CEPKChapter {
   long m_lState = EK_CHAPTER_NOTLAID;
   long m_lKnownPages = 0;
   std::vector<std::unique_ptr<__EKPAGEDATA>> m_pages;  // page n at n - 1
+  std::unordered_map<const CXPLObject*, __EKPAGEDATA*> m_recordOfPage;  // records with a page
   __DK_BOX m_pageBox{0, 0, 0, 0};  // document units
   __EKCROSSPAGEGRAPHS m_crossPageGraphs;
   std::list<__EKPAGEDATA*> m_releaseList;  // records in m_pages

@@ -72,6 +72,7 @@ void CEPKChapter::TryToBuildPage(__EKPAGEDATA& record) {
   CXPLObject* made = nullptr;
   if (docEditor->InsertPage(doc->GetPageCount() + 1, nullptr, made) != 0 || !made) return;
   record.page = made;
+  m_recordOfPage[made] = &record;
   auto* page = dynamic_cast<CXPLPage*>(made);
   auto* pageEditor = EditorOf<CXPLPageEditor>(page);
   if (!page || !pageEditor) return;
@@ -122,6 +123,7 @@ CXPLObject* CEPKChapter::GetOrCreatePage(long n) {
 
 void CEPKChapter::DeletePage(__EKPAGEDATA& record) {
   CXPLObject* object = record.page;
+  m_recordOfPage.erase(object);
   record.page = nullptr;
   record.blockEditor = nullptr;
   record.resourceEditor = nullptr;

@@ -280,26 +280,84 @@ enum : int {
   XPL_ANIMOP_COLOR = 3,
 };
 
-/// What every animation operation has: timing, repetition and values.
-class CXPLBaseAnimationOp : public CXPLObject {
+/// What a reader sees of any animation operation. The value texts are null when empty.
+class IXEKBaseAnimationOp {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKBaseAnimationOp() = default;
+  /// XPL_ANIMOP_*.
+  virtual int GetAnimOpType() const = 0;
+  virtual const wchar_t* GetFrom() const = 0;
+  virtual const wchar_t* GetTo() const = 0;
+  virtual const wchar_t* GetBy() const = 0;
+  virtual DK_CLOCKTIME GetBegin() const = 0;
+  virtual DK_CLOCKTIME GetEnd() const = 0;
+  virtual DK_CLOCKTIME GetDuration() const = 0;
+  virtual DK_REPEATCOUNT GetRepeatCount() const = 0;
+  virtual DK_CLOCKTIME GetRepeatDuration() const = 0;
+  virtual DK_ANIMFILL_TYPE GetFill() const = 0;
+  virtual DK_ANIMADDITIVE_TYPE GetAdditive() const = 0;
+  virtual DK_ANIMACCUM_TYPE GetAccumulate() const = 0;
+};
+
+/// The attribute an operation of one attribute animates: its code (0 when the text names
+/// none of the kind's codes) and the text itself (null when empty). The simple, set and
+/// colour operations each answer one of these under their own read id.
+class IXEKSimpleAnimationOp {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKSimpleAnimationOp() = default;
+  virtual int GetAttrName() const = 0;
+  virtual const wchar_t* GetRawAttrName() const = 0;
+};
+
+class IXEKSetAnimationOp {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKSetAnimationOp() = default;
+  virtual int GetAttrName() const = 0;
+  virtual const wchar_t* GetRawAttrName() const = 0;
+};
+
+class IXEKMotionAnimationOp {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKMotionAnimationOp() = default;
+  /// Null when empty.
+  virtual const wchar_t* GetPath() const = 0;
+  virtual DK_MOTIONANIMROTATE_TYPE GetRotateType() const = 0;
+  /// Degrees, as stored.
+  virtual double GetRotateAngle() const = 0;
+};
+
+class IXEKColorAnimationOp {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKColorAnimationOp() = default;
+  virtual int GetAttrName() const = 0;
+  virtual const wchar_t* GetRawAttrName() const = 0;
+};
+
+/// What every animation operation has: timing, repetition and values. Only its kinds are
+/// made (the parser knows no plain operation).
+class CXPLBaseAnimationOp : public CXPLObject, public IXEKBaseAnimationOp {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_BASEANIMATIONOP; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKBaseAnimationOp, XEK_IID_IXEKBaseAnimationOpEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKBaseAnimationOp, XEK_IID_IXEKBaseAnimationOp,
+                            XEK_IID_IXEKBaseAnimationOpEditor)
 
-  /// XPL_ANIMOP_*; a plain operation has no kind (-1) and animates nothing.
-  virtual int GetAnimOpType() const { return -1; }
-  /// The value texts, null when empty.
-  const wchar_t* GetFrom() const { return TextOrNull(m_strFrom); }
-  const wchar_t* GetTo() const { return TextOrNull(m_strTo); }
-  const wchar_t* GetBy() const { return TextOrNull(m_strBy); }
-  DK_CLOCKTIME GetBegin() const { return m_begin; }
-  DK_CLOCKTIME GetEnd() const { return m_end; }
-  DK_CLOCKTIME GetDuration() const { return m_duration; }
-  DK_REPEATCOUNT GetRepeatCount() const { return m_repeatCount; }
-  DK_CLOCKTIME GetRepeatDuration() const { return m_repeatDuration; }
-  DK_ANIMFILL_TYPE GetFill() const { return m_nFill; }
-  DK_ANIMADDITIVE_TYPE GetAdditive() const { return m_nAdditive; }
-  DK_ANIMACCUM_TYPE GetAccumulate() const { return m_nAccumulate; }
+  int GetAnimOpType() const override = 0;
+  const wchar_t* GetFrom() const override { return TextOrNull(m_strFrom); }
+  const wchar_t* GetTo() const override { return TextOrNull(m_strTo); }
+  const wchar_t* GetBy() const override { return TextOrNull(m_strBy); }
+  DK_CLOCKTIME GetBegin() const override { return m_begin; }
+  DK_CLOCKTIME GetEnd() const override { return m_end; }
+  DK_CLOCKTIME GetDuration() const override { return m_duration; }
+  DK_REPEATCOUNT GetRepeatCount() const override { return m_repeatCount; }
+  DK_CLOCKTIME GetRepeatDuration() const override { return m_repeatDuration; }
+  DK_ANIMFILL_TYPE GetFill() const override { return m_nFill; }
+  DK_ANIMADDITIVE_TYPE GetAdditive() const override { return m_nAdditive; }
+  DK_ANIMACCUM_TYPE GetAccumulate() const override { return m_nAccumulate; }
 
   DK_CLOCKTIME m_begin;
   DK_CLOCKTIME m_end;
@@ -330,61 +388,90 @@ class CXPLAttrAnimationOp : public CXPLBaseAnimationOp {
   CUnicodeString m_strAttrName;
 };
 
+// The kind's read interface over the shared attribute name.
+#define XPL_ATTR_ANIMOP_READ                                                         \
+  int GetAttrName() const override { return CXPLAttrAnimationOp::GetAttrName(); }    \
+  const wchar_t* GetRawAttrName() const override {                                   \
+    return CXPLAttrAnimationOp::GetRawAttrName();                                    \
+  }
+
 /// Animates an attribute between values.
-class CXPLSimpleAnimationOp : public CXPLAttrAnimationOp {
+class CXPLSimpleAnimationOp : public CXPLAttrAnimationOp, public IXEKSimpleAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSimpleAnimationOp,
-                        XEK_IID_IXEKSimpleAnimationOpEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLAttrAnimationOp, IXEKSimpleAnimationOp,
+                            XEK_IID_IXEKSimpleAnimationOp, XEK_IID_IXEKSimpleAnimationOpEditor)
   int GetAnimOpType() const override { return XPL_ANIMOP_SIMPLE; }
+  XPL_ATTR_ANIMOP_READ
 };
 
 /// Sets an attribute for a time.
-class CXPLSetAnimationOp : public CXPLAttrAnimationOp {
+class CXPLSetAnimationOp : public CXPLAttrAnimationOp, public IXEKSetAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSetAnimationOp,
-                        XEK_IID_IXEKSetAnimationOpEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLAttrAnimationOp, IXEKSetAnimationOp, XEK_IID_IXEKSetAnimationOp,
+                            XEK_IID_IXEKSetAnimationOpEditor)
   int GetAnimOpType() const override { return XPL_ANIMOP_SET; }
+  XPL_ATTR_ANIMOP_READ
 };
 
 /// Animates a colour.
-class CXPLColorAnimationOp : public CXPLAttrAnimationOp {
+class CXPLColorAnimationOp : public CXPLAttrAnimationOp, public IXEKColorAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKColorAnimationOp,
-                        XEK_IID_IXEKColorAnimationOpEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLAttrAnimationOp, IXEKColorAnimationOp,
+                            XEK_IID_IXEKColorAnimationOp, XEK_IID_IXEKColorAnimationOpEditor)
   int GetAnimOpType() const override { return XPL_ANIMOP_COLOR; }
+  XPL_ATTR_ANIMOP_READ
 };
 
+#undef XPL_ATTR_ANIMOP_READ
+
 /// Moves a unit along a path.
-class CXPLMotionAnimationOp : public CXPLBaseAnimationOp {
+class CXPLMotionAnimationOp : public CXPLBaseAnimationOp, public IXEKMotionAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLBaseAnimationOp, XEK_IID_IXEKMotionAnimationOp,
-                        XEK_IID_IXEKMotionAnimationOpEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLBaseAnimationOp, IXEKMotionAnimationOp,
+                            XEK_IID_IXEKMotionAnimationOp, XEK_IID_IXEKMotionAnimationOpEditor)
   int GetAnimOpType() const override { return XPL_ANIMOP_MOTION; }
-  const wchar_t* GetPath() const { return TextOrNull(m_strPath); }
-  DK_MOTIONANIMROTATE_TYPE GetRotateType() const { return m_nRotate; }
-  /// Degrees, as written.
-  double GetRotateAngle() const { return m_dOrigin; }
+  const wchar_t* GetPath() const override { return TextOrNull(m_strPath); }
+  DK_MOTIONANIMROTATE_TYPE GetRotateType() const override { return m_nRotate; }
+  double GetRotateAngle() const override { return m_dOrigin; }
 
   CUnicodeString m_strPath;
   double m_dOrigin = 0;                  // "RotateAngle", degrees
   DK_MOTIONANIMROTATE_TYPE m_nRotate = 3;  // fixed angle unless the file says otherwise
 };
 
+/// What a reader sees of an animation: the references it animates, its trigger and its
+/// operations (each answered as its IXEKBaseAnimationOp).
+class IXEKAnimation {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKAnimation() = default;
+  /// 0 without an id list.
+  virtual unsigned GetRefIDCount() const = 0;
+  /// 0 past the end.
+  virtual long GetRefIDByIndex(unsigned index) const = 0;
+  virtual DK_ANIMTRIGGER_TYPE GetTrigger() const = 0;
+  virtual unsigned GetAnimationOpCount() const = 0;
+  /// Null past the end or for an empty entry.
+  virtual IXEKBaseAnimationOp* GetAnimationOpByIndex(unsigned index) const = 0;
+};
+
 /// One animation of a page: what triggers it, the units it moves and its operations.
-class CXPLAnimation : public CXPLObject {
+class CXPLAnimation : public CXPLObject, public IXEKAnimation {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ANIMATION; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAnimation, XEK_IID_IXEKAnimationEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLObject, IXEKAnimation, XEK_IID_IXEKAnimation,
+                            XEK_IID_IXEKAnimationEditor)
 
-  unsigned GetRefIDCount() const {
+  unsigned GetRefIDCount() const override {
     return m_pRefIDs ? static_cast<unsigned>(m_pRefIDs->size()) : 0;
   }
-  /// 0 past the end.
-  long GetRefIDByIndex(unsigned i) const { return i < GetRefIDCount() ? (*m_pRefIDs)[i] : 0; }
-  DK_ANIMTRIGGER_TYPE GetTrigger() const { return m_nTrigger; }
-  unsigned GetAnimationOpCount() const { return static_cast<unsigned>(m_pOps.size()); }
-  /// Null past the end.
-  CXPLBaseAnimationOp* GetAnimationOpByIndex(unsigned i) const {
+  long GetRefIDByIndex(unsigned i) const override {
+    return i < GetRefIDCount() ? (*m_pRefIDs)[i] : 0;
+  }
+  DK_ANIMTRIGGER_TYPE GetTrigger() const override { return m_nTrigger; }
+  unsigned GetAnimationOpCount() const override { return static_cast<unsigned>(m_pOps.size()); }
+  /// The operation object; null past the end.
+  CXPLBaseAnimationOp* GetAnimationOpByIndex(unsigned i) const override {
     return i < GetAnimationOpCount() ? m_pOps[i].get() : nullptr;
   }
 
@@ -400,6 +487,26 @@ struct __XEK_TIMELINESEGINFO {
   bool endIndefinite = false;
 };
 
+/// What a client learns of a page's time line: its animations, its segments and how long
+/// they run. The range queries build the time nodes first.
+class IXEKTimeLine {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKTimeLine() = default;
+  virtual unsigned GetAnimationCount() const = 0;
+  /// Null past the end or for an empty entry.
+  virtual IXEKAnimation* GetAnimationByIndex(unsigned index) const = 0;
+  virtual unsigned GetSegmentCount() = 0;
+  /// 0 with the segment, 5 past the end.
+  virtual long GetSegmentInfo(unsigned index, __XEK_TIMELINESEGINFO& info) = 0;
+  /// From the first operation of the first animation to the last one of the last animation:
+  /// 0, or DKR_FAILED when either has no node.
+  virtual long GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) = 0;
+  /// The same over one animation of this time line; DKR_INVALIDARG for null.
+  virtual long GetAnimationTimeRange(IXEKAnimation* animation, __DK_ANIMRENDERINFO& from,
+                                     __DK_ANIMRENDERINFO& to) = 0;
+};
+
 /// The animations of a page, turned into time nodes grouped in segments. A segment has a
 /// clock of its own starting at 0; the first starts by itself unless its first animation
 /// waits for a click, every further one starts on a click. The time line keeps no clock: the
@@ -408,7 +515,7 @@ struct __XEK_TIMELINESEGINFO {
 /// Nodes are built on first use and rebuilt after an edit (SetDirty). Between SetCurrentTime
 /// and Restore the animated attributes hold their values for that time. Used by the thread
 /// that renders the page, never by two at once.
-class CXPLTimeLine : public CXPLBaseUnit {
+class CXPLTimeLine : public CXPLBaseUnit, public IXEKTimeLine {
  public:
   struct SegInfo {
     int32_t startsOnClick = 0;
@@ -421,22 +528,23 @@ class CXPLTimeLine : public CXPLBaseUnit {
   CXPLTimeLine(const CXPLTimeLine&) = delete;
   CXPLTimeLine& operator=(const CXPLTimeLine&) = delete;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TIMELINE; }
-  XPL_ANSWER_INTERFACES(CXPLBaseUnit, XEK_IID_IXEKTimeLine, XEK_IID_IXEKTimeLineEditor)
+  XPL_ANSWER_READ_INTERFACE(CXPLBaseUnit, IXEKTimeLine, XEK_IID_IXEKTimeLine,
+                            XEK_IID_IXEKTimeLineEditor)
 
-  unsigned GetAnimationCount() const { return static_cast<unsigned>(m_pAnimations.size()); }
-  /// Null past the end.
-  CXPLAnimation* GetAnimationByIndex(unsigned i) const {
+  unsigned GetAnimationCount() const override {
+    return static_cast<unsigned>(m_pAnimations.size());
+  }
+  /// The animation object; null past the end.
+  CXPLAnimation* GetAnimationByIndex(unsigned i) const override {
     return i < GetAnimationCount() ? m_pAnimations[i].get() : nullptr;
   }
-  unsigned GetSegmentCount();
-  /// 0 with the segment, 5 past the end.
-  long GetSegmentInfo(unsigned index, __XEK_TIMELINESEGINFO& info);
-  /// From the first operation of the first animation to the last one of the last animation:
-  /// 0, or DKR_FAILED when either has no node.
-  long GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to);
-  /// The same over one animation; DKR_INVALIDARG for null.
-  long GetAnimationTimeRange(const CXPLAnimation* animation, __DK_ANIMRENDERINFO& from,
-                             __DK_ANIMRENDERINFO& to);
+  unsigned GetSegmentCount() override;
+  long GetSegmentInfo(unsigned index, __XEK_TIMELINESEGINFO& info) override;
+  long GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) override;
+  /// An animation that is not one of this time line's ranges nothing (DKR_FAILED, its
+  /// operations have no node here).
+  long GetAnimationTimeRange(IXEKAnimation* animation, __DK_ANIMRENDERINFO& from,
+                             __DK_ANIMRENDERINFO& to) override;
   /// Where the first operation's first node begins and where the nodes up to the last
   /// operation's first node end (segment and time; the mode is left as found): 0, or DKR_FAILED
   /// for a null operation or one without nodes. Uses the nodes as built (no Init).

@@ -269,14 +269,20 @@ long CXPLTimeLine::GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& 
   return GetAnimationOpTimeRange(first, last, from, to);
 }
 
-long CXPLTimeLine::GetAnimationTimeRange(const CXPLAnimation* animation,
-                                         __DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) {
+long CXPLTimeLine::GetAnimationTimeRange(IXEKAnimation* animation, __DK_ANIMRENDERINFO& from,
+                                         __DK_ANIMRENDERINFO& to) {
   if (!animation) return DKR_INVALIDARG;
   Init();
   const unsigned n = animation->GetAnimationOpCount();
   if (n == 0) return DKR_FAILED;
-  return GetAnimationOpTimeRange(animation->GetAnimationOpByIndex(0),
-                                 animation->GetAnimationOpByIndex(n - 1), from, to);
+  // The nodes know the operation objects behind the interfaces.
+  auto object = [](IXEKBaseAnimationOp* op) {
+    return op ? dynamic_cast<CXPLBaseAnimationOp*>(
+                    static_cast<CXPLObject*>(op->QueryInterface(XEK_IID_OBJECT)))
+              : nullptr;
+  };
+  return GetAnimationOpTimeRange(object(animation->GetAnimationOpByIndex(0)),
+                                 object(animation->GetAnimationOpByIndex(n - 1)), from, to);
 }
 
 // ---- What the page reaches the time line by

@@ -433,6 +433,16 @@ struct CEosZPRContainer::SaveRun {
   bool copyBack = false;
   bool switchedToDest = false;      // saved blocks read from dest now
   std::unique_ptr<CEosEntryBlock> rewritten;
+  // A rewrite: the header as it was, and what the package takes once the file is in place.
+  struct Rewrite {
+    bool armed = false;
+    bool written = false;
+    bool taken = false;  // the package's blocks are the rewritten one now
+    int32_t counter = 0;
+    int32_t revisions = 0;
+    int64_t firstBlock = 0;
+    int storedWidth = 0;
+  } rewrite;
   // An append or merge into the package itself: what it held where the save may write, put
   // back by a failed save while undo.armed.
   struct Undo {
@@ -455,6 +465,17 @@ long CEosZPRContainer::DoSaveAs(const wchar_t* path, bool incremental, bool merg
   if (rc == 0) rc = incremental ? WriteIncremental(run, merge) : WriteRewrite(run);
   if (rc == 0 && run.dest->Flush() != 0) rc = DKR_ZPR_CANNOTWRITE;
   if (rc == 0 && run.sideFile) rc = MoveSideFileIntoPlace(run);
+  if (rc == 0 && run.rewrite.written) {
+    // Only now does the rewritten block stand for the package: a rewrite that fails before
+    // leaves the blocks read from the package as they were, to save again.
+    for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
+    m_blocks.clear();
+    if (run.rewritten) m_blocks.push_back(run.rewritten.release());
+    m_nNextGroup = run.rewrite.counter + 1;
+    m_linearizeCounters.clear();
+    m_nCurrentGroup = -1;
+    run.rewrite.taken = true;
+  }
   if (rc == 0) rc = AdoptSavedPackage(run);
   if (rc != 0) RollBackSave(run);
   if (run.memoryTemp.stream) DestroyRecord(run.memoryTemp);
@@ -613,6 +634,10 @@ long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
 // Full rewrite: one block holding the current content of every live path.
 long CEosZPRContainer::WriteRewrite(SaveRun& run) {
   IEosStream* dest = run.dest;
+  run.rewrite.armed = true;
+  run.rewrite.revisions = m_pHeader->revisionCount;
+  run.rewrite.firstBlock = m_pHeader->firstEntryBlockPos;
+  run.rewrite.storedWidth = m_pHeader->storedOffsetWidth;
   long rc = m_pHeader->Save(dest);
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_REWRITE_HEADER);
   if (m_blocks.empty())
@@ -641,12 +666,8 @@ long CEosZPRContainer::WriteRewrite(SaveRun& run) {
     if ((rc = m_pHeader->SaveModify(dest, 1, run.rewritten->DstBlockPos())) != 0)
       return DKSiteCode(rc, DKR_ZPR_REWRITE_LINK);
   }
-  for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
-  m_blocks.clear();
-  if (run.rewritten) m_blocks.push_back(run.rewritten.release());
-  m_nNextGroup = counter + 1;
-  m_linearizeCounters.clear();
-  m_nCurrentGroup = -1;
+  run.rewrite.counter = counter;
+  run.rewrite.written = true;
   return 0;
 }
 
@@ -711,6 +732,11 @@ long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
 // A failed save leaves the old package: blocks read from it again, and the side file not yet
 // renamed is destroyed with its half-written bytes.
 void CEosZPRContainer::RollBackSave(SaveRun& run) {
+  if (run.rewrite.armed && !run.rewrite.taken) {
+    m_pHeader->revisionCount = run.rewrite.revisions;
+    m_pHeader->firstEntryBlockPos = run.rewrite.firstBlock;
+    m_pHeader->storedOffsetWidth = run.rewrite.storedWidth;
+  }
   if (run.undo.armed) {
     IEosStream* package = m_package.get();
     for (const auto& [block, next] : run.undo.links) block->ModifyNextField(next);

@@ -197,7 +197,7 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
       return nullptr;
     }
     const std::vector<unsigned char>* out = nullptr;
-    long rc = info.compression != 1 ? DKR_IFC_INFLATE : 0;
+    long rc = info.compression != 1 ? static_cast<long>(DKR_IFC_INFLATE) : 0L;
     if (rc == 0) {
       try {
         rc = Inflate(info.data, info.length, out);

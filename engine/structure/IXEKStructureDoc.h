@@ -86,8 +86,19 @@ class IXEKStructureDoc {
   virtual long FindTextInParagraph(const __XEK_SEARCHOPTION& option, __DK_FLOWPOSITION& position,
                                    const __XEK_FLOWSEARCHRESULT*& results, unsigned& count) = 0;
   virtual void FreeFindTextResult(const __XEK_FLOWSEARCHRESULT* results, unsigned count) = 0;
+  // HTML export and page pictures: each array handed out goes back through its own Free
+  // (null ignored); picture data is freed with the C library's free.
+  virtual long GetPageAsHTML(unsigned pageNum, wchar_t*& html) = 0;
+  virtual long GetImageDataByID(unsigned pageNum, long objectId, double zoom,
+                                __DKFILEINFO& info) = 0;
+  virtual void FreePageHTML(wchar_t* html) = 0;
   virtual long GetAllSectionInfo(__DK_STRUCTSECTIONINFO*& records, unsigned& count) = 0;
   virtual void FreeSectionInfo(__DK_STRUCTSECTIONINFO* records) = 0;
+  virtual long GetSectionAsHTML(unsigned sectionIndex, wchar_t*& html) = 0;
+  virtual void FreeSectionHTML(wchar_t* html) = 0;
+  virtual long GetRangeAsHTML(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                              wchar_t*& html) = 0;
+  virtual void FreeRangeHTML(wchar_t* html) = 0;
   virtual bool GetTextDelimiterOption() const = 0;
   /// A changed value drops every displayed form of the flow, which is rebuilt on next use.
   virtual void SetTextDelimiterOption(bool option) = 0;
@@ -98,17 +109,6 @@ class IXEKStructureDoc {
   /// Reads the whole structure first; null when that fails or out of range.
   virtual IXEKStory* GetStoryByIndex(unsigned index) = 0;
   virtual IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos) = 0;
-  // HTML export and page pictures: each array handed out goes back through its own Free
-  // (null ignored); picture data is freed with the C library's free.
-  virtual long GetPageAsHTML(unsigned pageNum, wchar_t*& html) = 0;
-  virtual void FreePageHTML(wchar_t* html) = 0;
-  virtual long GetSectionAsHTML(unsigned sectionIndex, wchar_t*& html) = 0;
-  virtual void FreeSectionHTML(wchar_t* html) = 0;
-  virtual long GetRangeAsHTML(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
-                              wchar_t*& html) = 0;
-  virtual void FreeRangeHTML(wchar_t* html) = 0;
-  virtual long GetImageDataByID(unsigned pageNum, long objectId, double zoom,
-                                __DKFILEINFO& info) = 0;
 };
 
 class IXEKSectionComponent {

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "iphone/App/DemoTourSupport.h"
 #include "iphone/Classes/QXClassInfoCell.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
 #include "iphone/Classes/QXMainControl.h"
@@ -27,52 +28,11 @@
 #include "platform/ui/widgets/segmentedcontrol.h"
 
 using namespace qx::ui;
+using namespace demotour;
 
 namespace {
 
 constexpr double kLoadSeconds = 10;
-
-void Collect(View* v, const std::function<void(View*)>& each) {
-  if (!v || !UITestDriver::isVisible(v)) return;
-  each(v);
-  for (const ViewPtr& s : v->subviews()) Collect(s.get(), each);
-}
-
-template <class T>
-T* FindVisible(View* root) {
-  T* found = nullptr;
-  Collect(root, [&](View* v) {
-    if (!found) found = dynamic_cast<T*>(v);
-  });
-  return found;
-}
-
-// A tab navigation's root screen when it is a T.
-template <class T>
-T* RootOf(NavigationController* nav) {
-  return nav && !nav->viewControllers().empty() ? dynamic_cast<T*>(nav->viewControllers()[0].get()) : nullptr;
-}
-
-// The number a badge inside `button` shows; -1 without one.
-int BadgeOf(View* button) {
-  int badge = -1;
-  Collect(button, [&](View* v) {
-    auto* l = dynamic_cast<Label*>(v);
-    if (!l || l->text().empty() || badge >= 0) return;
-    if (std::all_of(l->text().begin(), l->text().end(), [](char c) { return c >= '0' && c <= '9'; }))
-      badge = std::stoi(l->text());
-  });
-  return badge;
-}
-
-// The texts shown in and below `v`, joined.
-std::string TextsOf(View* v) {
-  std::string text;
-  Collect(v, [&](View* s) {
-    if (!s->displayText().empty()) text += (text.empty() ? "" : " ") + s->displayText();
-  });
-  return text;
-}
 
 // Every text shown in the first row of the first visible table: what a column lists.
 std::string FirstRowText(View* root) {
@@ -101,7 +61,8 @@ int DemoTour::VisibleRows(View* root) {
 }
 
 std::string DemoTour::EmptyText(View* root) {
-  const std::string texts[] = {qx::LocalizedString("nodata"), qx::LocalizedString("您还没有加入任何培训班")};
+  const std::string texts[] = {qx::LocalizedString("nodata"), qx::LocalizedString("您还没有加入任何培训班"),
+                               qx::LocalizedString("saysomething")};
   std::string found;
   Collect(root, [&](View* v) {
     if (!found.empty()) return;
@@ -162,6 +123,14 @@ void DemoTour::Run() {
   Columns(tabs_.newsNavigationController.get(), "news");
   LibraryNotice();
   Groups();
+  Comments();
+  ClassInformation();
+  LibrarySearch();
+  Titles();
+  SignIn();
+  Practice();
+  ExamHandIn();
+  SurveyAnswer();
   if (before) tabs_.setSelectedViewController(before);
   UITestDriver::advance(0.5);
 }
@@ -173,19 +142,7 @@ void DemoTour::HomeShortcuts() {
   auto* home = RootOf<QXGetRecommendControl>(nav);
   if (!home) return Fail("no home tab");
   tabs_.setSelectedViewController(nav);
-  // The home tab redraws its panel whenever it shows again: look it up afresh each time.
-  auto buttonAt = [home](int column, int row) -> View* {
-    UITestDriver::waitUntil([home] { return home->isDataLoad(); }, kLoadSeconds);
-    UITestDriver::advance(1);
-    for (const ViewPtr& v : home->scrollView()->subviews()) {
-      int buttons = 0;
-      for (const ViewPtr& s : v->subviews()) buttons += dynamic_cast<Button*>(s.get()) != nullptr;
-      if (buttons != 8) continue;
-      for (const ViewPtr& s : v->subviews())
-        if (s->frame().x() == 20 + 80 * column && s->frame().y() == 13 + 70 * row) return s.get();
-    }
-    return nullptr;
-  };
+  auto buttonAt = [this](int column, int row) { return HomeShortcut(column, row); };
   struct Shortcut {
     const char* name;
     int column, row;

@@ -1,7 +1,8 @@
-// DemoTour: the screens behind the main frame's badges and shortcuts, visited once by the
-// headless run as a person would tap them: each list must show content ("tour FAILED: " in
-// the log otherwise), a badge's screen must list as many items as the badge promised, and
-// columns of one tab must not all show the same list.
+// DemoTour: the screens behind the main frame's badges, shortcuts and lists, visited once by
+// the headless run as a person would tap them: each list must show content ("tour FAILED: "
+// in the log otherwise), a badge's screen must list as many items as the badge promised,
+// columns of one tab must not all show the same list, and what a person does there (an exam
+// or a survey handed in, a comment written, a sign-in, a search) must show its outcome.
 #pragma once
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@ class NavigationController;
 class View;
 class ViewController;
 }  // namespace qx::ui
+class QXExamControl;
+class QXExamInfoControl;
 class QXMainControl;
 
 class DemoTour {
@@ -41,6 +44,26 @@ class DemoTour {
   void OpenFirstRow(qx::ui::NavigationController* nav, qx::ui::View* list, const std::string& name);
   void LibraryNotice();
   void Groups();
+  // What a person does beyond looking (DemoTour_tasks.cpp).
+  void ExamHandIn();
+  void Practice();
+  void Comments();
+  void ClassInformation();
+  void LibrarySearch();
+  void Titles();
+  void SignIn();
+  void SurveyAnswer();
+
+  /// The home tab's shortcut in that column and row, once the tab has its data; null when none.
+  qx::ui::View* HomeShortcut(int column, int row);
+  QXExamControl* OpenExamTab();
+  /// Taps `target`, noting where a tap that would miss it goes.
+  void Tap(qx::ui::View* target, const std::string& what);
+  /// Waits for an alert, takes its picture and taps its button; false when none came.
+  bool AnswerAlert(const std::string& name, int button);
+  void CloseGuide(QXExamInfoControl* paper, const std::string& name);
+  void Click(qx::ui::View* target);
+  void ChooseOption(QXExamInfoControl* paper, int row, const std::string& name);
 
   /// Waits for `nav`'s top screen to list something, takes its picture and checks it against
   /// `badge` (-1: no badge, at least one row).

@@ -17,7 +17,7 @@
 //   endpoint answers on the same host at --cms-port.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
 //
-//        quorbel --window [--device iphone5|iphone4|ipad] [--scale N] [--screenshot-dir DIR]
+//        quorbel --window [--device iphone5|iphone4|ipad|ipad1] [--scale N] [--screenshot-dir DIR]
 //                [--center URL] [--data-root DIR] [--library URL --cms-port N]
 //   The application in a desktop window for a person to use: the mouse is the finger, the
 //   wheel scrolls, Escape goes back, F12 saves the screen as PNG; closing the window leaves
@@ -122,7 +122,10 @@ bool PointSettingsAt(const std::string& center) {
     doc.RootElement()->LinkEndChild(e);
   }
   e->SetAttribute("value", center.c_str());
-  if (!doc.SaveFile(path.c_str())) return false;
+  // Beside and renamed, every step checked: the settings file is not cut by a full disk.
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  if (!qx::WriteFileAtomically(path, printer.CStr(), 0600)) return false;
   s->Load();
   return true;
 }
@@ -759,7 +762,7 @@ int Usage() {
                "usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]\n"
                "               [--user NAME] [--password PASS] [--sms CODE]\n"
                "               [--library URL --cms-port N]\n"
-               "       quorbel --window [--device iphone5|iphone4|ipad] [--scale N]\n"
+               "       quorbel --window [--device iphone5|iphone4|ipad|ipad1] [--scale N]\n"
                "               [--screenshot-dir DIR] [--center URL] [--data-root DIR]\n"
                "               [--library URL --cms-port N]\n");
   return 2;
@@ -801,11 +804,32 @@ bool DeploymentFromEnvironment() {
   return true;
 }
 
+// The devices the window plays: each one's screen and the machine identifier it reports (the
+// first iPad holds a smaller page in memory than the pads after it).
+struct WindowDevice {
+  const char* option;
+  bool pad;
+  bool tall;
+  const char* machine;
+};
+const WindowDevice kWindowDevices[] = {
+    {"iphone5", false, true, "iPhone5,2"},
+    {"iphone4", false, false, "iPhone3,1"},
+    {"ipad", true, false, "iPad2,1"},
+    {"ipad1", true, false, "iPad1,1"},
+};
+const WindowDevice* FindWindowDevice(const std::string& option) {
+  for (const WindowDevice& d : kWindowDevices)
+    if (option == d.option) return &d;
+  return nullptr;
+}
+
 // The application on a desktop window until the user closes it.
 int RunWindow(const Options& o) {
   qx::RunLoop::Main().BindToCurrentThread();
+  const WindowDevice& device = *FindWindowDevice(o.device);
   DesktopScreen::Options so;
-  so.points = o.device == "ipad" ? Size(768, 1024) : Size(320, o.device == "iphone4" ? 480 : 568);
+  so.points = device.pad ? Size(768, 1024) : Size(320, device.tall ? 568 : 480);
   so.scale = o.scale;
   so.screenshotDir = o.screenshotDir;
   std::string error;
@@ -814,8 +838,9 @@ int RunWindow(const Options& o) {
     std::fprintf(stderr, "quorbel: %s\n", error.c_str());
     return 1;
   }
-  if (o.device == "ipad") Screen::useTablet(screen->scale());
-  else Screen::usePhone(o.device != "iphone4", screen->scale());
+  if (device.pad) Screen::useTablet(screen->scale());
+  else Screen::usePhone(device.tall, screen->scale());
+  Device::setMachine(device.machine);
   Device::setSystemVersion("7.1");
   if (!o.center.empty() && !PointSettingsAt(o.center)) {
     std::fprintf(stderr, "quorbel: cannot point the settings at %s\n", o.center.c_str());
@@ -874,7 +899,7 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (o.window) {
-    if ((o.device != "iphone5" && o.device != "iphone4" && o.device != "ipad") || o.scale < 0 ||
+    if (!FindWindowDevice(o.device) || o.scale < 0 ||
         o.scale > 4 || o.screenshotDir.empty())
       return Usage();
   } else if (o.out.empty() || (o.pass != "first" && o.pass != "second")) {

@@ -1,6 +1,8 @@
 // EAGLView: frames arrive on the player loop's thread while layout and painting run on the
 // main thread, so the copy is made outside the lock into a spare buffer and only the swap
-// happens under it; the painter holds the lock while it reads the pixels it paints.
+// happens under it; the painter holds the lock while it reads the pixels it paints. Nothing
+// else on the main loop says that a frame came, so each frame asks for a repaint there; while
+// one request waits, later frames ride on it.
 #include "iphone/Classes/EAGLView.h"
 
 #include <cairo.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "libs/tools/qxlogger.h"
+#include "platform/foundation/runloop.h"
 
 using qx::ui::Rect;
 
@@ -45,11 +48,22 @@ bool EAGLView::drawView() {
     copy.swap(spare_);
   }
   copy.assign(drawData_, drawData_ + size_t(w) * size_t(h) * 2);
-  std::lock_guard<std::mutex> lock(mu_);
-  frame_.swap(copy);
-  spare_.swap(copy);  // the frame just replaced becomes the next spare
-  frameWidth_ = w;
-  frameHeight_ = h;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    frame_.swap(copy);
+    spare_.swap(copy);  // the frame just replaced becomes the next spare
+    frameWidth_ = w;
+    frameHeight_ = h;
+  }
+  if (!repaintAsked_.exchange(true)) {
+    std::weak_ptr<View> weak = weak_from_this();
+    qx::RunLoop::Main().Post([weak] {
+      if (std::shared_ptr<View> v = weak.lock()) {
+        static_cast<EAGLView*>(v.get())->repaintAsked_ = false;
+        v->setNeedsDisplay();
+      }
+    });
+  }
   return true;
 }
 

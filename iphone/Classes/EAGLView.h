@@ -2,6 +2,7 @@
 // own thread (drawView); the view keeps a copy of the latest and paints it on the main thread,
 // scaled to fit its bounds with the frame's aspect kept, on black.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -33,7 +34,8 @@ class EAGLView : public qx::ui::View {
   int drawWidth() const { return drawWidth_; }
   int drawHeight() const { return drawHeight_; }
 
-  /// Any thread: copies the frame set above as the one to show. A frame over
+  /// Any thread: copies the frame set above as the one to show, and asks the main loop for a
+  /// repaint (one request stands for every frame until it has run). A frame over
   /// kMaxFrameSide on a side, or without pixels, is not taken (false).
   bool drawView();
   /// Main thread: the size of the latest frame taken, 0 × 0 before the first.
@@ -50,4 +52,5 @@ class EAGLView : public qx::ui::View {
   std::vector<unsigned char> frame_;
   int frameWidth_ = 0, frameHeight_ = 0;
   std::vector<unsigned char> spare_;  // the buffer the next copy goes into
+  std::atomic<bool> repaintAsked_{false};  // a repaint request is on the main loop
 };

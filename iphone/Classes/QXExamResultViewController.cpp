@@ -92,7 +92,7 @@ void QXExamResultViewController::viewDidLoad() {
   nLastTime = number("duration") * 60;
   nCurindex = number("index");
 
-  // The ranking and main buttons take the introduction page's actions once it has them.
+  // The ranking and main buttons take the introduction page's actions.
   auto rankBox = View::make<View>(Rect(0, 0, 45, 44));
   rankBox->setBackgroundColor(Color::clear());
   rankButton = View::make<Button>(Rect(0, 0, 45, 44));
@@ -100,6 +100,7 @@ void QXExamResultViewController::viewDidLoad() {
   rankButton->setTitleColor(Color::rgb255(200, 20, 46));
   rankButton->setTitleColor(Color::lightGray(), StateHighlighted);
   rankButton->setHidden(number("sortes") == -1);
+  rankButton->addTarget(this, TouchUpInside, [this](Control& c) { gotoRank(&c); });
   rankBox->addSubview(rankButton);
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(rankBox));
 
@@ -172,6 +173,7 @@ void QXExamResultViewController::viewDidLoad() {
   start->setTitle(mainButtonText());
   start->setTitleColor(Color::whiteColor());
   start->setTitleColor(Color::rgb255(162, 241, 146), StateDisabled);
+  start->addTarget(this, TouchUpInside, [this](Control& c) { startBtnPressed(&c); });
   mScrollView->addSubview(start);
 
   auto bottomImage = View::make<ImageView>(Rect(ringX - 117.5, 162 - 117.5, 235, 235));

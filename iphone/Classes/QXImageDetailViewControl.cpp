@@ -8,6 +8,12 @@ void QXImageDetailViewControl::viewWillAppear(bool animated) {
   previewView_ = View::make<QXImagePreviewView>();
   previewView_->setDelegate(this);
   view()->addSubview(previewView_);
+  // A desktop's back key closes the picture as a tap on it does.
+  view()->setKeyHandler([this](Key k) {
+    if (k != Key::Escape) return false;
+    didTapPreviewView();
+    return true;
+  });
   if (isURL_)
     previewView_->initImageWithURL(imageURL_, thumbURL_);
   else

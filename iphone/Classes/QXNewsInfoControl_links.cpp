@@ -72,8 +72,7 @@ bool QXNewsInfoControl::shouldStartLoadWithRequest(WebView& wv, const std::strin
   if (scheme != "rvq") return true;
   // The page shown, not the link, says where the link comes from.
   QXUrl page{QXString(wv.url().c_str())};
-  const std::string learning = qx::AsciiLower(QXNetConnMgr::Instance()->LearningHost());
-  if (!learning.empty() && page.Parse() && qx::AsciiLower(page.Host().Utf8()) == learning &&
+  if (page.Parse() && QXNetConnMgr::Instance()->IsLearningServer(page) &&
       (page.Scheme().Utf8() == "http" || page.Scheme().Utf8() == "https")) {
     openItemLink(url);
   } else {

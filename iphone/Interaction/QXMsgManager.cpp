@@ -12,6 +12,7 @@
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgPackageUtils.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/account/qxfileupload.h"
 #include "libs/business_model/qxhandler.h"
@@ -249,6 +250,7 @@ void QXMsgManager::sendXmppMessage(const qx::xmpp::Message& xmpp) {
 void QXMsgManager::HandOver(const qx::xmpp::Message& xmpp) {
   phase_ = Phase::kHandedOver;
   sentId_ = xmpp.id;
+  sentTo_ = qx::xmpp::Address::Parse(xmpp.to).bare;
   sentId_ = xmppStream->sendMessage(xmpp);
 }
 
@@ -290,6 +292,13 @@ void QXMsgManager::xmppStreamDidSendMessage(const std::string& id) {
 
 void QXMsgManager::xmppStreamDidFailToSendMessage(const std::string& id) {
   if (phase_ == Phase::kHandedOver && id == sentId_) executeXmppBlock(kFailed);
+}
+
+void QXMsgManager::xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) {
+  // Usually ahead of the acknowledgement: the server bounces as it handles the message.
+  if (phase_ == Phase::kHandedOver && message.type == "error" && message.id == sentId_ &&
+      message.from.bare == sentTo_)
+    executeXmppBlock(kFailed);
 }
 
 void QXMsgManager::xmppStreamDetached() {
@@ -405,10 +414,14 @@ void QXMsgManager::setButtton(const std::shared_ptr<qx::ui::Button>& button, con
     button->setImage(cached, qx::ui::StateNormal);
     return;
   }
+  // A person's picture, asked for again by every build of a row (heights included): fetched
+  // once through the shared loader, whose failures stand for the session.
   std::weak_ptr<qx::ui::Button> weak = button;
-  downloadImageWithUrl(url, [weak](const qx::ui::ImagePtr& image) {
-    if (auto b = weak.lock()) b->setImage(image, qx::ui::StateNormal);
-  });
+  QXImageLoader::Shared().Download(url, [weak, url](qx::ui::ImagePtr image) {
+    if (!image) return;
+    if (qx::ui::ImagePtr decoded = cachedImage(url))
+      if (auto b = weak.lock()) b->setImage(decoded, qx::ui::StateNormal);
+  }, true);
 }
 
 void QXMsgManager::downloadImageWithUrl(const std::string& url, ImageBlock success, NoneBlock failure) {

@@ -117,6 +117,8 @@ class QXMsgManager : public IMXmppStreamDelegate,
   // IMXmppStreamDelegate
   void xmppStreamDidSendMessage(const std::string& id) override;
   void xmppStreamDidFailToSendMessage(const std::string& id) override;
+  /// An error answering the message handed over: the server took it and bounced it.
+  void xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) override;
   void xmppStreamDetached() override;
   // IMGetImageListener
   void OnFinish(void* userData, int result, int id) override;
@@ -133,6 +135,7 @@ class QXMsgManager : public IMXmppStreamDelegate,
 
   Phase phase_ = Phase::kIdle;
   std::string sentId_;       // the stanza handed over
+  std::string sentTo_;       // its addressee, bare: the only one whose error bounces it
   unsigned uploadJob_ = 0;   // the queue's id of our upload
   bool uploadPending_ = false;
   unsigned connectToken_ = 0;  // a connect waiter counts only while this is unchanged

@@ -128,6 +128,8 @@ bool QXXmppHandler::connect() {
   s.jid = settings->GetXMPPJid();
   s.password = settings->GetXMPPPwd();
   if (s.jid.empty() || s.password.empty()) return false;
+  s.resource = kResource;
+  jid_ = s.jid + "/" + s.resource;
   s.caFile = *settings->GetXMPPCaFile() ? settings->GetXMPPCaFile() : caFile_;
   s.connectTimeout = connectTimeout_;
   s.reconnectDelay = reconnectDelay_;

@@ -94,6 +94,8 @@ class QXXmppHandler : private qx::xmpp::Listener {
   static QXXmppHandler* applicationHandler();
 
   XMPPStream& xmppStream() { return stream_; }
+  /// The full JID of the last attempt: the settings' JID with the resource "ios".
+  const std::string& jid() const { return jid_; }
   State state() const { return state_; }
   qx::xmpp::Error lastError() const { return lastError_; }
   /// Attempts started since creation, reconnects included (tests).
@@ -110,6 +112,7 @@ class QXXmppHandler : private qx::xmpp::Listener {
   void setLocalNoticeSink(qx::LocalNoticeSink* sink) { noticeSink_ = sink; }
 
   static constexpr int kDefaultPort = 5222;
+  static constexpr const char* kResource = "ios";
 
  private:
   // qx::xmpp::Listener
@@ -132,6 +135,7 @@ class QXXmppHandler : private qx::xmpp::Listener {
   qx::xmpp::Error lastError_ = qx::xmpp::Error::kNone;
   std::vector<Block> successWaiters_, failureWaiters_;
   std::string caFile_;
+  std::string jid_;
   double connectTimeout_ = 30, reconnectDelay_ = 2, reconnectInterval_ = 20;
   std::vector<std::string> priorityDomains_;
   qx::LocalNoticeSink* noticeSink_ = nullptr;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the e-book library's pictures: the theme bundle "redStyle.bundle" (bar buttons, bar
 backgrounds, the small red button, check boxes), the default book cover (a baseline JPEG
-written here) and its highlight, and the help overlay's pages for both screen heights.
+written here) and its highlight, and the help overlay's pages for both screen heights (each
+a sketch of one library screen with what to do there, set by pango-view in the app's CJK
+font, WenQuanYi Micro Hei).
 Deterministic: the same script always writes the same bytes. Run it again after a change:
 
     python3 iphone/Resources/library_images.py
@@ -9,6 +11,8 @@ Deterministic: the same script always writes the same bytes. Run it again after 
 import math
 import os
 import struct
+import subprocess
+import tempfile
 
 from widgets_images import Canvas, circle, polyline, ring, rrect, segment, triangle
 
@@ -105,22 +109,132 @@ def cover_highlight():
     save_plain("defaultBookHightline", c)
 
 
+TEXT_FONT = "WenQuanYi Micro Hei"
+
+
+def text(c, words, x, top, width, size, color, align="left", bold=False):
+    """Sets words in the app's CJK font at size points, wrapped to width points, its first
+    line's top at top; returns the height it took, in points."""
+    from home_images import png_alpha  # the caption reader of the home tab's pictures
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "text.png")
+        subprocess.run(["pango-view", "--no-display", "--text=" + words,
+                        "--font=%s %s%dpx" % (TEXT_FONT, "Bold " if bold else "", size * SCALE),
+                        "--dpi=72", "--width=%d" % (width * SCALE), "--wrap=char", "--align=" + align,
+                        "--margin=0", "--background=transparent", "--foreground=#000000",
+                        "--hinting=none", "--antialias=gray", "-o", out], check=True)
+        w, h, rows = png_alpha(out)
+    x0, y0 = int(x * SCALE), int(top * SCALE)
+    if align == "center":
+        x0 += (int(width * SCALE) - w) // 2
+    elif align == "right":
+        x0 += int(width * SCALE) - w
+    for y, row in enumerate(rows):
+        for px, a in enumerate(row):
+            if a and 0 <= x0 + px < c.w and 0 <= y0 + y < c.h:
+                c.blend(x0 + px, y0 + y, color, a / 255.0)
+    return h / SCALE
+
+
+TABS = ["书架", "教材", "推荐", "书城", "公告"]
+COVERS = [(52, 120, 200), (150, 70, 180), (204, 15, 48), (40, 150, 90), (230, 126, 34)]
+
+
+def mock_tabs(c, top, chosen):
+    """The library's row of five segments with the chosen one red and underlined."""
+    fill(c, 20, top, 280, 36, WHITE)
+    for i, name in enumerate(TABS):
+        text(c, name, 20 + i * 56, top + 9, 56, 13, RED if i == chosen else DARK, "center")
+    if chosen >= 0:
+        fill(c, 26 + chosen * 56, top + 33, 44, 2, RED)
+
+
+def mock_rows(c, top, count, button):
+    """Book rows: a cover, a title and a byline, and the red "下载" button when asked."""
+    for row in range(count):
+        y = top + row * 62
+        fill(c, 20, y, 280, 62, WHITE)
+        fill(c, 32, y + 8, 34, 46, COVERS[row % len(COVERS)])
+        fill(c, 78, y + 14, 110 - 20 * (row % 2), 9, DARK)
+        fill(c, 78, y + 34, 70, 7, GREY)
+        if button:
+            c.paint(ring(rrect(238, y + 20, 50, 24, 5), 1.2), RED)
+            text(c, "下载", 238, y + 24, 50, 11, RED, "center")
+        fill(c, 32, y + 61, 256, 1, PAPER)
+
+
+def mock_shelf(c, top):
+    """The bookshelf's grid of covers with their titles."""
+    fill(c, 20, top, 280, 200, WHITE)
+    for i in range(6):
+        x, y = 38 + (i % 3) * 88, top + 14 + (i // 3) * 94
+        fill(c, x, y, 56, 70, COVERS[i % len(COVERS)])
+        fill(c, x + 6, y + 78, 44, 6, GREY)
+
+
+def mock_groups(c, top):
+    """Resource groups: tiles of a name over a stack of covers."""
+    fill(c, 20, top, 280, 200, WHITE)
+    for i in range(4):
+        x, y = 36 + (i % 2) * 134, top + 14 + (i // 2) * 94
+        fill(c, x, y, 114, 80, PAPER)
+        for k in range(3):
+            fill(c, x + 10 + k * 32, y + 10, 26, 36, COVERS[(i + k) % len(COVERS)])
+        fill(c, x + 10, y + 58, 60, 8, DARK)
+
+
+def mock_page(c, top):
+    """A page being read, with the reading tool bar shown at its foot."""
+    fill(c, 20, top, 280, 230, (250, 244, 228))
+    for line in range(9):
+        fill(c, 36, top + 16 + line * 18, 248 - (60 if line % 4 == 3 else 0), 7, (120, 110, 96))
+    fill(c, 100, top + 70, 90, 9, (255, 214, 64), 0.7)
+    fill(c, 20, top + 186, 280, 44, (72, 52, 36))
+    for k in range(5):
+        fill(c, 40 + k * 54, top + 198, 22, 20, (236, 226, 206))
+
+
+def mock_notices(c, top):
+    """The announcements panel: its two rows."""
+    fill(c, 20, top, 280, 120, WHITE)
+    for row, name in enumerate(("使用帮助", "公告通知")):
+        text(c, name, 36, top + 18 + row * 56, 200, 15, DARK)
+        fill(c, 36, top + 56 + row * 56, 248, 1, PAPER)
+
+
+# Each page: the picture of the screen it tells about, and what to do there.
+HELP = [
+    ("欢迎使用图书馆", lambda c, t: (mock_tabs(c, t, 1), mock_rows(c, t + 40, 2, True)),
+     "顶部的五个栏目是图书馆的入口：书架、教材、推荐、书城和公告。左右滑动翻看帮助。"),
+    ("书架", lambda c, t: mock_shelf(c, t),
+     "下载过的图书都在书架上，点封面就开始阅读；可以排序、分组，或编辑后删除。"),
+    ("教材", lambda c, t: mock_rows(c, t, 3, True),
+     "单位指定的学习教材。点「下载」把书放进书架，点封面或书名查看图书详情。"),
+    ("推荐", lambda c, t: mock_rows(c, t, 3, False),
+     "图书馆新近推荐的图书。下拉刷新，拉到底部看更多。右上角的放大镜按书名或作者搜索。"),
+    ("书城", lambda c, t: mock_groups(c, t),
+     "按资源分组浏览全部馆藏，点一个分组看它的图书。"),
+    ("阅读", lambda c, t: mock_page(c, t),
+     "点书页中间打开工具栏：目录与书签、字号、亮度。长按文字可以划线、写笔记或搜索。"),
+    ("公告", lambda c, t: mock_notices(c, t),
+     "公告通知和这份帮助都在「公告」里。点击本页关闭帮助。"),
+]
+
+
 def help_pages():
     for prefix, height in (("iPhoneHelpPic", 460), ("iPhone5HelpPic", 548)):
-        for i in range(7):
+        for i, (title, picture, words) in enumerate(HELP):
             c = Canvas(320, height)
             fill(c, 0, 0, 320, height, PAPER)
-            fill(c, 0, 0, 320, 44, RED)
-            fill(c, 20, 70, 280, height - 170, WHITE)
-            for row in range(4):
-                top = 90 + row * 60
-                fill(c, 36, top, 36, 48, GREY)
-                fill(c, 84, top + 6, 180 - 30 * ((row + i) % 3), 10, DARK)
-                fill(c, 84, top + 26, 120, 8, GREY)
-            for dot in range(7):
+            text(c, "使用帮助", 20, 14, 200, 13, GREY)
+            text(c, "%d / %d" % (i + 1, len(HELP)), 220, 14, 80, 13, GREY, "right")
+            text(c, title, 20, 40, 280, 22, RED, bold=True)
+            said = text(c, words, 20, 78, 280, 15, DARK)
+            picture(c, 78 + said + 18)
+            for dot in range(len(HELP)):
                 color = RED if dot == i else GREY
-                c.paint(circle(124 + dot * 12, height - 60, 4), color,
-                        bbox=(118 + dot * 12, height - 66, 130 + dot * 12, height - 54))
+                c.paint(circle(124 + dot * 12, height - 40, 4), color,
+                        bbox=(118 + dot * 12, height - 46, 130 + dot * 12, height - 34))
             save_plain(prefix + str(i), c)
 
 

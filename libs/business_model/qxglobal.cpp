@@ -229,10 +229,7 @@ std::string QXGlobal::UrlWithSessionId(const char* url) {
   QXString sid;
   if (HasQueryParam(url, "sid") || !TheOne()->GetSessionID(sid) || sid.IsEmpty()) return out;
   QXUrl parsed{QXString(url)};
-  if (!parsed.Parse()) return out;
-  const std::string host = qx::AsciiLower(parsed.Host().Utf8());
-  const std::string learning = QXNetConnMgr::Instance()->LearningHost();
-  if (learning.empty() || host != learning) return out;
+  if (!parsed.Parse() || !QXNetConnMgr::Instance()->IsLearningServer(parsed)) return out;
   std::string fragment;  // stays last, or the parameter would never reach the server
   size_t hash = out.find('#');
   if (hash != std::string::npos) {

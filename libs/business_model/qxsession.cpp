@@ -119,8 +119,7 @@ void QXSession::Command() {
     base = settings->GetCenterServerUrl();
   } else {
     base = settings->GetServerUrl();
-    QXUrl url{QXString(base.c_str())};
-    if (url.Parse()) QXNetConnMgr::Instance()->SetLearningHost(url.Host().Utf8());
+    QXNetConnMgr::Instance()->SetLearningServer(base);
     QXString s;
     if (QXGlobal::TheOne()->GetSessionID(s)) {
       sid = s.Utf8();

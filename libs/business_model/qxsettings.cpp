@@ -232,18 +232,19 @@ bool QXSettings::LoadFile(const std::string& path, const char* const* order, boo
     }
   }
   if (clearSecret && !m_name.empty()) {
-    // An older file kept the secrets in the clear: move them to the keychain, blank the file.
+    // An older file kept the secrets in the clear: each one the keychain takes is blanked in
+    // the file; one it refuses stays there (never lost) until a later load or save moves it.
     qx::Keychain& kc = qx::Keychain::Default();
     std::string key = AccountKey(m_customer, m_name);
-    bool kept = (m_pass.empty() || kc.Set(kServicePass, key, m_pass) == qx::Keychain::kOk) &&
-                (m_cer.empty() || kc.Set(kServiceCer, key, m_cer) == qx::Keychain::kOk);
-    if (kept) {
-      SetValue(root, "pass", std::string());
-      SetValue(root, "cer", std::string());
-      if (!SaveDoc(path, doc))
-        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: cannot blank secrets in %s",
-              path.c_str());
-    }
+    const bool passMoved = m_pass.empty() || kc.Set(kServicePass, key, m_pass) == qx::Keychain::kOk;
+    const bool cerMoved = m_cer.empty() || kc.Set(kServiceCer, key, m_cer) == qx::Keychain::kOk;
+    if (passMoved) SetValue(root, "pass", std::string());
+    if (cerMoved) SetValue(root, "cer", std::string());
+    if (!passMoved || !cerMoved)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: the keychain refused the secrets in %s; they stay there",
+            path.c_str());
+    if ((passMoved || cerMoved) && !SaveDoc(path, doc))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: cannot blank secrets in %s", path.c_str());
   }
   return true;
 }
@@ -296,15 +297,21 @@ bool QXSettings::Save() {
     if (!SaveDoc(globalPath, global))
       QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: cannot write %s", globalPath.c_str());
   }
+  // A secret the keychain refuses (to keep, or to forget) makes the save fail, and the file's
+  // own value for it stays as it was: an older clear one still to move is not blanked away.
+  bool passKept = true, cerKept = true;
   if (!m_name.empty()) {
     qx::Keychain& kc = qx::Keychain::Default();
     std::string key = AccountKey(m_customer, m_name);
-    if (m_pass.empty()) kc.Remove(kServicePass, key);
-    else if (kc.Set(kServicePass, key, m_pass) != qx::Keychain::kOk)
-      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the password");
-    if (m_cer.empty()) kc.Remove(kServiceCer, key);
-    else if (kc.Set(kServiceCer, key, m_cer) != qx::Keychain::kOk)
-      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the certificate");
+    auto keep = [&kc, &key](const char* service, const std::string& secret) {
+      if (!secret.empty()) return kc.Set(service, key, secret) == qx::Keychain::kOk;
+      const int r = kc.Remove(service, key);
+      return r == qx::Keychain::kOk || r == qx::Keychain::kNotFound;
+    };
+    passKept = keep(kServicePass, m_pass);
+    if (!passKept) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the password");
+    cerKept = keep(kServiceCer, m_cer);
+    if (!cerKept) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the certificate");
   }
   std::string userPath = QXGlobal::TheOne()->GetUserDir().Utf8() + kFileName;
   TiXmlDocument user;
@@ -320,11 +327,11 @@ bool QXSettings::Save() {
   SetValue(root, "fullscreenmode", m_fullScreenMode);
   SetValue(root, "customer", m_customer);
   SetValue(root, "serverurl", m_serverUrl);
-  SetValue(root, "pass", std::string());  // the keychain holds it
-  SetValue(root, "cer", std::string());   // likewise
+  if (passKept) SetValue(root, "pass", std::string());  // the keychain holds it
+  if (cerKept) SetValue(root, "cer", std::string());    // likewise
   SetValue(root, "userid", m_userId);
   SetValue(root, "autologin", m_autoLogin);
-  return SaveDoc(userPath, user);
+  return SaveDoc(userPath, user) && passKept && cerKept;
 }
 
 bool QXSettings::InstallGlobalFile() {

@@ -25,8 +25,9 @@ class QXSettings {
   /// empty or the file does not load.
   bool Load(const char* customer, const char* name);
   /// Writes the changeable values into the elements that the global and the user's file
-  /// already hold, and the password and certificate into the keychain. True when the user's
-  /// file loaded and was written.
+  /// already hold, and the password and certificate into the keychain (an empty one is
+  /// removed there). True when the user's file loaded and was written and the keychain took
+  /// both; a secret it refused keeps the file's own value for it.
   bool Save();
   /// Copies the bundle's file into the root data folder when it is missing there.
   bool InstallGlobalFile();

@@ -276,7 +276,9 @@ void QXDownloader::ReadNext() {
 bool QXDownloader::WritePortion(int len) {
   if (len <= 0) return true;
   if (!m_file && !OpenTemp(m_held > 0)) return false;
-  if (m_file->Write(m_buf.get(), len) != len) return false;
+  // Each portion reaches the file before the next is asked for: a full disk then refuses it
+  // here, the file keeps exactly the bytes before it, and they are the resume point.
+  if (m_file->Write(m_buf.get(), len) != len || !m_file->Flush()) return false;
   m_held += len;
   if (m_remaining > 0) m_remaining = m_remaining > len ? m_remaining - len : 0;
   return true;
@@ -348,8 +350,16 @@ void QXDownloader::Complete() {
     Fail(CODE_FILE, false);
     return;
   }
-  m_file->Close();
+  const bool flushed = m_file->Flush();
   m_file.reset();
+  // Only the bytes on disk count: a short file must not take the complete file's name.
+  const int64_t onDisk = QXFile::GetFileSize(m_tempPath);
+  if (!flushed || onDisk != m_held) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader %s holds %lld of %lld bytes", m_tempPath.Utf8().c_str(),
+          static_cast<long long>(onDisk), m_held);
+    Fail(CODE_FILE, false);
+    return;
+  }
   QXFile::DeleteFile(m_info.localPath);
   if (!QXFile::ChangeFileName(m_tempPath, m_info.localPath)) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader rename to %s failed", m_info.localPath.Utf8().c_str());

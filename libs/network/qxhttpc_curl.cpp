@@ -7,11 +7,11 @@
 // retries a request once on a fresh connection when a kept one turns out dead.
 //
 // The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
-// Cancel wake the poll; a short spin first, see AwaitSockets). A pending Read is answered as
-// soon as its bytes are in. Flow control: with no Read pending and kHighWater bytes buffered
-// OnWrite pauses the transfer and the worker stops driving libcurl, so the kernel's window
-// holds the sender back; reads wake it again once the buffer is down to kLowWater, so it
-// refills while the client still reads.
+// Cancel wake the poll; a short spin first while the reply has not begun, see AwaitSockets).
+// A pending Read is answered as soon as its bytes are in. Flow control: with no Read pending
+// and kHighWater bytes buffered OnWrite pauses the transfer and the worker stops driving
+// libcurl, so the kernel's window holds the sender back; reads wake it again once the buffer
+// is down to kLowWater, so it refills while the client still reads.
 // Silence for the time-out (no byte moved, time spent parked not counted) ends the transfer
 // with 715. When libcurl is done the worker records how the body ended and is free for the next
 // transfer (ParkedWorkers); the bytes still buffered stay in the record for the client.
@@ -122,6 +122,7 @@ struct Worker {
   // The header block being received (made for the transfer's redirect rule in Run).
   QXHttpRspParser header{false};
   bool paused = false;  // OnWrite refused bytes: libcurl holds them and reads no further
+  bool bodyBegan = false;  // the reply's first body bytes came: no more spins on the sockets
 
   /// Ready for the next transfer. The object stays put from one transfer to the next: the
   /// kept easy handle's callbacks point at it.
@@ -132,6 +133,7 @@ struct Worker {
     headers = nullptr;
     mime = nullptr;
     paused = false;
+    bodyBegan = false;
   }
 };
 
@@ -141,6 +143,7 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   Worker& w = *static_cast<Worker*>(user);
   Transfer& t = *w.t;
   const size_t bytes = size * n;
+  w.bodyBegan = true;
   bool answered;
   {
     std::lock_guard<std::mutex> lock(t.mu);
@@ -293,9 +296,12 @@ bool Setup(Worker& w, Handles& kept) {
   return true;
 }
 
-// Before the worker sleeps in poll: asks the sockets without sleeping for up to kept.spin
-// (paced by qx::NextSpin, so a slow server costs a few spins, not a core). Answers whether a
-// socket is ready or the client has cancelled.
+// Before the worker sleeps in poll, while the reply has not begun: asks the sockets without
+// sleeping for up to kept.spin (paced by qx::NextSpin, so a slow server costs a few spins, not
+// a core). A near server's reply comes within the spin, and neither the reply nor the
+// server's send pays for a wake-up. Once the body flows there is no spin: its pieces come as
+// the network brings them, and a spin before each would keep a core busy for a whole
+// download. Answers whether a socket is ready or the client has cancelled.
 bool AwaitSockets(Transfer& t, CURLM* multi, Handles& kept) {
   if (kept.spin <= 0 || !qx::SpinCanHelp()) return false;
   const double end = qx::Clock::RealNow() + kept.spin;
@@ -427,9 +433,13 @@ bool Run(Worker& w, Handles& kept) {
     int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
     if (waitMs > 1000) waitMs = 1000;
     if (w.paused) continue;  // a paused transfer's socket is not polled: wait for reads above
+    int ready = 0;
+    if (w.bodyBegan) {
+      curl_multi_poll(w.multi, nullptr, 0, waitMs, &ready);
+      continue;
+    }
     const double spinStart = qx::Clock::RealNow();
     if (AwaitSockets(t, w.multi, kept)) continue;
-    int ready = 0;
     curl_multi_poll(w.multi, nullptr, 0, waitMs, &ready);
     kept.spin =
         qx::NextSpin(kept.spin, kSocketSpinSeconds, ready > 0, qx::Clock::RealNow() - spinStart);

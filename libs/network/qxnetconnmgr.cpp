@@ -128,11 +128,31 @@ void QXNetConnMgr::SetMaxPictureSize(uint64_t bytes) {
 
 uint64_t QXNetConnMgr::MaxPictureSize() { return Locked(m_lock, m_maxPicture); }
 
-void QXNetConnMgr::SetLearningHost(const std::string& host) {
-  Store(m_lock, m_learningHost, qx::AsciiLower(host));
+namespace {
+// One server is one scheme, host and port: the same host on another port can be anyone's.
+std::string OriginOf(const QXUrl& url) {
+  if (url.Host().IsEmpty()) return std::string();
+  return qx::AsciiLower(url.Scheme().Utf8()) + "://" + qx::AsciiLower(url.Host().Utf8()) + ":" +
+         std::to_string(url.Port());
+}
+}  // namespace
+
+void QXNetConnMgr::SetLearningServer(const std::string& url) {
+  QXUrl parsed{QXString(url.c_str())};
+  Store(m_lock, m_learningOrigin, !url.empty() && parsed.Parse() ? OriginOf(parsed) : std::string());
 }
 
-std::string QXNetConnMgr::LearningHost() { return Locked(m_lock, m_learningHost); }
+bool QXNetConnMgr::SameServer(const std::string& a, const std::string& b) {
+  QXUrl x{QXString(a.c_str())}, y{QXString(b.c_str())};
+  if (a.empty() || b.empty() || !x.Parse() || !y.Parse()) return false;
+  const std::string origin = OriginOf(x);
+  return !origin.empty() && origin == OriginOf(y);
+}
+
+bool QXNetConnMgr::IsLearningServer(const QXUrl& url) {
+  const std::string learning = Locked(m_lock, m_learningOrigin);
+  return !learning.empty() && OriginOf(url) == learning;
+}
 
 void QXNetConnMgr::SetSessionIdProvider(std::function<std::string()> provider) {
   Store(m_lock, m_sessionId, std::move(provider));
@@ -155,9 +175,7 @@ bool QXNetConnMgr::IsOffline() {
 
 QXString QXNetConnMgr::AddSessionId(const QXString& url) {
   QXUrl parsed(url);
-  if (!parsed.Parse()) return url;
-  std::string learning = LearningHost();
-  if (learning.empty() || qx::AsciiLower(parsed.Host().Utf8()) != learning) return url;
+  if (!parsed.Parse() || !IsLearningServer(parsed)) return url;
   std::string text = url.Utf8();
   std::string fragment;  // stays last, or the parameter would never reach the server
   size_t hash = text.find('#');
@@ -180,7 +198,7 @@ void QXNetConnMgr::ResetForTesting() {
   m_caFile.clear();
   m_maxDownload = kDefaultMaxDownload;
   m_maxPicture = kDefaultMaxPicture;
-  m_learningHost.clear();
+  m_learningOrigin.clear();
   m_sessionId = nullptr;
   m_offline = nullptr;
 }

@@ -47,10 +47,15 @@ class QXNetConnMgr {
   void SetMaxPictureSize(uint64_t bytes);
   uint64_t MaxPictureSize();
 
-  /// The learning server's host (the session sets it from its address); only addresses on
-  /// this host ever carry the session id. Compared ignoring ASCII case.
-  void SetLearningHost(const std::string& host);
-  std::string LearningHost();
+  /// The learning server, from its address (the session sets it): only addresses of the same
+  /// scheme, host (ignoring ASCII case) and port ever carry the session id. An address that
+  /// does not parse, or an empty one, trusts no server.
+  void SetLearningServer(const std::string& url);
+  /// Whether `url` (parsed) is on the learning server.
+  bool IsLearningServer(const QXUrl& url);
+  /// Whether two addresses both parse and name one server: scheme, host (ignoring ASCII
+  /// case) and port.
+  static bool SameServer(const std::string& a, const std::string& b);
   /// Where the session id and the offline flag come from (the global object installs them).
   void SetSessionIdProvider(std::function<std::string()> provider);
   void SetOfflineProvider(std::function<bool()> provider);
@@ -79,7 +84,7 @@ class QXNetConnMgr {
   std::string m_caFile;
   uint64_t m_maxDownload = kDefaultMaxDownload;
   uint64_t m_maxPicture = kDefaultMaxPicture;
-  std::string m_learningHost;
+  std::string m_learningOrigin;  // "scheme://host:port", lower case; empty: none
   std::function<std::string()> m_sessionId;
   std::function<bool()> m_offline;
 };

@@ -1,8 +1,13 @@
 // QXWebImage: one queue of addresses, each with every id that asked for it; the head is
 // downloaded while the rest wait. The session id rides only on the learning server's host.
+// Across loaders, one file has one fetch at a time (two downloads of one file would race on
+// it): a table of the files being fetched names the loader fetching each and the loaders
+// waiting for it, held weakly, since any of them may go away meanwhile.
 #include "libs/network/qxwebimage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxfile.h"
@@ -28,11 +33,43 @@ std::string Extension(const std::string& url) {
   return ext;
 }
 
+struct Fetch {
+  std::weak_ptr<QXWebImage*> owner;
+  std::vector<std::weak_ptr<QXWebImage*>> waiting;
+};
+// Main thread only, like the loaders.
+std::map<std::string, Fetch>& InFlight() {
+  static auto* table = new std::map<std::string, Fetch>();
+  return *table;
+}
+
 }  // namespace
 
-QXWebImage::QXWebImage(IMGetImageListener* listener) : m_listener(listener) {}
+QXWebImage::QXWebImage(IMGetImageListener* listener)
+    : m_listener(listener), m_self(std::make_shared<QXWebImage*>(this)) {}
 
-QXWebImage::~QXWebImage() = default;
+QXWebImage::~QXWebImage() {
+  m_self.reset();
+  m_downloader.reset();  // ends our fetch before another starts on the same file
+  if (!m_awaiting.empty()) {
+    auto it = InFlight().find(m_awaiting);
+    if (it != InFlight().end()) {
+      auto& w = it->second.waiting;
+      w.erase(std::remove_if(w.begin(), w.end(), [](const auto& p) { return p.expired(); }), w.end());
+    }
+  }
+  if (!m_fetching.empty()) {
+    auto it = InFlight().find(m_fetching);
+    if (it == InFlight().end()) return;
+    std::vector<std::weak_ptr<QXWebImage*>> waiting = std::move(it->second.waiting);
+    InFlight().erase(it);
+    for (const auto& w : waiting)
+      if (auto alive = w.lock()) {
+        (*alive)->m_awaiting.clear();
+        (*alive)->DownloadNext();  // the first fetches for itself, the rest wait for it
+      }
+  }
+}
 
 std::string QXWebImage::FormatFilePath(const char* url) {
   if (!url || !strchr(url, '/')) return std::string();
@@ -74,22 +111,59 @@ void QXWebImage::DownloadNext() {
     return;
   }
   if (!m_downloader) m_downloader.reset(new QXDownloader(this));
-  if (m_downloader->GetStatus() == QXDownloader::STATUS_DOWNLOADING || m_queue.empty()) return;
-  m_downloader->SetMaxFileSize(QXNetConnMgr::Instance()->MaxPictureSize());
+  if (m_downloader->GetStatus() == QXDownloader::STATUS_DOWNLOADING || m_queue.empty() ||
+      !m_awaiting.empty())
+    return;
   const PicUrl& head = m_queue.front();
   std::string path = head.file.empty() ? FormatFilePath(head.url.c_str()) : head.file;
+  Fetch& fetch = InFlight()[path];
+  if (auto owner = fetch.owner.lock(); owner && *owner != this) {
+    fetch.waiting.push_back(m_self);
+    m_awaiting = path;
+    return;
+  }
+  fetch.owner = m_self;
+  m_fetching = path;
+  m_downloader->SetMaxFileSize(QXNetConnMgr::Instance()->MaxPictureSize());
   QXString address = QXNetConnMgr::Instance()->AddSessionId(QXString(head.url.c_str()));
   m_downloader->Download(address, QXString(path.c_str()));
 }
 
-void QXWebImage::OnDownload(unsigned int result, QXDownloader*) {
-  if (m_queue.empty()) return;
-  PicUrl done = std::move(m_queue.front());
+QXWebImage::PicUrl QXWebImage::TakeHead() {
+  PicUrl head = std::move(m_queue.front());
   m_queue.erase(m_queue.begin());
+  return head;
+}
+
+void QXWebImage::OnDownload(unsigned int result, QXDownloader*) {
+  std::vector<std::weak_ptr<QXWebImage*>> waiting;
+  const std::string path = m_fetching;
+  m_fetching.clear();
+  auto it = InFlight().find(path);
+  if (it != InFlight().end()) {
+    waiting = std::move(it->second.waiting);
+    InFlight().erase(it);
+  }
+  if (m_queue.empty()) return;
+  PicUrl done = TakeHead();
   if (!m_queue.empty()) DownloadNext();
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXWebImage %u for %zu ids", result, done.ids.size());
-  if (!m_listener) return;
   IMGetImageListener* listener = m_listener;
   void* data = m_userData;
+  std::weak_ptr<QXWebImage*> me = m_self;
+  for (const auto& w : waiting)
+    if (auto alive = w.lock()) (*alive)->OnSharedFetch(path, result);
+  if (!listener || me.expired()) return;  // a waiter's listener may have taken us away
+  for (int id : done.ids) listener->OnFinish(data, result == 0 ? 0 : -1, id);
+}
+
+void QXWebImage::OnSharedFetch(const std::string& path, unsigned int result) {
+  if (m_awaiting != path || m_queue.empty()) return;
+  m_awaiting.clear();
+  PicUrl done = TakeHead();
+  DownloadNext();
+  IMGetImageListener* listener = m_listener;
+  void* data = m_userData;
+  if (!listener) return;
   for (int id : done.ids) listener->OnFinish(data, result == 0 ? 0 : -1, id);
 }

@@ -18,7 +18,9 @@ class IMGetImageListener {
 };
 
 /// Main thread only. A picture streams to its file as it arrives; one larger than
-/// QXNetConnMgr::MaxPictureSize is refused.
+/// QXNetConnMgr::MaxPictureSize is refused. Loaders share fetches: while one fetches a file,
+/// another asking for the same file waits for it and is told its result (a loader that goes
+/// away mid-fetch hands the fetch to one that waits).
 class QXWebImage final : public IMNotifyDownload {
  public:
   explicit QXWebImage(IMGetImageListener* listener);
@@ -47,10 +49,18 @@ class QXWebImage final : public IMNotifyDownload {
     std::vector<int> ids;
   };
   void DownloadNext();
+  /// The fetch of `path` this loader waited for has ended with `result`.
+  void OnSharedFetch(const std::string& path, unsigned int result);
+  /// Takes the head of the queue off and returns it.
+  PicUrl TakeHead();
 
   IMGetImageListener* m_listener;
   void* m_userData = nullptr;
   std::unique_ptr<QXDownloader> m_downloader;
   std::vector<PicUrl> m_queue;
   std::string m_filePath;
+  std::string m_fetching;  // the file this loader's downloader writes, "" when idle
+  std::string m_awaiting;  // the file another loader fetches for this one, "" when none
+  // Lets the shared-fetch table see whether this loader is still there.
+  std::shared_ptr<QXWebImage*> m_self;
 };

@@ -174,6 +174,13 @@ bool QXFile::FileExist(const QXString& path) {
   return true;
 }
 
+int64_t QXFile::GetFileSize(const QXString& path) {
+  std::string p = path.Utf8();
+  struct stat st;
+  if (p.empty() || lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 bool QXFile::DeleteFile(const QXString& path) {
   std::string p = path.Utf8();
   return !p.empty() && ::DeleteFile(p.c_str());

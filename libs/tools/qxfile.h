@@ -43,6 +43,8 @@ class QXFile {
 
   /// True when the file can be opened for reading.
   static bool FileExist(const QXString& path);
+  /// The bytes the file holds on disk (links not followed), or -1 when there is none.
+  static int64_t GetFileSize(const QXString& path);
   /// Removes the file, or the folder with everything in it (links are removed, not followed).
   static bool DeleteFile(const QXString& path);
   /// Empties a folder, keeping its entries "books", "cover", "dmsession" and "dmtmp".

@@ -56,10 +56,12 @@ std::string DateFormatter::format(double when, bool withTime) const {
   const std::tm w = zone_.Break(t);
   char hm[8];
   std::snprintf(hm, sizeof hm, "%02d:%02d", w.tm_hour, w.tm_min);
-  if (t > zone_.Shift(now, 0, true)) return hm;
+  // A later day (a clock ahead of ours) reads as its date, never as today's hour.
+  const bool later = t >= zone_.Shift(now, 1, true);
+  if (!later && t > zone_.Shift(now, 0, true)) return hm;
   const std::string time = withTime ? std::string(" ") + hm : std::string();
-  if (t > zone_.Shift(now, -1)) return "昨天" + time;
-  if (t > zone_.Shift(now, -7)) return weekdayName(w.tm_wday) + time;
+  if (!later && t > zone_.Shift(now, -1)) return "昨天" + time;
+  if (!later && t > zone_.Shift(now, -7)) return weekdayName(w.tm_wday) + time;
   char date[32];
   if (w.tm_year == zone_.Break(now).tm_year)
     std::snprintf(date, sizeof date, "%d-%d", w.tm_mon + 1, w.tm_mday);

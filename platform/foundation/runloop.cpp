@@ -168,7 +168,9 @@ struct RunLoop::Impl {
     if (!Clock::IsVirtual()) {
       const double wait = until < 0 ? 0.1 : std::min(until - Clock::Now(), 0.1);
       if (wait <= 0) return;
-      if (external.load() == 0 || !SpinCanHelp()) {
+      // The loop waits for a worker that waits for its peer (a server, a decoder's input):
+      // on fewer processors than the three a spin takes one of theirs.
+      if (external.load() == 0 || !SpinCanHelp(3)) {
         waker.Wait(ticket, wait);
         return;
       }

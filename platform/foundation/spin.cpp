@@ -9,15 +9,15 @@
 
 namespace qx {
 
-bool SpinCanHelp() {
-  static const bool can = [] {
+bool SpinCanHelp(int threads) {
+  static const int processors = [] {
 #ifdef __linux__
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
 #endif
-    return std::thread::hardware_concurrency() > 1;
+    return static_cast<int>(std::thread::hardware_concurrency());
   }();
-  return can;
+  return processors >= threads;
 }
 
 }  // namespace qx

@@ -6,9 +6,9 @@
 
 namespace qx {
 
-/// False when this process may run on one processor only: there a spin only holds back the
-/// thread it waits for.
-bool SpinCanHelp();
+/// False when this process may run on fewer processors than `threads`, the spinner and the
+/// threads whose work it waits for: there a spin only holds back one of them.
+bool SpinCanHelp(int threads = 2);
 
 /// One step of a busy wait: tells the processor that this core spins.
 inline void CpuRelax() {

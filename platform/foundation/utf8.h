@@ -9,4 +9,10 @@ namespace qx {
 /// the output is always valid UTF-8.
 void AppendUtf8(std::string* out, uint32_t cp);
 
+/// Whether `cp` draws nothing a reader sees: controls other than tab and line breaks (C0, DEL,
+/// C1), format characters (soft hyphen, zero-width space and joiners, direction marks and
+/// embeddings, word joiner and invisible operators, the byte-order mark, tags), variation
+/// selectors and non-characters.
+bool IsInvisibleCodePoint(uint32_t cp);
+
 }  // namespace qx

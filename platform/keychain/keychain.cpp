@@ -208,12 +208,33 @@ Keychain::Store Keychain::store() const {
   return impl_->service ? Store::kSecretService : Store::kFile;
 }
 
+namespace {
+
+bool Missing(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A damaged file kept beside by a run over the file alone holds its readable items too, every
+// secret in the clear; once the service keeps them only the lines no one could read stay.
+int ScrubDamagedCopy(const std::string& path) {
+  if (Missing(path)) return Keychain::kOk;
+  Contents d;
+  if (int r = Load(path, &d); r != Keychain::kOk) return r;
+  if (d.items.empty()) return Keychain::kOk;  // unreadable lines alone, as it should be
+  if (d.unreadBytes.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? Keychain::kOk : Keychain::kIoError;
+  return WriteFileAtomically(path, d.unreadBytes, 0600) ? Keychain::kOk : Keychain::kIoError;
+}
+
+}  // namespace
+
 // Called with impl_->mu held.
 int Keychain::MoveFileItems() const {
-  struct stat st;
-  if (::lstat(path_.c_str(), &st) != 0 && errno == ENOENT) return kOk;  // the usual case
+  const std::string damaged = path_ + ".damaged";
+  if (Missing(path_) && Missing(damaged)) return kOk;  // the usual case
   FolderLock lock(DirOf(path_), true);
   if (lock.result() != kOk) return lock.result();
+  if (Missing(path_)) return ScrubDamagedCopy(damaged);
   Contents c;
   if (int r = Load(path_, &c); r != kOk) return r;
   std::vector<Item> kept;
@@ -237,7 +258,7 @@ int Keychain::MoveFileItems() const {
       return kIoError;
     }
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return kIoError;
-    return kOk;
+    return ScrubDamagedCopy(damaged);
   }
   c.items.swap(kept);
   if (int r = Save(path_, c); r != kOk) return r;

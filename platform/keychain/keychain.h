@@ -41,7 +41,10 @@ class Keychain {
   // Any thread. Over the Secret Service, every call first moves the items the file still holds
   // into the service and out of the file; an item the service refuses stays in the file, and
   // the call answers kStoreError without doing its own work, so nothing is lost either way.
-  // A change the service refuses leaves the item as it was. The file's rules:
+  // A change the service refuses leaves the item as it was; a call the service fails is tried
+  // once more over a new connection (the service may have restarted). Once the file's items
+  // are in the service, a damaged copy beside it keeps only the lines no one could read. The
+  // file's rules:
   // Every call reads the file afresh, so two Keychain objects (or processes) over
   // one file agree. A missing file is an empty keychain. A file or folder with wider
   // permissions than 0600/0700 is narrowed; one owned by another user, or a symbolic link, is

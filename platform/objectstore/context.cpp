@@ -701,8 +701,11 @@ bool Context::Fetch(const FetchRequest& req, std::vector<Object*>* out, std::str
   std::vector<int> sortAttrs;
   std::string order;
   for (const SortKey& k : req.sort) {
-    int a = e->AttrIndex(k.attr);
-    if (a < 0 || e->attrs[a].type == AttrType::kToOne) { *error = "cannot sort by \"" + k.attr + "\""; return false; }
+    int a = k.attr == SortKey::kOrderOfStoring ? -1 : e->AttrIndex(k.attr);
+    if (k.attr != SortKey::kOrderOfStoring && (a < 0 || e->attrs[a].type == AttrType::kToOne)) {
+      *error = "cannot sort by \"" + k.attr + "\"";
+      return false;
+    }
     sortAttrs.push_back(a);
     order += "t." + Quote(k.attr) + (k.ascending ? " ASC, " : " DESC, ");
   }
@@ -774,7 +777,8 @@ bool Context::Fetch(const FetchRequest& req, std::vector<Object*>* out, std::str
   std::sort(keep.begin(), keep.end(), [&](Object* x, Object* y) {
     for (size_t k = 0; k < sortAttrs.size(); ++k) {
       int a = sortAttrs[k];
-      int c = CompareValue(e->attrs[a].type, x->values_[a], y->values_[a]);
+      int c = a < 0 ? (x->id_ < y->id_ ? -1 : x->id_ > y->id_ ? 1 : 0)
+                    : CompareValue(e->attrs[a].type, x->values_[a], y->values_[a]);
       if (c != 0) return req.sort[k].ascending ? c < 0 : c > 0;
     }
     return x->id_ < y->id_;

@@ -21,8 +21,11 @@ struct sqlite3_stmt;
 namespace qx::store {
 
 struct SortKey {
-  std::string attr;
+  std::string attr;  // an attribute, or kOrderOfStoring
   bool ascending = true;
+  /// The order objects were stored in (their ids; no attribute can take this name, it is the
+  /// table's key).
+  static constexpr const char* kOrderOfStoring = "id";
 };
 
 struct FetchRequest {

@@ -133,14 +133,21 @@ bool IsDialURL(const std::string& url) {
   return true;
 }
 // A plain-http page of this machine (a local deployment's own pages): "http://" followed by
-// a loopback host, then a port, path, query or nothing. No user part, no look-alike host.
+// a loopback host, then a port, path, query or nothing. No user part, no look-alike host: a
+// ':' behind the host must start a port of digits, or "127.0.0.1:1@evil.example" would pass.
 bool IsLoopbackPage(const std::string& url) {
   if (url.compare(0, 7, "http://") != 0) return false;
   for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
     const size_t n = std::strlen(host);
     if (url.compare(7, n, host) != 0) continue;
-    const char next = url.size() > 7 + n ? url[7 + n] : '\0';
-    if (next == '\0' || next == ':' || next == '/' || next == '?' || next == '#') return true;
+    size_t at = 7 + n;
+    if (at < url.size() && url[at] == ':') {
+      const size_t digits = ++at;
+      while (at < url.size() && url[at] >= '0' && url[at] <= '9') ++at;
+      if (at == digits || at - digits > 5) return false;
+    }
+    const char next = at < url.size() ? url[at] : '\0';
+    if (next == '\0' || next == '/' || next == '?' || next == '#') return true;
   }
   return false;
 }

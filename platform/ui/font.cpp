@@ -152,7 +152,8 @@ std::vector<Char> Decode(const std::string& s) {
 
 bool IsNewline(uint32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029 || cp == 0x85; }
 bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0; }
-bool IsInvisible(uint32_t cp) { return IsNewline(cp) || cp == 0x200B || cp == 0xFEFF; }
+// Drawn as nothing: a box for a control or a joiner shows the reader what the text never said.
+bool IsInvisible(uint32_t cp) { return IsNewline(cp) || qx::IsInvisibleCodePoint(cp); }
 
 constexpr uint32_t kEllipsis = 0x2026;
 
@@ -266,11 +267,41 @@ Size Font::sizeOf(const std::string& utf8, Size constraint, LineBreakMode mode) 
 }
 
 namespace {
+bool IsRegionalIndicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+
+// Where a flag begins: the first of each pair of regional indicators, counted from the
+// start of a run of them.
+std::vector<size_t> FlagPairStarts(const std::vector<Char>& chars) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i + 1 < chars.size();) {
+    if (IsRegionalIndicator(chars[i].cp) && IsRegionalIndicator(chars[i + 1].cp)) {
+      out.push_back(i);
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// UAX #14 line break opportunities. The library asserts on two things a peer can send: the
+// regional indicator class, which its pair table stops before, and U+FFFF, its own end of
+// text. An indicator reaches it as an ideograph, whose breaks around it are the indicator's
+// own (LB31), and a pair of them, one flag, is then kept whole here (LB30a); U+FFFF as U+FFFE,
+// a non-character of the same class.
+utf32_t LibraryCodePoint(uint32_t cp) {
+  constexpr utf32_t kIdeograph = 0x4E00;
+  constexpr uint32_t kEndOfText = 0xFFFF;  // the library's EOS
+  return IsRegionalIndicator(cp) ? kIdeograph : cp == kEndOfText ? 0xFFFE : cp;
+}
+
 std::vector<char> Breaks(const std::vector<Char>& chars) {
   std::vector<utf32_t> cps(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i) cps[i] = chars[i].cp;
+  for (size_t i = 0; i < chars.size(); ++i) cps[i] = LibraryCodePoint(chars[i].cp);
   std::vector<char> brks(chars.size());
-  if (!chars.empty()) set_linebreaks_utf32(cps.data(), chars.size(), "zh", brks.data());
+  if (chars.empty()) return brks;
+  set_linebreaks_utf32(cps.data(), chars.size(), "zh", brks.data());
+  for (size_t i : FlagPairStarts(chars)) brks[i] = LINEBREAK_NOBREAK;
   return brks;
 }
 }  // namespace
@@ -293,9 +324,20 @@ TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth
   if (n == 0) return out;
 
   std::vector<char> brks = Breaks(chars);
+  // A flag is one character to the reader: no break of any mode splits it.
+  std::vector<bool> flagStart(n, false);
+  for (size_t i : FlagPairStarts(chars)) flagStart[i] = true;
   if (mode == LineBreakMode::CharWrap) {
-    for (size_t i = 0; i < n; ++i)
-      if (brks[i] == LINEBREAK_NOBREAK) brks[i] = LINEBREAK_ALLOWBREAK;
+    // Any two characters may part, as long as a Chinese line could part there too: a closing
+    // mark ("？", "”", "。") still never starts a line, an opening one never ends it, and a
+    // mark or space keeps to the character before it. Asking with an ideograph on the other
+    // side lets letters of one word part while keeping those rules; a flag stays whole.
+    constexpr utf32_t kIdeograph = 0x4E00;
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (brks[i] == LINEBREAK_NOBREAK && !flagStart[i] &&
+          is_line_breakable(kIdeograph, LibraryCodePoint(chars[i + 1].cp), "zh") != LINEBREAK_NOBREAK &&
+          is_line_breakable(LibraryCodePoint(chars[i].cp), kIdeograph, "zh") != LINEBREAK_NOBREAK)
+        brks[i] = LINEBREAK_ALLOWBREAK;
   }
 
   // Greedy filling: (begin, end) of each line.
@@ -312,6 +354,7 @@ TextLayout LayoutText(const std::string& utf8, const Font& font, double maxWidth
       bool fits = maxWidth <= 0 || x + w <= maxWidth + 1e-6 || IsSpace(cp) || IsInvisible(cp);
       if (!fits) {
         end = lastBreak > start ? lastBreak : std::max(i, start + 1);
+        if (end < n && flagStart[end - 1]) ++end;
         break;
       }
       x += w;

@@ -1,6 +1,7 @@
 // Screen and device facts, process-wide and settable by tests.
 #include "platform/ui/screen.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@ struct Facts {
   std::string version = "7.0";
   std::string identifier = "00000000-0000-4000-8000-000000000001";
   std::string name;  // empty: the host name
+  std::string machine;  // empty: the system's machine name
 };
 Facts& F() {
   static Facts f;
@@ -58,6 +60,12 @@ double Device::systemVersionNumber() {
 
 void Device::setSystemVersion(const std::string& v) { F().version = v; }
 std::string Device::model() { return isPad() ? "iPad" : "iPhone"; }
+std::string Device::machine() {
+  if (!F().machine.empty()) return F().machine;
+  struct utsname u;
+  return uname(&u) == 0 ? u.machine : "";
+}
+void Device::setMachine(const std::string& id) { F().machine = id; }
 bool Device::isPad() { return F().size.width >= 700 && F().size.height >= 700; }
 int Device::currentResolution() {
   if (isPad()) return 16;
@@ -78,6 +86,7 @@ void Device::setName(const std::string& name) { F().name = name; }
 void Device::reset() {
   F().version = "7.0";
   F().name.clear();
+  F().machine.clear();
   F().identifier = Facts().identifier;
 }
 

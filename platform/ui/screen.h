@@ -30,6 +30,10 @@ class Device {
   static double systemVersionNumber();
   static void setSystemVersion(const std::string& v);
   static std::string model();  // "iPhone" or "iPad", from the screen
+  /// The machine identifier ("iPhone5,2", "iPad2,1"): the one set (the window's device), else
+  /// this system's machine name ("x86_64").
+  static std::string machine();
+  static void setMachine(const std::string& id);  // "" for the system's again
   static bool isPad();
   /// 1 phone at scale 1 (or at most 480 pixels high), 2 a 3.5-inch phone at high resolution,
   /// 4 a 4-inch one; 16 a tablet (every screen here has a scale factor, so never 8).

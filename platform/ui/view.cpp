@@ -3,6 +3,7 @@
 #include "platform/ui/view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/foundation/runloop.h"
@@ -229,6 +230,16 @@ void View::autoresize(Size old) {
     if (left == 0 && width == 0 && top == 0 && height == 0) continue;
     s->setFrame(Rect(f.x() + left, f.y() + top, f.width() + width, f.height() + height));
   }
+}
+
+namespace {
+std::atomic<void (*)()> gDisplayObserver{nullptr};
+}  // namespace
+
+void View::SetDisplayObserver(void (*observer)()) { gDisplayObserver = observer; }
+
+void View::setNeedsDisplay() {
+  if (auto observer = gDisplayObserver.load()) observer();
 }
 
 void View::setNeedsLayout() {

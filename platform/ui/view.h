@@ -159,7 +159,13 @@ class View : public std::enable_shared_from_this<View> {
   /// The content this view sizes itself to (a label's text or font) changed: tells the
   /// superview, so a container that sizes its subviews to their content lays out again.
   void invalidateIntrinsicContentSize();
-  void setNeedsDisplay() {}  // painting is done on demand; kept so screens read naturally
+  /// The view's picture changed with nothing else on the main loop to say so (a video frame):
+  /// the screen showing it paints anew at its next turn. Pictures are painted on demand, so
+  /// a headless run has nothing to do.
+  void setNeedsDisplay();
+  /// The screen's hook that setNeedsDisplay calls (null for none). It may be called on any
+  /// thread that may touch the view, so it only marks.
+  static void SetDisplayObserver(void (*observer)());
 
   // ---- Drawing: called by the renderer in bounds coordinates after the background is
   // filled and before the subviews are drawn. The base draws nothing.

@@ -47,9 +47,24 @@ void Window::setHidden(bool h) {
   }
 }
 
+namespace {
+// A view the window shows: in it, with no hidden ancestor (a screen covered by one presented
+// over it is hidden).
+bool ShownIn(const View* v, const Window* w) {
+  for (; v; v = v->superview()) {
+    if (v == w) return true;
+    if (v->isHidden()) return false;
+  }
+  return false;
+}
+}  // namespace
+
 View* Window::sendKey(Key k) {
   std::shared_ptr<View> keepSelf = weak_from_this().lock();  // a handler may drop the window
-  View* start = firstResponder_ ? firstResponder_ : hitTest(bounds().center());
+  // A first responder on a covered screen keeps its text but not the keys: they go to what
+  // shows in front.
+  View* start = firstResponder_ && ShownIn(firstResponder_, this) ? firstResponder_
+                                                                  : hitTest(bounds().center());
   for (View* v = start; v; v = v->superview())
     if (v->handleKey(k)) return v;
   return nullptr;

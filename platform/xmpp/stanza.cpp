@@ -54,6 +54,17 @@ const Element* Message::FindChild(const std::string& name, const std::string& ns
   return nullptr;
 }
 
+std::optional<std::string> Message::DelayStampFrom(const std::string& by) const {
+  if (by.empty()) return std::nullopt;
+  std::optional<std::string> legacy;
+  for (const Delay& d : delays) {
+    if (d.from != by) continue;
+    if (!d.legacy) return d.stamp;
+    if (!legacy) legacy = d.stamp;
+  }
+  return legacy;
+}
+
 std::string XmlSafe(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -93,10 +104,13 @@ bool ReadMessage(const gloox::Tag& tag, Message* out) {
       continue;
     }
     Element e = ReadElement(*c, 1);
-    if (e.name == "delay" && e.xmlns == "urn:xmpp:delay" && !m.delayStamp && e.HasAttribute("stamp"))
-      m.delayStamp = e.Attribute("stamp");
-    if (e.name == "x" && e.xmlns == "jabber:x:delay" && !legacyStamp && e.HasAttribute("stamp"))
-      legacyStamp = e.Attribute("stamp");
+    const bool current = e.name == "delay" && e.xmlns == "urn:xmpp:delay";
+    const bool legacy = e.name == "x" && e.xmlns == "jabber:x:delay";
+    if ((current || legacy) && e.HasAttribute("stamp")) {
+      m.delays.push_back(Delay{e.Attribute("from"), e.Attribute("stamp"), legacy});
+      if (current && !m.delayStamp) m.delayStamp = e.Attribute("stamp");
+      if (legacy && !legacyStamp) legacyStamp = e.Attribute("stamp");
+    }
     m.children.push_back(std::move(e));
   }
   if (!m.delayStamp) m.delayStamp = legacyStamp;

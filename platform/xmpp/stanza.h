@@ -32,6 +32,14 @@ struct Address {
   static Address Parse(const std::string& jid);
 };
 
+/// One delayed-delivery element: who added it (its "from", empty when it names nobody) and
+/// its stamp as written.
+struct Delay {
+  std::string from;
+  std::string stamp;
+  bool legacy = false;  // jabber:x:delay rather than urn:xmpp:delay
+};
+
 struct Message {
   std::string type;  // "chat", "groupchat", "error", "normal" or "" as it came
   std::string to;
@@ -41,8 +49,14 @@ struct Message {
   bool hasBody = false;
   /// Every child but the body, in document order.
   std::vector<Element> children;
-  /// The delayed-delivery stamp as sent (urn:xmpp:delay, else jabber:x:delay), when present.
+  /// The delayed-delivery stamp as sent (urn:xmpp:delay, else jabber:x:delay), when present:
+  /// whether the message says it was delayed. Any sender can add one; see DelayStampFrom.
   std::optional<std::string> delayStamp;
+  /// Every delay element with a stamp, in document order.
+  std::vector<Delay> delays;
+  /// Set by the client: the sender's bare JID is a room this connection has joined or is
+  /// joining. Never read off the wire.
+  bool fromJoinedRoom = false;
   /// A room message's sender as the room vouches for it: the real bare JID that the room's
   /// presence of the occupant holding that nickname gave (rooms that show real JIDs to their
   /// members), when the message is that occupant's. Empty otherwise: an anonymous room, a
@@ -51,6 +65,9 @@ struct Message {
   std::string occupantJid;
 
   const Element* FindChild(const std::string& name, const std::string& ns = "") const;
+  /// The stamp that `by` (a room, a server) added, the current form before the old; nullopt
+  /// when it added none or `by` is empty.
+  std::optional<std::string> DelayStampFrom(const std::string& by) const;
 };
 
 struct Presence {

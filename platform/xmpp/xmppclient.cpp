@@ -449,13 +449,16 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
   // The sender of a room message as the room vouches for it (see Message::occupantJid):
   // the occupant now holding the nickname, and, where the room stamps occupant ids (it then
   // strips forged ones), only when the message carries that occupant's id, so history posted
-  // under the nickname by someone else earlier is not taken for the present holder's.
+  // under the nickname by someone else earlier is not taken for the present holder's. A room
+  // without ids vouches for live messages only: its history may be anyone's who held the
+  // nickname then.
   std::string Vouched(const Message& m) const {
     if (m.from.resource.empty() || !nicks_.count(m.from.bare)) return std::string();
     auto room = occupants_.find(m.from.bare);
     if (room == occupants_.end()) return std::string();
     auto o = room->second.find(m.from.resource);
     if (o == room->second.end()) return std::string();
+    if (o->second.occupantId.empty() && (m.delayStamp || !m.delays.empty())) return std::string();
     if (!o->second.occupantId.empty()) {
       const Element* id = LastChild(m.children, "occupant-id", kOccupantId);
       if (!id || id->Attribute("id") != o->second.occupantId) return std::string();
@@ -498,6 +501,7 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
         ReportAndRelease([e](qx::xmpp::Client& c) { c.listener_->OnIq(e); });
       }
     } else if (ReadMessage(tag, &m)) {
+      m.fromJoinedRoom = nicks_.count(m.from.bare) != 0;
       if (m.type == "groupchat") m.occupantJid = Vouched(m);
       ReportAndRelease([m](qx::xmpp::Client& c) { c.listener_->OnMessage(m); });
     } else if (ReadPresence(tag, &p)) {

@@ -1,9 +1,10 @@
 // demo_server: the demo's learning platform for scripts/run: the loopback server answering
 // from the demo's fixtures and files, with the platform's stateful parts on top of it: the
 // user's rooms (a room made from the IM tab is made on the demo's prosody before the reply,
-// by the system account that owns the rooms it makes) and the knowledge base's question
-// pages (tools/demo/demokms.h), signed in by the user name and its digest as the platform
-// checks them.
+// by the system account that owns the rooms it makes), the knowledge base's question pages
+// (tools/demo/demokms.h), signed in by the user name and its digest as the platform checks them,
+// and what the user does elsewhere (DemoPlatform: the log-in's account, exams, comments,
+// surveys, sign-ins).
 // The first line on stdout is "<port> <base URL>", as testserver prints it.
 //
 // usage: demo_server --fixtures DIR --files DIR [--port N] [--answer-log FILE]
@@ -19,7 +20,9 @@
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
 #include "tools/demo/demokms.h"
+#include "tools/demo/demoplatform.h"
 #include "tools/prosody/prosody.h"
+#include "tools/demo/demodirectory.h"
 #include "tools/prosody/xmpppeer.h"
 #include "tools/testserver/testgroups.h"
 #include "tools/testserver/testserver.h"
@@ -123,14 +126,24 @@ int main(int argc, char** argv) {
   const std::string suffix = suffixEnv ? suffixEnv : "";
 
   qx::demo::DemoKnowledgeBase knowledgeBase(suffix);
+  qx::demo::DemoPlatform platform(fixtures);
+  std::string error;
+  if (!platform.Load(&error)) {
+    std::fprintf(stderr, "demo_server: %s\n", error.c_str());
+    return 1;
+  }
+
   qx::test::TestServer server(fixtures);
   server.SetFilesDir(files);
   if (!answerLog.empty() && !server.SetAnswerLog(answerLog)) {
     std::fprintf(stderr, "demo_server: cannot write %s\n", answerLog.c_str());
     return 1;
   }
+  qx::demo::Directory directory;
+  directory.Load(fixtures);
   server.SetResponder([&](const qx::test::RecordedRequest& r, qx::test::MadeReply* out) {
-    return groups.Respond(r, out) || knowledgeBase.Respond(r, out);
+    return groups.Respond(r, out) || directory.Respond(r, out) || knowledgeBase.Respond(r, out) ||
+           platform.Respond(r, out);
   });
   if (!server.Start(port)) {
     std::fprintf(stderr, "demo_server: %s\n", server.LastError().c_str());

@@ -140,7 +140,7 @@ void DumpTimeLine(CXPLTimeLine* line) {
                 info.startsOnClick ? "on a click" : "by itself", Clock(end).c_str());
   }
   for (unsigned i = 0; i < line->GetAnimationCount(); ++i) {
-    const CXPLAnimation* animation = line->GetAnimationByIndex(i);
+    CXPLAnimation* animation = line->GetAnimationByIndex(i);
     if (!animation) continue;
     std::printf("    animation %u: %s, targets", i, TriggerName(animation->GetTrigger()));
     for (unsigned k = 0; k < animation->GetRefIDCount(); ++k)

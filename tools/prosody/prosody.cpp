@@ -159,7 +159,10 @@ std::unique_ptr<Prosody> Prosody::Start(std::string* error) {
       << "Component \"" << kConference << "\" \"muc\"\n  ssl = " << ssl << "\n"
       << "  muc_room_default_public_jids = true\n"
       << "Component \"" << kTrain << "\" \"muc\"\n  ssl = " << ssl << "\n"
-      << "  muc_room_default_public_jids = true\n";
+      << "  muc_room_default_public_jids = true\n"
+      // Rooms of servers that vouch for no one's history by occupant id.
+      << "Component \"" << kConferenceWithoutIds << "\" \"muc\"\n  ssl = " << ssl << "\n"
+      << "  muc_room_default_public_jids = true\n  muc_occupant_id = false\n";
   p->config_ = d + "/prosody.cfg.lua";
   std::ofstream(p->config_) << cfg.str();
   if (root) ChownTree(d, p->uid_, p->gid_);

@@ -1,6 +1,7 @@
 // The tests' XMPP server: Debian's prosody on 127.0.0.1 and a free port, configured in a
 // private folder (encryption required, the test CA's "localhost" certificate, rooms on
-// "conference.localhost" and "train.localhost" that show their members real JIDs, stream
+// "conference.localhost" and "train.localhost" that show their members real JIDs and stamp
+// occupant ids, "plain.localhost" that shows real JIDs and stamps no ids, stream
 // management), accounts made with
 // prosodyctl. Run as root it drops to the "prosody" user, as the service itself would.
 #pragma once
@@ -20,6 +21,8 @@ class Prosody {
   static constexpr const char* kOtherDomain = "elsewhere.test";
   static constexpr const char* kConference = "conference.localhost";
   static constexpr const char* kTrain = "train.localhost";
+  /// Rooms like those of kConference that stamp no occupant ids on their occupants' stanzas.
+  static constexpr const char* kConferenceWithoutIds = "plain.localhost";
 
   /// The binary's one server, started on first use and stopped at exit. Null, with the reason
   /// in *error, when prosody is missing or does not come up.

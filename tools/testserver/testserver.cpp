@@ -294,6 +294,13 @@ Fault Fault::Rate(long long bytes_per_second) {
   return f;
 }
 
+Fault Fault::Trickle(long long piece_bytes, int interval_us) {
+  Fault f;
+  f.piece_bytes = piece_bytes > 0 ? piece_bytes : 1;
+  f.piece_interval_us = interval_us > 0 ? interval_us : 1;
+  return f;
+}
+
 Fault Fault::Silence() {
   Fault f;
   f.silence = true;
@@ -699,16 +706,22 @@ void TestServer::Impl::SendRaw(const wire::Conn& conn, const Reply& r, const Fau
   long long sent = 0;
   char buf[kPiece];
   // A paced body goes in tenths of a second's worth, each sent when its time has come.
-  const long long piece = f.bytes_per_second > 0
+  const bool trickle = f.piece_interval_us > 0;
+  const long long piece = trickle ? std::min<long long>(kPiece, f.piece_bytes)
+                          : f.bytes_per_second > 0
                               ? std::max<long long>(1, std::min<long long>(kPiece, f.bytes_per_second / 10))
                               : kPiece;
   const auto began = std::chrono::steady_clock::now();
+  auto nextPiece = began;  // a trickle's pieces keep their spacing, a late one does not bunch up
   while (ok && !head && sent < limit) {
     {
       std::lock_guard<std::mutex> lock(mu);
       if (stopping) break;
     }
-    if (f.bytes_per_second > 0) {
+    if (trickle) {
+      std::this_thread::sleep_until(nextPiece);
+      nextPiece = std::max(nextPiece, std::chrono::steady_clock::now()) + std::chrono::microseconds(f.piece_interval_us);
+    } else if (f.bytes_per_second > 0) {
       const auto due = began + std::chrono::milliseconds(sent * 1000 / f.bytes_per_second);
       const auto now = std::chrono::steady_clock::now();
       if (due > now &&
@@ -841,7 +854,8 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   if (!fault.content_type.empty()) r.content_type = fault.content_type;
   LogAnswer(req, std::to_string(r.status));
 
-  if (fault.length == Fault::Length::kExact && fault.cut_after < 0 && fault.bytes_per_second <= 0) {
+  if (fault.length == Fault::Length::kExact && fault.cut_after < 0 && fault.bytes_per_second <= 0 &&
+      fault.piece_interval_us <= 0) {
     SendThroughLibrary(r, req, res);
   } else {
     SendRaw(ConnOf(req), r, fault, req.method == "HEAD");

@@ -63,6 +63,8 @@ struct Fault {
   long long cut_after = -1;   // body bytes sent before the connection is closed; -1 sends all
   int delay_ms = 0;           // wait before answering (a Stop ends the wait)
   long long bytes_per_second = 0;  // body paced to this rate; 0 sends at once
+  long long piece_bytes = 0;       // with piece_interval_us: the body in pieces of this size,
+  int piece_interval_us = 0;       // one every this many microseconds (a trickle)
   bool silence = false;       // read the request, never answer until Stop or ReleaseSilent
   bool drop = false;          // close the connection without a byte of answer
   // With drop: a client retries a request that died on a kept connection, on another kept one
@@ -79,6 +81,7 @@ struct Fault {
   static Fault Body(std::string bytes);      // a malformed reply, say
   static Fault Delay(int ms);
   static Fault Rate(long long bytes_per_second);  // a slow, steady body
+  static Fault Trickle(long long piece_bytes, int interval_us);  // small pieces, finely paced
   static Fault Silence();
   static Fault CutAfter(long long body_bytes);  // full Content-Length announced, then closed
   static Fault Drop();

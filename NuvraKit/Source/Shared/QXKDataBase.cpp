@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <iterator>
 
 #include "NuvraKit/Source/Model/AnnotationParser.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
@@ -14,6 +17,7 @@
 namespace {
 
 std::unique_ptr<QXKDataBase> g_sharedDataBase;
+std::atomic<long long> g_rowPlacementSteps{0};
 std::mutex g_noLock;  // stands in when the application lends a connection without a lock
 
 // Column order of the table; Unsaved is ours and comes last, after what SELECT * readers use.
@@ -382,7 +386,7 @@ QXKDataBase::Objects QXKDataBase::query(const std::string& sql,
   if (!st) return nullptr;
   for (size_t i = 0; i < values.size(); ++i)
     sqlite3_bind_int64(st, static_cast<int>(i + 1), values[i]);
-  QXKAnnotationObjects::List list;
+  QXKAnnotationObjects::List list, ranges;
   int rc;
   bool any = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -423,17 +427,25 @@ QXKDataBase::Objects QXKDataBase::query(const std::string& sql,
       if (points) pencil->arrayPoints = std::move(*points);
       pencil->bDone = true;
     }
-    if (front)
-      list.insert(list.begin(), std::move(a));
-    else
-      list.push_back(std::move(a));
+    // Text ranges lead the answer, the latest row first. Gathered apart and joined once:
+    // putting each at the front would move every row before it.
+    (front ? ranges : list).push_back(std::move(a));
+    g_rowPlacementSteps.fetch_add(1, std::memory_order_relaxed);
   }
   sqlite3_reset(st);
   if (rc != SQLITE_DONE || !any) return nullptr;
+  std::reverse(ranges.begin(), ranges.end());
+  ranges.insert(ranges.end(), std::make_move_iterator(list.begin()),
+                std::make_move_iterator(list.end()));
+  g_rowPlacementSteps.fetch_add(static_cast<long long>(ranges.size()),
+                                std::memory_order_relaxed);
+  list = std::move(ranges);
   auto out = std::make_unique<QXKAnnotationObjects>();
   out->setAnnObjects(std::move(list));
   return out;
 }
+
+long long QXKDataBase::RowPlacementSteps() { return g_rowPlacementSteps.load(); }
 
 QXKDataBase::Objects QXKDataBase::getAllAnnotations() {
   return query(kSelect + "ORDER BY EndPageNum, AnnID", {nFileID_});

@@ -98,6 +98,10 @@ class QXKDataBase {
 
   static constexpr const char* kTable = "FileAnnotationsInfo";
 
+  /// Rows moved into place while answers were put together, in all stores since the process
+  /// started (the growth checks count them).
+  static long long RowPlacementSteps();
+
  private:
   struct Statement;
   sqlite3_stmt* prepare(const std::string& sql);  // lock held; cached, reset, unbound

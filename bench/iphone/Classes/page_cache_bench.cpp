@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   QXSettings* settings = QXSettings::GetInstance();
   settings->SetCustomer("bench");
   settings->SetUserName("reader");
-  QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+  QXNetConnMgr::Instance()->SetLearningServer(server.BaseUrl());
   QXGlobal::TheOne()->SetSessionID(QXString("B0"));
   qx::url::URLProtocolRegistry::registerClass(VWCachingURLProtocol::Class());
 

@@ -1,8 +1,9 @@
 // What the editors share beyond CXPLEditorObject: the flags of an object stored as a package
 // part of its own (CXPLObjectInContainer and the part editor base), the records a page copy
-// passes down its page tree, the move inside a child list, and the two services the parser
-// context gives the notices through hooks (it sits a layer up): the registry of changed parts
-// and the save batch that keeps flags until the package commits.
+// passes down its page tree, the move inside a child list and the room made in one before an
+// item joins it, and the two services the parser context gives the notices through hooks (it
+// sits a layer up): the registry of changed parts and the save batch that keeps flags until
+// the package commits.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKResult.h"
@@ -70,6 +71,19 @@ long MoveVectorItem(std::vector<T>* items, unsigned int from, unsigned int to) {
   items->erase(items->begin() + from);
   items->insert(items->begin() + to, moved);
   return DKR_OK;
+}
+
+// ---- Room in a child list
+
+/// Makes room for `more` items past the end, so that adding them cannot fail. Grows at least
+/// twofold: the library's reserve gives exactly what is asked, and room for just one more at
+/// each insert would copy the whole list every time. Throws std::bad_alloc as reserve does.
+template <typename T>
+void ReserveMore(std::vector<T>& items, size_t more) {
+  const size_t needed = items.size() + more;
+  if (needed <= items.capacity()) return;
+  const size_t doubled = items.capacity() < items.max_size() / 2 ? 2 * items.capacity() : needed;
+  items.reserve(needed > doubled ? needed : doubled);
 }
 
 // ---- Parts stored on their own

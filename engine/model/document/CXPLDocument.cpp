@@ -139,6 +139,7 @@ CXPLStructureRoot* CXPLDocument::GetStructureRoot(int mode) {
   if (hooks.start(root) != 0) {
     if (context) context->SetStructureRoot(nullptr);
     hooks.destroy(root);
+    m_strUnreadStructureLoc = m_strStructureLoc;
     m_strStructureLoc.Empty();  // not tried again
     return nullptr;
   }
@@ -171,6 +172,7 @@ long CXPLDocument::AdoptStructureRoot(StructureRootPtr root, const CUnicodeStrin
   if (CXPLParserContext* context = GetParserContext()) context->SetStructureRoot(root.get());
   m_pStructure = std::move(root);
   m_strStructureLoc = location;
+  m_strUnreadStructureLoc.Empty();
   return DKR_OK;
 }
 
@@ -179,6 +181,7 @@ void CXPLDocument::DropStructureRoot() {
   if (m_pStructure && GetParserContext()) GetParserContext()->SetStructureRoot(nullptr);
   m_pStructure.reset();
   m_strStructureLoc.Empty();
+  m_strUnreadStructureLoc.Empty();
 }
 
 void CXPLDocument::FinishStructureParse() {

@@ -397,6 +397,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CUnicodeString m_strFormsLoc;
   std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
   CUnicodeString m_strStructureLoc;
+  // The structure part named by the document part when it did not read (the location above is
+  // emptied then): still one of the document's parts, so the digest keeps it.
+  CUnicodeString m_strUnreadStructureLoc;
   CUnicodeString m_strCustomTagsLoc;
   std::unique_ptr<XPL_EXTENSION> m_pExtension;
 

@@ -40,8 +40,11 @@ long CXPLDocument::ReadPageLocs(unsigned n, const CUnicodeString& location,
 long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
   locs.push_back(m_strDocLoc);
   if (!m_strFormsLoc.IsEmpty()) locs.push_back(m_strFormsLoc);
-  if (!m_strStructureLoc.IsEmpty()) locs.push_back(m_strStructureLoc);
+  // The structure is read first: one that does not read gives up its location, which must
+  // count the same whether or not this walk was the first to try it.
   AppendStructureLocs(locs);
+  if (!m_strStructureLoc.IsEmpty()) locs.push_back(m_strStructureLoc);
+  else if (!m_strUnreadStructureLoc.IsEmpty()) locs.push_back(m_strUnreadStructureLoc);
   if (!m_strCustomTagsLoc.IsEmpty()) locs.push_back(m_strCustomTagsLoc);
   if (m_pResources) m_pResources->GetReferendedLocs(locs);
   if (m_pExtension) {

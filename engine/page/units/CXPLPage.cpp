@@ -348,10 +348,14 @@ unsigned int CXPLPage::GetTemplatePageCount() const {
   return m_pTemplates ? static_cast<unsigned int>(m_pTemplates->size()) : 0;
 }
 
-CXPLTemplatePage* CXPLPage::GetTemplatePageByIndex(unsigned int i) const {
+CXPLTemplatePage* CXPLPage::GetTemplatePageObj(unsigned int i) const {
   if (!m_pTemplatePages || i >= GetTemplatePageCount() || i >= m_pTemplatePages->size())
     return nullptr;
   return (*m_pTemplatePages)[i];
+}
+
+IXEKTemplatePage* CXPLPage::GetTemplatePageByIndex(unsigned int i) const {
+  return GetTemplatePageObj(i);
 }
 
 void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& matrix,

@@ -59,7 +59,7 @@ CXPLLayer* CXPLContent::GetLayerByType(XEK_LAYER_TYPE type) const {
 
 void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKTemplatePage: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKTemplatePage: return static_cast<IXEKTemplatePage*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKTemplatePageEditor: return EditorInterface(id);
     default: return CXPLBaseUnit::QueryInterface(id);

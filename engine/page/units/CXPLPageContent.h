@@ -354,7 +354,9 @@ class CXPLPage : public CXPLObject, public IXEKPage {
   /// Resolves the template ids through the document; ids naming no template page are dropped.
   void ParseTemplatePages();
   unsigned int GetTemplatePageCount() const override;
-  CXPLTemplatePage* GetTemplatePageByIndex(unsigned int i) const override;
+  IXEKTemplatePage* GetTemplatePageByIndex(unsigned int i) const override;
+  /// The same template page as the object; null past the last.
+  CXPLTemplatePage* GetTemplatePageObj(unsigned int i) const;
 
   /// Draws background templates, the content and foreground templates; device null only
   /// measures. Leaves the page at level 3.
@@ -493,7 +495,7 @@ class CXPLPage : public CXPLObject, public IXEKPage {
 
 /// A template page: its part, name and place in front of or behind the pages. It owns the page
 /// object its part reads into.
-class CXPLTemplatePage : public CXPLBaseUnit {
+class CXPLTemplatePage : public CXPLBaseUnit, public IXEKTemplatePage {
  public:
   CXPLTemplatePage() = default;
   ~CXPLTemplatePage() override;
@@ -507,10 +509,10 @@ class CXPLTemplatePage : public CXPLBaseUnit {
   /// reached).
   long Parse(CXPLDocument* doc);
   /// Null when the name is empty.
-  const wchar_t* GetName() const;
-  XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const { return m_nZOrder; }
+  const wchar_t* GetName() const override;
+  XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const override { return m_nZOrder; }
   /// The page, null before Parse.
-  CXPLPage* GetPageObj() const { return m_pPage.get(); }
+  CXPLPage* GetPageObj() const override { return m_pPage.get(); }
 
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strName;

@@ -6,16 +6,20 @@
 // lists and arrays stay the page's until the next call of the same kind or FreeAllTempData,
 // enumerators and selections are the caller's until their Free.
 //
+// IXEKTemplatePage: what a client sees of a template page resource (id 76): its name, whether
+// it is drawn behind or in front of the pages, and its own page once read.
+//
 // IXPLPageTextTool: the text side of the page, which lives a layer up (engine/page/text); the
 // text layer sets its maker at start (XPLTextStartHook), and the page keeps the one it makes.
 #pragma once
 #include "engine/base/DKGeometry.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XEKIID.h"
+#include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/XEKDistillTypes.h"
 
 class CXPLPage;
-class CXPLTemplatePage;
+class IXEKTemplatePage;
 class CXPLTimeLine;
 class IXEKActions;
 class IXEKContent;
@@ -126,8 +130,20 @@ class IXEKPage {
   /// The block and layer index holding the reference; outputs untouched when none does.
   virtual long GetGraphicRefPosition(IXEKGraphicRef* ref, long& blockID, int& layerIndex) = 0;
   virtual unsigned int GetTemplatePageCount() const = 0;
-  /// The template page (it answers IXEKTemplatePage, 76); null past the last.
-  virtual CXPLTemplatePage* GetTemplatePageByIndex(unsigned int i) const = 0;
+  /// The i-th template page drawn with the page; null past the last.
+  virtual IXEKTemplatePage* GetTemplatePageByIndex(unsigned int i) const = 0;
+};
+
+class IXEKTemplatePage {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKTemplatePage() = default;
+  /// Null when the template page has no name.
+  virtual const wchar_t* GetName() const = 0;
+  /// 0 drawn in front of the pages, 1 behind them.
+  virtual XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const = 0;
+  /// The template page's own page, null before its part is read.
+  virtual IXEKPage* GetPageObj() const = 0;
 };
 
 class IXPLPageTextTool {

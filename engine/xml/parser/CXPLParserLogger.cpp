@@ -186,7 +186,9 @@ void CXPLParserLogger::AddFatal(long code, const wchar_t* text, const wchar_t* p
 
 void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar_t* text,
                               const wchar_t* partName, unsigned long number) {
-  if (m_vItems.size() >= kMaxEntries) {
+  const int slot = level >= XEK_VERIFYLEVEL_WARNING && level <= XEK_VERIFYLEVEL_FATAL ? level : 0;
+  unsigned& kept = m_kept[slot];
+  if (kept >= kMaxEntries) {
     m_bLastWantsPath = false;  // a path reported now belongs to an entry not kept
     return;
   }
@@ -197,6 +199,7 @@ void CXPLParserLogger::AddLog(XEK_VERIFYLEVEL_TYPE level, long code, const wchar
   if (text) item.text = text;
   item.number = number;
   m_vItems.push_back(std::move(item));
+  ++kept;
   m_bLastWantsPath = true;
 }
 

@@ -44,9 +44,10 @@ enum : long {
 
 /// Not locked: one parse adds at a time; entries are read after the parses end.
 /// A damaged part may give an entry for every few bytes, each at a path hundreds of elements
-/// deep: the log keeps its first kMaxEntries entries, and a path longer than kMaxPathChars
-/// keeps its root element and as many of the innermost ones as fit after "/...", so what a
-/// verification holds and hands out stays bounded.
+/// deep: the log keeps the first kMaxEntries entries of each level (so warnings never crowd out
+/// the errors a check is judged by), and a path longer than kMaxPathChars keeps its root element
+/// and as many of the innermost ones as fit after "/...", so what a verification holds and hands
+/// out stays bounded.
 class CXPLParserLogger {
  public:
   static constexpr unsigned kMaxEntries = 10000;
@@ -100,4 +101,5 @@ class CXPLParserLogger {
   std::vector<LogItem> m_vItems;
   std::wstring m_strCurrentFile;
   bool m_bLastWantsPath = false;  // the last entry kept has no path yet
+  unsigned m_kept[4] = {0, 0, 0, 0};  // entries kept per level (warning, error, fatal; others)
 };

@@ -1,8 +1,9 @@
 // The root and user databases ("local.db") as an older version or a damaged disk left them:
-// a file built from the input stands in both places, each is opened and brought up the
-// migration ladder as at log-in, and the stores read their rows and write their own. Promises:
-// the version never goes down, a file that opened opens again, and a row a store says it wrote
-// is there to read.
+// a file built from the input stands in both places (with its write-ahead log, where a version
+// set in that mode lives), each is opened and brought up the migration ladder as at log-in,
+// and the stores read their rows and write their own. Promises: a side's version never goes
+// below what its own file said, a file that opened opens again, and a row a store says it
+// wrote is there to read.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -105,15 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string root = QXGlobal::TheOne()->GetRootDir().Utf8() + "local.db";
   RemoveDb(root);
   if (!qx::fuzz::BuildDatabase(user, data, size, "")) return 0;
-  const std::string bytes = qx::fuzz::ReadFile(user);
-  qx::fuzz::WriteFile(root, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  const int before = VersionOf(user);
+  for (const char* suffix : {"", "-wal"}) {
+    const std::string bytes = qx::fuzz::ReadFile(user + suffix);
+    if (!bytes.empty() || *suffix == '\0')
+      qx::fuzz::WriteFile(root + suffix, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
 
   struct Side {
     int type;
+    const std::string& path;
     void (*use)(sqlite3*);
   };
-  for (const Side& side : {Side{1, UseUser}, Side{0, UseRoot}}) {
+  for (const Side& side : {Side{1, user, UseUser}, Side{0, root, UseRoot}}) {
+    const int before = VersionOf(side.path);
     QXDBHelper* helper = QXDBHelper::GetInstance(side.type);
     sqlite3* db = helper->GetConnection();
     if (!db) continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screen.h"
 
@@ -89,7 +90,8 @@ void PlatformSearchBar::setShowsCancelButton(bool show, bool animated) {
   if (show == showsCancelButton()) return;
   if (show) {
     cancel_ = View::make<Button>(Rect(), ButtonType::System);
-    cancel_->setTitle("Cancel");
+    // The system's bar speaks the application's language (its strings table's "cancel").
+    cancel_->setTitle(qx::Bundle::Main().LocalizedString("cancel", "Cancel"));
     cancel_->setTitleColor(Color::rgb255(0, 122, 255));
     cancel_->addTarget(this, TouchUpInside, [this](Control&) { cancelTapped(); });
     contentView()->addSubview(cancel_);

@@ -50,13 +50,6 @@ std::u32string FoldAll(std::u32string s) {
   return s;
 }
 
-// CJK ideographs, kana, hangul and full-width forms break between any two characters.
-bool BreaksAround(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-         (c >= 0x20000 && c <= 0x3FFFF);
-}
-
 }  // namespace
 
 QXAttributedText::QXAttributedText(const std::string& utf8)
@@ -146,6 +139,10 @@ std::vector<QXAttributedText::Line> QXAttributedText::layout(double width, const
   std::vector<Line> lines;
   size_t n = length();
   size_t i = 0;
+  // Where a line may end: the platform's rules for its own text (after spaces, between
+  // Chinese characters, but never before a closing mark or after an opening one).
+  const std::vector<bool> breaksAfter = LineBreaksAfter(text());
+  auto breakAfter = [&](size_t k) { return k < breaksAfter.size() && breaksAfter[k]; };
   auto finish = [&](size_t start, size_t end) {
     Line l;
     l.start = start;
@@ -184,9 +181,7 @@ std::vector<QXAttributedText::Line> QXAttributedText::layout(double width, const
         break;
       }
       w += cw;
-      if (isSpace) lastBreak = i + 1;
-      else if (BreaksAround(c)) lastBreak = i + 1;
-      if (i + 1 < n && BreaksAround(chars_[i + 1])) lastBreak = i + 1;
+      if (i + 1 < n && breakAfter(i)) lastBreak = i + 1;
     }
     if (i >= n && !hardBreak) end = n;
     finish(start, end);

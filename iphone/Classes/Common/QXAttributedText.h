@@ -70,8 +70,9 @@ class QXAttributedText {
     double width = 0, ascender = 0, height = 0;
     bool ellipsis = false;
   };
-  /// Lines for a width (<= 0: only newlines break). Breaks after spaces and between CJK
-  /// characters, inside a word only when it alone is wider than the line.
+  /// Lines for a width (<= 0: only newlines break). Breaks where the platform's text does
+  /// (after spaces, between CJK characters, never before a closing mark), inside a word only
+  /// when it alone is wider than the line.
   std::vector<Line> layout(double width, const DrawStyle& style) const;
   void draw(cairo_t* cr, const qx::ui::Rect& box, const DrawStyle& style) const;
 

@@ -24,6 +24,7 @@ QXWebImage& QXImageLoader::Web() {
 void QXImageLoader::ResetForTesting() {
   pending_.clear();
   views_.clear();
+  failed_.clear();
   web_.reset();
 }
 
@@ -38,9 +39,9 @@ ImagePtr QXImageLoader::CachedImage(const std::string& url) {
   return image;
 }
 
-void QXImageLoader::Download(const std::string& url, Done done) {
+void QXImageLoader::Download(const std::string& url, Done done, bool oncePerSession) {
   int id = next_++;
-  if (url.empty()) {
+  if (url.empty() || (oncePerSession && failed_.count(url))) {
     qx::RunLoop::Main().Post([done] { if (done) done(nullptr); });
     return;
   }
@@ -63,6 +64,8 @@ void QXImageLoader::OnFinish(void*, int result, int id) {
   pending_.erase(it);
   ++answered_;
   ImagePtr image = result == RESULT_OK ? CachedImage(p.url) : nullptr;
+  if (image) failed_.erase(p.url);
+  else failed_.insert(p.url);
   if (p.done) p.done(image);
 }
 
@@ -91,7 +94,7 @@ void QXImageLoader::SetImage(const std::shared_ptr<ImageView>& view, const std::
   });
 }
 
-ImagePtr QXImageSlot::Load(const std::string& url, Arrived arrived) {
+ImagePtr QXImageSlot::Load(const std::string& url, Arrived arrived, bool oncePerSession) {
   const uint64_t mine = ++*serial_;
   if (url.empty()) return nullptr;
   QXImageLoader& loader = QXImageLoader::Shared();
@@ -101,6 +104,6 @@ ImagePtr QXImageSlot::Load(const std::string& url, Arrived arrived) {
     auto latest = serial.lock();
     if (!latest || *latest != mine || !image || !arrived) return;
     arrived(image);
-  });
+  }, oncePerSession);
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,11 @@ class QXImageLoader : private IMGetImageListener {
   qx::ui::ImagePtr CachedImage(const std::string& url);
   /// Fetches the picture; `done` runs once, on the main loop, with it or null (failure, or
   /// bytes that are no picture: that cache file is removed so a later load asks again).
-  void Download(const std::string& url, Done done);
+  /// `oncePerSession` (people's pictures, drawn again at every redraw of their lists): an
+  /// address whose fetch failed before in this process is not asked again, `done` gets null.
+  void Download(const std::string& url, Done done, bool oncePerSession = false);
+  /// Whether a fetch of the address failed in this process (not counting offline).
+  bool HasFailed(const std::string& url) const { return failed_.count(url) != 0; }
 
   /// Fetches answered since the process began (tests, benchmarks).
   size_t answeredCount() const { return answered_; }
@@ -46,6 +51,7 @@ class QXImageLoader : private IMGetImageListener {
     std::string url;
     Done done;
   };
+  std::set<std::string> failed_;
   std::unique_ptr<QXWebImage> web_;
   std::map<int, Pending> pending_;
   std::map<int, std::weak_ptr<qx::ui::ImageView>> views_;  // ticket -> the view it fills
@@ -65,8 +71,8 @@ class QXImageSlot {
 
   /// The cached picture of `url` now. Otherwise null, and `arrived` runs later with the
   /// fetched picture unless the slot was loaded, cancelled or destroyed meanwhile; an empty
-  /// address or a failed fetch never calls it.
-  qx::ui::ImagePtr Load(const std::string& url, Arrived arrived);
+  /// address or a failed fetch never calls it. `oncePerSession`: as QXImageLoader::Download.
+  qx::ui::ImagePtr Load(const std::string& url, Arrived arrived, bool oncePerSession = false);
   /// Drops the picture still on its way, if any.
   void Cancel() { ++*serial_; }
 

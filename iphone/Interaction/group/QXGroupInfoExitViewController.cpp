@@ -245,7 +245,7 @@ TableViewCellPtr QXGroupInfoExitViewController::cellForRowAtIndexPath(TableView&
       QXImageLoader::Shared().Download(url, [weakHead](ImagePtr image) {
         if (auto b = std::static_pointer_cast<QXButton>(weakHead.lock()))
           if (image) b->setImage(image);
-      });
+      }, true);
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     head->setOnClickListener([weak](QXButton&) {

@@ -42,6 +42,7 @@ void QXGroupMembersCell::setCellType(int type) {
 }
 
 void QXGroupMembersCell::loadHead(const std::string& url, const std::string& placeholder) {
-  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); });
+  // People's pictures are asked for once a session: member lists redraw their rows.
+  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); }, true);
   headButton->setImage(cached ? cached : Image::named(placeholder));
 }

@@ -332,7 +332,7 @@ TableViewCellPtr QXInviteNewViewController::cellForRowAtIndexPath(TableView& tv,
       QXImageLoader::Shared().Download(url, [weakHead](ImagePtr image) {
         if (auto b = std::static_pointer_cast<QXButton>(weakHead.lock()))
           if (image) b->setBackgroundImage(image);
-      });
+      }, true);
     }
     head->setOnClickListener([weak](QXButton& b) {
       if (auto self = StrongInvite(weak)) self->removeSelectedAt(static_cast<size_t>(b.tag()));

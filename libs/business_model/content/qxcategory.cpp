@@ -346,9 +346,9 @@ void QXCategory::InitSubscription() {
       std::fclose(exists);
       return;  // there but unreadable: ignored
     }
-    TiXmlDocument fresh;
-    fresh.Parse("<?xml version=\"1.0\" encoding=\"utf-8\" ?><subscription/>", nullptr, TIXML_ENCODING_UTF8);
-    fresh.SaveFile(path.c_str());
+    // Written beside and renamed: a cut file here would be "there but unreadable" for good.
+    if (!qx::WriteFileAtomically(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?><subscription/>", 0600))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "subscription file cannot be made");
     return;
   }
   TiXmlElement* root = doc.RootElement();

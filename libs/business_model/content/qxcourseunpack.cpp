@@ -1,7 +1,10 @@
 // Package unpacking. Every file is reached through directory descriptors opened one segment
 // at a time below the destination (O_NOFOLLOW), so neither a crafted name nor a link left in
-// the folder can place bytes outside it. Declared sizes are checked before an entry is opened
-// and real sizes while it is written, since an archive may lie about either.
+// the folder can place bytes outside it. The declared sizes of all entries are added up before
+// anything is written, and real sizes are checked while each is written, since an archive may
+// lie about either. Entries go to a hidden folder beside the destination that takes the
+// destination's place only once every entry is in; any failure removes it, so a refused
+// package leaves nothing behind and an earlier whole unpacking stays as it was.
 #include "libs/business_model/content/qxcourseunpack.h"
 
 #include <errno.h>
@@ -11,10 +14,12 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "libs/tools/qxfile.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxxmlguard.h"
 #include "platform/foundation/fileio.h"
@@ -193,6 +198,55 @@ bool EntryPage(const std::string& destination, std::string* entry) {
   return true;
 }
 
+// The declared sizes and the count of every entry, from the central directory alone.
+int CheckDeclaredSizes(unzFile zip, const QXUnpackJob& job) {
+  uint64_t declared = 0;
+  int entries = 0;
+  for (int err = unzGoToFirstFile(zip); err != UNZ_END_OF_LIST_OF_FILE; err = unzGoToNextFile(zip)) {
+    if (err != UNZ_OK) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGoToNextFile\n", err);
+      return UNPACK_READ_FAILED;
+    }
+    unz_file_info64 info;
+    err = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGetCurrentFileInfo\n", err);
+      return UNPACK_READ_FAILED;
+    }
+    if (++entries > job.maxEntries || info.uncompressed_size > job.maxBytes - declared) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "package declares more than the caps allow");
+      return UNPACK_TOO_LARGE;
+    }
+    declared += info.uncompressed_size;
+  }
+  return UNPACK_OK;
+}
+
+// "/a/courseware/w1/" -> "/a/courseware/.w1.unpacking": a folder name no courseware gets (their
+// names never start with a dot), on the destination's file system.
+std::string StagingDir(const std::string& destination) {
+  std::string dest = destination;
+  while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+  const size_t slash = dest.rfind('/');
+  const std::string parent = slash == std::string::npos ? std::string() : dest.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? dest : dest.substr(slash + 1);
+  return parent + "." + name + ".unpacking";
+}
+
+// The whole unpacking takes the destination's place; what stood there is removed.
+bool MoveIntoPlace(const std::string& staging, const std::string& destination) {
+  std::string dest = destination;
+  while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+  struct stat st;
+  if (lstat(dest.c_str(), &st) != 0) return rename(staging.c_str(), dest.c_str()) == 0;
+  if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, dest.c_str(), RENAME_EXCHANGE) == 0) {
+    DeleteFile(staging.c_str());  // now the earlier unpacking
+    return true;
+  }
+  // A file system without the exchange: the earlier unpacking goes first.
+  return DeleteFile(dest.c_str()) && rename(staging.c_str(), dest.c_str()) == 0;
+}
+
 }  // namespace
 
 bool QXSafeEntryName(const char* name, size_t len, std::string* out, bool* isDir) {
@@ -234,14 +288,23 @@ QXUnpackResult QXUnpackPackage(const QXUnpackJob& job, const std::atomic<bool>& 
     result.code = UNPACK_TOO_LARGE;
     return result;
   }
-  if (!MakeDirs(job.destination)) {
+  int code = CheckDeclaredSizes(zip, job);
+  if (code != UNPACK_OK) {
     unzClose(zip);
+    result.code = code;
+    return result;
+  }
+  const std::string staging = StagingDir(job.destination);
+  DeleteFile(staging.c_str());  // left by an unpacking the process did not live to finish
+  if (!MakeDirs(staging)) {
+    unzClose(zip);
+    DeleteFile(staging.c_str());
     result.code = UNPACK_WRITE_FAILED;
     return result;
   }
-  Fd root(open(job.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd root(open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   Unpacker u{job, running, zip, root.fd, 0, std::unique_ptr<char[]>(new char[kCopyBuffer])};
-  int code = root.fd >= 0 ? UNPACK_OK : UNPACK_WRITE_FAILED;
+  code = root.fd >= 0 ? UNPACK_OK : UNPACK_WRITE_FAILED;
   int err = code == UNPACK_OK ? unzGoToFirstFile(zip) : UNZ_OK;
   if (err != UNZ_OK) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGoToFirstFile\n", err);
@@ -268,7 +331,15 @@ QXUnpackResult QXUnpackPackage(const QXUnpackJob& job, const std::atomic<bool>& 
     }
   }
   unzClose(zip);
-  if (code == UNPACK_OK) code = EntryPage(job.destination, &result.entryfilepath) ? UNPACK_OK : UNPACK_NO_ENTRY_PAGE;
+  if (code == UNPACK_OK) code = EntryPage(staging + "/", &result.entryfilepath) ? UNPACK_OK : UNPACK_NO_ENTRY_PAGE;
+  if ((code == UNPACK_OK || code == UNPACK_NO_ENTRY_PAGE) && !MoveIntoPlace(staging, job.destination)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "unpacked package cannot take its folder's place");
+    code = UNPACK_WRITE_FAILED;
+  }
+  if (code != UNPACK_OK && code != UNPACK_NO_ENTRY_PAGE) {
+    result.entryfilepath.clear();
+    DeleteFile(staging.c_str());
+  }
   result.code = code;
   return result;
 }

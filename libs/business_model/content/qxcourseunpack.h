@@ -43,9 +43,10 @@ struct QXUnpackResult {
   bool Complete() const { return code == UNPACK_OK; }
 };
 
-/// Any thread. Touches only the job's package and files under its destination (created with
-/// its parents). Entries already written stay when a later one fails. running turning false
-/// stops the work before the next entry.
+/// Any thread. Touches only the job's package, files under its destination (created with its
+/// parents) and a hidden folder beside it. The destination is replaced only by a whole
+/// unpacking (UNPACK_OK or UNPACK_NO_ENTRY_PAGE); any other ending leaves it as it was and
+/// nothing of the package behind. running turning false stops the work before the next entry.
 QXUnpackResult QXUnpackPackage(const QXUnpackJob& job, const std::atomic<bool>& running);
 
 /// An entry name as a relative path below the folder: "\" counts as "/", empty and "."

@@ -14,6 +14,7 @@
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
+#include "platform/foundation/fileio.h"
 #include "libs/tools/qxxmlguard.h"
 #include "platform/foundation/fileio.h"
 
@@ -59,11 +60,11 @@ QXSearch::~QXSearch() = default;
 std::string QXSearch::KeyFile() const { return QXGlobal::TheOne()->GetUserDir().Utf8() + kRecentKeyFile; }
 
 bool QXSearch::SaveFile(TiXmlDocument& doc) const {
-  const std::string path = KeyFile(), temp = path + ".tmp";
-  if (!doc.SaveFile(temp.c_str())) return false;
-  if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+  // TinyXML's own SaveFile does not check the close that writes its last bytes: a full disk
+  // would put a cut file, and with it every recent key, in place.
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  return qx::WriteFileAtomically(KeyFile(), printer.CStr(), 0600);
 }
 
 bool QXSearch::LoadKey() {

@@ -269,8 +269,11 @@ bool DesktopInput::key(const SDL_KeyboardEvent& k) {
       return false;
     case SDLK_ESCAPE: {
       if (k.repeat || hasTouch() || Application::shared().isIgnoringInteractionEvents()) return false;
+      // What is open over a screen (a note being written, a picture shown full screen) closes
+      // before the screen goes back: the views the key reaches are asked first.
+      if (sendKey(Key::Escape)) return true;
       View* back = FindBackControl();
-      if (!back) return sendKey(Key::Escape);
+      if (!back) return false;
       Window* w = back->window();
       std::shared_ptr<View> keep = w->weak_from_this().lock();
       Point at = back->convertPointTo(back->bounds().center(), nullptr);

@@ -3,8 +3,8 @@
 // recognizers (a window showing nothing, no views and no colour, takes none); the wheel
 // scrolls the scroll view under the pointer; typed text, Backspace and Return go to the first
 // responder; the arrow and page keys go where Window::sendKey sends
-// them; Escape presses the back button of the top navigation bar, or, without one, goes where
-// the arrow keys go as Key::Escape.
+// them; Escape goes there first as Key::Escape (what is open over a screen takes it), and
+// when no view takes it, presses the back button of the top navigation bar.
 // Needs no display: it reads SDL events, whoever made them. Main thread only.
 #pragma once
 #include <SDL.h>

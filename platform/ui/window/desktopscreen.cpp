@@ -39,6 +39,8 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 
 std::atomic<bool> gWakePending{false};
+std::atomic<bool> gDisplayNeeded{false};  // a view's picture changed (View::setNeedsDisplay)
+std::atomic<bool> gPainting{false};  // Present is painting, so what changes now is in its picture
 std::atomic<bool> gCloseAsked{false};
 std::atomic<unsigned> gWakeEvent{0};
 
@@ -186,10 +188,16 @@ void DesktopScreen::Close() {
 void DesktopScreen::Run() {
   RunLoop& loop = RunLoop::Main();
   loop.SetPostObserver(&PushWake);
+  View::SetDisplayObserver([] {
+    if (gPainting) return;  // a setter run by the layout of the picture being painted
+    gDisplayNeeded = true;
+    PushWake();
+  });
   bool dirty = true;
   double nextFrame = 0;
   while (!closed_ && !gCloseAsked) {
     if (loop.RunPending() > 0) dirty = true;
+    if (gDisplayNeeded.exchange(false)) dirty = true;
     double now = Clock::Now();
     if (dirty && now >= nextFrame) {
       Present();
@@ -218,6 +226,7 @@ void DesktopScreen::Run() {
     }
   }
   loop.SetPostObserver(nullptr);
+  View::SetDisplayObserver(nullptr);
   input_->cancelTouch();
   // As the phone does when the user leaves the application: whatever the delegate saves on
   // these calls is saved, and the defaults are written as the system wrote them.
@@ -246,7 +255,9 @@ void DesktopScreen::TurnTo(ScreenTurn turn) {
 
 void DesktopScreen::Present() {
   TurnTo(WantedTurn());
+  gPainting = true;
   ImagePtr frame = RenderScreen(scale_);
+  gPainting = false;
   if (frame && turn_ != ScreenTurn::Upright) frame = TurnedPicture(*frame, turn_, scale_);
   SDL_Surface* dst = SDL_GetWindowSurface(window_);
   if (!frame || !dst) return;

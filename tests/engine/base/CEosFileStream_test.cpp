@@ -8,6 +8,8 @@
 #include "tests/support/testenv.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -177,6 +179,39 @@ TEST_F(FileStreamTest, SetLengthTruncatesAndGrowsWithZeros) {
   CEosFileStream* d = new CEosFileStream(Path("l").c_str(), false);
   d->Destroy();
   EXPECT_FALSE(DKFileExists(Path("l").c_str()));
+}
+
+// Bytes that could not be written when the file was full are dropped when the file is cut
+// back below them: it holds what it held before the write, and takes later writes.
+TEST_F(FileStreamTest, ACutAfterAFailedWriteLeavesTheFileAsItWas) {
+  ASSERT_TRUE(qx::test::WriteFile(dir_ / "full", "abc"));
+  CEosFileStream s(Path("full").c_str(), false);
+  ASSERT_EQ(0, s.Open(4));
+  ASSERT_EQ(0, s.SetPos(0, DK_SEEK_END));
+  const std::string more = Pattern(20000, 3);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  long rc = s.WriteData(reinterpret_cast<const unsigned char*>(more.data()),
+                        static_cast<long long>(more.size()));
+  if (rc == 0) rc = s.Flush();
+  const long cut = s.SetLength(3);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_NE(0, rc);
+  EXPECT_EQ(0, cut);
+  EXPECT_EQ(3, s.GetLength());
+  const std::string cutBack = qx::test::ReadFile(dir_ / "full");
+  EXPECT_TRUE(cutBack == "abc") << cutBack.size() << " bytes";
+  ASSERT_EQ(0, s.SetPos(0, DK_SEEK_END));
+  ASSERT_EQ(0, s.WriteData(reinterpret_cast<const unsigned char*>("de"), 2));
+  ASSERT_EQ(0, s.Close());
+  EXPECT_EQ("abcde", qx::test::ReadFile(dir_ / "full"));
 }
 
 TEST_F(FileStreamTest, HandleCacheKeepsIdleReadersOnlyWhileTheFileIsInUse) {

@@ -360,14 +360,17 @@ TEST_F(AnimationEditorsTest, Interfaces) {
   CXPLAnimation* animation = First();
   EXPECT_EQ(static_cast<IXEKAnimationEditor*>(editor),
             editor->QueryInterface(XEK_IID_IXEKAnimationEditor));
-  EXPECT_EQ(static_cast<CXPLObject*>(animation), editor->QueryInterface(XEK_IID_IXEKAnimation));
+  EXPECT_EQ(static_cast<IXEKAnimation*>(animation), editor->QueryInterface(XEK_IID_IXEKAnimation));
   CXPLSetAnimationOp* set = editor->AddSetAnimation();
   auto* setEditor = AnEd<CXPLSetAnimationOpEditor>(set);
   EXPECT_EQ(static_cast<IXEKSetAnimationOpEditor*>(setEditor),
             setEditor->QueryInterface(XEK_IID_IXEKSetAnimationOpEditor));
   EXPECT_EQ(static_cast<IXEKBaseAnimationOpEditor*>(setEditor),
             setEditor->QueryInterface(XEK_IID_IXEKBaseAnimationOpEditor));
-  EXPECT_EQ(static_cast<CXPLObject*>(set), setEditor->QueryInterface(XEK_IID_IXEKSetAnimationOp));
+  EXPECT_EQ(static_cast<IXEKSetAnimationOp*>(set),
+            setEditor->QueryInterface(XEK_IID_IXEKSetAnimationOp));
+  EXPECT_EQ(static_cast<IXEKBaseAnimationOp*>(set),
+            setEditor->QueryInterface(XEK_IID_IXEKBaseAnimationOp));
   EXPECT_EQ(nullptr, setEditor->QueryInterface(XEK_IID_IXEKSimpleAnimationOpEditor));
   auto* motion = AnEd<CXPLMotionAnimationOpEditor>(editor->AddMotionAnimation());
   EXPECT_EQ(static_cast<IXEKMotionAnimationOpEditor*>(motion),

@@ -4,6 +4,7 @@
 #include "engine/editing/CXPLDocumentEditor.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -293,6 +294,56 @@ TEST_F(DocumentPagesTest, TemplatePagesAreWrittenFrom11WithTheirZOrder) {
   ASSERT_NE(nullptr, reread);
   EXPECT_EQ(1, static_cast<CXPLTemplatePage*>(reread)->GetZOrder()) << "behind, as written";
   EXPECT_EQ(nullptr, static_cast<CXPLTemplatePage*>(reread)->GetName());
+}
+
+// A page that names template pages of its own, copied within its book, names them too: the
+// copy draws on the same templates, before the save and after it. The templates are the
+// book's, so a copy into another book names none of them.
+TEST_F(DocumentPagesTest, APageCopiedWithinItsBookKeepsItsTemplates) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
+  auto* tpl = dynamic_cast<CXPLTemplatePage*>(made);
+  ASSERT_NE(nullptr, tpl);
+  const long id = tpl->GetID();
+  IXEKDoc* client = doc_;
+  auto* page = dynamic_cast<CXPLPage*>(client->GetPage(2));
+  ASSERT_NE(nullptr, page);
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  ASSERT_NE(nullptr, pageEditor);
+  ASSERT_EQ(0, pageEditor->AddTemplatePage(tpl));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  const std::string saved = work_ / "templates.ktvf";
+  ASSERT_EQ(0, qx::test::RunCommand("cp '" + path_ + "' '" + saved + "'", nullptr));
+  ASSERT_NE(nullptr, Reopen());
+
+  auto names = [this](unsigned n) {
+    std::vector<long> ids;
+    IXEKDoc* client = doc_;
+    auto* at = dynamic_cast<CXPLPage*>(client->GetPage(n));
+    if (!at || at->Parse(XPL_PAGE_PARSED_RESOURCES) != 0) return std::vector<long>{-1};
+    for (unsigned i = 0; i < at->GetTemplatePageCount(); ++i) {
+      auto* t = dynamic_cast<CXPLTemplatePage*>(at->GetTemplatePageByIndex(i));
+      ids.push_back(t ? t->GetID() : 0);
+    }
+    return ids;
+  };
+  ASSERT_EQ(std::vector<long>{id}, names(2));
+  const unsigned count = doc_->GetPageCount();
+  CXPLObject* copy = nullptr;
+  client = doc_;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(count + 1, dynamic_cast<CXPLObject*>(client->GetPage(2)), copy));
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(std::vector<long>{id}, names(count + 1)) << "before the save";
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(std::vector<long>{id}, names(count + 1)) << "after the save";
+  EXPECT_EQ(std::vector<long>{id}, names(2));
+
+  // Into another book: its page tree gives the copy its templates, none of the source's.
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(1, ktvf_test::W(saved).c_str(), 2, 1));
+  EXPECT_EQ(std::vector<long>{}, names(1));
 }
 
 // A blank page appended and saved reads back with one body layer holding one empty block.

@@ -9,6 +9,9 @@
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "tests/engine/editing/editing_testutil.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <regex>
 
 using edit_test::EditingTest;
@@ -56,8 +59,10 @@ class NoWrites : public ktvf_test::DiskFileOp {
 }  // namespace
 
 // Temporary graphic-reference ids of a 1.0 context count into "MaxUnitID" of a later
-// version once, and the ids handed out afterwards never repeat theirs.
-TEST_F(DocumentEditorTest, TemporaryIdsAreCountedOnceAndNeverRepeated) {
+// version: a save's pages write temporary id -k as the maximum before the root plus k, so
+// the root's counter passes all of them, those an earlier save counted too; the ids handed
+// out afterwards never repeat theirs.
+TEST_F(DocumentEditorTest, TemporaryIdsAreCountedAndNeverRepeated) {
   ASSERT_NE(nullptr, Open("v10_A.ktvf"));
   CXPLParserContext* context = Context();
   ASSERT_EQ(0x100, context->Version());
@@ -71,8 +76,9 @@ TEST_F(DocumentEditorTest, TemporaryIdsAreCountedOnceAndNeverRepeated) {
   EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>43</MaxUnitID>")) << xml;
   EXPECT_EQ(43, context->GetMaxUnitID());
   EXPECT_EQ(-4, context->AssignGraphicRefID()) << "-1 .. -3 are still held by references";
+  // The second save's pages wrote -1 .. -4 as 44 .. 47.
   xml = RootXML(16, 0x102, &rc);
-  EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>44</MaxUnitID>")) << xml;
+  EXPECT_NE(std::string::npos, xml.find("<MaxUnitID>47</MaxUnitID>")) << xml;
   EXPECT_EQ(std::string::npos, xml.find("DefaultUnit")) << "0.1 is the default";
 }
 
@@ -113,6 +119,45 @@ TEST_F(DocumentEditorTest, CancelledSaveKeepsThePackageAndTheChange) {
   ASSERT_EQ(0, doc_->GetExtensionPartByID(read));
   EXPECT_EQ(bytes, std::string(reinterpret_cast<char*>(read.data.data), read.data.length));
   doc_->FreeExtensionPart(read);
+}
+
+// A save that runs out of room (a size limit on the files of the process) fails, leaves the
+// package byte for byte as it was, and the next save writes the change: appended to the
+// package or with the package rewritten.
+TEST_F(DocumentEditorTest, ASaveThatRunsOutOfRoomLeavesThePackageAsItWas) {
+  for (bool incremental : {true, false}) {
+    SCOPED_TRACE(incremental ? "appended" : "rewritten");
+    ASSERT_NE(nullptr, Open("reader_v12.ktvf"));
+    const std::string before = qx::test::ReadFile(path_);
+    const __DK_BOX box{0, 0, 321, 456};
+    ASSERT_EQ(0, DocEditor(doc_)->SetPageBox(1, box));
+    // Room for a few bytes past the package: an append fails part way, a rewrite at once.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const long rc = DocEditor(doc_)->Save(incremental);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_NE(0, rc);
+    const std::string after = qx::test::ReadFile(path_);
+    EXPECT_TRUE(before == after) << before.size() << " bytes before, " << after.size() << " after";
+    EXPECT_TRUE(doc_->IsModified());
+
+    ASSERT_EQ(0, DocEditor(doc_)->Save(incremental));
+    int status = 0;
+    const std::string report = PkgCheck("verify --strict '" + path_ + "'", &status);
+    EXPECT_EQ(0, status) << report;
+    ASSERT_NE(nullptr, Reopen());
+    __DK_BOX read;
+    ASSERT_EQ(0, doc_->GetPageBox(1, read));
+    EXPECT_EQ(321, read.x1);
+    EXPECT_EQ(456, read.y1);
+  }
 }
 
 TEST_F(DocumentEditorTest, FailedCommitKeepsTheChange) {

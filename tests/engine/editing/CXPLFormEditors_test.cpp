@@ -7,6 +7,7 @@
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLFieldEditors.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
+#include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "tests/engine/editing/editing_testutil.h"
@@ -129,6 +130,63 @@ TEST_F(FormsEditorTest, BoundValueIsSavedIntoItsPartsAndReadBack) {
   EXPECT_EQ("y", Value(doc_, L"F:/a/b"));
   const std::string after = edit_test::PartText(path_, Loc("Forms.xml"), work_.path());
   EXPECT_EQ(formsPart, after) << "no second data location";
+}
+
+// Format 1.0 has no forms: a save as at 1.0 of a book with forms, and a save of a 1.0 book
+// whose forms were made and filled, succeed, write no forms part and name none, and the book
+// reads back whole without them.
+TEST_F(FormsEditorTest, ASaveAtOnePointZeroLeavesTheFormsOut) {
+  struct Case {
+    const char* name;
+    const char* book;
+    bool saveAs;  // a save as at 1.0, else a save of the book as it is
+  };
+  const Case kCases[] = {
+      {"save as at 1.0 of a 1.2 book with forms", "reader_v12.ktvf", true},
+      {"save of a 1.0 book whose forms were edited", "reader_v10_pkg10.ktvf", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, Open(c.book));
+    CXPLFormsEditor* editor = FormsEditor(doc_);
+    ASSERT_NE(nullptr, editor);
+    ASSERT_NE(nullptr, editor->CreateFormByName(L"F"));
+    ASSERT_EQ(0, editor->SetBindingValue(L"F:/a/b", L"x"));
+    if (c.saveAs) {
+      // The source keeps its forms; the copy is written at 1.0.
+      ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+      ASSERT_NE(nullptr, Reopen());
+      ASSERT_EQ("x", Value(doc_, L"F:/a/b"));
+    }
+    const unsigned pages = doc_->GetPageCount();
+    const std::wstring title = doc_->GetDocInfo() && doc_->GetDocInfo()->GetTitle()
+                                   ? doc_->GetDocInfo()->GetTitle()
+                                   : L"";
+    if (c.saveAs) {
+      const std::string target = work_ / "at10.ktvf";
+      ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), 0x100, 16));
+      path_ = target;
+    } else {
+      ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    }
+    ASSERT_NE(nullptr, Reopen());
+    EXPECT_EQ(nullptr, doc_->GetFormsObject());
+    EXPECT_TRUE(doc_->m_strFormsLoc.IsEmpty());
+    EXPECT_EQ(pages, doc_->GetPageCount());
+    for (unsigned n = 1; n <= pages; ++n) EXPECT_NE(nullptr, doc_->GetPage(n, false)) << n;
+    EXPECT_EQ(title, doc_->GetDocInfo() && doc_->GetDocInfo()->GetTitle()
+                         ? std::wstring(doc_->GetDocInfo()->GetTitle())
+                         : std::wstring());
+    std::string root;
+    for (unsigned i = 0; i < doc_->m_strDocLoc.Length(); ++i)
+      root += static_cast<char>(doc_->m_strDocLoc.GetAt(i));
+    const std::string written = edit_test::PartText(path_, root, work_.path());
+    EXPECT_NE(std::string::npos, written.find("<Pages>")) << written;
+    EXPECT_EQ(std::string::npos, written.find("<Forms>")) << written;
+    int status = 0;
+    EXPECT_EQ(0, (PkgCheck("verify --strict '" + path_ + "'", &status), status))
+        << PkgCheck("verify --strict '" + path_ + "'");
+  }
 }
 
 TEST_F(FormsEditorTest, FormsTable) {

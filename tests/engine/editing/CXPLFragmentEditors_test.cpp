@@ -108,16 +108,62 @@ TEST_F(LeafEditors, MarkerValueMustSuitItsType) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // As a marker may hold them: the setters refuse what the writer cannot write.
     CXPLMarker marker;
     auto* editor = dynamic_cast<CXPLMarkerEditor*>(marker.GetEditorObj());
     ASSERT_NE(nullptr, editor);
-    editor->SetType(c.type);
-    editor->SetValue(c.value);
+    marker.m_nType = c.type;
+    marker.m_nLevel = c.value;
     long rc = -1;
     EXPECT_EQ(c.expect,
               Write(
                   L"Marker", [&](IEosXMLSAXWriter* w) { return editor->Write(w, 16, k12); }, &rc));
     EXPECT_EQ(c.rc, rc);
+  }
+}
+
+// A marker's type and value are set one at a time, and no setter leaves a pair the writer
+// refuses (which would fail every later save of the book): what does not suit is refused
+// with the code the writer gives, and nothing changes. A new marker has no type yet: its
+// value is checked once the type is set.
+TEST_F(LeafEditors, MarkerSettersRefuseAPairThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    XEK_MARKER_TYPE type;  // what the marker holds
+    int value;
+    bool setType;          // else the value is set
+    int to;
+    long rc;
+    XEK_MARKER_TYPE typeAfter;
+    int valueAfter;
+  };
+  const Case kCases[] = {
+      {"new line given 2", XEK_MARKER_NEWLINE, 0, false, 2, XPLR_MARKER_VALUE,
+       XEK_MARKER_NEWLINE, 0},
+      {"new line given 1", XEK_MARKER_NEWLINE, 0, false, 1, 0, XEK_MARKER_NEWLINE, 1},
+      {"tab given -1", XEK_MARKER_TAB, 3, false, -1, XPLR_MARKER_VALUE, XEK_MARKER_TAB, 3},
+      {"space given 7", XEK_MARKER_SPACE, 0, false, 7, 0, XEK_MARKER_SPACE, 7},
+      {"four spaces made a new page", XEK_MARKER_SPACE, 4, true, XEK_MARKER_NEWPAGE,
+       XPLR_MARKER_VALUE, XEK_MARKER_SPACE, 4},
+      {"one space made a new line", XEK_MARKER_SPACE, 1, true, XEK_MARKER_NEWLINE, 0,
+       XEK_MARKER_NEWLINE, 1},
+      {"new marker of 4 made spaces", 0, 4, true, XEK_MARKER_SPACE, 0, XEK_MARKER_SPACE, 4},
+      {"new marker of 4 made a paragraph", 0, 4, true, XEK_MARKER_NEWPARAGRAPH,
+       XPLR_MARKER_VALUE, 0, 4},
+      {"new marker given -3", 0, 0, false, -3, 0, 0, -3},
+      {"no type", XEK_MARKER_SPACE, 0, true, 0, DKR_INVALIDARG, XEK_MARKER_SPACE, 0},
+      {"type past the last", XEK_MARKER_SPACE, 0, true, 6, DKR_INVALIDARG, XEK_MARKER_SPACE, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLMarker marker;
+    auto* editor = dynamic_cast<CXPLMarkerEditor*>(marker.GetEditorObj());
+    ASSERT_NE(nullptr, editor);
+    marker.m_nType = c.type;
+    marker.m_nLevel = c.value;
+    EXPECT_EQ(c.rc, c.setType ? editor->SetType(c.to) : editor->SetValue(c.to));
+    EXPECT_EQ(c.typeAfter, marker.GetType());
+    EXPECT_EQ(c.valueAfter, marker.GetValue());
   }
 }
 

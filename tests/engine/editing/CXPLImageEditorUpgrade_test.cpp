@@ -1,7 +1,8 @@
 // A 1.1 book whose pictures live in an image file cluster, saved as 1.2: each picture becomes
 // a bitmap file of its own, which the save must store. The bitmap is checked against the
 // cluster picture by a decoder outside the engine, and the page drawn from the new package
-// must look as it did from the old one.
+// must look as it did from the old one. The same book at 1.2 saved as 1.1 carries its cluster
+// in the version-1 form the older format reads, and at 1.2 as it was.
 #include "engine/editing/CXPLImageEditor.h"
 
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -89,6 +90,52 @@ TEST_F(ImageUpgradeTest, ClusterPicturesAreStoredAsBitmapsWhenSavedAs12) {
   ASSERT_EQ(0, image_test::RenderPage(*upgraded, 1, after));
   EXPECT_EQ(0, Differing(before, after)) << "painted before " << Painted(before) << ", after "
                                          << Painted(after);
+}
+
+// The cluster book written at 1.2, saved as 1.1 and as 1.2: the cluster file's version (its
+// header after "!IFC", as the package checker reads it) is 1 in the 1.1 copy and stays 2 at
+// 1.2, and page 1 looks as it did in both.
+TEST_F(ImageUpgradeTest, A12ClusterSavedAs11IsWrittenInItsVersionOneForm) {
+  const std::string book = "v12_cluster.ktvf";
+  int status = -1;
+  const std::string made = edit_test::Shell(
+      "python3 -B -c \"import sys; sys.path.insert(0, '" + qx::test::SourceDir() +
+          "/tests/engine/model'); import ktvf_fixtures as k; k.write('" + work_.path() +
+          "', '" + book + "', k.cluster_book('1.2'))\"",
+      &status);
+  ASSERT_EQ(0, status) << made;
+  path_ = work_ / book;
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_EQ(0x102, Context()->Version());
+  image_test::Canvas before(500);
+  ASSERT_EQ(0, image_test::RenderPage(*doc_, 1, before));
+  ASSERT_GT(Painted(before), 500);
+
+  struct Case {
+    const char* name;
+    KTVF_VERSION version;
+    int clusterVersion;
+  };
+  const Case kCases[] = {{"saved as 1.1", 0x101, 1}, {"saved as 1.2", 0x102, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = work_ / ("cluster_" + std::to_string(c.version) + ".ktvf");
+    ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), c.version, 16));
+    const std::string listing = edit_test::PkgCheck(
+        "cat '" + target + "' /Doc_1/Images/cluster.ifc > '" + work_.path() + "/c.ifc'", &status);
+    ASSERT_EQ(0, status) << listing;
+    const std::string ifc = edit_test::PkgCheck("ifc '" + work_.path() + "/c.ifc'", &status);
+    ASSERT_EQ(0, status) << ifc;
+    EXPECT_NE(std::string::npos, ifc.find("ifc: version " + std::to_string(c.clusterVersion) + " "))
+        << ifc;
+    CXPLDocument* copy = OpenSaved(target);
+    ASSERT_NE(nullptr, copy);
+    image_test::Canvas after(500);
+    ASSERT_EQ(0, image_test::RenderPage(*copy, 1, after));
+    EXPECT_EQ(0, Differing(before, after));
+    XEK_DestroyKTVFFile(saved_);
+    saved_ = nullptr;
+  }
 }
 
 }  // namespace

@@ -179,4 +179,62 @@ TEST_F(MediaEditorTest, SoundFromALocalFileIsStoredBySave) {
   read->FreeFileData(info);
 }
 
+// A media file given from a local file that is gone when the book is saved: the save says
+// so and writes nothing, the unit keeps its file to be given again, and once the file is back
+// the next save stores it. A save as must not report a copy without the file either.
+TEST_F(MediaEditorTest, AMediaFileGoneBeforeTheSaveFailsItAndIsKept) {
+  struct Case {
+    const char* name;
+    XEK_UNIT_TYPE type;
+    bool saveAs;
+  };
+  const Case kCases[] = {
+      {"sound, save", XEK_UNIT_AUDIO, false},
+      {"film, save", XEK_UNIT_VIDEO, false},
+      {"sound, save as", XEK_UNIT_AUDIO, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, Open(Book()));
+    ASSERT_NE(nullptr, NewPage());
+    CXPLGraphicUnitEditor* editor = nullptr;
+    CXPLMedia* media = c.type == XEK_UNIT_AUDIO
+                           ? static_cast<CXPLMedia*>(AddUnit<CXPLAudio>(c.type, editor))
+                           : static_cast<CXPLMedia*>(AddUnit<CXPLVideo>(c.type, editor));
+    ASSERT_NE(nullptr, media);
+    const std::string bytes = std::string("media bytes of ") + c.name;
+    const std::string local = work_ / "gone.bin";
+    ASSERT_TRUE(qx::test::WriteFile(local, bytes));
+    const std::wstring path(local.begin(), local.end());
+    const long set = c.type == XEK_UNIT_AUDIO
+                         ? dynamic_cast<CXPLAudioEditor*>(editor)->SetFile(path.c_str())
+                         : dynamic_cast<CXPLVideoEditor*>(editor)->SetFile(path.c_str());
+    ASSERT_EQ(0, set);
+    const long id = media->GetID();
+    ASSERT_EQ(0, std::remove(local.c_str()));
+    const std::string target = work_ / "as.ktvf";
+    std::remove(target.c_str());
+    auto save = [&] {
+      return c.saveAs ? FileEditor(file_)->SaveAs(ktvf_test::W(target).c_str(), 0x102, 16)
+                      : DocEditor(doc_)->Save(true);
+    };
+    const std::string before = qx::test::ReadFile(path_);
+    EXPECT_NE(0, save());
+    EXPECT_TRUE(before == qx::test::ReadFile(path_)) << "the package changed";
+    EXPECT_EQ("", qx::test::ReadFile(target)) << "a copy without the file";
+
+    ASSERT_TRUE(qx::test::WriteFile(local, bytes));
+    ASSERT_EQ(0, save());
+    if (c.saveAs) path_ = target;
+    auto* read = ReadBack<CXPLMedia>(c.type, id);
+    ASSERT_NE(nullptr, read);
+    __DKFILEINFO info;
+    ASSERT_EQ(0, c.type == XEK_UNIT_AUDIO ? static_cast<CXPLAudio*>(read)->GetFile(info)
+                                          : static_cast<CXPLVideo*>(read)->GetFile(info));
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<char*>(info.data), info.length));
+    delete[] info.data;
+    ASSERT_EQ(0, std::remove(local.c_str()));
+  }
+}
+
 }  // namespace

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -342,9 +343,9 @@ TEST_F(PageEditorTest, InsertsPastTheEndAppend) {
   ASSERT_EQ(0, editor->InsertTemplatePage(99, &a));
   ASSERT_EQ(0, editor->InsertTemplatePage(99, &b));
   EXPECT_EQ((std::vector<long>{501, 502}), *page->m_pTemplates);
-  EXPECT_EQ(&b, page->GetTemplatePageByIndex(1));
+  EXPECT_EQ(&b, page->GetTemplatePageObj(1));
   ASSERT_EQ(0, editor->MoveTemplatePage(1, 0));
-  EXPECT_EQ(&b, page->GetTemplatePageByIndex(0));
+  EXPECT_EQ(&b, page->GetTemplatePageObj(0));
   long rc = -1;
   std::string xml = PageXML(page, 16, 0x102, &rc);
   EXPECT_NE(std::string::npos, xml.find("Template=\"[502 501]\"")) << xml;
@@ -532,6 +533,55 @@ TEST_F(PageEditorTest, BlankPagesAreSavedAsPageParts) {
     EXPECT_EQ(1u, Count(xml, "<PageBlock")) << xml;
     EXPECT_EQ(0u, Count(xml, "Boundary=")) << xml;
     EXPECT_EQ(0u, Count(xml, "<Area")) << xml;
+  }
+}
+
+// A page a client fetches from a stored book and changes through its editor, without
+// drawing it first: each change is saved and read back, and the save does not fail on the
+// page.
+TEST_F(PageEditorTest, AStoredPageAClientFetchedAndEditedIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<long(IXEKPageEditor*)> edit;
+    std::function<void(CXPLPage*)> check;
+  };
+  const __DK_BOX box{0, 0, 321, 456};
+  const Case kCases[] = {
+      {"page box", [&](IXEKPageEditor* e) { return e->SetPageBox(1, box); },
+       [&](CXPLPage* page) {
+         __DK_BOX read;
+         ASSERT_EQ(0, page->GetPageBox(1, read));
+         EXPECT_EQ(321, read.x1);
+         EXPECT_EQ(456, read.y1);
+       }},
+      {"turned", [](IXEKPageEditor* e) { return e->Rotate(90); },
+       [](CXPLPage* page) {
+         for (int type = 0; type < 4; ++type) {
+           __DK_BOX read;
+           EXPECT_EQ(0, page->GetPageBox(type, read)) << type;
+         }
+         __DK_BOX physical;
+         ASSERT_EQ(0, page->GetPageBox(0, physical));
+         EXPECT_NEAR(0, physical.x0, 1e-3);
+         EXPECT_NEAR(0, physical.y0, 1e-3);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, Open("big.ktvf"));
+    IXEKDoc* client = doc_;
+    IXEKPage* page = client->GetPage(2);
+    ASSERT_NE(nullptr, page);
+    auto* editor = static_cast<IXEKPageEditor*>(page->QueryInterface(XEK_IID_IXEKPageEditor));
+    ASSERT_NE(nullptr, editor);
+    ASSERT_EQ(0, c.edit(editor));
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    ASSERT_NE(nullptr, Reopen());
+    client = doc_;
+    auto* read = dynamic_cast<CXPLPage*>(client->GetPage(2));
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(0, read->Parse(XPL_PAGE_PARSED_RESOURCES));
+    c.check(read);
   }
 }
 

@@ -407,8 +407,9 @@ TEST_F(ResourceEditorsTest, CopyCopiesTheParts) {
     std::vector<CXPLFont*> fonts;
     std::vector<std::string> bytes;
     for (int i = 0; i < c.parts; ++i) {
-      CXPLSingleResource* part = nullptr;
-      ASSERT_EQ(0, source->AddResource(part));
+      IXEKResource* added = nullptr;
+      ASSERT_EQ(0, source->AddResource(added));
+      auto* part = static_cast<CXPLSingleResource*>(added);
       CXPLFont* font = AddFont(source, L"");
       ASSERT_NE(nullptr, font);
       CUnicodeString location = XPLResBaseLoc(*part);

@@ -3,6 +3,9 @@
 #include "tests/engine/editing/flow_edit_testutil.h"
 
 #include "engine/editing/CXPLFragmentEditors.h"
+#include "tests/support/heapmeter.h"
+
+#include <functional>
 
 namespace {
 
@@ -176,6 +179,65 @@ TEST_F(FlowEditing, ClonesKeepOnlyThePageRangeAndPagesAreRemoved) {
   EXPECT_EQ(0, Editor(section)->RemovePages(3, 5));
   ASSERT_EQ(2u, spread->GetFragmentCount());
   EXPECT_EQ(doc->GetPageIDByNum(5), spread->GetFragmentByIndex(1)->GetPageID());
+}
+
+TEST_F(FlowEditing, ChildrenAddedOneByOneCostInProportionToTheirNumber) {
+  // Room for just one more child before each insert copied the whole list every time: n
+  // children added cost n^2 / 2 pointer copies.
+  if (!qx::test::HeapMeter::Available()) GTEST_SKIP() << "the sanitizers own malloc";
+  CXPLDocument* doc = Open("flow_nesting.ktvf");
+  CXPLStructureRoot* root = Stored(doc);
+  ASSERT_NE(nullptr, root);
+  IXEKStory* story = root->GetStoryByIndex(0);
+  ASSERT_NE(nullptr, story);
+  struct Row {
+    const char* name;
+    // Adds n children to a new section (the last of the first story).
+    std::function<long(IXEKSection* section, long long n)> add;
+  };
+  const Row kRows[] = {
+      // The children of a section, through the list its paragraphs share (a paragraph added
+      // renumbers the whole flow, which is a cost of its own).
+      {"sub-sections of a section",
+       [](IXEKSection* section, long long n) {
+         for (long long i = 0; i < n; ++i) {
+           IXEKSection* sub = nullptr;
+           if (long rc = Editor(section)->AddSubSection(~0u, sub)) return rc;
+         }
+         return 0L;
+       }},
+      {"fragments of a paragraph",
+       [](IXEKSection* section, long long n) {
+         IXEKParagraph* paragraph = nullptr;
+         if (long rc = Editor(section)->AddParagraph(0, paragraph)) return rc;
+         for (long long i = 0; i < n; ++i) {
+           IXEKFragment* fragment = nullptr;
+           if (long rc = Editor(paragraph)->AddFragment(~0u, fragment)) return rc;
+         }
+         return 0L;
+       }},
+      {"sections of a story",
+       [story](IXEKSection*, long long n) {
+         for (long long i = 0; i < n; ++i) {
+           IXEKSection* section = nullptr;
+           if (long rc = Editor(story)->AddSection(~0u, section)) return rc;
+         }
+         return 0L;
+       }},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::string fault = qx::test::GrowthFault(row.name, 0, 300, 4800, [&](long long n) {
+      const unsigned before = story->GetSectionCount();
+      IXEKSection* section = NewSection(root);
+      ASSERT_NE(nullptr, section);
+      EXPECT_EQ(0, row.add(section, n));
+      // What was added goes again, so that every size starts from the same book.
+      while (story->GetSectionCount() > before)
+        ASSERT_EQ(0, Editor(story)->RemoveSectionByIndex(story->GetSectionCount() - 1, true));
+    });
+    EXPECT_EQ("", fault);
+  }
 }
 
 }  // namespace

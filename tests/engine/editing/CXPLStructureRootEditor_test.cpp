@@ -13,6 +13,7 @@
 #include "engine/structure/CParagraphMRUList.h"
 #include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLPieceStyle.h"
+#include "tests/support/heapmeter.h"
 
 #include <chrono>
 #include <functional>
@@ -483,6 +484,62 @@ TEST_F(FlowEditing, AFontSizeChangedThroughAStyleIsSavedAndReadBack) {
   EXPECT_EQ(name, font.name);
 }
 
+// The structure part names its style table only while the table holds styles: a table
+// emptied by clearing it or by removing its styles one by one is saved as a structure that
+// names none, so the reopened book has no styles; styles added to it again bring the name
+// back. Each save is read back from the package.
+TEST_F(FlowEditing, AStyleTableEmptiedOrFilledAgainIsWhatTheReopenedBookHas) {
+  struct Case {
+    const char* name;
+    std::function<long(CXPLStyleTableEditor*, unsigned)> empty;  // count: styles before
+  };
+  const Case kCases[] = {
+      {"cleared", [](CXPLStyleTableEditor* styles, unsigned) { return styles->ClearPieceStyles(); }},
+      {"removed one by one, first first",
+       [](CXPLStyleTableEditor* styles, unsigned count) {
+         for (unsigned i = 0; i < count; ++i)
+           if (long rc = styles->RemovePieceStyleByIndex(0)) return rc;
+         return 0L;
+       }},
+  };
+  auto stylesOf = [](CXPLStructureRoot* root) {
+    return dynamic_cast<CXPLStyleTableEditor*>(root->GetStyleTableObj()->GetEditorObj());
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLDocument* doc = OpenCopy("flow_nesting.ktvf");
+    CXPLStructureRoot* root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    const unsigned count = root->GetStyleTableObj()->GetStyleCount();
+    ASSERT_EQ(3u, count);
+    ASSERT_EQ(0, c.empty(stylesOf(root), count));
+    ASSERT_EQ(0, dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj())->Save(false));
+    doc = OpenPath(copy_);
+    root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    EXPECT_EQ(0u, root->GetStyleTableObj()->GetStyleCount());
+    EXPECT_EQ(std::string::npos, Entry(doc, root->GetLocation()).find("Styles"));
+
+    // And back: one style in the empty table is named and read again.
+    IXEKPieceStyle* style = nullptr;
+    ASSERT_EQ(0, stylesOf(root)->AddPieceStyle(style));
+    ASSERT_NE(nullptr, style);
+    auto* styleEditor =
+        static_cast<IXEKPieceStyleEditor*>(style->QueryInterface(XEK_IID_IXEKPieceStyleEditor));
+    ASSERT_NE(nullptr, styleEditor);
+    ASSERT_EQ(0, styleEditor->SetName(L"Again"));
+    ASSERT_EQ(0, dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj())->Save(true));
+    doc = OpenPath(copy_);
+    root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(0, root->ParseToEnd());
+    ASSERT_EQ(1u, root->GetStyleTableObj()->GetStyleCount());
+    EXPECT_EQ("Again", flow_edit_test::Narrow(stylesOf(root)->GetStyleByIndex(0)->GetName()));
+  }
+}
+
 // A new structure lives in memory until a save writes it: nothing stands in for it in the
 // package, and once removed it is gone at once, with whatever an earlier write left.
 TEST_F(FlowEditing, ADocumentWithoutStructureGetsOneThatIsSavedAndRemoved) {
@@ -592,6 +649,26 @@ TEST_F(FlowEditing, CopyingPagesSplitsTheFlowAroundTheInsertedStoriesAndTheirSty
   EXPECT_NE(3, ids->GetNewID(3));
   EXPECT_NE(nullptr, root->GetStyleTableObj()->GetStyleByID(ids->GetNewID(6)));
   EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(FlowEditing, StoriesAddedOneByOneCostInProportionToTheirNumber) {
+  // Room for just one more story before each insert copied the whole list every time.
+  if (!qx::test::HeapMeter::Available()) GTEST_SKIP() << "the sanitizers own malloc";
+  CXPLDocument* doc = Open("flow_nesting.ktvf");
+  CXPLStructureRoot* root = Stored(doc);
+  ASSERT_NE(nullptr, root);
+  CXPLStructureRootEditor* editor = Editor(root);
+  const std::string fault = qx::test::GrowthFault("stories", 0, 300, 4800, [&](long long n) {
+    const unsigned before = root->GetStoryCount();
+    for (long long i = 0; i < n; ++i) {
+      IXEKStory* story = nullptr;
+      ASSERT_EQ(0, editor->AddStory(~0u, story));
+    }
+    // What was added goes again, so that every size starts from the same book.
+    while (root->GetStoryCount() > before)
+      ASSERT_EQ(0, editor->RemoveStoryByIndex(root->GetStoryCount() - 1));
+  });
+  EXPECT_EQ("", fault);
 }
 
 }  // namespace

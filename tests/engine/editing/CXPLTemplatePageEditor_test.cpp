@@ -30,7 +30,8 @@ TEST_F(TemplatePageEditorTest, AnswersTheUnitEditorIdWithItsOwnInterface) {
   EXPECT_EQ(static_cast<void*>(static_cast<IXEKBaseUnitEditor*>(unitEditor)),
             face->QueryInterface(XEK_IID_IXEKBaseUnitEditor));
   EXPECT_EQ(static_cast<IXEKBaseUnit*>(&tpl), face->QueryInterface(XEK_IID_IXEKBaseUnit));
-  EXPECT_EQ(static_cast<CXPLObject*>(&tpl), face->QueryInterface(XEK_IID_IXEKTemplatePage));
+  EXPECT_EQ(static_cast<void*>(static_cast<IXEKTemplatePage*>(&tpl)),
+            face->QueryInterface(XEK_IID_IXEKTemplatePage));
 }
 
 // A template page copied into another document takes the target's next free id, as every

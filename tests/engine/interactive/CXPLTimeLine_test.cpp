@@ -121,7 +121,7 @@ class TimeLine : public units_test::PackageTest {
 TEST_F(TimeLine, SegmentsFollowTheTriggers) {
   ASSERT_EQ(5u, line_->GetAnimationCount());
   EXPECT_EQ(nullptr, line_->GetAnimationByIndex(5));
-  EXPECT_EQ(static_cast<CXPLObject*>(line_), line_->QueryInterface(XEK_IID_IXEKTimeLine));
+  EXPECT_EQ(static_cast<IXEKTimeLine*>(line_), line_->QueryInterface(XEK_IID_IXEKTimeLine));
   EXPECT_EQ(XEK_UNIT_TIMELINE, line_->GetUnitType());
   ASSERT_EQ(2u, line_->GetSegmentCount());
   struct Row {
@@ -150,6 +150,145 @@ TEST_F(TimeLine, SegmentsFollowTheTriggers) {
     EXPECT_TRUE(page_->GetGraphicRefByID(id)->IsAnimated()) << id;
   EXPECT_FALSE(page_->GetGraphicRefByID(15)->IsAnimated());
   EXPECT_EQ(4u, line_->GetAnimatedRefs().size());
+}
+
+std::wstring Text(const wchar_t* text) { return text ? text : L"(null)"; }
+
+// What a client reaches from the time line's read id alone: the time line's, each animation's
+// and each operation's interface, every operation called through it and compared with page 1's
+// "TimeLine" as written, each id answered by the object's one interface part (asked of the
+// object or of its editor), and the ids of other kinds refused.
+TEST_F(TimeLine, EveryOperationAnswersThroughTheReadInterfaces) {
+  auto* line = static_cast<IXEKTimeLine*>(line_->QueryInterface(XEK_IID_IXEKTimeLine));
+  ASSERT_NE(nullptr, line);
+  EXPECT_EQ(line, line_->GetEditorObj()->QueryInterface(XEK_IID_IXEKTimeLine));
+  EXPECT_EQ(5u, line->GetAnimationCount());
+  EXPECT_EQ(nullptr, line->GetAnimationByIndex(5));
+  EXPECT_EQ(2u, line->GetSegmentCount());
+  __XEK_TIMELINESEGINFO segment;
+  ASSERT_EQ(0, line->GetSegmentInfo(1, segment));
+  EXPECT_EQ(1, segment.startsOnClick);
+  EXPECT_DOUBLE_EQ(1000, segment.end);
+  EXPECT_EQ(5, line->GetSegmentInfo(2, segment));
+  __DK_ANIMRENDERINFO from, to;
+  from.mode = to.mode = 7;  // left as found
+  ASSERT_EQ(0, line->GetTimeRange(from, to));
+  EXPECT_EQ(0u, from.segment);
+  EXPECT_DOUBLE_EQ(0, from.time.time);
+  EXPECT_EQ(1u, to.segment);
+  EXPECT_EQ(7, from.mode);
+  EXPECT_EQ(DKR_INVALIDARG, line->GetAnimationTimeRange(nullptr, from, to));
+
+  // Each animation: targets, trigger, operations.
+  struct AnimationRow {
+    unsigned index;
+    std::vector<long> refs;
+    DK_ANIMTRIGGER_TYPE trigger;
+    unsigned ops;
+    long range;        // its time range: 0, or 1 when its first operation has no node
+    unsigned segment;  // where that range ends
+  };
+  const AnimationRow animations[] = {
+      {0, {11, 11}, 3, 1, 0, 0}, {1, {12}, 2, 1, 0, 0}, {2, {999}, 3, 1, 1, 0},
+      {3, {13}, 1, 1, 0, 1},     {4, {14}, 3, 2, 1, 0},
+  };
+  for (const AnimationRow& row : animations) {
+    SCOPED_TRACE(row.index);
+    IXEKAnimation* animation = line->GetAnimationByIndex(row.index);
+    ASSERT_NE(nullptr, animation);
+    auto* object = static_cast<CXPLObject*>(animation->QueryInterface(XEK_IID_OBJECT));
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(animation, object->QueryInterface(XEK_IID_IXEKAnimation));
+    EXPECT_EQ(animation, object->GetEditorObj()->QueryInterface(XEK_IID_IXEKAnimation));
+    EXPECT_EQ(nullptr, animation->QueryInterface(XEK_IID_IXEKTimeLine));
+    ASSERT_EQ(row.refs.size(), animation->GetRefIDCount());
+    for (unsigned i = 0; i < row.refs.size(); ++i) EXPECT_EQ(row.refs[i], animation->GetRefIDByIndex(i));
+    EXPECT_EQ(0, animation->GetRefIDByIndex(animation->GetRefIDCount()));
+    EXPECT_EQ(row.trigger, animation->GetTrigger());
+    EXPECT_EQ(row.ops, animation->GetAnimationOpCount());
+    EXPECT_EQ(nullptr, animation->GetAnimationOpByIndex(row.ops));
+    ASSERT_EQ(row.range, line->GetAnimationTimeRange(animation, from, to));
+    if (row.range == 0) EXPECT_EQ(row.segment, to.segment);
+  }
+
+  // Each operation: its base interface, its kind's, and no other kind's.
+  struct OpRow {
+    const char* name;
+    unsigned animation, op;
+    int kind;
+    const wchar_t* from;
+    const wchar_t* to;
+    double duration;
+    DK_ANIMFILL_TYPE fill;
+    int attr;               // the attribute code (kinds of one attribute)
+    const wchar_t* raw;     // and its text
+    const wchar_t* path;    // a motion's
+  };
+  const OpRow ops[] = {
+      {"simple", 0, 0, XPL_ANIMOP_SIMPLE, L"0 0", L"200 0", 2000, 1, 1, L"_Offset", nullptr},
+      {"set", 1, 0, XPL_ANIMOP_SET, nullptr, L"true", 1000, 0, 40, L"Invisible", nullptr},
+      {"colour", 3, 0, XPL_ANIMOP_COLOR, L"[R 0 0 255]", L"[R 0 255 0]", 1000, 1, 29,
+       L"FillColor", nullptr},
+      {"simple of no known attribute", 4, 0, XPL_ANIMOP_SIMPLE, nullptr, L"1", 1000, 0, 0,
+       L"Bogus", nullptr},
+      {"motion", 4, 1, XPL_ANIMOP_MOTION, nullptr, nullptr, 1000, 0, 0, nullptr,
+       L"S 0 200 L 200 200"},
+  };
+  const XEK_IID kinds[] = {XEK_IID_IXEKSimpleAnimationOp, XEK_IID_IXEKSetAnimationOp,
+                           XEK_IID_IXEKMotionAnimationOp, XEK_IID_IXEKColorAnimationOp};
+  for (const OpRow& row : ops) {
+    SCOPED_TRACE(row.name);
+    IXEKBaseAnimationOp* op = line->GetAnimationByIndex(row.animation)->GetAnimationOpByIndex(row.op);
+    ASSERT_NE(nullptr, op);
+    auto* object = static_cast<CXPLObject*>(op->QueryInterface(XEK_IID_OBJECT));
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(op, object->QueryInterface(XEK_IID_IXEKBaseAnimationOp));
+    EXPECT_EQ(op, object->GetEditorObj()->QueryInterface(XEK_IID_IXEKBaseAnimationOp));
+    EXPECT_EQ(row.kind, op->GetAnimOpType());
+    EXPECT_EQ(Text(row.from), Text(op->GetFrom()));
+    EXPECT_EQ(Text(row.to), Text(op->GetTo()));
+    EXPECT_EQ(nullptr, op->GetBy());
+    EXPECT_DOUBLE_EQ(row.duration, op->GetDuration().time);
+    EXPECT_DOUBLE_EQ(0, op->GetBegin().time);
+    EXPECT_FALSE(op->GetEnd().indefinite);
+    EXPECT_EQ(row.fill, op->GetFill());
+    EXPECT_EQ(0, op->GetAdditive());
+    EXPECT_EQ(0, op->GetAccumulate());
+    (void)op->GetRepeatCount();
+    (void)op->GetRepeatDuration();
+    for (unsigned k = 0; k < 4; ++k) {
+      void* face = op->QueryInterface(kinds[k]);
+      EXPECT_EQ(k == static_cast<unsigned>(row.kind), face != nullptr) << kinds[k];
+      if (face) EXPECT_EQ(face, object->GetEditorObj()->QueryInterface(kinds[k]));
+    }
+    switch (row.kind) {
+      case XPL_ANIMOP_SIMPLE: {
+        auto* face = static_cast<IXEKSimpleAnimationOp*>(op->QueryInterface(kinds[0]));
+        EXPECT_EQ(row.attr, face->GetAttrName());
+        EXPECT_EQ(Text(row.raw), Text(face->GetRawAttrName()));
+        break;
+      }
+      case XPL_ANIMOP_SET: {
+        auto* face = static_cast<IXEKSetAnimationOp*>(op->QueryInterface(kinds[1]));
+        EXPECT_EQ(row.attr, face->GetAttrName());
+        EXPECT_EQ(Text(row.raw), Text(face->GetRawAttrName()));
+        break;
+      }
+      case XPL_ANIMOP_COLOR: {
+        auto* face = static_cast<IXEKColorAnimationOp*>(op->QueryInterface(kinds[3]));
+        EXPECT_EQ(row.attr, face->GetAttrName());
+        EXPECT_EQ(Text(row.raw), Text(face->GetRawAttrName()));
+        break;
+      }
+      case XPL_ANIMOP_MOTION: {
+        auto* face = static_cast<IXEKMotionAnimationOp*>(op->QueryInterface(kinds[2]));
+        EXPECT_EQ(Text(row.path), Text(face->GetPath()));
+        EXPECT_EQ(3, face->GetRotateType());
+        EXPECT_DOUBLE_EQ(0, face->GetRotateAngle());
+        break;
+      }
+    }
+  }
 }
 
 TEST_F(TimeLine, SegmentEdgeCases) {

@@ -249,6 +249,7 @@ def fixtures(pages):
         "v11_outline.ktvf": styled_outline(),
         "v12_tplres.ktvf": template_resources_book(),
         "v10_refs.ktvf": references_v10_book(),
+        "v10_refs_many.ktvf": references_v10_book(pages=40, per_page=25, filled=40),
     }
 
 
@@ -368,16 +369,21 @@ def template_resources_book():
     return [{"items": items}]
 
 
-def references_v10_book():
+def references_v10_book(pages=2, per_page=3, filled=1):
     """A 1.0 book whose page 1 places one path three times: its PageObjects carry no ids (1.0
-    has none) but the Boundary that 1.0 requires; the second has a clip of the same path."""
-    items, locs = pages_of("Doc_1", 2)
-    refs = "".join('<PageObject BaseRef="30" CTM="1 0 0 1 %d 0" Boundary="%d 0 %d 100">%s'
-                   '</PageObject>' % (x, x, x + 100,
-                                      '<Clips><Area PageObject="30"/></Clips>' if x == 150 else "")
-                   for x in (0, 150, 300))
-    items[0]["text"] = (HEAD + '<Page><Content><Layer><PageBlock ID="1001">%s</PageBlock>'
-                        '</Layer></Content></Page>' % refs)
+    has none) but the Boundary that 1.0 requires; the second has a clip of the same path.
+    With more, the first `filled` pages place it per_page times each, every second one
+    clipped."""
+    items, locs = pages_of("Doc_1", pages)
+    for n in range(filled):
+        xs = [150 * i for i in range(per_page)]
+        refs = "".join('<PageObject BaseRef="30" CTM="1 0 0 1 %d 0" Boundary="%d 0 %d 100">%s'
+                       '</PageObject>' % (x, x, x + 100,
+                                          '<Clips><Area PageObject="30"/></Clips>'
+                                          if i % 2 == 1 else "")
+                       for i, x in enumerate(xs))
+        items[n]["text"] = (HEAD + '<Page><Content><Layer><PageBlock ID="%d">%s</PageBlock>'
+                            '</Layer></Content></Page>' % (1001 + n, refs))
     items.append(insert("/Doc_1/Document.xml", document(locs, public=["Res/Units.xml"])))
     square = ('<Start>0 0</Start><Line>100 0</Line><Line>100 100</Line><Line>0 100</Line>'
               '<Close>true</Close>')  # 1.0 has no abbreviated path data

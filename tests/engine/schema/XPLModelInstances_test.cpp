@@ -84,6 +84,14 @@ template <>
 struct Concrete<CXPLMedia> {
   using type = CXPLVideo;
 };
+template <>
+struct Concrete<CXPLBaseAnimationOp> {
+  using type = CXPLSimpleAnimationOp;
+};
+template <>
+struct Concrete<CXPLAttrAnimationOp> {
+  using type = CXPLSimpleAnimationOp;
+};
 
 int g_rows = 0;
 

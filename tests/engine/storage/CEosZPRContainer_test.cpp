@@ -7,6 +7,7 @@
 #include "tests/engine/storage/storage_testutil.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -656,6 +657,76 @@ TEST(CEosZPRContainer, SaveKilledMidwayLeavesOldOrNew) {
       c->Unload();
       qx::test::RemoveTree(dir.path() + "/child");
     }
+  }
+}
+
+// A save that runs out of disk (a file size limit stands in for it) fails with a code, leaves
+// the package file byte for byte as it was, and keeps the revision pending: once there is room,
+// the same container saves it.
+TEST(CEosZPRContainer, SavesOnAFullDiskLeaveThePackageAsItWas) {
+  struct Case {
+    const char* name;
+    bool incremental, merge;
+    long room;  // bytes a file may grow past the package's size
+  };
+  const Case kCases[] = {
+      {"append", true, false, 1 << 20},
+      {"merge, its temporary not written", true, true, 1 << 20},
+      {"merge, its far copy not written", true, true, 4 << 20},
+      {"full rewrite", false, false, 1 << 20},
+  };
+  std::string big(3 << 20, '\0');
+  std::mt19937 rng(5);
+  for (char& ch : big) ch = static_cast<char>(rng());
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::string file = dir / "f.ktvf";
+    const std::wstring wfile = W(file);
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/one", "first revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+      ASSERT_EQ(0, Insert(c.c, "/two", "second revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+    }
+    const std::string before = ReadFile(file);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Bits: 1 the full-disk save succeeded, 2 it changed the file, 4 the revision is no longer
+      // pending, 8 its content changed, 16 the later save failed.
+      signal(SIGXFSZ, SIG_IGN);
+      int result = 0;
+      {
+        Container c(dir.path() + "/child");
+        if (c->Load(wfile.c_str(), false) != 0 || Insert(c.c, "/big", big) != 0) _exit(100);
+        rlimit room;
+        getrlimit(RLIMIT_FSIZE, &room);
+        rlimit full = room;
+        full.rlim_cur = before.size() + k.room;
+        setrlimit(RLIMIT_FSIZE, &full);
+        if (c->Save(k.incremental, k.merge) == 0) result |= 1;
+        setrlimit(RLIMIT_FSIZE, &room);
+        if (ReadFile(file) != before) result |= 2;
+        if (!c->GetModify()) result |= 4;
+        if (Extract(c.c, "/big", 0, nullptr) != big) result |= 8;
+        if (c->Save(k.incremental, k.merge) != 0) result |= 16;
+      }
+      _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    Container r(dir.path() + "/r");
+    ASSERT_EQ(0, r->Load(wfile.c_str(), true));
+    EXPECT_TRUE(big == Extract(r.c, "/big", 0, nullptr));
+    EXPECT_EQ("second revision", Extract(r.c, "/two", 0, nullptr));
+    EXPECT_EQ(0, r->ValidateFiles(true));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
   }
 }
 

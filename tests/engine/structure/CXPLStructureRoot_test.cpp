@@ -192,6 +192,39 @@ TEST_F(FlowBook, DocumentCheckReadsTheStoredStructure) {
   }
 }
 
+TEST_F(FlowBook, CheckingTheOpenDocumentLeavesItsReaderReadingOn) {
+  // The check makes a second document on the same package and reads the structure part to its
+  // end while the open document's reader sleeps part-way through that part: the sleeping
+  // reader wakes at its own place and reads every paragraph after it, in order.
+  CXPLDocument* doc = Open("flow.ktvf");
+  ASSERT_NE(nullptr, doc);
+  IXEKStructureDoc* structure = doc->GetStructureDoc();
+  ASSERT_NE(nullptr, structure);
+  CXPLStructureParser* parser = Parser(Root(structure));
+  ASSERT_NE(nullptr, parser);
+  ASSERT_EQ(0, parser->ParseToParagraph(19, nullptr));
+  ASSERT_EQ(20u, parser->GetParaCount());
+  ASSERT_FALSE(parser->IsFinished());
+
+  __XEK_VERIFYRESULT* results = nullptr;
+  unsigned count = 0;
+  EXPECT_EQ(0, file_->VerifyDoc(0, results, count));
+  EXPECT_EQ(0u, count);
+  file_->FreeVerifyResult(results, count);
+
+  EXPECT_EQ(0, parser->ParseToParagraph(flow_test::kBigBook - 1, nullptr));
+  EXPECT_EQ(flow_test::kBigBook, parser->GetParaCount());
+  EXPECT_EQ(0, Root(structure)->ParseToEnd());
+  EXPECT_TRUE(parser->IsFinished());
+  std::vector<CXPLParagraph*> all;
+  Root(structure)->GetAllParagraphs(all);
+  ASSERT_EQ(flow_test::kBigBook, all.size());
+  for (unsigned i = 0; i < flow_test::kBigBook; i += 97) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ("p" + std::to_string(i), Narrow(all[i]->GetName()));
+  }
+}
+
 TEST_F(FlowBook, ClosingWhileTheReaderSleepsStopsIt) {
   // The thread waits after the first paragraph of 10,000; closing wakes it, it closes what is
   // open and ends, and the tree goes with the root (the sanitizer sees leaks and late writes).

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/runloop.h"
 #include "platform/ui/renderer.h"
 #include "tests/support/testenv.h"
 
@@ -135,6 +136,49 @@ TEST(EAGLViewPicture, FramesFromAnotherThreadWhilePainting) {
   }
   stop = true;
   loop.join();
+}
+
+// A frame handed over on the loop thread asks the main loop for a repaint at once; frames
+// that come while that request waits ride on it, and a frame after it asks again.
+class EAGLViewRepaint : public qx::test::LoopTest {
+ protected:
+  static void Count() { ++asked; }
+  static std::atomic<int> asked;
+};
+std::atomic<int> EAGLViewRepaint::asked{0};
+
+TEST_F(EAGLViewRepaint, EachFrameAsksTheMainLoopForAPicture) {
+  qx::ui::View::SetDisplayObserver(&Count);
+  auto view = qx::ui::View::make<EAGLView>(Rect(0, 0, 160, 120));
+  std::vector<unsigned char> px = HalfAndHalf(32, 24);
+  auto hand = [&](int frames) {
+    std::thread loop([&] {
+      for (int i = 0; i < frames; i++) {
+        view->setDrawWidth(32);
+        view->setDrawHeight(24);
+        view->setDrawData(px.data());
+        EXPECT_TRUE(view->drawView());
+      }
+    });
+    loop.join();
+  };
+  asked = 0;
+  hand(1);
+  EXPECT_EQ(0, asked.load()) << "asked on the main loop, not on the loop thread";
+  qx::RunLoop::Main().RunPending();
+  EXPECT_EQ(1, asked.load());
+  hand(5);
+  qx::RunLoop::Main().RunPending();
+  EXPECT_EQ(2, asked.load()) << "one request for a burst";
+  hand(1);
+  qx::RunLoop::Main().RunPending();
+  EXPECT_EQ(3, asked.load());
+  // A view gone before its request runs is not touched.
+  hand(1);
+  view.reset();
+  qx::RunLoop::Main().RunPending();
+  EXPECT_EQ(3, asked.load());
+  qx::ui::View::SetDisplayObserver(nullptr);
 }
 
 }  // namespace

@@ -361,6 +361,33 @@ TEST_F(ExamInfoTest, HeaderTextJoinsCategoryTypeLabelAndQuestion) {
   }
 }
 
+// The question's lines break at any character, but a closing mark such as the question's "？"
+// stays on the line it closes: a line of its own that starts with it reads as a stray mark.
+TEST_F(ExamInfoTest, AQuestionsWrappedLinesStartWithNoClosingMark) {
+  server_.SetReply("721",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"721\" errno=\"0\">"
+                   "<item id=\"q1\" type=\"1\" question=\"收到要求提供密码的邮件，应该怎么做？\" "
+                   "value=\"5\"><option id=\"1\" description=\"A 向信息部报告\" rightanswer=\"1\" "
+                   "myanswer=\"0\"/></item></root>");
+  Opening o;
+  auto s = Open(o);
+  UITestDriver::settle();
+  const std::string header = QXExamInfoControl::HeaderText(Current(*s));
+  Label* label = nullptr;
+  for (View* v : UITestDriver::findAll("Label"))
+    if (static_cast<Label*>(v)->text() == header) label = static_cast<Label*>(v);
+  ASSERT_NE(nullptr, label);
+  const TextLayout lines = label->layoutForBounds();
+  ASSERT_GE(lines.lines.size(), 2u) << "the question wraps at the phone's width";
+  std::string shown;
+  for (const TextLine& line : lines.lines) {
+    SCOPED_TRACE(line.text);
+    EXPECT_NE(0u, line.text.rfind("？", 0));
+    shown += line.text;
+  }
+  EXPECT_EQ(header, shown);
+}
+
 TEST_F(ExamInfoTest, TextAnswerLimitBlocksMovingAndTypedTextIsStoredOnBack) {
   auto s = OpenPractice();
   s->handler()->SetCurIndex(2);

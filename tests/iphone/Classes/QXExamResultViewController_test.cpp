@@ -3,6 +3,9 @@
 // and notices after the page is gone.
 #include "iphone/Classes/QXExamResultViewController.h"
 
+#include "iphone/Classes/QXExamInfoControl.h"
+#include "iphone/Classes/QXExamRankViewController.h"
+
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -133,6 +136,33 @@ TEST_F(ResultTest, NoticesUpdateThePageAndReachNothingOnceItIsGone) {
   qx::NotificationCenter::Default().Post("completeexam");
   qx::NotificationCenter::Default().Post("examback", nullptr, {{"remaintime", "5"}, {"index", "1"}});
   UITestDriver::advance(4);
+}
+
+// A handed-in exam's page leads on: its ranking button to the ranking page of the exam's
+// address, its main button to the answers given, for reading.
+TEST_F(ResultTest, TheRankingAndMainButtonsOpenTheirScreens) {
+  Dic dic = ExamInfo("70", "100");
+  dic["id"] = "E1";
+  dic["rank"] = server_.Url("/rank?examid=E1");
+  auto page = Show(dic);
+  UITestDriver::advance(4);
+  ASSERT_TRUE(UITestDriver::isVisible(page->rankButton.get()));
+  UITestDriver::tap(page->rankButton.get());
+  UITestDriver::advance(1);
+  auto* rank = dynamic_cast<QXExamRankViewController*>(nav_->topViewController());
+  ASSERT_NE(nullptr, rank) << "the ranking button opens the ranking page";
+  EXPECT_EQ(dic["rank"], rank->strURL);
+  nav_->popViewController(false);
+  UITestDriver::advance(1);
+
+  UITestDriver::tap(Tagged(*page, QXExamResultViewController::kMainButtonTag));
+  UITestDriver::advance(1);
+  auto* answers = dynamic_cast<QXExamInfoControl*>(nav_->topViewController());
+  ASSERT_NE(nullptr, answers) << "the main button opens the answers";
+  EXPECT_EQ("exam", answers->m_model);
+  EXPECT_EQ("view", answers->m_oper);
+  nav_->popToRootViewController(false);
+  UITestDriver::advance(1);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "platform/foundation/notificationcenter.h"
+#include "platform/ui/controllers/textfield.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/window/desktopinput.h"
 #include "tests/iphone/Classes/liststest.h"
 
 namespace {
@@ -168,6 +170,35 @@ TEST_F(ViewerTest, HeaderClaimingTooManyPixelsIsRefused) {
       EXPECT_FALSE(error.empty()) << c.name;
     }
   }
+}
+
+// In the window Escape closes the picture as a tap on it does, even while the chat that showed
+// it keeps its input field's keyboard; the chat stays, and the next Escape leaves it.
+TEST_F(ViewerTest, EscapeClosesThePictureAndLeavesTheChatOpen) {
+  auto chat = qx::ui::ViewController::make<QXViewController>();
+  nav_->pushViewController(chat, false);
+  Settle();
+  auto input = qx::ui::View::make<qx::ui::TextField>(qx::ui::Rect(10, 400, 200, 30));
+  chat->view()->addSubview(input);
+  input->becomeFirstResponder();
+  auto viewer = qx::ui::ViewController::make<QXImageDetailViewControl>();
+  viewer->setImage(Image::withColor(qx::ui::Color::red(), Size(200, 100)));
+  chat->presentViewController(viewer, false);
+  Settle();
+  ASSERT_NE(nullptr, viewer->presentingViewController());
+  qx::ui::DesktopInput desktop(1);
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.state = SDL_PRESSED;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  EXPECT_TRUE(desktop.handle(escape));
+  Settle();
+  qx::ui::UITestDriver::advance(1);
+  EXPECT_EQ(nullptr, viewer->presentingViewController()) << "the picture closed";
+  EXPECT_EQ(chat.get(), nav_->topViewController()) << "the chat stays";
+  EXPECT_TRUE(desktop.handle(escape));
+  qx::ui::UITestDriver::advance(1);
+  EXPECT_EQ(host_.get(), nav_->topViewController());
 }
 
 TEST_F(ViewerTest, DamagedGifIsAnErrorNotACrash) {

@@ -5,6 +5,8 @@
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 
 #include <sqlite3.h>
+#include <algorithm>
+#include <functional>
 
 #include "iphone/Classes/Common/QXLabel.h"
 #include "iphone/Classes/Common/QXNavigationController.h"
@@ -128,6 +130,24 @@ TEST_F(IntroTest, CaptionsAndFiguresOfEachKind) {
     nav_->popViewController(false);
     Settle();
   }
+}
+
+// A survey's deadline and summary sit one above the other: both captions end in the same
+// colon, as the exam's rows do.
+TEST_F(IntroTest, ASurveysCaptionsShareOneColon) {
+  auto page = Open(Survey());
+  std::vector<std::string> shown;
+  std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
+    if (!v->displayText().empty()) shown.push_back(v->displayText());
+    for (const auto& c : v->subviews()) walk(c.get());
+  };
+  walk(page->view());
+  auto has = [&](const std::string& text) {
+    return std::find(shown.begin(), shown.end(), text) != shown.end();
+  };
+  EXPECT_TRUE(has("简介: 请在月底前完成。"));
+  EXPECT_TRUE(has("截止日期: 2026-12-31"));
+  for (const std::string& t : shown) EXPECT_EQ(std::string::npos, t.find("：")) << t;
 }
 
 TEST_F(IntroTest, RowsFollowTheMeasuredCategoryAndAHiddenStart) {

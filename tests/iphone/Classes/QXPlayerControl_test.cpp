@@ -83,7 +83,7 @@ class PlayerScreenTest : public qx::test::LoopTest {
     s->SetCustomer("demo");
     s->SetUserName("alice");
     s->SetPlayMode(0);
-    QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+    QXNetConnMgr::Instance()->SetLearningServer(server_.Url("/learn"));
     QXGlobal::TheOne()->SetSessionID(QXString("S1"));
     delegate_ = std::make_unique<QuorbelAppDelegate>();
     qx::ui::Application::shared().setDelegate(delegate_.get());

@@ -84,7 +84,7 @@ class ListsTest : public qx::test::LoopTest {
     s->SetServerUrl(server_.Url("/learn").c_str());
     s->SetCustomer("demo");
     s->SetUserName("alice");
-    QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+    QXNetConnMgr::Instance()->SetLearningServer(server_.Url("/learn"));
     QXGlobal::TheOne()->SetSessionID(QXString("S1"));
     window_ = qx::ui::View::make<qx::ui::Window>();
     window_->makeKeyAndVisible();

@@ -300,6 +300,18 @@ TEST_F(MsgManagerTest, ConnectFailureStoresFailed) {
   EXPECT_EQ(state, -1) << "nothing to connect with: failed at once";
 }
 
+// The server takes the message and then bounces it (an account it does not have): the
+// send failed, whichever of the acknowledgement and the error comes first.
+TEST_F(MsgManagerTest, ABouncedMessageFails) {
+  ASSERT_TRUE(Online());
+  QXBaseItem* m = QXMsgPackageUtils::packageMessageWithContent("to nobody", 0, "Ghost", "ghost@localhost");
+  EXPECT_EQ(SendAndWait(m), -1);
+  qx::RunLoop::Main().RunFor(0.2);  // a late acknowledgement changes nothing
+  EXPECT_EQ(Sent(m), -1);
+  Flush();
+  EXPECT_EQ(Sent(m), -1);
+}
+
 TEST_F(MsgManagerTest, QuickSendsCompleteOnTheirOwnIds) {
   ASSERT_TRUE(Online());
   struct Done { std::string id; bool ownEventSeen; int state; };

@@ -155,6 +155,8 @@ TEST_F(XmppHandlerTest, ConnectsAndShowsAvailable) {
           seen = p;
       return seen.has_value();
     }));
+    EXPECT_EQ("ios", seen->from.resource) << "the client's own resource, not the server's pick";
+    EXPECT_EQ("alice@localhost/ios", h.jid());
     const qx::xmpp::Element* priority = nullptr;
     for (const auto& e : seen->children)
       if (e.name == "priority") priority = &e;

@@ -3,6 +3,8 @@
 #include "libs/business_model/qxsettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/keychain/keychain.h"
 #include "platform/keychain/passwordhash.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -164,6 +167,71 @@ TEST_F(SettingsTest, ClearPasswordOfAnOldFileMovesToTheKeychain) {
   EXPECT_TRUE(s_->Load());
   EXPECT_STREQ(s_->GetUserPass(), "old-secret");
   EXPECT_STREQ(s_->GetCer(), "old-cer");
+}
+
+// The keychain refuses every call while its items file is a folder.
+struct RefusingKeychain {
+  std::string path = qx::Keychain::Default().path();
+  bool made = [this] {
+    qx::MakeDirs(path.substr(0, path.rfind('/')));
+    ::unlink(path.c_str());
+    return ::mkdir(path.c_str(), 0700) == 0;
+  }();
+  ~RefusingKeychain() { ::rmdir(path.c_str()); }
+};
+
+// A keychain that refuses: Save says so, and neither an older clear secret nor the password
+// is lost from the file; once the keychain takes them the file is blanked.
+TEST_F(SettingsTest, ARefusedSecretFailsTheSaveAndIsNotLost) {
+  WriteFile(s_->GlobalFilePath(), Cfg(El("customer", "acme") + El("name", "bob")));
+  std::string user = UserFile("acme", "bob");
+  WriteFile(user, Cfg(El("pass", "old-secret") + El("cer", "old-cer") + El("mshake", "1")));
+  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+  {
+    RefusingKeychain refusing;
+    ASSERT_TRUE(refusing.made);
+    EXPECT_TRUE(s_->Load());
+    EXPECT_STREQ(s_->GetUserPass(), "old-secret");
+    EXPECT_NE(ReadFile(user).find("old-secret"), std::string::npos) << "not moved, so not blanked";
+    s_->SetShake(0);
+    EXPECT_FALSE(s_->Save());
+    const std::string bytes = ReadFile(user);
+    EXPECT_NE(bytes.find("old-secret"), std::string::npos) << "the only copy stays";
+    EXPECT_NE(bytes.find("old-cer"), std::string::npos);
+    EXPECT_NE(bytes.find("<mshake value=\"0\""), std::string::npos) << "the rest is saved";
+    // Forgetting a password the keychain will not remove fails as well.
+    ASSERT_TRUE(s_->SetUserPass(""));
+    EXPECT_FALSE(s_->Save());
+    ASSERT_TRUE(s_->SetUserPass("old-secret"));
+  }
+  EXPECT_TRUE(s_->Save());
+  const std::string bytes = ReadFile(user);
+  EXPECT_EQ(bytes.find("old-secret"), std::string::npos);
+  EXPECT_EQ(bytes.find("old-cer"), std::string::npos);
+  s_->ResetForTesting();
+  EXPECT_TRUE(s_->Load());
+  EXPECT_STREQ(s_->GetUserPass(), "old-secret");
+  EXPECT_STREQ(s_->GetCer(), "old-cer");
+}
+
+// A disk that fills up while the user's file is written: Save fails and the file is whole.
+TEST_F(SettingsTest, AFullDiskFailsTheSaveAndKeepsTheFile) {
+  WriteFile(s_->GlobalFilePath(), Cfg(El("customer", "acme") + El("name", "bob")));
+  std::string user = UserFile("acme", "bob");
+  WriteFile(user, Cfg(El("serverurl", "http://a/") + El("mshake", "1")));
+  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+  ASSERT_TRUE(s_->Load());
+  ASSERT_TRUE(s_->Save());  // the keychain's file is in place before the disk fills
+  const std::string before = ReadFile(user);
+  s_->SetServerUrl(std::string(280, 'x').c_str());
+  {
+    qx::test::FileSizeLimit full(before.size() + 10);
+    ASSERT_TRUE(full.Set());
+    EXPECT_FALSE(s_->Save());
+  }
+  EXPECT_EQ(ReadFile(user), before);
+  EXPECT_TRUE(s_->Save());
+  EXPECT_NE(ReadFile(user).find(std::string(280, 'x')), std::string::npos);
 }
 
 TEST_F(SettingsTest, AccountLoadForOfflineLogIn) {

@@ -20,6 +20,7 @@
 #include "platform/foundation/runloop.h"
 #include "tests/libs/network/nettest.h"
 #include "tests/libs/tools/qxstring_testutil.h"
+#include "tests/support/filesizelimit.h"
 
 namespace qx::test {
 namespace {
@@ -216,6 +217,48 @@ TEST_F(QXDownloaderTest, CutDownloadResumesWithARangeAndEqualsTheSource) {
   d.Resume();
   RunLoop::Main().RunFor(0.1);
   EXPECT_EQ(1u, server_.RequestCount());
+}
+
+// A disk that fills up before the last bytes are on it: the short file never takes the
+// complete file's name, the failure is the file code, and the bytes that made it stay as the
+// resume point. Limits on both sides of a portion's edge, and one inside the last buffer.
+TEST_F(QXDownloaderTest, FullDiskFailsWithTheFileCodeAndKeepsWhatWasWritten) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+  };
+  const Case kCases[] = {
+      {"inside the last portion", 99500},
+      {"just short of the end", 99999},
+      {"inside the first portion", 40000},
+  };
+  std::string src = MakeBytes(100000, 8);
+  WriteFile(files_ / "src.bin", src);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXFile::DeleteFile(QXString(Tmp().c_str()));
+    Recorder r;
+    QXDownloader d(&r);
+    unsigned code;
+    {
+      FileSizeLimit full(c.limit);
+      ASSERT_TRUE(full.Set());
+      code = Fetch(d, r, server_.FileUrl("src.bin"));
+    }
+    ASSERT_EQ(static_cast<unsigned>(QXDownloader::CODE_FILE), code);
+    EXPECT_FALSE(r.withDownloader);
+    EXPECT_EQ(QXDownloader::STATUS_FAILED, d.GetStatus());
+    EXPECT_FALSE(Exists(Out()));
+    const std::string held = ReadFile(Tmp());
+    EXPECT_LE(held.size(), static_cast<size_t>(c.limit));
+    EXPECT_TRUE(held == src.substr(0, held.size()));
+    // With room again the download goes on from what is held and ends whole.
+    server_.ClearRequests();
+    EXPECT_EQ(0u, Resume(d, r));
+    if (!held.empty()) EXPECT_EQ("bytes=" + std::to_string(held.size()) + "-", server_.LastRequest().Header("Range"));
+    EXPECT_TRUE(ReadFile(Out()) == src);
+    QXFile::DeleteFile(QXString(Out().c_str()));
+  }
 }
 
 // A course video cut past 2 GiB: the partial file's length must be read whole, or the rest is

@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +55,25 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of every HTTP worker thread, by thread id (each thread's own clock, read from
+// outside through its id).
+std::map<long, double> WorkerCpu() {
+  std::map<long, double> out;
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string comm = ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+    if (comm.compare(0, 7, "qxhttpc") != 0) continue;
+    const long tid = std::atol(e->d_name);
+    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned long>(tid) << 3) | 6);
+    timespec ts;
+    if (clock_gettime(clock, &ts) == 0) out[tid] = static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+  }
+  closedir(d);
+  return out;
 }
 
 class QXHttpCTest : public NetTest {};
@@ -340,6 +361,28 @@ TEST_F(QXHttpCTest, SilenceGives715AfterTheSetTimeout) {
     }
     server_.ReleaseSilent();
   }
+}
+
+// A body that trickles in (1,460-byte pieces every 150 us, a fast video over a real network)
+// leaves the worker asleep between pieces: a spin before each poll kept half a core busy.
+// The bound is far above the sleeping worker's share (under a tenth) and below the spinning one.
+TEST_F(QXHttpCTest, ATrickledBodyLeavesTheWorkerMostlyAsleep) {
+  const std::string bytes = MakeBytes(2 << 20, 12);
+  WriteFile(files_ / "video.bin", bytes);
+  server_.FailPath("/files/video.bin", Fault::Trickle(1460, 150));
+  BodyReader r(51200);
+  const std::map<long, double> before = WorkerCpu();
+  const auto wall0 = std::chrono::steady_clock::now();
+  r.Get(server_.FileUrl("video.bin"));
+  ASSERT_TRUE(RunUntil([&] { return r.Done(); }, 60));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  double cpu = 0;
+  for (const auto& t : WorkerCpu()) {
+    auto b = before.find(t.first);
+    cpu += t.second - (b == before.end() ? 0 : b->second);
+  }
+  EXPECT_TRUE(r.body == bytes);
+  EXPECT_LT(cpu, wall * 0.3) << cpu << " s of worker CPU in " << wall << " s";
 }
 
 TEST_F(QXHttpCTest, NothingArrivesAfterCancel) {

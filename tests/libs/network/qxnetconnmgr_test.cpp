@@ -68,7 +68,7 @@ TEST_F(QXNetConnMgrTest, PerAddressTypeHonoursNoProxyAndUnreachableHosts) {
   EXPECT_EQ(0, m->CurrentType(QXString("http://far.example/")));
 }
 
-TEST_F(QXNetConnMgrTest, SessionIdOnlyForTheLearningHost) {
+TEST_F(QXNetConnMgrTest, SessionIdOnlyForTheLearningServer) {
   QXNetConnMgr* m = QXNetConnMgr::Instance();
   m->SetSessionIdProvider([] { return std::string("S1"); });
   struct Case {
@@ -79,13 +79,15 @@ TEST_F(QXNetConnMgrTest, SessionIdOnlyForTheLearningHost) {
   const Case kCases[] = {
       {"learning host, no query", "http://learn.example/p.png", "http://learn.example/p.png?sid=S1"},
       {"learning host, query", "http://learn.example/p.png?x=1", "http://learn.example/p.png?x=1&sid=S1"},
-      {"host in capitals", "http://LEARN.example:8080/p", "http://LEARN.example:8080/p?sid=S1"},
+      {"host in capitals, the default port written", "http://LEARN.example:80/p", "http://LEARN.example:80/p?sid=S1"},
+      {"another port", "http://learn.example:8080/p", "http://learn.example:8080/p"},
+      {"another scheme", "https://learn.example/p", "https://learn.example/p"},
       {"another host", "http://cdn.example/p.png", "http://cdn.example/p.png"},
       {"a host that only ends alike", "http://evil-learn.example/p", "http://evil-learn.example/p"},
       {"not a URL", "", ""},
       {"fragment stays last", "http://learn.example/p?x=1#top", "http://learn.example/p?x=1&sid=S1#top"},
   };
-  m->SetLearningHost("learn.example");
+  m->SetLearningServer("http://learn.example/learn");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expect, U8(m->AddSessionId(QXString(c.url))));
@@ -94,7 +96,7 @@ TEST_F(QXNetConnMgrTest, SessionIdOnlyForTheLearningHost) {
   m->SetSessionIdProvider([] { return std::string("a&no=1#x y"); });
   EXPECT_EQ("http://learn.example/p?sid=a%26no%3D1%23x%20y",
             U8(m->AddSessionId(QXString("http://learn.example/p"))));
-  m->SetLearningHost("");
+  m->SetLearningServer("");
   EXPECT_EQ("http://learn.example/p", U8(m->AddSessionId(QXString("http://learn.example/p"))));
 }
 

@@ -13,6 +13,7 @@
 #include "libs/tools/qxfile.h"
 #include "platform/foundation/runloop.h"
 #include "tests/libs/network/nettest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace qx::test {
 namespace {
@@ -145,6 +146,30 @@ TEST_F(QXWebImageTest, FullPicturesUpToTheSettingReachTheCache) {
   }
 }
 
+// A disk that fills up under a picture: the cache keeps no truncated picture under its name,
+// and the next ask with room fetches it whole.
+TEST_F(QXWebImageTest, PictureCutShortByAFullDiskIsNotCached) {
+  const std::string pic = MakeBytes(100000, 77);
+  WriteFile(files_ / "short.jpg", pic);
+  const std::string url = server_.FileUrl("short.jpg");
+  Told told;
+  QXWebImage img(&told);
+  {
+    FileSizeLimit full(99500);
+    ASSERT_TRUE(full.Set());
+    EXPECT_FALSE(img.GetFromUrl(1, url.c_str()));
+    ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 1; }));
+  }
+  EXPECT_EQ(std::make_pair(-1, 1), told.calls[0]);
+  EXPECT_EQ(nullptr, img.GetFilePath(url.c_str()));
+  EXPECT_FALSE(img.GetFromUrl(2, url.c_str()));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ(std::make_pair(0, 2), told.calls[1]);
+  const char* path = img.GetFilePath(url.c_str());
+  ASSERT_NE(nullptr, path);
+  EXPECT_TRUE(ReadFile(path) == pic);
+}
+
 TEST_F(QXWebImageTest, RefusedAddressesAnswerAtOnce) {
   Told told;
   QXWebImage img(&told);
@@ -190,23 +215,63 @@ TEST_F(QXWebImageTest, AskingAgainOnlineStartsAnAddressQueuedOffline) {
   EXPECT_EQ(1u, server_.RequestCount());
 }
 
+// Several loaders asking for one picture at once (a list, a chat and a card showing one
+// person) share one fetch of its cache file: the others wait for it and are told with it, and
+// one that goes away meanwhile leaves the others their answer.
+TEST_F(QXWebImageTest, LoadersOfOnePictureShareOneFetch) {
+  std::string pic = MakeBytes(30000, 31);
+  WriteFile(files_ / "shared.png", pic);
+  server_.FailPath("/files/shared.png", Fault::Delay(150));
+  const std::string url = server_.FileUrl("shared.png");
+  Told first, second, third;
+  auto a = std::make_unique<QXWebImage>(&first);
+  auto gone = std::make_unique<QXWebImage>(&third);
+  QXWebImage b(&second);
+  EXPECT_FALSE(a->GetFromUrl(1, url.c_str()));
+  EXPECT_FALSE(gone->GetFromUrl(3, url.c_str()));
+  EXPECT_FALSE(b.GetFromUrl(2, url.c_str()));
+  gone.reset();
+  ASSERT_TRUE(RunUntil([&] { return first.calls.size() == 1 && second.calls.size() == 1; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 1}}), first.calls);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 2}}), second.calls);
+  EXPECT_TRUE(third.calls.empty());
+  EXPECT_EQ(1u, server_.RequestCount());
+  const char* path = b.GetFilePath(url.c_str());
+  ASSERT_NE(nullptr, path);
+  EXPECT_TRUE(ReadFile(path) == pic);
+
+  // The fetching one goes away: a waiting one fetches for itself.
+  WriteFile(files_ / "second.png", pic);
+  server_.FailPath("/files/second.png", Fault::Delay(150));
+  const std::string url2 = server_.FileUrl("second.png");
+  Told waiting;
+  QXWebImage c(&waiting);
+  EXPECT_FALSE(a->GetFromUrl(4, url2.c_str()));
+  EXPECT_FALSE(c.GetFromUrl(5, url2.c_str()));
+  a.reset();
+  ASSERT_TRUE(RunUntil([&] { return waiting.calls.size() == 1; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 5}}), waiting.calls);
+  EXPECT_TRUE(ReadFile(c.GetFilePath(url2.c_str())) == pic);
+}
+
 TEST_F(QXWebImageTest, SessionIdGoesOnlyToTheLearningHost) {
   WriteFile(files_ / "a.png", MakeBytes(1000, 34));
   QXNetConnMgr* net = QXNetConnMgr::Instance();
   net->SetSessionIdProvider([] { return std::string("SID42"); });
   struct Case {
     const char* name;
-    const char* learningHost;
+    std::string learningServer;
     bool carriesSid;
   };
   const Case kCases[] = {
-      {"picture on another host", "learn.example", false},
-      {"picture on the learning host", "127.0.0.1", true},
+      {"picture on another host", "http://learn.example", false},
+      {"picture on the learning server's host at another port", "http://127.0.0.1:1", false},
+      {"picture on the learning server", server_.BaseUrl() + "/learn", true},
   };
   int id = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    net->SetLearningHost(c.learningHost);
+    net->SetLearningServer(c.learningServer);
     Told told;
     QXWebImage img(&told);
     std::string url = server_.FileUrl("a.png") + "?n=" + std::to_string(++id);  // a fresh cache name

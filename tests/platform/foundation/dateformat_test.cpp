@@ -45,6 +45,10 @@ const Case kCases[] = {
     {"new year's day", At(2026, 1, 1, 0, 1), "1-1", "1-1 00:01 "},
     {"last year", At(2025, 12, 31, 23, 59), "2025-12-31", "2025-12-31 23:59 "},
     {"long ago", At(1999, 2, 3, 4, 5), "1999-2-3", "1999-2-3 04:05 "},
+    // A clock ahead of ours: later today is today, a later day is never read as today.
+    {"later today", At(2026, 12, 14, 23, 59), "23:59", "23:59"},
+    {"tomorrow", At(2026, 12, 15, 0, 0), "12-15", "12-15 00:00 "},
+    {"a later year", At(2099, 12, 31, 23, 59), "2099-12-31", "2099-12-31 23:59 "},
 };
 
 void ExpectTable(const DateFormatter& f) {

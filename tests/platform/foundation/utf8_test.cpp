@@ -24,5 +24,22 @@ TEST(Utf8Test, EncodesEveryLengthAndReplacesWhatIsNotAScalarValue) {
   }
 }
 
+// What a reader sees: controls, format characters, variation selectors and non-characters
+// draw nothing.
+TEST(Utf8Test, InvisibleCharacters) {
+  struct Cp { uint32_t cp; bool invisible; };
+  const Cp kCps[] = {
+      {0x41, false}, {0x4E2D, false}, {0x1F600, false}, {0xFFFD, false}, {0x20, false},
+      {0x01, true}, {0x7F, true}, {0x90, true}, {0x9F, true}, {0xAD, true}, {0x200B, true},
+      {0x200D, true}, {0x200F, true}, {0x202E, true}, {0x2060, true}, {0xFEFF, true},
+      {0xFE0F, true}, {0xFDD0, true}, {0xFFFE, true}, {0xFFFF, true}, {0x1FFFF, true},
+      {0xE0041, true}, {0xE0100, true},
+  };
+  for (const Cp& c : kCps) {
+    SCOPED_TRACE(c.cp);
+    EXPECT_EQ(c.invisible, IsInvisibleCodePoint(c.cp));
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/keychain/keychain.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testenv.h"
 
 namespace qx {
@@ -153,6 +155,31 @@ TEST_F(KeychainTest, DamagedFileKeepsItsGoodItemsAndTheOriginal) {
   EXPECT_EQ(ModeOf(Items() + ".damaged"), 0600u);
   EXPECT_EQ(kc.Get("derived", "u", &got), Keychain::kOk);
   EXPECT_EQ(kc.Get("login", "v", &got), Keychain::kOk);
+}
+
+// A disk that fills up while the items file is written: the change is refused with the I/O
+// code, and the file still holds every item as before it.
+TEST_F(KeychainTest, AFullDiskRefusesTheChangeAndKeepsTheFile) {
+  Keychain kc(Items());
+  ASSERT_EQ(kc.Set("login", "u", "kept"), Keychain::kOk);
+  const std::string before = test::ReadFile(Items());
+  {
+    test::FileSizeLimit full(before.size() + 100);
+    ASSERT_TRUE(full.Set());
+    EXPECT_EQ(kc.Set("login", "v", std::string(4096, 's')), Keychain::kIoError);
+  }
+  EXPECT_EQ(test::ReadFile(Items()), before);
+  std::string got;
+  EXPECT_EQ(kc.Get("login", "u", &got), Keychain::kOk);
+  EXPECT_EQ(got, "kept");
+  EXPECT_EQ(kc.Get("login", "v", &got), Keychain::kNotFound);
+  std::vector<std::string> left;
+  if (DIR* d = opendir(Folder().c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') left.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"items"}) << "no partial file left beside";
 }
 
 TEST_F(KeychainTest, DefaultKeychainIsOutsideTheSettings) {

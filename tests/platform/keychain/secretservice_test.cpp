@@ -122,6 +122,68 @@ TEST_F(SecretServiceKeychainTest, ItemsOfAnOlderFileMoveIntoTheService) {
   EXPECT_EQ(Keychain::kOk, kc->Remove("other-" + service_, "u"));
 }
 
+// A run over the file alone kept a damaged file whole beside the items, readable secrets and
+// all; once those items are in the service only the unreadable lines stay beside.
+TEST_F(SecretServiceKeychainTest, ADamagedCopyKeepsNoSecretOnceItsItemsMoved) {
+  struct Case {
+    const char* name;
+    bool itemsMovedBefore;  // an earlier run moved the items file, the copy stayed whole
+  };
+  const Case kCases[] = {{"items still in the file", false}, {"items moved by an earlier run", true}};
+  const std::string broken = "item\tbroken line\n";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::RemoveTree(dir_ / "keychain");
+    ASSERT_EQ(0, mkdir((dir_ / "keychain").c_str(), 0700));
+    const std::string secret = std::string("clear secret of ") + c.name;
+    ASSERT_TRUE(test::WriteFile(Items(), "quorbel-keychain\t1\nitem\t" + service_ + "\tu\t" + secret + "\n" + broken));
+    ASSERT_EQ(0, chmod(Items().c_str(), 0600));
+    {
+      Keychain file(Items());
+      ASSERT_EQ(Keychain::kOk, file.Set(service_, "v", "second"));
+    }
+    ASSERT_NE(std::string::npos, test::ReadFile(Items() + ".damaged").find(secret)) << "the copy as it was made";
+    if (c.itemsMovedBefore) {
+      std::unique_ptr<Keychain> earlier = Keychain::Open(Items());
+      std::string got;
+      ASSERT_EQ(Keychain::kOk, earlier->Get(service_, "u", &got));
+      ASSERT_FALSE(Exists(Items()));
+      ASSERT_TRUE(test::WriteFile(Items() + ".damaged", "quorbel-keychain\t1\nitem\t" + service_ + "\tu\t" + secret + "\n" + broken));
+    }
+    std::unique_ptr<Keychain> kc = Keychain::Open(Items());
+    ASSERT_EQ(Keychain::Store::kSecretService, kc->store());
+    std::string got;
+    EXPECT_EQ(Keychain::kOk, kc->Get(service_, "u", &got));
+    EXPECT_EQ(secret, got);
+    EXPECT_FALSE(Exists(Items()));
+    const std::string beside = test::ReadFile(Items() + ".damaged");
+    EXPECT_EQ(std::string::npos, beside.find(secret));
+    EXPECT_EQ(std::string::npos, beside.find("second"));
+    EXPECT_NE(std::string::npos, beside.find(broken));
+    EXPECT_EQ(Keychain::kOk, kc->Remove(service_, "u"));
+    EXPECT_EQ(Keychain::kOk, kc->Remove(service_, "v"));
+  }
+}
+
+// A service that restarts while the keychain is open is reached again by the same keychain.
+TEST_F(SecretServiceKeychainTest, AServiceThatRestartsIsReachedAgain) {
+  std::unique_ptr<Keychain> kc = Keychain::Open(Items());
+  ASSERT_EQ(Keychain::Store::kSecretService, kc->store());
+  ASSERT_EQ(Keychain::kOk, kc->Set(service_, "u", "before the restart"));
+  keyring_->StopService();
+  std::string why;
+  ASSERT_TRUE(keyring_->StartService(&why)) << why;
+  std::string got;
+  EXPECT_EQ(Keychain::kOk, kc->Get(service_, "u", &got));
+  EXPECT_EQ("before the restart", got);
+  EXPECT_EQ(Keychain::kOk, kc->Set(service_, "u", "after"));
+  std::vector<std::string> accounts;
+  EXPECT_EQ(Keychain::kOk, kc->Accounts(service_, &accounts));
+  EXPECT_EQ(std::vector<std::string>{"u"}, accounts);
+  EXPECT_EQ(Keychain::kOk, kc->Remove(service_, "u"));
+  EXPECT_FALSE(Exists(Items()));
+}
+
 TEST_F(SecretServiceKeychainTest, NothingIsLostWhenTheServiceStops) {
   {
     Keychain file(Items());

@@ -284,6 +284,28 @@ TEST_F(ContextTest, PendingFetchAgreesWithSavedFetch) {
   }
 }
 
+// Objects of one sort value come in the order they were stored, either way round, saved or
+// not: a newest-first page of a burst holds the newest of it.
+TEST_F(ContextTest, TheOrderOfStoringSortsTies) {
+  auto ctx = OpenAt(dir_ / "s.sqlite");
+  for (int i = 0; i < 5; ++i) AddNote(ctx.get(), "n" + std::to_string(i), 0)->SetDate(kWhen, 7);
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    if (saved) {
+      ASSERT_TRUE(ctx->Save(nullptr));
+    }
+    FetchRequest req;
+    req.entity = "Note";
+    req.sort = {{"when", false}, {SortKey::kOrderOfStoring, false}};
+    req.limit = 3;
+    std::vector<Object*> found;
+    ASSERT_TRUE(ctx->Fetch(req, &found, nullptr));
+    std::vector<std::string> titles;
+    for (Object* o : found) titles.push_back(R(o)->GetString(kTitle));
+    EXPECT_EQ((std::vector<std::string>{"n4", "n3", "n2"}), titles);
+  }
+}
+
 TEST_F(ContextTest, EachSavePostsOneNotice) {
   auto ctx = OpenAt(dir_ / "s.sqlite");
   std::vector<ChangeNotice> seen;

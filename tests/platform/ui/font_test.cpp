@@ -56,6 +56,12 @@ TEST_F(FontTest, WrapsAtWordsBetweenIdeographsAndAtNewlines) {
        {"hello", "hello"}},
       {"char wrap", "hello hello", f.widthOf("hello h") + 0.5, LineBreakMode::CharWrap,
        {"hello h", "ello"}},
+      {"char wrap starts no line with a question mark", "一二？", f.widthOf("一二") + 0.5,
+       LineBreakMode::CharWrap, {"一", "二？"}},
+      {"char wrap starts no line with a closing quote", "一二”", f.widthOf("一二") + 0.5,
+       LineBreakMode::CharWrap, {"一", "二”"}},
+      {"char wrap ends no line with an opening bracket", "一（二", f.widthOf("一（") + 0.5,
+       LineBreakMode::CharWrap, {"一", "（二"}},
       {"ideographs", "一二三四五", f.widthOf("一二") + 0.5, LineBreakMode::WordWrap,
        {"一二", "三四", "五"}},
       {"no break before a full stop", "一二。三", f.widthOf("一二") + 0.5, LineBreakMode::WordWrap,
@@ -72,6 +78,59 @@ TEST_F(FontTest, WrapsAtWordsBetweenIdeographsAndAtNewlines) {
     if (c.width > 0) {
       EXPECT_LE(l.width, c.width);
     }
+  }
+}
+
+// Regional indicators: the library Debian ships has no pair-table row for their class, so
+// each must reach it as a class it has; a pair (one flag) stays whole, a lone one breaks like
+// an ideograph. Nor may U+FFFF reach it, its end-of-text mark.
+TEST_F(FontTest, RegionalIndicatorsKeepFlagsWholeAndBreakElsewhere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<bool> breaks;  // after each code point
+  };
+  const std::string cn = "\U0001F1E8\U0001F1F3", us = "\U0001F1FA\U0001F1F8", x = "\U0001F1FD";
+  const std::vector<Case> kCases = {
+      {"one flag", cn, {false, true}},
+      {"two flags", cn + us, {false, true, false, true}},
+      {"three indicators: a pair and one", cn + x, {false, true, true}},
+      {"a lone indicator", x, {true}},
+      {"before a letter", x + "a", {true, true}},
+      {"before a digit", x + "1", {true, true}},
+      {"before an ideograph", x + "中", {true, true}},
+      {"a flag between words", "a " + cn + " b", {false, true, false, false, true, true}},
+      {"a flag before a full stop", cn + "。", {false, false, true}},
+      {"after an ideograph", "中" + cn, {true, false, true}},
+      // The library's own end-of-text mark inside a text.
+      {"U+FFFF", "a\xEF\xBF\xBF" "b", {false, false, true}},
+  };
+  Font f = Font::systemFont(16);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.breaks, LineBreaksAfter(c.text));
+    // Laid out and drawn even in lines too narrow for one character.
+    TextLayout l = LayoutText(c.text, f, 1, 0, LineBreakMode::WordWrap);
+    EXPECT_FALSE(l.lines.empty());
+  }
+  // In lines too narrow for one flag, nothing splits a pair.
+  TextLayout flags = LayoutText(cn + us, f, 1, 0, LineBreakMode::WordWrap);
+  ASSERT_EQ(2u, flags.lines.size());
+  EXPECT_EQ(cn, flags.lines[0].text);
+  EXPECT_EQ(us, flags.lines[1].text);
+}
+
+// Labels and fields draw no boxes for what a reader cannot see.
+TEST_F(FontTest, InvisibleCharactersDrawNoGlyphAndTakeNoRoom) {
+  Font f = Font::systemFont(14);
+  for (const char* invisible : {"\xC2\x90", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xEF\xBF\xBF", "\xC2\xAD", "\x01"}) {
+    SCOPED_TRACE(invisible);
+    const std::string text = std::string("a") + invisible + "b";
+    TextLayout l = LayoutText(text, f, 0, 0, LineBreakMode::WordWrap);
+    ASSERT_EQ(1u, l.lines.size());
+    EXPECT_EQ(2u, l.lines[0].glyphs.size());
+    EXPECT_EQ("ab", l.lines[0].text);
+    EXPECT_NEAR(f.widthOf("ab"), f.widthOf(text), 1e-9);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/ui/jpegwriter.h"
 #include "tests/platform/ui/uitest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace qx::ui::test {
 namespace {
@@ -120,6 +121,35 @@ TEST_F(ImageTest, ScaleComesFromTheNameOrTheCaller) {
   EXPECT_EQ(Image::fromFile(dir / "pic.png")->size(), Size(20, 10));
   EXPECT_EQ(Image::fromFile(dir / "pic.png", 2)->size(), Size(10, 5));
   EXPECT_EQ(Image::fromFile(dir / "missing.png"), nullptr);
+}
+
+// A disk that fills up while a picture is written (a chat picture, a screenshot): the writer
+// says so, no cut picture takes the name and none is left beside it; the earlier picture stays.
+TEST_F(ImageTest, AFullDiskFailsTheWriteAndLeavesNoCutPicture) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+  unsigned char* px = cairo_image_surface_get_data(s);
+  unsigned seed = 7;
+  for (int i = 0; i < cairo_image_surface_get_stride(s) * 300; ++i) px[i] = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+  cairo_surface_mark_dirty(s);
+  ImagePtr noise = Image::adoptSurface(s, 1);
+  const std::string png = noise->pngData();
+  ASSERT_GT(png.size(), 100000u);
+  const std::string path = dir / "chat.png";
+  ASSERT_TRUE(Image::withColor(Color::red(), Size(4, 4))->writePng(path));
+  const std::string before = qx::test::ReadFile(path);
+  bool written;
+  {
+    qx::test::FileSizeLimit full(png.size() - 1000);
+    ASSERT_TRUE(full.Set());
+    written = noise->writePng(path);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(qx::test::ReadFile(path), before);
+  FILE* tmp = std::fopen((path + ".tmp").c_str(), "rb");
+  EXPECT_EQ(tmp, nullptr) << "nothing left beside";
+  if (tmp) std::fclose(tmp);
+  EXPECT_TRUE(noise->writePng(path));
+  EXPECT_EQ(qx::test::ReadFile(path), png);
 }
 
 TEST_F(ImageTest, NamedLooksInTheBundleOnly) {

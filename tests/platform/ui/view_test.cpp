@@ -370,6 +370,44 @@ TEST_F(ViewTest, WhatTheDesktopCannotOpenIsSaidSo) {
   }
 }
 
+// The loopback rule reads the whole authority: what follows the host is a port of digits, then
+// a path, query, fragment or the end; anything else names another host.
+TEST_F(ViewTest, LoopbackPagesAreThisMachinesOnly) {
+  struct Case {
+    const char* name;
+    const char* url;
+    bool handed;
+  };
+  const Case kCases[] = {
+      {"host alone", "http://127.0.0.1", true},
+      {"port and path", "http://127.0.0.1:8080/files/p.html", true},
+      {"port alone", "http://localhost:80", true},
+      {"port then query", "http://localhost:8080?a=1", true},
+      {"port then fragment", "http://[::1]:9#top", true},
+      {"path", "http://localhost/x", true},
+      {"port as a user part", "http://127.0.0.1:1@evil.example/", false},
+      {"user and password", "http://localhost:pw@evil.example/", false},
+      {"empty port before a user part", "http://[::1]:@evil.example", false},
+      {"empty port", "http://127.0.0.1:/x", false},
+      {"port with letters", "http://127.0.0.1:80x/", false},
+      {"port too long", "http://127.0.0.1:123456/", false},
+      {"look-alike host", "http://127.0.0.1.example.com/", false},
+      {"loopback as a user part", "http://localhost@example.com/", false},
+      {"backslash after the host", "http://127.0.0.1\\@evil.example/", false},
+  };
+  Application& app = Application::shared();
+  std::vector<std::string> handed;
+  app.setURLHandOff([&handed](const std::string& url) { handed.push_back(url); });
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    handed.clear();
+    EXPECT_TRUE(app.openURL(c.url));
+    EXPECT_EQ(c.handed, handed.size() == 1u);
+    if (!c.handed) EXPECT_FALSE(Application::OpenInDesktopBrowser(c.url));
+  }
+  app.reset();
+}
+
 // Views may be built ahead on a worker while no window holds them; one in a window is the
 // main thread's alone, and debug builds stop at the first change from elsewhere.
 TEST_F(ViewTest, WorkersBuildDetachedTreesOnly) {

@@ -44,6 +44,39 @@ TEST(XmppStanza, MessagesReadWhole) {
   EXPECT_EQ(std::vector<std::string>{"110"}, ps[0].statusCodes);
 }
 
+// Anyone can add a delay element; which one to believe depends on who added it.
+TEST(XmppStanza, DelaysKeepWhoAddedThem) {
+  std::vector<Message> ms;
+  ASSERT_TRUE(ParseStanzas(
+      "<message type='groupchat' from='r@conference.localhost/n'>"
+      "<delay xmlns='urn:xmpp:delay' from='n@localhost' stamp='2099-12-31T23:59:00Z'/>"
+      "<x xmlns='jabber:x:delay' from='r@conference.localhost' stamp='20261214T01:00:00'/>"
+      "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2026-12-14T01:00:00Z'/>"
+      "<delay xmlns='urn:xmpp:delay' stamp='2026-12-14T02:00:00Z'/></message>",
+      &ms, nullptr));
+  ASSERT_EQ(1u, ms.size());
+  const Message& m = ms[0];
+  ASSERT_EQ(4u, m.delays.size());
+  EXPECT_EQ("n@localhost", m.delays[0].from);
+  EXPECT_TRUE(m.delays[1].legacy);
+  EXPECT_EQ("", m.delays[3].from);
+  struct Case { const char* by; const char* stamp; };
+  const Case kCases[] = {
+      {"r@conference.localhost", "2026-12-14T01:00:00Z"},  // the current form before the old
+      {"n@localhost", "2099-12-31T23:59:00Z"},
+      {"localhost", nullptr},
+      {"", nullptr},  // an element that names nobody is nobody's word
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.by);
+    std::optional<std::string> got = m.DelayStampFrom(c.by);
+    EXPECT_EQ(c.stamp != nullptr, got.has_value());
+    if (c.stamp) {
+      EXPECT_EQ(c.stamp, got.value_or(""));
+    }
+  }
+}
+
 TEST(XmppStanza, BrokenInputKeepsWhatCameBefore) {
   struct Case { const char* name; const char* text; size_t messages; };
   const Case kCases[] = {

@@ -424,6 +424,78 @@ TEST_F(XmppClientTest, RoomMessagesCarryTheSenderTheRoomVouchesFor) {
   }
 }
 
+// A room that stamps no occupant ids cannot say who wrote its history: a delayed message is
+// nobody's, whoever holds its nickname now; live ones are the present holder's. Only what
+// came from a room this connection sits in is marked as a room's.
+TEST_F(XmppClientTest, HistoryWithoutOccupantIdsIsNobodysAndRoomsAreOnlyThoseJoined) {
+  ASSERT_NE(nullptr, Server());
+  ASSERT_TRUE(Server()->AddUser("dave", "dave-pw"));
+  XmppPeer bob(*Server(), "bob", "bob-pw"), dave(*Server(), "dave", "dave-pw");
+  for (XmppPeer* p : {&bob, &dave}) ASSERT_TRUE(p->Connect());
+  const std::string room = std::string("noids@") + Prosody::kConferenceWithoutIds;
+  const std::string ids = "withids@conference.localhost";
+  ASSERT_TRUE(bob.CreateRoom(room, ""));
+  ASSERT_TRUE(bob.CreateRoom(ids, ""));
+  auto post = [](XmppPeer& peer, const std::string& to, const std::string& body,
+                 const std::string& type = "groupchat") {
+    Message m;
+    m.type = type;
+    m.to = to;
+    m.body = body;
+    m.hasBody = true;
+    return peer.Send(m);
+  };
+  ASSERT_TRUE(post(bob, room, "bob's own history"));
+  ASSERT_TRUE(post(bob, ids, "bob's history with ids"));
+  // Bob away, dave writes under his JID as nickname, then bob is back.
+  ASSERT_TRUE(bob.client().LeaveRoom(room));
+  ASSERT_TRUE(Wait([&] { return !bob.client().IsJoined(room); }));
+  ASSERT_TRUE(dave.JoinRoom(room, "bob@localhost"));
+  ASSERT_TRUE(post(dave, room, "dave under bob's name"));
+  ASSERT_TRUE(dave.client().LeaveRoom(room));
+  ASSERT_TRUE(Wait([&] { return !dave.client().IsJoined(room); }));
+  ASSERT_TRUE(bob.JoinRoom(room, "bob@localhost"));
+
+  XmppPeer alice(*Server(), "alice", "alice-pw");
+  ASSERT_TRUE(alice.Connect());
+  ASSERT_TRUE(alice.JoinRoom(room, "alice@localhost"));
+  ASSERT_TRUE(alice.JoinRoom(ids, "alice@localhost"));
+  ASSERT_TRUE(post(bob, room, "bob live"));
+  ASSERT_TRUE(post(bob, alice.client().boundJid(), "straight to alice"));
+  ASSERT_TRUE(post(bob, room + "/alice@localhost", "a private word", "chat"));
+
+  struct Case { const char* body; const char* sender; bool history, fromRoom; };
+  const Case kCases[] = {
+      {"bob's own history", "", true, true},
+      {"dave under bob's name", "", true, true},
+      {"bob's history with ids", "bob@localhost", true, true},
+      {"bob live", "bob@localhost", false, true},
+      {"straight to alice", "", false, false},
+      {"a private word", "", false, true},
+  };
+  auto find = [&](const char* body) -> const Message* {
+    const Message* got = nullptr;
+    for (const Message& m : alice.messages())
+      if (m.body == body) got = &m;
+    return got;
+  };
+  ASSERT_TRUE(Wait([&] {
+    for (const Case& c : kCases)
+      if (!find(c.body)) return false;
+    return true;
+  }));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    const Message* got = find(c.body);
+    EXPECT_EQ(c.sender, got->occupantJid);
+    EXPECT_EQ(c.history, got->delayStamp.has_value());
+    EXPECT_EQ(c.fromRoom, got->fromJoinedRoom);
+    if (c.history) {
+      EXPECT_TRUE(got->DelayStampFrom(got->from.bare).has_value()) << "the room's own stamp";
+    }
+  }
+}
+
 // The first to join a room makes it; others can enter once the join reports.
 TEST_F(XmppClientTest, AJoinThatMakesARoomOpensItToOthers) {
   ASSERT_NE(nullptr, Server());

@@ -103,6 +103,36 @@ TEST_F(DemoServerTest, KnowledgeBasePagesAskForTheUsersDigest) {
   }
 }
 
+// Every book the library's lists offer opens its own detail: a row's title, author and
+// identifier come back from the detail request for that row's metaid, not another book's.
+TEST_F(DemoServerTest, EachListedBookHasItsOwnDetail) {
+  auto field = [](const std::string& xml, const std::string& tag, size_t from) {
+    const size_t open = xml.find("<" + tag + ">", from);
+    if (open == std::string::npos) return std::string();
+    const size_t start = open + tag.size() + 2;
+    return xml.substr(start, xml.find("</" + tag + ">", start) - start);
+  };
+  const std::string platform = base_ + "/Usp/nuvra_usp/mobile.mvc?api=";
+  int books = 0;
+  for (const char* list : {"commendlist", "newlist"}) {
+    SCOPED_TRACE(list);
+    long status = 0;
+    const std::string rows = HttpSend(platform + list + "&page=1", &status);
+    ASSERT_EQ(200, status) << rows;
+    for (size_t at = rows.find("<Record>"); at != std::string::npos; at = rows.find("<Record>", at + 1)) {
+      const std::string id = field(rows, "Identifier", at);
+      SCOPED_TRACE(id);
+      const std::string detail = HttpSend(platform + "bookdetail&metaid=" + id + "&type=0", &status);
+      EXPECT_EQ(200, status);
+      EXPECT_EQ(id, field(detail, "Identifier", 0));
+      EXPECT_EQ(field(rows, "Title", at), field(detail, "Title", 0));
+      EXPECT_EQ(field(rows, "Creator", at), field(detail, "Creator", 0));
+      ++books;
+    }
+  }
+  EXPECT_GE(books, 10);
+}
+
 // The knowledge base's application as a user meets it: the form to ask, a question asked
 // (what was typed escaped) listed first among all and among the user's own, its page with a
 // form to answer, an answer listed under it; every link carries the sign-in on.

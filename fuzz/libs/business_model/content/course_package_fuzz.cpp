@@ -1,6 +1,7 @@
 // A downloaded courseware package as the server (or anyone on the way) may send it: unpacked
 // the way the download manager does, with small caps. Whatever the archive holds, nothing may
-// appear outside the unpack folder, and an entry page, when found, must stay inside it.
+// appear outside the unpack folder, a refused package leaves no folder at all, and an entry
+// page, when found, must stay inside it.
 #include <dirent.h>
 
 #include <atomic>
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::atomic<bool> running{true};
   QXUnpackResult result = QXUnpackPackage(job, running);
   if (!OnlyHolds(sandbox, "package.zip", "out") || !OnlyHolds(sandbox + "/out", "w", "w")) __builtin_trap();
+  if (result.code != UNPACK_OK && result.code != UNPACK_NO_ENTRY_PAGE && !OnlyHolds(sandbox + "/out", "", ""))
+    __builtin_trap();  // a package that did not unpack whole leaves nothing behind
   if (result.Complete()) {
     std::string rel;
     bool dir = false;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/color.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
@@ -89,6 +90,19 @@ std::vector<FaceRange> EmojiSequences(const std::u16string& u) {
   }
   ubrk_close(it);
   return out;
+}
+
+// Whether the units [j, j + len) hold only characters that draw nothing (not blanks).
+bool AllInvisible(const std::u16string& u, int32_t j, int32_t len) {
+  for (int32_t k = j; k < j + len; ++k) {
+    uint32_t cp = u[k];
+    if (IsHigh(u[k]) && k + 1 < j + len && IsLow(u[k + 1])) {
+      cp = 0x10000 + ((static_cast<uint32_t>(u[k]) - 0xD800) << 10) + (u[k + 1] - 0xDC00);
+      ++k;
+    }
+    if (!qx::IsInvisibleCodePoint(cp)) return false;
+  }
+  return true;
 }
 
 // Units of a line break in a plain run starting at j (a carriage return and line feed are
@@ -195,6 +209,8 @@ void MessageView::layout() {
   // A character that does not fit takes the line's last breakable place with it, as the
   // application's other text breaks (no line starts with closing punctuation, words whole);
   // a line without such a place breaks before the character.
+  // The moved word holds no place to break: the new line's only one is its start, so a word
+  // longer than a line is cut where the line is full, never moved again a letter at a time.
   auto wrapAtBreak = [&] {
     const size_t from = breakAt > lineStart ? breakAt : pieces_.size();
     wrap();
@@ -203,7 +219,7 @@ void MessageView::layout() {
       pieces_[k].y = y;
       x += pieces_[k].width;
     }
-    lineStart = from;
+    lineStart = breakAt = from;
   };
   auto lineBreak = [&] {
     widest = std::max(widest, x);
@@ -250,10 +266,17 @@ void MessageView::layout() {
       if (e != emojiRanges_.end()) len = e->second.length;
       else if (IsHigh(u[j]) && j + 1 < n && IsLow(u[j + 1])) len = 2;  // never half a pair
       std::string chars = ToUtf8(u.data() + j, len);
+      if (AllInvisible(u, j, len)) {  // a control, a joiner, a non-character: nothing shows
+        for (int32_t k = j; k < j + len; ++k) codePoint += !IsLow(u[k]);
+        j += len;
+        continue;
+      }
       auto w = widths.find(chars);
       if (w == widths.end()) w = widths.emplace(chars, font.widthOf(chars)).first;
       double width = w->second > 0 ? w->second : kZeroWidthAdvance;
       if (x > kMaxWidth - width) wrapAtBreak();
+      // The moved word and this character may still not fit together: the word is cut here.
+      if (x > 0 && x > kMaxWidth - width) wrap();
       pieces_.push_back({std::move(chars), std::string(), x, y, width});
       x += width;
       for (int32_t k = j; k < j + len; ++k) codePoint += !IsLow(u[k]);

@@ -15,17 +15,28 @@ bool HasContent(const qx::xmpp::Message& m) {
 }
 
 Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system) {
-  if (m.type == "error") return Road::kDrop;
+  if (m.type == "error") return m.id.empty() || m.from.bare.empty() ? Road::kDrop : Road::kBounce;
   if (m.type == "groupchat") {
-    if (m.from.bare.empty() || !HasContent(m)) return Road::kDrop;
+    if (m.from.bare.empty() || !m.fromJoinedRoom || !HasContent(m)) return Road::kDrop;
     // Our own message comes back live (stored when sent) and again in the history of a join.
     if (!me.empty() && m.from.resource == me) return m.delayStamp ? Road::kRoom : Road::kDrop;
     return Road::kRoom;
   }
   const std::string& bare = m.from.bare;
-  if (bare.empty() || bare == me) return Road::kDrop;
+  if (bare.empty() || bare == me || m.fromJoinedRoom) return Road::kDrop;
   if (!system.empty() && bare == system) return Road::kSystem;
   return HasContent(m) ? Road::kOneToOne : Road::kDrop;
+}
+
+std::optional<double> RoomStamp(const qx::xmpp::Message& m, double arrival) {
+  std::optional<double> t = ParseStamp(m.DelayStampFrom(m.from.bare));
+  if (t && *t > arrival) t = arrival;
+  return t;
+}
+
+std::string ClaimedName(const std::string& jid, const std::string& claim) {
+  if (claim.find_first_not_of(" \t\r\n") == std::string::npos || claim == jid) return jid;
+  return jid + " \u201C" + claim + "\u201D";
 }
 
 UserInfo ReadUserInfo(const qx::xmpp::Element* info) {

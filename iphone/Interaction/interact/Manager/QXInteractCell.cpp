@@ -76,7 +76,8 @@ qx::DateFormatter& QXInteractCell::dateFormatter() {
 }
 
 void QXInteractCell::loadHead(const std::string& url, const std::string& placeholder) {
-  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); });
+  // Asked for once a session: the list redraws its rows on every change.
+  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); }, true);
   headButton->setImage(cached ? cached : Image::named(placeholder));
 }
 

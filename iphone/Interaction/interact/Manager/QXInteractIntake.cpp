@@ -11,8 +11,11 @@
 // - A message is finished and saved when it arrives, never left half-made in the context for
 //   someone else's save. A sender's name is the platform directory's: each sender is looked up
 //   once a session (one request per JID at a time, one user record per JID), and until the
-//   answer the JID stands for the name. The message's own "userinfo" name names only a JID the
-//   directory does not know; an answer about anyone else is no answer for this JID.
+//   answer the JID stands for the name. A JID the directory does not know is shown by its JID,
+//   the name its "userinfo" claims beside it in quotation marks; an answer about anyone else is
+//   no answer for this JID. A platform id is only ever the directory's, never a message's.
+// - Times: a one-to-one message takes its time of receipt; a room message the stamp the room
+//   added, never one in anyone else's name, never one later than its arrival.
 // - Repeats are recognised: one-to-one and system messages by (sender, id), room messages by
 //   (room, nickname, id), or, for id-less history, by (room, nickname, stamp, body).
 // - System messages are built, linked and saved before their effect runs; effects that need a
@@ -38,6 +41,7 @@
 #include "libs/business_model/group/qxcontacts.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
@@ -72,6 +76,12 @@ void Save(const char* what) {
 double WallNow() { return static_cast<double>(qx::Clock::WallSeconds()); }
 
 std::string MyJid() { return QXSettings::GetInstance()->GetXMPPJid(); }
+// A peer's picture is fetched only from the platform's own host: a "userinfo" address
+// anywhere else would have the app ask a stranger's server, again at every redraw.
+bool OnPlatformPictureHost(const std::string& url) {
+  return url.find("://") != std::string::npos &&
+         QXNetConnMgr::SameServer(url, QXSettings::GetInstance()->GetServerUrl());
+}
 std::string SystemJid() { return QXSettings::GetInstance()->GetXMPPManager(); }
 
 // A share, question or picture is a kind only when the message is not a chat with a body.
@@ -134,8 +144,7 @@ void FinishMessage(QXMessageItem* msg, QXUserItem* user, const Message& m) {
     msg->setFromName(user->name());
   }
   if (msg->fromName().empty()) msg->setFromName(msg->fromJID());
-  const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
-  msg->setSendTime(stamp ? *stamp : WallNow());
+  msg->setSendTime(WallNow());  // a sender's stamp says only what the sender says
   msg->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(msg->fromJID(), 0, *msg->sendTime()));
   TakeParts(msg, m);
 }
@@ -162,7 +171,30 @@ void QXInteractViewController::xmppStreamDidReceiveMessage(const Message& m) {
     case qx::intake::Road::kRoom: doWithGroupChatMessage(xmppStream_, m); return;
     case qx::intake::Road::kSystem: saveSystemMessage(m); return;
     case qx::intake::Road::kOneToOne: saveNormalMessage(m); return;
+    case qx::intake::Road::kBounce: markBounced(m); return;
   }
+}
+
+void QXInteractViewController::markBounced(const Message& m) {
+  if (!Store() || m.id.empty()) return;
+  bool changed = false;
+  if (auto msgs = QXCoreDataUtils::fetchManagedObjects(QXMessageItem::Desc().name,
+                                                       "(mID == %@) AND (toJID == %@)", {m.id, m.from.bare}))
+    for (qx::store::Object* o : *msgs) {
+      auto* msg = static_cast<QXMessageItem*>(o);
+      if (!msg->isFromMe() || msg->sent().value_or(0) == -1) continue;
+      msg->setSent(-1);
+      changed = true;
+    }
+  if (auto msgs = QXCoreDataUtils::fetchManagedObjects(QXGroupMessageItem::Desc().name,
+                                                       "(mID == %@) AND (roomJID == %@)", {m.id, m.from.bare}))
+    for (qx::store::Object* o : *msgs) {
+      auto* msg = static_cast<QXGroupMessageItem*>(o);
+      if (!msg->isFromMe() || msg->sent().value_or(0) == -1) continue;
+      msg->setSent(-1);
+      changed = true;
+    }
+  if (changed) Save("bounced message");
 }
 
 // ---- Senders.
@@ -173,7 +205,8 @@ QXUserItem* QXInteractViewController::senderRecord(const std::string& jid,
   *iconChanged = false;
   qx::store::Context* ctx = Store();
   if (!ctx || jid.empty()) return nullptr;
-  const qx::intake::UserInfo hint = qx::intake::ReadUserInfo(info);
+  qx::intake::UserInfo hint = qx::intake::ReadUserInfo(info);
+  if (!OnPlatformPictureHost(hint.icon)) hint.icon.clear();
   auto* user = static_cast<QXUserItem*>(
       QXCoreDataUtils::fetchManagedObject(QXUserItem::Desc().name, "jid == %@", {jid}));
   if (!user) {
@@ -184,10 +217,11 @@ QXUserItem* QXInteractViewController::senderRecord(const std::string& jid,
     user->setIcon(hint.icon);
     *iconChanged = true;
   }
-  // The message's own name only for a JID the directory said it does not know.
+  // The message's own name only beside the JID, for a JID the directory said it does not
+  // know; its id never (the directory's alone names a platform user).
   auto known = directory_.find(jid);
-  if (user->name().empty() && known != directory_.end() && !known->second) user->setName(hint.name);
-  if (user->uid().empty() && hint.id.size() == qx::intake::kUuidLength) user->setUid(hint.id);
+  if (user->name().empty() && known != directory_.end() && !known->second)
+    user->setName(qx::intake::ClaimedName(jid, hint.name));
   return user;
 }
 
@@ -233,8 +267,8 @@ void QXInteractViewController::lookUpSender(const std::string& jid, const std::s
         user->setSEmail(item.email);
         user->setSPhonenumber(item.phonenumber);
       }
-    } else if (user->name().empty()) {
-      user->setName(hintName);
+    } else {
+      user->setName(qx::intake::ClaimedName(jid, hintName));
     }
     const std::string uid = user->uid(), name = user->name();
     // What was stored under the JID until now takes what was decided here; a directory's id
@@ -352,15 +386,22 @@ void QXInteractViewController::doWithGroupChatMessage(XMPPStream* stream, const 
   if (!ctx) return;
   const std::string room = m.from.bare, nick = m.from.resource;
   const std::string sender = m.occupantJid;  // empty: the room does not vouch for the nickname
-  const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
+  const std::optional<double> stamp = qx::intake::RoomStamp(m, WallNow());
   // Our own messages were stored as sent, under our JID, which is our nickname in rooms.
   if (!m.id.empty()) {
-    // Ids are only unique per sender: clients count their own.
-    if (QXCoreDataUtils::existManagedObject(
-            QXGroupMessageItem::Desc().name,
-            "(roomJID == %@) AND (mID == %@) AND ((nickName == %@) OR (fromJID == %@))",
-            {room, m.id, nick, nick}))
-      return;
+    // Ids are only unique per sender: clients count their own. A sender the room vouches for
+    // is matched by who it is (an earlier post under the same nickname may be someone
+    // else's); one it does not, by its nickname, which in rooms is a JID for our own posts.
+    const bool repeat =
+        sender.empty()
+            ? QXCoreDataUtils::existManagedObject(
+                  QXGroupMessageItem::Desc().name,
+                  "(roomJID == %@) AND (mID == %@) AND ((nickName == %@) OR (fromJID == %@))",
+                  {room, m.id, nick, nick})
+            : QXCoreDataUtils::existManagedObject(
+                  QXGroupMessageItem::Desc().name, "(roomJID == %@) AND (mID == %@) AND (fromJID == %@)",
+                  {room, m.id, sender});
+    if (repeat) return;
   } else if (stamp) {
     // Id-less history comes again on each join: the same sender, stamp and body is a repeat.
     if (auto same = QXCoreDataUtils::fetchManagedObjects(
@@ -405,8 +446,9 @@ void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUse
     msg->setFromName(msg->fromJID().empty() ? msg->nickName() : msg->fromJID());
   const bool mine = !msg->fromJID().empty() && msg->fromJID() == MyJid();
   msg->setIsFromMe(mine);
-  const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
-  const double when = stamp ? *stamp : WallNow();
+  const double now = WallNow();
+  const std::optional<double> stamp = qx::intake::RoomStamp(m, now);
+  const double when = stamp ? *stamp : now;
   msg->setSendTime(when);
   // Decided with the time the message will be shown with.
   msg->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(msg->roomJID(), 1, when));

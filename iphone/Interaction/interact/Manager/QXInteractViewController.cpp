@@ -217,7 +217,8 @@ qx::store::FetchedList* QXInteractViewController::fetchedResultsController() {
   std::string error;
   if (interactState == 0) {
     req.entity = QXDialogueItem::Desc().name;
-    req.sort = {{"sendTime", false}};
+    // Newest first, ties too (notices and messages of one second).
+    req.sort = {{"sendTime", false}, {qx::store::SortKey::kOrderOfStoring, false}};
     if (isShareMode()) {
       req.predicate = qx::store::Predicate::Parse(
           "fromJID != %@", {std::string(QXSettings::GetInstance()->GetXMPPManager())}, &error);

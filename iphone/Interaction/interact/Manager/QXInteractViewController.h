@@ -99,6 +99,9 @@ class QXInteractViewController : public QXViewController,
   void doWithGroupChatMessage(XMPPStream* stream, const qx::xmpp::Message& message);
   /// Only for messages whose bare sender is exactly the system account.
   void saveSystemMessage(const qx::xmpp::Message& message);
+  /// An error answering a message the user sent (its id, to its sender: the peer or the
+  /// room) marks that message failed, as a send that fails is; the error is not stored.
+  void markBounced(const qx::xmpp::Message& message);
   /// Finishes (sender, time, parts) and saves; answers `msg`.
   QXMessageItem* handleMessage(QXMessageItem* msg, QXUserItem* user, const qx::xmpp::Message& m);
   void handleGroupMessage(QXGroupMessageItem* msg, QXUserItem* user, const qx::xmpp::Message& m);

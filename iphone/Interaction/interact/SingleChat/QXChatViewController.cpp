@@ -106,6 +106,9 @@ void QXChatViewController::viewDidLoad() {
   const double stored = qx::UserDefaults::Standard().GetDouble(kKeyBoardHeightKey, 0);
   keyBoardHieght = stored > 0 ? static_cast<float>(stored) : static_cast<float>(kPanelHeight);
   view()->addSubview(chatTableViewList);
+  // The list is raised above the board and the keyboard by moving it up: what goes above the
+  // screen's own area would be drawn over the bars.
+  view()->setClipsToBounds(true);
   if (countUpTo(kPageSize + 1) > kPageSize) {
     const double h = chatTableViewList->frame().height();
     tv = View::make<RefreshHeaderView>(Rect(0, -h, chatTableViewList->frame().width(), h));
@@ -317,8 +320,16 @@ void QXChatViewController::writeConversationEntry() {
   }
 
   if (!isTrainChat &&
-      !QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {toJid}))
-    return;  // the user is no longer in the room
+      !QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {toJid})) {
+    // The user is no longer in the room: nothing is written, but what was read is read.
+    QXDialogueItem* entry = storage->dialogueItemExistForRoomJid(toJid);
+    if (entry && entry->unread() != 0) {
+      entry->setUnread(0);
+      SaveContext();
+      QXCoreDataUtils::updateBadgeValueWithTabBar(nullptr);
+    }
+    return;
+  }
   QXDialogueItem* entry = storage->dialogueItemExistForRoomJid(toJid);
   if (entry) {
     entry->setRoomName(toName);

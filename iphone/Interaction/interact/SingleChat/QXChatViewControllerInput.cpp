@@ -218,27 +218,42 @@ void QXChatViewController::handlerTextHeight() {
   f.size.height = barH;
   Rect t = inputTextView->frame();
   t.size.height = std::max<double>(textH, kChatInputTextViewMinHeight);
+  // The field scrolled to its caret while it was still short (its height notice arrives
+  // after the text changed): what it shows now starts at its top unless the text is taller
+  // than the field can grow.
+  const double maxOffset = std::max(0.0, inputTextView->contentSize().height - t.size.height);
+  const auto fitOffset = [&] {
+    const Point o = inputTextView->contentOffset();
+    if (o.y > maxOffset) inputTextView->setContentOffset(Point(o.x, maxOffset));
+  };
   if (avatarBtn->isSelected()) {
     f.origin.y = B - kPanelHeight - barH;
     inputView->setFrame(f);
     inputTextView->setFrame(t);
+    fitOffset();
     const double d = keyBoardFromLastCell_distance();
     if (d != 0) setListY(keyBoardHieght > kPanelHeight ? kTallKeyboardShift - std::abs(d) : -std::abs(d));
   } else if (!atRest) {
     f.origin.y = B - barH - keyBoardHieght;
     inputView->setFrame(f);
     inputTextView->setFrame(t);
+    fitOffset();
     const double d = keyBoardFromLastCell_distance();
     if (d != 0) setListY(-std::abs(d));
   } else {
     f.origin.y = B - barH;
     inputView->setFrame(f);
     inputTextView->setFrame(t);
+    fitOffset();
     const double d = keyBoardFromLastCell_distance();
+    Rect l = chatTableViewList->frame();
     if (d != 0) {
-      Rect l = chatTableViewList->frame();
       l.origin.y = 0;
       l.size.height = H - barH - kChrome;
+      chatTableViewList->setFrame(l);
+    } else if (l.maxY() < f.y()) {
+      // A bar that shrank would leave a band between the list and itself.
+      l.size.height = f.y() - l.y();
       chatTableViewList->setFrame(l);
     }
   }

@@ -45,7 +45,10 @@ struct PendingProfile {
 qx::store::FetchRequest QXChatViewController::messageRequest() const {
   qx::store::FetchRequest req;
   req.entity = Block().chatTypeStr(chatType);
+  // Newest first, fetched with a limit: messages of one second (received ones carry whole
+  // seconds) go newest stored first too, or a page would end before the newest of them.
   req.sort.push_back({"sendTime", false});
+  req.sort.push_back({qx::store::SortKey::kOrderOfStoring, false});
   req.batchSize = kPageSize;
   std::string error;
   if (chatType == 0) {
@@ -328,6 +331,8 @@ void QXChatViewController::DidChangeContent() {
     clearInputOnChange_ = false;
     inputTextView->setText("");
     commitBtn->setEnabled(false);
+    // An emptied field posts no height notice: the bar goes back to one line here.
+    handlerTextHeight();
   }
   layoutListForStoreChange();
 }
@@ -352,6 +357,12 @@ void QXChatViewController::layoutListForStoreChange() {
       f.origin.y = H - kChrome - barH;
       inputView->setFrame(f);
       setListY(0);
+      // The list reaches down to the bar, however tall the bar was before.
+      Rect l = chatTableViewList->frame();
+      if (l.maxY() < f.y()) {
+        l.size.height = f.y() - l.y();
+        chatTableViewList->setFrame(l);
+      }
     });
     scrollToBottomAnimated(true);
     return;

@@ -249,7 +249,7 @@ TableViewCellPtr QXPersonDetailyViewController::cellForRowAtIndexPath(TableView&
         loader.Download(t.icon, [weakHead](ImagePtr image) {
           auto b = std::static_pointer_cast<Button>(weakHead.lock());
           if (b && image) b->setImage(image);
-        });
+        }, true);
       }
     }
     content->addSubview(head);

@@ -185,7 +185,8 @@ qx::store::FetchedList* QXSysMessageViewController::fetchedResultsController() {
   req.predicate =
       qx::store::Predicate::Parse("(fromJID == %@ ) AND (SELF.sysmessage.skip == 0)", {system},
                                   &error);
-  req.sort = {{"sendTime", false}};
+  // Newest first, ties too (notices and messages of one second).
+    req.sort = {{"sendTime", false}, {qx::store::SortKey::kOrderOfStoring, false}};
   req.batchSize = 100;
   auto list = std::make_unique<qx::store::FetchedList>(ctx, std::move(req));
   if (!list->PerformFetch(&error)) {

@@ -1,6 +1,7 @@
 // UserViewController: the form is built once per view load. The password never goes to
 // the user defaults: a value an older build left there is moved into the keychain on the
-// next prefill.
+// next prefill, and stays where it is until the keychain has taken it. A sign-in whose
+// password the keychain would not remember or forget says so.
 #include "iphone/Nuvra/Classes/Home/UserViewController.h"
 
 #include "iphone/Nuvra/Classes/Base/KVTheme.h"
@@ -112,18 +113,23 @@ void UserViewController::layoutLoginView() {
   // Prefill.
   qx::UserDefaults& defaults = qx::UserDefaults::Standard();
   qx::Keychain& keychain = qx::Keychain::Default();
+  std::string password;
+  bool legacy = false;  // the older clear password, not yet taken by the keychain
   if (defaults.Has(kLegacyPasswordKey)) {
-    keychain.Set(kPasswordService, kPasswordAccount, defaults.GetString(kLegacyPasswordKey));
-    defaults.Remove(kLegacyPasswordKey);
-    defaults.Synchronize();
+    password = defaults.GetString(kLegacyPasswordKey);
+    if (keychain.Set(kPasswordService, kPasswordAccount, password) == qx::Keychain::kOk) {
+      defaults.Remove(kLegacyPasswordKey);
+      defaults.Synchronize();
+    } else {
+      legacy = true;
+    }
   }
   bool found = false;
   if (defaults.Has(kAccountKey)) {
     accountText_->setText(defaults.GetString(kAccountKey));
     found = true;
   }
-  std::string password;
-  if (keychain.Get(kPasswordService, kPasswordAccount, &password) == qx::Keychain::kOk) {
+  if (legacy || keychain.Get(kPasswordService, kPasswordAccount, &password) == qx::Keychain::kOk) {
     passwordsText_->setText(password);
     found = true;
   }
@@ -201,18 +207,23 @@ void UserViewController::loginEnded(bool ok, const std::string& account,
   }
   qx::UserDefaults& defaults = qx::UserDefaults::Standard();
   qx::Keychain& keychain = qx::Keychain::Default();
+  const char* refused = nullptr;
   if (checkBox_->checked()) {
     defaults.SetString(kAccountKey, account);
-    keychain.Set(kPasswordService, kPasswordAccount, password);
+    if (keychain.Set(kPasswordService, kPasswordAccount, password) != qx::Keychain::kOk) refused = kNotRemembered;
   } else {
     defaults.Remove(kAccountKey);
-    keychain.Remove(kPasswordService, kPasswordAccount);
+    const int r = keychain.Remove(kPasswordService, kPasswordAccount);
+    if (r != qx::Keychain::kOk && r != qx::Keychain::kNotFound) refused = kNotForgotten;
   }
-  defaults.Remove(kLegacyPasswordKey);
+  // An older clear copy is forgotten whenever asked, and given up for a remembered password
+  // only once the keychain holds that.
+  if (!checkBox_->checked() || !refused) defaults.Remove(kLegacyPasswordKey);
   defaults.Synchronize();
   auto tabbar = ViewController::make<ZezizeTabbarViewController>();
   tabbar->setTitle("澜川书苑");
   if (NavigationController* nav = navigationController()) nav->pushViewController(tabbar, true);
+  if (refused) showAlert(refused);
 }
 
 void UserViewController::showAlert(const std::string& message) {

@@ -21,6 +21,9 @@ class UserViewController : public KVBaseViewController,
   static constexpr const char* kPasswordService = "com.plov.nuvra.form";
   static constexpr const char* kPasswordAccount = "pass";
   static constexpr const char* kPlaceholder = "必填项";
+  // Said after a sign-in whose remembering or forgetting the keychain refused.
+  static constexpr const char* kNotRemembered = "密码未能记住";
+  static constexpr const char* kNotForgotten = "已记住的密码未能清除";
 
   UserViewController();
   ~UserViewController() override;

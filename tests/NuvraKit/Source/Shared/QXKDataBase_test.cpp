@@ -436,3 +436,42 @@ TEST_F(QXKDataBaseTest, ABooksPartIsImportedInOneTransactionOrNotAtAll) {
   EXPECT_TRUE(store_->isBookCurrent("first"));
   EXPECT_FALSE(store_->isBookCurrent("damaged"));
 }
+
+TEST_F(QXKDataBaseTest, ReadingEveryRowPlacesEachOnceAndKeepsTheOrder) {
+  // Each text range was put at the front of the answer, moving every row before it: a book of
+  // 40,000 highlights took more than a second to read back at every save.
+  auto read = [&](int rows, std::vector<int>* types, std::vector<uint32_t>* ids) {
+    store_->deleteAnnotationTable();
+    store_->insertAnnotationsInfo();
+    QXKAnnotationObjects book;
+    for (int i = 0; i < rows; ++i)
+      book.annObjects().push_back(Make(i % 4 == 3 ? QXKAnnNote : QXKAnnHighlight));
+    EXPECT_FALSE(store_->loadAnnotationsFromBook(&book, "part"));
+    const long long before = QXKDataBase::RowPlacementSteps();
+    auto all = store_->getAllAnnotations();
+    const long long steps = QXKDataBase::RowPlacementSteps() - before;
+    EXPECT_TRUE(all);
+    if (!all) return steps;
+    EXPECT_EQ(rows, all->getAnnotationCount());
+    for (auto& a : all->annObjects()) {
+      types->push_back(a->nType);
+      ids->push_back(a->nID);
+    }
+    return steps;
+  };
+  std::vector<int> types;
+  std::vector<uint32_t> ids;
+  const long long small = read(400, &types, &ids);
+  // Text ranges first, latest row first; the others after, in row order.
+  ASSERT_EQ(400u, types.size());
+  for (size_t i = 0; i < 300; ++i) EXPECT_EQ(QXKAnnHighlight, types[i]) << i;
+  for (size_t i = 300; i < 400; ++i) EXPECT_EQ(QXKAnnNote, types[i]) << i;
+  for (size_t i = 1; i < 300; ++i) EXPECT_GT(ids[i - 1], ids[i]) << i;
+  for (size_t i = 301; i < 400; ++i) EXPECT_LT(ids[i - 1], ids[i]) << i;
+  types.clear();
+  ids.clear();
+  const long long large = read(4000, &types, &ids);
+  EXPECT_GT(small, 0);
+  EXPECT_LT(large, 15 * small) << "rows placed " << small << " for 400 rows, " << large
+                               << " for 4,000";
+}

@@ -211,6 +211,45 @@ TEST_F(DocumentDigest, EveryListedPartIsSigned) {
   }
 }
 
+// An unchanged book has one digest, whenever it is taken: before its stored structure was
+// read, after, and in a new opening that read the structure first. A structure part that
+// does not read is still the book's part, and signed.
+TEST_F(DocumentDigest, AnUnchangedBookKeepsItsDigest) {
+  struct Case {
+    const char* name;
+    std::string folder;
+    const char* book;
+  };
+  const Case kCases[] = {
+      {"structure that does not read", FlowBooks(), "flow_cut0.ktvf"},
+      {"structure that reads", FlowBooks(), "flow_nesting.ktvf"},
+      {"no structure", ktvf_test::Fixtures(), "v12_tplres.ktvf"},
+  };
+  const CUnicodeString stamp(L"2024-05-06 07:08:09");
+  auto digest = [&]() {
+    std::unique_ptr<CXSLDigester> sha(CXSLAlgorithmFactory::CreateDigester(L"SHA-256"));
+    std::vector<unsigned char> out(32);
+    EXPECT_EQ(0, doc_->CalculateDocDigest(sha.get(), out.data(), 32, stamp));
+    return out;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, Open(c.folder, c.book));
+    const std::vector<unsigned char> first = digest();
+    EXPECT_EQ(first, digest());
+    doc_->GetStructureDoc();
+    EXPECT_EQ(first, digest());
+    ASSERT_NE(nullptr, Open(c.folder, c.book));
+    doc_->GetStructureDoc();
+    EXPECT_EQ(first, digest());
+  }
+  ASSERT_NE(nullptr, Open(FlowBooks(), "flow_cut0.ktvf"));
+  doc_->GetStructureDoc();
+  const std::vector<std::string> listed = Locations();
+  EXPECT_TRUE(std::find(listed.begin(), listed.end(), "/Doc_1/Flow/Structure.xml") !=
+              listed.end());
+}
+
 // A walk over pages the cache does not hold reads each on its own: no page enters the cache,
 // and one a client holds stays held and parsed.
 TEST_F(DocumentDigest, TheWalkLeavesThePageCacheAsItWas) {
@@ -285,3 +324,4 @@ TEST_F(DocumentDigest, ChecksBesideThePageProviderPagination) {
   paging.join();
   EXPECT_EQ(0, unread.load());
 }
+

@@ -80,14 +80,14 @@ TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {
   ASSERT_EQ(0, page->Parse(1));
   // 99 names no template page: dropped, and the ids and resolved pages stay in step.
   ASSERT_EQ(2u, page->GetTemplatePageCount());
-  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(0));
-  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(1));
-  EXPECT_EQ(7, page->GetTemplatePageByIndex(0)->GetID());
-  EXPECT_EQ(8, page->GetTemplatePageByIndex(1)->GetID());
-  EXPECT_EQ(nullptr, page->GetTemplatePageByIndex(2));
+  ASSERT_NE(nullptr, page->GetTemplatePageObj(0));
+  ASSERT_NE(nullptr, page->GetTemplatePageObj(1));
+  EXPECT_EQ(7, page->GetTemplatePageObj(0)->GetID());
+  EXPECT_EQ(8, page->GetTemplatePageObj(1)->GetID());
+  EXPECT_EQ(nullptr, page->GetTemplatePageObj(2));
   // Behind the page, in front of it, and behind it when "ZOrderType" is absent.
-  EXPECT_EQ(1, page->GetTemplatePageByIndex(0)->m_nZOrder);
-  EXPECT_EQ(0, page->GetTemplatePageByIndex(1)->m_nZOrder);
+  EXPECT_EQ(1, page->GetTemplatePageObj(0)->m_nZOrder);
+  EXPECT_EQ(0, page->GetTemplatePageObj(1)->m_nZOrder);
   ASSERT_NE(nullptr, doc_->InternalGetTemplatePageByID(9));
   EXPECT_EQ(1, doc_->InternalGetTemplatePageByID(9)->m_nZOrder);
   ASSERT_NE(nullptr, page->m_pTemplates);

@@ -526,7 +526,7 @@ TEST_F(Tree, PagesTakeTheTemplatesOfTheirSets) {
     EXPECT_EQ(static_cast<long>(10 + c.n), id);
     std::vector<long> got;
     for (unsigned i = 0; i < page->GetTemplatePageCount(); ++i) {
-      CXPLTemplatePage* tpl = page->GetTemplatePageByIndex(i);
+      CXPLTemplatePage* tpl = page->GetTemplatePageObj(i);
       ASSERT_NE(nullptr, tpl);
       ASSERT_NE(nullptr, tpl->GetPageObj());  // read with its resolution
       got.push_back(tpl->GetID());

@@ -10,6 +10,7 @@
 #include "engine/editing/CXPLAnnotationEditor.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLPathEditor.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/page/device/DKOutputTypes.h"
@@ -136,6 +137,11 @@ class PageInterface : public edit_test::PageUnitTest {
     ASSERT_NE(nullptr, tpl);
     ASSERT_EQ(0, pageEditor->AddTemplatePage(dynamic_cast<CXPLTemplatePage*>(tpl)));
     templateID_ = dynamic_cast<CXPLTemplatePage*>(tpl)->GetID();
+    auto* tplEditor = static_cast<IXEKTemplatePageEditor*>(
+        tpl->QueryInterface(XEK_IID_IXEKTemplatePageEditor));
+    ASSERT_NE(nullptr, tplEditor);
+    ASSERT_EQ(0, tplEditor->SetName(L"frame"));
+    ASSERT_EQ(0, tplEditor->SetZOrder(0));
     pageEditor->EndBatchUpdate();
 
     ASSERT_EQ(0, DocEditor(doc_)->Save(true));
@@ -413,10 +419,18 @@ TEST_F(PageInterface, EveryOperationInSlotOrder) {
       {"46-47 template pages",
        [&] {
          ASSERT_EQ(1u, p->GetTemplatePageCount());
-         CXPLTemplatePage* tpl = p->GetTemplatePageByIndex(0);
+         IXEKTemplatePage* tpl = p->GetTemplatePageByIndex(0);
          ASSERT_NE(nullptr, tpl);
-         EXPECT_EQ(templateID_, tpl->GetID());
-         EXPECT_NE(nullptr, tpl->QueryInterface(XEK_IID_IXEKTemplatePage));
+         EXPECT_EQ(static_cast<void*>(tpl), tpl->QueryInterface(XEK_IID_IXEKTemplatePage));
+         auto* unit = static_cast<IXEKBaseUnit*>(tpl->QueryInterface(XEK_IID_IXEKBaseUnit));
+         ASSERT_NE(nullptr, unit);
+         EXPECT_EQ(templateID_, unit->GetID());
+         EXPECT_EQ(L"frame", Wide(tpl->GetName()));
+         EXPECT_EQ(0, tpl->GetZOrder());
+         IXEKPage* own = tpl->GetPageObj();
+         ASSERT_NE(nullptr, own);
+         EXPECT_EQ(0u, own->GetPageNumber());
+         EXPECT_EQ(0u, own->GetTemplatePageCount());
          EXPECT_EQ(nullptr, p->GetTemplatePageByIndex(1));
        }},
   };
@@ -487,6 +501,57 @@ TEST_F(ReferenceIDs, ReadFromOneZeroAndUpgradedBySaving) {
   }
 }
 
+// A 1.0 book of many references, its pages read, dropped by a small cache and read again
+// (each reading hands out ids of its own), saved as 1.1 and then as 1.2 from the same
+// opening: every saved book gives each reference an id of its own, above the units' and
+// within the document's id counter, so units added later take ids no reference has.
+TEST_F(ReferenceIDs, SavedAsLaterVersionsOneAfterAnother) {
+  ASSERT_NE(nullptr, Open("v10_refs_many.ktvf"));
+  const unsigned pages = doc_->GetPageCount();
+  ASSERT_EQ(40u, pages);
+  doc_->SetPageCacheCapacity(2);
+  for (int round = 0; round < 2; ++round) {
+    for (unsigned n = 1; n <= pages; ++n) {
+      CXPLPage* page = CXPLPage::FromInterface(doc_->GetPage(n));
+      ASSERT_NE(nullptr, page);
+      doc_->ReleasePage(page);
+    }
+  }
+  CXPLPage* held = CXPLPage::FromInterface(doc_->GetPage(3u));  // in memory over the saves
+  ASSERT_NE(nullptr, held);
+  for (KTVF_VERSION version : {KTVF_VERSION(0x101), KTVF_VERSION(0x102)}) {
+    SCOPED_TRACE(version);
+    const std::string saved = work_ / ("many_" + std::to_string(version) + ".ktvf");
+    ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(saved).c_str(), version, 16));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    std::unique_ptr<CXPLKTVFFile, FileDeleter> hold(static_cast<CXPLKTVFFile*>(file));
+    ASSERT_EQ(0, file->Open(ktvf_test::W(saved).c_str(), 0));
+    IXEKDoc* face = nullptr;
+    ASSERT_EQ(0, file->OpenDoc(face, 0));
+    auto* doc = static_cast<CXPLDocument*>(face);
+    const long most = doc->GetParserContext()->GetMaxUnitID();
+    std::set<long> ids;
+    size_t refs = 0;
+    for (unsigned n = 1; n <= pages; ++n) {
+      CXPLPage* page = CXPLPage::FromInterface(doc->GetPage(n));
+      ASSERT_NE(nullptr, page);
+      for (CXPLGraphicRef* ref : Refs(page)) {
+        ++refs;
+        const long id = ref->GetID();
+        ids.insert(id);
+        EXPECT_GT(id, 30);  // above the path's
+        EXPECT_LE(id, most) << "page " << n;
+        EXPECT_EQ(ref, page->GetGraphicRefByID(id));
+      }
+      doc->ReleasePage(page);
+    }
+    EXPECT_EQ(1000u, refs);
+    EXPECT_EQ(refs, ids.size());
+  }
+  doc_->ReleasePage(held);
+}
+
 // A launch operation's file is read through its file reference: bytes an editor gave it are
 // what it launches before any save (a new one has nothing stored yet), and after replacing a
 // saved file, the new bytes.
@@ -546,6 +611,57 @@ TEST_F(LaunchFile, ReadsWhatTheEditorHolds) {
   editor->SetFileData(ktvf_test::W(WriteFile("second.bin", "second bytes")).c_str());
   EXPECT_EQ("second bytes", Read(read, rc));
   EXPECT_EQ(0, rc);
+  doc_->ReleasePage(page_);
+}
+
+// A launch operation whose file the package holds keeps the file given in its place at the
+// next save: made and saved in this session, or read from the saved book, its replacement
+// is what the reopened book launches.
+TEST_F(LaunchFile, AReplacedFileIsSaved) {
+  auto* pageEditor = EditorOf<CXPLPageEditor>(page_);
+  auto* list = EditorOf<CXPLActionsEditor>(pageEditor->CreateActions());
+  ASSERT_NE(nullptr, list);
+  auto* action = static_cast<IXEKActionEditor*>(
+      list->AddAction()->QueryInterface(XEK_IID_IXEKActionEditor));
+  ASSERT_NE(nullptr, action);
+  action->SetEvent(4);
+  ASSERT_NE(nullptr, action->AddLaunchAction());
+  auto replace = [&](IXEKLaunchActionOp* op, const std::string& bytes) {
+    auto* editor =
+        static_cast<IXEKLaunchActionOpEditor*>(op->QueryInterface(XEK_IID_IXEKLaunchActionOpEditor));
+    ASSERT_NE(nullptr, editor);
+    editor->SetFileData(ktvf_test::W(WriteFile(bytes + ".bin", bytes)).c_str());
+  };
+  replace(Launch(), "first");
+  pageEditor->EndBatchUpdate();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  long rc = -1;
+  struct Row {
+    const char* name;
+    bool reopen;  // the operation read from the saved book, else the one made here
+    const char* bytes;
+  };
+  const Row kRows[] = {{"made in this session", false, "second"},
+                       {"read from the saved book", true, "third"}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    if (row.reopen) {
+      doc_->ReleasePage(page_);
+      ASSERT_NE(nullptr, Reopen());
+      page_ = CXPLPage::FromInterface(doc_->GetPage(pageNumber_));
+      ASSERT_NE(nullptr, page_);
+    }
+    ASSERT_NE(nullptr, Launch());
+    replace(Launch(), row.bytes);
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    EXPECT_EQ(row.bytes, Read(Launch(), rc));
+    doc_->ReleasePage(page_);
+    ASSERT_NE(nullptr, Reopen());
+    page_ = CXPLPage::FromInterface(doc_->GetPage(pageNumber_));
+    ASSERT_NE(nullptr, Launch());
+    EXPECT_EQ(row.bytes, Read(Launch(), rc));
+    EXPECT_EQ(0, rc);
+  }
   doc_->ReleasePage(page_);
 }
 

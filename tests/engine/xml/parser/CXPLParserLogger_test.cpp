@@ -120,3 +120,30 @@ TEST(CXPLParserLogger, EntriesAndPathsAreBounded) {
   EXPECT_EQ(L"Duplicated XML element \"Leaf\". XPath: \"/Page/Leaf\".",
             ReadLog(logger, CXPLParserLogger::kMaxEntries - 1).message);
 }
+
+// The bound is per level: a part that fills the log with warnings still gets its errors and
+// fatal errors logged after them, so a check never reads a broken document as one that only
+// has warnings.
+TEST(CXPLParserLogger, AFullLogStillTakesWorseEntries) {
+  CXPLParserLogger logger;
+  logger.SetEnabled(true);
+  logger.SetCurrentFilename(L"/Doc/Page1.xml");
+  const unsigned kMax = CXPLParserLogger::kMaxEntries;
+  for (unsigned i = 0; i < kMax + 10; ++i) logger.AddWarning(1005, L"Old");
+  ASSERT_EQ(kMax, logger.GetLogCount());
+  logger.AddError(1003, L"Leaf");
+  logger.SetPreviousXPath(L"/Page/Leaf");
+  logger.AddFatal(1012, nullptr, nullptr);
+  logger.AddWarning(1005, L"Old");
+  ASSERT_EQ(kMax + 2, logger.GetLogCount());
+  const Read error = ReadLog(logger, kMax);
+  EXPECT_EQ(XEK_VERIFYLEVEL_ERROR, error.level);
+  EXPECT_EQ(L"XML element \"Leaf\" is unexpected. XPath: \"/Page/Leaf\".", error.message);
+  EXPECT_EQ(XEK_VERIFYLEVEL_FATAL, ReadLog(logger, kMax + 1).level);
+
+  for (unsigned i = 0; i < kMax + 10; ++i) logger.AddError(1008, L"Leaf");
+  EXPECT_EQ(2 * kMax + 1, logger.GetLogCount());  // errors too stop at the bound
+  logger.AddFatal(1012, nullptr, nullptr);
+  ASSERT_EQ(2 * kMax + 2, logger.GetLogCount());
+  EXPECT_EQ(XEK_VERIFYLEVEL_FATAL, ReadLog(logger, 2 * kMax + 1).level);
+}

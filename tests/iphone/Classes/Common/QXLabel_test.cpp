@@ -116,6 +116,51 @@ TEST_F(QXLabelTest, ACutTextEndsInAnEllipsis) {
   }
 }
 
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Lines wrap between Chinese characters as the platform's text does: a closing mark stays on
+// the line it closes and an opening one goes with what it opens.
+TEST_F(QXLabelTest, WrappedLinesKeepTheChineseLineStartRules) {
+  const Font f = Font::systemFont(15);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fits;  // what one line is just wide enough for
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> kCases = {
+      {"question mark", "带什么材料？", "带什么材料", {"带什么材", "料？"}},
+      {"comma", "您好，欢迎", "您好", {"您", "好，", "欢迎"}},
+      {"opening bracket", "一（二", "一（", {"一", "（二"}},
+      {"between ideographs", "一二三", "一二", {"一二", "三"}},
+      {"words", "hello world", "hello w", {"hello ", "world"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXAttributedText t(c.text);
+    QXAttributedText::DrawStyle style;
+    style.font = f;
+    const std::vector<std::string> chars = Characters(c.text);
+    std::vector<std::string> got;
+    for (const QXAttributedText::Line& l : t.layout(f.widthOf(c.fits) + 0.5, style)) {
+      std::string line;
+      for (size_t i = l.start; i < l.end; ++i) line += chars[i];
+      got.push_back(line);
+    }
+    EXPECT_EQ(c.lines, got);
+  }
+}
+
 TEST_F(QXLabelTest, OldSystemsTruncateOneLineWithAnEllipsis) {
   Device::setSystemVersion("4.3");
   auto lp = View::make<QXLabel>(Rect(0, 0, 120, 60));

@@ -39,6 +39,8 @@ TEST_F(FindgroupTest, OnlyTheCurrentTextsAnswerIsShown) {
                                  "<item id=\"2\" name=\"房子\" jid=\"2@c\"/>"));
   server.FailCommand("820", qx::test::Fault::Delay(300));  // the first answer comes last
   Open();
+  ASSERT_NE(nullptr, screen->theSearchBar->cancelButton());
+  EXPECT_EQ("取消", screen->theSearchBar->cancelButton()->titleForState(StateNormal)) << "the app's language, not English";
   ASSERT_TRUE(UITestDriver::type("房"));
   ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
   ASSERT_TRUE(UITestDriver::type("间"));

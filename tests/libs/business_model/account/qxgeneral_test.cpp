@@ -10,7 +10,7 @@ namespace {
 
 class AccountGeneral : public ::testing::Test {
  protected:
-  void SetUp() override { QXNetConnMgr::Instance()->SetLearningHost("h"); }
+  void SetUp() override { QXNetConnMgr::Instance()->SetLearningServer("http://h/learn"); }
   void TearDown() override {
     QXGlobal::TheOne()->ResetForTesting();
     QXNetConnMgr::Instance()->ResetForTesting();
@@ -48,8 +48,13 @@ TEST_F(AccountGeneral, OnlyTheLearningServersHostGetsTheSessionId) {
     const char* url;
     const char* expect;
   };
+  QXNetConnMgr::Instance()->SetLearningServer("https://h:8443/learn");
   const Case kCases[] = {
       {"learning host, upper case", "https://H:8443/p", "https://H:8443/p?sid=S1"},
+      // Another port or scheme of the same host is another server.
+      {"another port", "https://h:9443/p", "https://h:9443/p"},
+      {"the scheme's own port", "https://h/p", "https://h/p"},
+      {"another scheme", "http://h:8443/p", "http://h:8443/p"},
       {"another host", "http://pictures.example/p?a=1", "http://pictures.example/p?a=1"},
       {"host with the learning host as prefix", "http://h.example/p", "http://h.example/p"},
       {"learning host as user information", "http://h@evil.example/p", "http://h@evil.example/p"},
@@ -62,7 +67,7 @@ TEST_F(AccountGeneral, OnlyTheLearningServersHostGetsTheSessionId) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(general.FormatUrlBySID(c.url), c.expect);
   }
-  QXNetConnMgr::Instance()->SetLearningHost("");  // before log-in no host is trusted
+  QXNetConnMgr::Instance()->SetLearningServer("");  // before log-in no host is trusted
   EXPECT_STREQ(general.FormatUrlBySID("http://h/p"), "http://h/p");
 }
 

@@ -14,6 +14,7 @@
 #include "libs/network/qxdownloader.h"
 #include "tests/libs/business_model/bmtest.h"
 #include "tests/libs/business_model/content/packagetest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -165,7 +166,10 @@ TEST_F(DownloadQueue, BrokenPackagesLeaveTheCourseFailedAndTheQueueGoesOn) {
   std::string root = QXCourseDownload::UnpackDir("n3");
   root.erase(root.size() - 3);  // the courseware root
   for (const std::string& f : packagetest::Files(root)) EXPECT_NE(f.find('/'), std::string::npos) << f;
-  EXPECT_TRUE(packagetest::Files(QXCourseDownload::UnpackDir("n3")).count("ok.txt"));
+  // The refused packages leave nothing of theirs, not even the entries before the fault.
+  EXPECT_TRUE(packagetest::Files(QXCourseDownload::UnpackDir("n3")).empty());
+  EXPECT_TRUE(packagetest::Files(QXCourseDownload::UnpackDir("n4")).empty());
+  EXPECT_TRUE(packagetest::Files(QXCourseDownload::UnpackDir("n5")).count("web/a/b/index.html"));
 }
 
 // A downloaded file that proves unusable leaves its course failed, never complete, also after
@@ -263,6 +267,28 @@ TEST_F(DownloadQueue, ACutTransferIsReportedAndResumedFromWhereItStopped) {
   EXPECT_EQ(qx::test::ReadFile(d->GetLocalFilePath("r1")), qx::test::ReadFile(packagetest::Packages() + "/video.mp4"));
 }
 
+// A disk that fills up under a video: the courseware is not marked downloaded with a short
+// file, and a Start with room again fetches the rest.
+TEST_F(DownloadQueue, AVideoCutShortByAFullDiskIsNotDownloaded) {
+  // Above what the user database and its log reach, so only the video meets the limit.
+  const std::string video = std::string("\x00\x00\x00\x18" "ftypmp42", 12) + std::string(6000000, 'v');
+  ASSERT_TRUE(qx::test::WriteFile(packagetest::Packages() + "/long.mp4", video));
+  d->Append(Course("A", {{"f1", "long.mp4", 1}}));
+  {
+    qx::test::FileSizeLimit full(5999000);
+    ASSERT_TRUE(full.Set());
+    ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !listener.finishes.empty(); }, 20));
+  }
+  EXPECT_EQ(listener.finishes, std::vector<int>{RESULT_FAILED});
+  EXPECT_EQ(WareOf(0, 0).checkstatus, QXCourseDownload::MARK_CHOSEN);
+  EXPECT_FALSE(d->isComplete(0, 0));
+  EXPECT_FALSE(d->IsDonwloaded(WareOf(0, 0)));
+  ASSERT_TRUE(d->Start(0));
+  ASSERT_TRUE(WaitStatus(0, QXCourseDownload::STATUS_COMPLETE));
+  EXPECT_TRUE(d->isComplete(0, 0));
+  EXPECT_TRUE(qx::test::ReadFile(d->GetLocalFilePath("f1")) == video);
+}
+
 TEST_F(DownloadQueue, AReloadFetchesNothingUntilStart) {
   QXCourseInfo course = Course("A", {{"l1", "nested.zip", 1}});
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
@@ -277,7 +303,7 @@ TEST_F(DownloadQueue, AReloadFetchesNothingUntilStart) {
 }
 
 TEST_F(DownloadQueue, TheSessionIdGoesOnlyToTheLearningHost) {
-  QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
+  QXNetConnMgr::Instance()->SetLearningServer("http://127.0.0.1:" + std::to_string(server.Port()));
   const std::string elsewhere = "http://localhost:" + std::to_string(server.Port());
   d->Append(Course("A", {{"s1", "nested.zip", 1}}));
   d->Append(Course("B", {{"s2", "dirs.zip", 1}}, elsewhere));

@@ -43,6 +43,19 @@ Unpacked Unpack(const qx::test::TempDir& sandbox, const std::string& package, ui
   return u;
 }
 
+// The names in a folder (files and folders, hidden ones included).
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") out.insert(name);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
 TEST(CourseUnpack, PackagesGiveTheirFilesAndEntryPage) {
   ASSERT_FALSE(Packages().empty());
   struct Case {
@@ -102,8 +115,41 @@ TEST(CourseUnpack, HostilePackagesFailAndStayInTheirFolder) {
     EXPECT_EQ(u.result.code, c.code);
     EXPECT_FALSE(u.result.Complete());
     EXPECT_TRUE(u.outside.empty()) << *u.outside.begin();
-    for (const std::string& f : u.inside) EXPECT_TRUE(f == "ok.txt" || f == "a" || f == "scorm.xml" || f[0] == 'z') << f;
+    // Nothing of a refused package stays, not even the entries before the one at fault.
+    EXPECT_TRUE(u.inside.empty()) << *u.inside.begin();
+    EXPECT_EQ(Entries(sandbox / "root/courseware"), std::set<std::string>{});
   }
+}
+
+// A failed unpacking leaves the earlier whole one as it was; a whole one replaces it, files of
+// the earlier package included.
+TEST(CourseUnpack, OnlyAWholeUnpackingTakesTheFolder) {
+  ASSERT_FALSE(Packages().empty());
+  qx::test::TempDir sandbox;
+  ASSERT_EQ(Unpack(sandbox, "nested.zip").result.code, UNPACK_OK);
+  const std::set<std::string> nested = {"scorm.xml", "web/a/b/index.html", "web/a/style.css"};
+  struct Case {
+    const char* name;
+    const char* package;
+    uint64_t maxBytes;
+    int code;
+  };
+  const Case kCases[] = {
+      {"a later name leaves the folder", "dotdot.zip", QXUnpackJob::kMaxBytes, UNPACK_BAD_NAME},
+      {"a later entry cannot be written", "blocked.zip", QXUnpackJob::kMaxBytes, UNPACK_WRITE_FAILED},
+      {"declared sizes above the cap", "bomb.zip", 1u << 20, UNPACK_TOO_LARGE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Unpacked u = Unpack(sandbox, c.package, c.maxBytes);
+    EXPECT_EQ(u.result.code, c.code);
+    EXPECT_EQ(u.inside, nested);
+    EXPECT_TRUE(u.outside.empty()) << *u.outside.begin();
+  }
+  Unpacked u = Unpack(sandbox, "dirs.zip");
+  EXPECT_EQ(u.result.code, UNPACK_OK);
+  EXPECT_EQ(u.inside, (std::set<std::string>{"scorm.xml", "web/img/p.bin", "web/win/page.html"}));
+  EXPECT_EQ(Entries(sandbox / "root/courseware"), std::set<std::string>{"w1"});
 }
 
 TEST(CourseUnpack, UnpackingAgainReplacesInPlace) {

@@ -12,6 +12,7 @@
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "tests/libs/business_model/bmtest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -134,6 +135,23 @@ TEST_F(SearchTest, RecentKeysComeFirstAndAreCapped) {
     EXPECT_EQ(broken.GetRecentKeyCount(), 0);
     EXPECT_EQ(qx::test::ReadFile(KeyFile()), c.text);
   }
+}
+
+// A disk that fills up while the recent keys are written: the key is not taken and the file
+// keeps the keys it had.
+TEST_F(SearchTest, AFullDiskKeepsTheRecentKeys) {
+  QXSearch s(&finish);
+  s.SaveKey("kept");
+  const std::string before = qx::test::ReadFile(KeyFile());
+  {
+    qx::test::FileSizeLimit full(before.size() + 8);
+    ASSERT_TRUE(full.Set());
+    s.SaveKey(std::string(200, 'k').c_str());
+  }
+  EXPECT_EQ(Keys(s), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(qx::test::ReadFile(KeyFile()), before);
+  QXSearch again(&finish);
+  EXPECT_EQ(Keys(again), (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(SearchTest, ASavedKeyFileReadsAgainWhateverElseItHeld) {

@@ -10,6 +10,7 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/refreshheaderview.h"
 #include "platform/ui/controllers/tableview.h"
+#include "platform/ui/controllers/textfield.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -570,6 +571,69 @@ TEST_F(DesktopInputTest, EscapeOverAnOverlayWindowIsTheOverlays) {
   UITestDriver::advance(1);
   EXPECT_EQ(1u, nav->viewControllers().size()) << "with the overlay gone it does";
   guide->setHidden(true);
+  window->setRootViewController(nullptr);
+}
+
+// Something open over a pushed screen's content (a note being written) takes Escape before
+// the bar's back button does, whether its text has the keyboard or not; once it has nothing
+// open it lets the key go to the back button.
+TEST_F(DesktopInputTest, EscapeIsFirstForWhatIsOpenOverTheScreen) {
+  auto nav = std::make_shared<NavigationController>(Make("root"));
+  window->setRootViewController(nav);
+  auto book = Make("book");
+  nav->pushViewController(book, false);
+  UITestDriver::advance(1);
+  auto bubble = View::make<View>(book->view()->bounds());
+  bubble->setBackgroundColor(Color::whiteColor());
+  auto text = View::make<TextView>(Rect(20, 20, 200, 100));
+  bubble->addSubview(text);
+  book->view()->addSubview(bubble);
+  bool open = true;
+  int closed = 0;
+  bubble->setKeyHandler([&](ui::Key k) {
+    if (k != ui::Key::Escape || !open) return false;
+    ++closed;
+    return true;
+  });
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing ? "typing" : "not typing");
+    if (typing) text->becomeFirstResponder();
+    else text->resignFirstResponder();
+    EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+    UITestDriver::advance(1);
+    EXPECT_EQ(2u, nav->viewControllers().size()) << "the book stays";
+  }
+  EXPECT_EQ(2, closed);
+  open = false;
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(1u, nav->viewControllers().size()) << "then the back button goes back";
+  window->setRootViewController(nullptr);
+}
+
+// A screen presented over one whose text field keeps the keyboard (a picture over a chat)
+// hides that screen: the keys are the presented screen's.
+TEST_F(DesktopInputTest, KeysGoToThePresentedScreenNotACoveredFirstResponder) {
+  auto nav = std::make_shared<NavigationController>(Make("chat"));
+  window->setRootViewController(nav);
+  UITestDriver::settle();
+  auto field = View::make<TextField>(Rect(10, 400, 200, 30));
+  nav->topViewController()->view()->addSubview(field);
+  field->becomeFirstResponder();
+  auto picture = Make("picture");
+  int heard = 0;
+  picture->view()->setKeyHandler([&](ui::Key k) {
+    if (k != ui::Key::Escape) return false;
+    ++heard;
+    nav->dismissViewController(false);
+    return true;
+  });
+  nav->presentViewController(picture, false);
+  UITestDriver::settle();
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::settle();
+  EXPECT_EQ(1, heard);
+  EXPECT_EQ(nullptr, nav->presentedViewController());
   window->setRootViewController(nullptr);
 }
 

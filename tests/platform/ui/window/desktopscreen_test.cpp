@@ -812,7 +812,9 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
   }
   // Pixels of the node's area that differ between two screenshots (window pixels).
   int Differing(const std::string& pngA, const std::string& pngB, const Node& area) {
-    ImagePtr a = Image::fromFile(pngA, 1), b = Image::fromFile(pngB, 1);
+    return Differing(Image::fromFile(pngA, 1), Image::fromFile(pngB, 1), area);
+  }
+  int Differing(const ImagePtr& a, const ImagePtr& b, const Node& area) {
     if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
     int differing = 0;
     const int x0 = std::max(0, int(area.x * scale_)), y0 = std::max(0, int(area.y * scale_));
@@ -852,7 +854,27 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
     EXPECT_TRUE(WaitFor(later, 8, shot)) << "the time label runs from " << from << "\n" << shot->dump;
     EXPECT_GT(Differing(first.png, shot->png, movie), 100) << "the picture changes: " << first.png << " "
                                                            << shot->png;
+    if (followsTheVideo) WindowFollowsTheVideo(movie);
   }
+  // The window's own pixels, taken from outside about 100 ms apart while nothing is clicked
+  // (F12 would paint before it saves): the demo video shows a new picture every 40 ms, so each
+  // capture must show a new one. A third may repeat, for a loaded machine that drops frames.
+  void WindowFollowsTheVideo(const Node& movie) {
+    constexpr int kCaptures = 16;
+    std::vector<ImagePtr> pictures;
+    const std::string xwd = dir_ / "video.xwd";
+    for (int i = 0; i < kCaptures; i++) {
+      ASSERT_EQ(X("xwd -silent -id " + std::to_string(window_) + " -out " + xwd), 0);
+      std::string error;
+      pictures.push_back(ReadXwd(qx::test::ReadFile(xwd), 1, &error));
+      ASSERT_TRUE(pictures.back()) << error;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    int changed = 0;
+    for (int i = 1; i < kCaptures; i++) changed += Differing(pictures[i - 1], pictures[i], movie) > 100;
+    EXPECT_GE(changed, (kCaptures - 1) * 2 / 3) << "new pictures in " << kCaptures - 1 << " captures 100 ms apart";
+  }
+  bool followsTheVideo = false;  // PlayTheLecture also checks the window's rate
   // Back on the course's detail, the window upright and still there.
   void BackOnTheDetail(Shot* shot, const char* how) {
     auto detail = [&](const std::vector<Node>& t) {
@@ -901,7 +923,9 @@ TEST_F(DesktopPlayerWindowTest, TheCourseVideoPlaysAndLeavingKeepsTheWindow) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(TakeShot(&shot));
 
+  followsTheVideo = true;
   PlayTheLecture(&shot);
+  followsTheVideo = false;
   if (HasFatalFailure()) return;
   // The arrow at the left of the player's own title bar.
   const Node* bar = FindNode(shot.tree, "PlayNavigationBar");
@@ -953,6 +977,26 @@ TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
   EXPECT_NE(out.find("quorbel: no display to open a window on"), std::string::npos) << out;
   EXPECT_NE(out.find("headless"), std::string::npos) << out;
   EXPECT_NE(out.find("scripts/run"), std::string::npos) << out;
+}
+
+// The devices the window plays, the first iPad among them; another name is the usage.
+TEST(DesktopWindowNoDisplayTest, TheWindowsDevicesAreNamed) {
+  struct Case {
+    const char* device;
+    int status;  // 1: accepted, then no display; 2: the usage
+  };
+  const Case kCases[] = {{"iphone5", 1}, {"iphone4", 1}, {"ipad", 1}, {"ipad1", 1}, {"ipad9", 2}, {"iPad", 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.device);
+    qx::test::TempDir dir;
+    std::string out;
+    const int status = qx::test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + BinaryDir() +
+                                                "/iphone/App/quorbel --window --device " + c.device + " --data-root " +
+                                                dir.path() + " 2>&1",
+                                            &out);
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_EQ(c.status == 2, out.find("iphone5|iphone4|ipad|ipad1") != std::string::npos) << out;
+  }
 }
 
 // The tree written beside each screenshot is what the window test (and a person filing a

@@ -209,9 +209,7 @@ void QXKTXTEngine::closeFile() {
   setDocCatalog(nullptr);
   {
     std::lock_guard<std::mutex> hold(dirtyLock_);
-    dirtyLines_.clear();
-    dirtyByStart_.clear();
-    dirtyByEnd_.clear();
+    dirty_.clear();
   }
   if (renderer_) XEK_DestroyTextRenderer(renderer_);
   renderer_ = nullptr;
@@ -263,6 +261,14 @@ bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* hand
   int next = start;
   std::optional<std::wstring> text = readNextBlockData(&next, handle);
   if (!text) return false;
+  // A block of undecodable lines only shows nothing: the page goes on with the blocks after
+  // it, to the first that has text (their lines are dirty now, and the mapping below steps
+  // over them), or a run of them longer than a block would make a page of nothing a block.
+  while (text->empty() && next < totalFileLength_) {
+    std::optional<std::wstring> more = readNextBlockData(&next, handle);
+    if (!more) break;
+    text = std::move(more);
+  }
   // A page asked for at the file's start keeps that start; its text begins after the mark.
   const int from = std::max(start, fileStartPos_);
   // The processor makes its enumerator with the first layout; results of an earlier page
@@ -281,11 +287,21 @@ bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* hand
                                                      static_cast<size_t>(count));
   page->nPageNumber = start;
   page->startOffset = start;
-  // A block of undecodable lines only shows nothing: the page still ends where the block
-  // does, so paging goes on past it to the end of the book.
-  page->currentOffset =
-      bytes == 0 ? std::max(next, std::min(totalFileLength_, from + 1))
-                 : std::min(totalFileLength_, skipToNextValidOffsetFrom(from, static_cast<int>(bytes)));
+  // Undecodable lines to the end of the book show nothing: the page still ends where the
+  // book does.
+  int end = bytes == 0 ? std::max(next, std::min(totalFileLength_, from + 1))
+                       : skipToNextValidOffsetFrom(from, static_cast<int>(bytes));
+  if (bytes != 0 && end > next) {
+    // The page ends in undecodable lines that run on past what was read: they are read to
+    // their end first, so the page ends after all of them, as it does once they are known
+    // (the page-break pass and later page turns agree).
+    for (int ahead = next; ahead < totalFileLength_;) {
+      std::optional<std::wstring> more = readNextBlockData(&ahead, handle);
+      if (!more || !more->empty()) break;
+    }
+    end = skipToNextValidOffsetFrom(from, static_cast<int>(bytes));
+  }
+  page->currentOffset = std::min(totalFileLength_, end);
   if (keepText) {
     auto laid = std::make_shared<QXKTXTPage>();
     laid->pageContent = text->substr(0, static_cast<size_t>(count));

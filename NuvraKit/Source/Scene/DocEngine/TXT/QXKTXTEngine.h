@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,6 +195,8 @@ class QXKTXTEngine : public QXKDocEngine {
     int length;
     bool operator==(const DirtyLine& o) const { return offset == o.offset && length == o.length; }
   };
+  /// The undecodable ranges found so far, in file order; lines that touch or overlap are
+  /// one range.
   std::vector<DirtyLine> dirtyLines() const;
 
   // Facts for tests, tools and benchmarks.
@@ -268,11 +270,10 @@ class QXKTXTEngine : public QXKDocEngine {
   bool closing_ = false;
 
   mutable std::mutex dirtyLock_;
-  // The dirty lines in the order found, and by start and by end for the offset mappings: a
-  // book of thousands of undecodable lines is looked up at every page.
-  std::vector<DirtyLine> dirtyLines_;
-  std::set<std::pair<int, int>> dirtyByStart_;  // (offset, length)
-  std::set<std::pair<long long, int>> dirtyByEnd_;  // (end, offset)
+  // The dirty lines by start, lines that touch or overlap kept as one range (start -> end):
+  // a book of thousands of undecodable lines is looked up at every page, and a run of short
+  // ones kept line by line cost many times the bytes it holds.
+  std::map<int, long long> dirty_;
 
   // The settings last given to the processor.
   float firstLineIndent_ = 0, paraSpace_ = 0, lineSpace_ = 0;

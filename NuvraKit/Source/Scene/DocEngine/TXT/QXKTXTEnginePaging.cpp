@@ -140,6 +140,13 @@ std::unique_ptr<QXKTXTDocPageData> QXKTXTEngine::getPageUpPageData(const QXKTXTD
     int blockStart = end;
     std::optional<std::wstring> text = readPreBlockData(&blockStart);
     if (!text) return nullptr;
+    // Blocks of undecodable lines only lie wholly before the page: the previous page is the
+    // last that has text before them.
+    while (text->empty() && blockStart > fileStartPos_) {
+      std::optional<std::wstring> more = readPreBlockData(&blockStart);
+      if (!more) break;
+      text = std::move(more);
+    }
     const size_t p = findPageUpStart(*text, blockStart, page.rcPage);
     const size_t bytes = QXKTXTEncoding::encodedLength(eStringEncoding_, text->data() + p,
                                                        text->size() - p);

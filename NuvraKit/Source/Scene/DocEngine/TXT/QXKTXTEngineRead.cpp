@@ -2,7 +2,7 @@
 // the next delimiter (a UTF-16 block is left as read: its delimiters are not whole characters);
 // a block backward ends at an offset and starts just after a delimiter. A block that does not
 // decode is rebuilt line by line; the lines that still fail become dirty lines, kept once each
-// and stepped over by the offset mappings.
+// (lines that touch or overlap as one range) and stepped over by the offset mappings.
 //
 // No search for a delimiter or a line break looks further than one block (lineReach): a page
 // needs no more text than that, and a book of one endless line would otherwise be read to its
@@ -226,6 +226,13 @@ std::wstring QXKTXTEngine::reConstructContentWithData(const std::string& bytes, 
   std::wstring result;
   const std::string mark = byteOrderMark();
   const int n = static_cast<int>(bytes.size());
+  // Undecodable lines that follow each other in the block are one dirty range: a run of
+  // short ones kept line by line cost many times the bytes it holds.
+  int runFrom = -1, runTo = -1;
+  auto endRun = [&] {
+    if (runFrom >= 0) addDirtyLine(runFrom, runTo - runFrom);
+    runFrom = -1;
+  };
   int i = 0;
   while (i < n) {
     const int brk = findNextLineBreakFromStart(bytes, i);
@@ -233,55 +240,83 @@ std::wstring QXKTXTEngine::reConstructContentWithData(const std::string& bytes, 
     const int end = last ? n : brk + 1;
     const std::string run = mark + bytes.substr(static_cast<size_t>(i), static_cast<size_t>(end - i));
     std::wstring line;
+    const bool follows = runFrom >= 0 && runTo == offset + i;
     if (QXKTXTEncoding::decode(eStringEncoding_, run.data(), run.size(), &line)) {
+      endRun();
       result += line;
     } else if (!last) {
-      // A line break further back than a block is not looked for: the line starts here then.
-      const int prev = findPrevLineBreak(offset + i, handle, lineReach());
-      const int from = prev != kNotFound ? prev + 1
-                       : offset + i - lineReach() < fileStartPos_ ? fileStartPos_
-                                                                 : offset + i;
-      addDirtyLine(from, offset + end - from);
+      if (!follows) {
+        // A line break further back than a block is not looked for: the line starts here.
+        const int prev = findPrevLineBreak(offset + i, handle, lineReach());
+        runFrom = prev != kNotFound ? prev + 1
+                  : offset + i - lineReach() < fileStartPos_ ? fileStartPos_
+                                                            : offset + i;
+      }
+      runTo = offset + end;
     } else {
       const int next = findNextLineBreak(offset + i, handle, lineReach());
-      const int to = next == kNotFound ? offset + n : next + 1;
-      addDirtyLine(offset + i, to - (offset + i));
+      if (!follows) runFrom = offset + i;
+      runTo = next == kNotFound ? offset + n : next + 1;
     }
     i = end;
   }
+  endRun();
   return result;
 }
 
 void QXKTXTEngine::addDirtyLine(int offset, int length) {
   if (length <= 0) return;
   std::lock_guard<std::mutex> hold(dirtyLock_);
-  if (!dirtyByStart_.emplace(offset, length).second) return;
-  dirtyByEnd_.emplace(static_cast<long long>(offset) + length, offset);
-  dirtyLines_.push_back(DirtyLine{offset, length});
+  long long from = offset, to = static_cast<long long>(offset) + length;
+  // The ranges that touch or overlap this one become one with it; a line inside a range is
+  // recorded already.
+  auto it = dirty_.upper_bound(offset);
+  if (it != dirty_.begin()) {
+    auto before = std::prev(it);
+    if (before->second >= to) return;
+    if (before->second >= from) it = before;
+  }
+  while (it != dirty_.end() && it->first <= to) {
+    from = std::min<long long>(from, it->first);
+    to = std::max(to, it->second);
+    it = dirty_.erase(it);
+  }
+  dirty_.emplace(static_cast<int>(from), to);
 }
 
 std::vector<QXKTXTEngine::DirtyLine> QXKTXTEngine::dirtyLines() const {
   std::lock_guard<std::mutex> hold(dirtyLock_);
-  return dirtyLines_;
+  std::vector<DirtyLine> out;
+  out.reserve(dirty_.size());
+  for (const auto& [start, end] : dirty_)
+    out.push_back(DirtyLine{start, static_cast<int>(end - start)});
+  return out;
 }
 
 // The byte-order mark is no text either: a block read from the file's start begins after it, so
-// lengths of its text count from there and never reach back into the mark.
+// lengths of its text count from there and never reach back into the mark. An offset inside a
+// dirty range counts the rest of the range as dirty: none of it was shown.
 int QXKTXTEngine::skipToNextValidOffsetFrom(int offset, int validLength) const {
   std::lock_guard<std::mutex> hold(dirtyLock_);
   long long o = std::max(offset, fileStartPos_), b = validLength;
-  if (dirtyLines_.empty() || b == 0) return static_cast<int>(o + b);
+  if (dirty_.empty() || b == 0) return static_cast<int>(o + b);
   for (;;) {
-    // The dirty line starting nearest at or after o.
-    auto nearest = dirtyByStart_.lower_bound(
-        {static_cast<int>(std::min<long long>(o, INT_MAX)), INT_MIN});
-    if (o > INT_MAX || nearest == dirtyByStart_.end()) return static_cast<int>(o + b);
-    const long long gap = nearest->first - o;
-    const long long end = static_cast<long long>(nearest->first) + nearest->second;
+    if (o > INT_MAX) return static_cast<int>(o + b);
+    // The dirty range holding o, else the one starting nearest after it.
+    auto nearest = dirty_.upper_bound(static_cast<int>(o));
+    long long gap;
+    if (nearest != dirty_.begin() && std::prev(nearest)->second > o) {
+      --nearest;
+      gap = 0;
+    } else if (nearest == dirty_.end()) {
+      return static_cast<int>(o + b);
+    } else {
+      gap = nearest->first - o;
+    }
     if (b < gap) return static_cast<int>(o + b);
-    if (b == gap) return static_cast<int>(end);
+    if (b == gap) return static_cast<int>(nearest->second);
     b -= gap;
-    o = end;
+    o = nearest->second;
   }
 }
 
@@ -289,15 +324,16 @@ int QXKTXTEngine::skipToPrevValidOffsetFrom(int offset, int validLength) const {
   std::lock_guard<std::mutex> hold(dirtyLock_);
   long long o = offset, b = validLength;
   const auto back = [&] { return static_cast<int>(std::max<long long>(o - b, fileStartPos_)); };
-  if (dirtyLines_.empty() || b == 0) return back();
+  if (dirty_.empty() || b == 0) return back();
   for (;;) {
-    // The dirty line ending nearest at or before o.
-    auto after = dirtyByEnd_.upper_bound({o, INT_MAX});
-    if (after == dirtyByEnd_.begin()) return back();
-    const std::pair<long long, int>& nearest = *std::prev(after);
-    const long long gap = o - nearest.first;
+    // The dirty range starting nearest before o: it ends at or before o, or holds o (the part
+    // of it before o is dirty then).
+    auto after = dirty_.lower_bound(static_cast<int>(std::min<long long>(o, INT_MAX)));
+    if (after == dirty_.begin()) return back();
+    const auto& nearest = *std::prev(after);
+    const long long gap = o - std::min(nearest.second, o);
     if (gap >= b) return back();
     b -= gap;
-    o = nearest.second;
+    o = nearest.first;
   }
 }

@@ -118,6 +118,14 @@ void AnnNoteView::build(bool pad) {
   addSubview(closedView_);
   openedView_->setHidden(!bOpened_);
   closedView_->setHidden(bOpened_);
+  // A desktop's back key over the open bubble is its 完成 (on a pad, the tap beside it): the
+  // note closes and keeps its text, where the screen's own back would drop both.
+  setKeyHandler([this](qx::ui::Key k) {
+    if (k != qx::ui::Key::Escape || !bOpened_ || !delegate_) return false;
+    keepText();
+    delegate_->closeView(this);
+    return true;
+  });
 }
 
 void AnnNoteView::layoutSubviews() {

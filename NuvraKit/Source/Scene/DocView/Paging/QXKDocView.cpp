@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/screen.h"
 
@@ -83,7 +84,24 @@ void QXKDocView::updateTurnPageStatus() {
   bLockedPageDirection = setting->bDirectionReverse;
 }
 
-std::string QXKDocView::deviceString() { return qx::ui::Device::model(); }
+std::string QXKDocView::deviceString() {
+  static const struct {
+    const char* machine;
+    const char* name;
+  } kModels[] = {
+      {"iPhone1,1", "iPhone 1G"},        {"iPhone1,2", "iPhone 3G"},      {"iPhone2,1", "iPhone 3GS"},
+      {"iPhone3,1", "iPhone 4"},         {"iPhone4,1", "iPhone 4S"},      {"iPhone5,2", "iPhone 5"},
+      {"iPhone3,2", "Verizon iPhone 4"}, {"iPod1,1", "iPod Touch 1G"},    {"iPod2,1", "iPod Touch 2G"},
+      {"iPod3,1", "iPod Touch 3G"},      {"iPod4,1", "iPod Touch 4G"},    {"iPad1,1", "iPad"},
+      {"iPad2,1", "iPad 2 (WiFi)"},      {"iPad2,2", "iPad 2 (GSM)"},     {"iPad2,3", "iPad 2 (CDMA)"},
+      {"i386", "Simulator"},             {"x86_64", "Simulator"},
+  };
+  const std::string machine = qx::ui::Device::machine();
+  for (const auto& m : kModels)
+    if (machine == m.machine) return m.name;
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "NOTE: Unknown device type: %s", machine.c_str());
+  return machine;
+}
 
 // ---- Cells
 

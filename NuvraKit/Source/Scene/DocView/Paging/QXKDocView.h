@@ -80,7 +80,9 @@ class QXKDocView : public qx::ui::ScrollView {
   /// Creates the loading queue and the current cell, or refits the cell that exists.
   void setImageViewScaleView();
   void updateTurnPageStatus();
-  /// The device's model name ("iPad", "iPhone").
+  /// The readable model name of the device's machine identifier ("iPad" is the first iPad,
+  /// "iPad 2 (WiFi)" the next, "Simulator" a desktop); an identifier not known is answered
+  /// as it is.
   static std::string deviceString();
   void setNDocFormat(QXKDocFormat format) { nDocFormat = format; }
   void setReadingDocDelegate(QXKReadingDocDelegate* d) { readingDocDelegate = d; }

@@ -12,10 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<qx::xmpp::Message> messages;
   qx::xmpp::ParseStanzas(text, &messages, nullptr);
-  for (const qx::xmpp::Message& m : messages) {
-    const qx::intake::Road road = qx::intake::Route(m, "alice@localhost", "admin@localhost");
-    if (m.type == "error" && road != qx::intake::Road::kDrop) __builtin_trap();
-    if (road == qx::intake::Road::kSystem && m.from.bare != "admin@localhost") __builtin_trap();
+  for (qx::xmpp::Message& m : messages) {
+    // Whether it came through a room joined is the stream's to say: both are tried.
+    for (bool fromRoom : {false, true}) {
+      m.fromJoinedRoom = fromRoom;
+      const qx::intake::Road road = qx::intake::Route(m, "alice@localhost", "admin@localhost");
+      if ((m.type == "error") != (road == qx::intake::Road::kBounce) && road != qx::intake::Road::kDrop)
+        __builtin_trap();
+      if (road == qx::intake::Road::kRoom && (!fromRoom || m.type != "groupchat")) __builtin_trap();
+      if (fromRoom && (road == qx::intake::Road::kOneToOne || road == qx::intake::Road::kSystem))
+        __builtin_trap();
+      if (road == qx::intake::Road::kSystem && m.from.bare != "admin@localhost") __builtin_trap();
+    }
     const qx::intake::UserInfo info = qx::intake::ReadUserInfo(m.FindChild("userinfo"));
     (void)info;
     const qx::intake::SystemNotice n = qx::intake::ReadSystemNotice(m);
@@ -23,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n.text.size() > 64 + n.senderName.size() + n.roomName.size()) __builtin_trap();
     if (auto t = qx::intake::ParseStamp(m.delayStamp)) {
       if (*t < 0) __builtin_trap();
+    }
+    // A room's time is never later than the arrival.
+    if (auto t = qx::intake::RoomStamp(m, 1.0e9)) {
+      if (*t < 0 || *t > 1.0e9) __builtin_trap();
     }
   }
   return 0;

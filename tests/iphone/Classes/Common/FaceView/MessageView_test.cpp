@@ -131,15 +131,22 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
     const char* name;
     std::string text;
     std::vector<std::string> lineStarts;  // the first piece of each line; empty: not checked
+    size_t lines = 0;                     // 0: not checked
+    bool cutsWords = false;               // a word longer than a line is cut where it must
   };
   const Case kCases[] = {
       {"a comma after the twelfth character", "一二三四五六七八九十甲乙，丙丁", {"一", "乙"}},
       {"a full stop likewise", "一二三四五六七八九十甲乙。", {"一", "乙"}},
       {"the colleague's answer", "收到：「本周的课程已经上线，记得在首页完成学习哦。」，我看一下再回复你。", {}},
       {"words after a code", "[微笑]meetings tomorrow morning at nine thirty sharp", {}},
-      {"no place to break", std::string(40, 'a'), {"a", "a"}},
+      {"no place to break", std::string(40, 'a'), {"a", "a"}, 0, true},
       {"after an explicit break", "好\n一二三四五六七八九十甲乙，丙丁", {"好", "一", "乙"}},
-      {"no place to break after an explicit break", "好好\n" + std::string(40, 'a'), {"好", "a", "a"}},
+      {"no place to break after an explicit break", "好好\n" + std::string(40, 'a'), {"好", "a", "a"}, 0, true},
+      // A word longer than a line moves to its own line once, then fills whole lines.
+      {"a long word after a break place", "ab " + std::string(60, 'm'), {"a", "m", "m", "m", "m", "m"}, 6, true},
+      {"a long address after words", "see https://example.com/a/very/long/path/that/goes/on/and/on/index.html?x=1", {}, 0, true},
+      {"a moved word's last letter stays inside", "I mmmmmmmmmmmmm", {}, 0, true},
+      {"after punctuation", "!MMMMMMMMMMMMMMM", {}, 0, true},
   };
   const std::string kNoStart[] = {"，", "。", "、", "：", "；", "！", "？", "」", "）", ",", "."};
   for (const Case& c : kCases) {
@@ -157,10 +164,18 @@ TEST_F(MessageViewTest, LinesBreakWhereTheApplicationsTextBreaks) {
       for (const std::string& no : kNoStart) EXPECT_NE(no, p.text) << "a line starts with it";
       const bool letters = !p.text.empty() && std::isalpha(static_cast<unsigned char>(p.text[0])) &&
                            !pieces[k - 1].text.empty() && std::isalpha(static_cast<unsigned char>(pieces[k - 1].text[0]));
-      if (c.text.find(std::string(40, 'a')) == std::string::npos) EXPECT_FALSE(letters) << "a word cut before " << p.text;
+      if (!c.cutsWords) EXPECT_FALSE(letters) << "a word cut before " << p.text;
     }
     if (!c.lineStarts.empty()) EXPECT_EQ(c.lineStarts, starts);
+    if (c.lines) EXPECT_EQ(c.lines, starts.size());
     EXPECT_GT(starts.size(), 1u) << "the case wraps";
+    // A word cut where it must leaves no line of a letter or two behind it.
+    if (c.cutsWords) {
+      std::vector<double> ends;
+      for (size_t k = 0; k < pieces.size(); ++k)
+        if (k + 1 == pieces.size() || pieces[k + 1].y != pieces[k].y) ends.push_back(pieces[k].x + pieces[k].width);
+      for (size_t l = 1; l + 1 < ends.size(); ++l) EXPECT_GT(ends[l], MessageView::kMaxWidth / 2) << "line " << l;
+    }
   }
 }
 
@@ -244,9 +259,35 @@ TEST_F(MessageViewTest, ComposedSequencesStayWholeInEveryRun) {
   }
 }
 
+// Controls, format characters and non-characters from other clients draw nothing and take no
+// room: no boxes, no gaps; the text is kept as it came.
+TEST_F(MessageViewTest, InvisibleCharactersDrawNothingAndTakeNoRoom) {
+  struct Case { const char* name; std::string invisible; };
+  const Case kCases[] = {
+      {"C1 control", "\xC2\x90"},
+      {"zero-width space", "\xE2\x80\x8B"},
+      {"byte-order mark", "\xEF\xBB\xBF"},
+      {"non-character", "\xEF\xBF\xBF"},
+      {"non-character of the Arabic block", "\xEF\xB7\x90"},
+      {"soft hyphen", "\xC2\xAD"},
+      {"direction override", "\xE2\x80\xAE"},
+  };
+  const double plain = Measure(*Make("ab")).width;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "a" + c.invisible + "b" + c.invisible;
+    auto v = Make(text);
+    std::vector<std::string> drawn;
+    for (const MessageView::Piece& p : v->pieces()) drawn.push_back(p.text);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), drawn);
+    EXPECT_NEAR(plain, Measure(*v).width, 1e-9);
+    EXPECT_EQ(text, v->text());
+  }
+}
+
 TEST_F(MessageViewTest, MeasuredSizeIsWhereDrawingEnds) {
-  // A zero-width character takes the same room in both, so the bubble fits what is drawn.
-  const char* kTexts[] = {("a\xE2\x80\x8B" "b"), "\xE2\x80\x8B", "x[微笑]\xCC\x81y"};
+  // A character our fonts lack takes the same room in both, so the bubble fits what is drawn.
+  const char* kTexts[] = {("a\xE2\x80\x8B" "b"), "x[微笑]\xCC\x81y", "\xF0\x9F\x87\xBD" "a"};
   for (const char* t : kTexts) {
     SCOPED_TRACE(t);
     auto v = Make(t);

@@ -24,6 +24,8 @@ TEST(IntakeReaders, Routes) {
   struct Case { const char* name; const char* xml; Road road; };
   const Case kCases[] = {
       {"error", "<message type='error' from='bob@localhost/x'><body>x</body></message>", Road::kDrop},
+      {"error answering a message", "<message type='error' id='m1' from='bob@localhost'/>", Road::kBounce},
+      {"error of a room", "<message type='error' id='m1' from='r@conference.localhost'/>", Road::kBounce},
       {"chat", "<message type='chat' from='bob@localhost/x'><body>x</body></message>", Road::kOneToOne},
       {"normal", "<message type='normal' from='bob@localhost/x'><body>x</body></message>", Road::kOneToOne},
       {"no type", "<message from='bob@localhost'><body>x</body></message>", Road::kOneToOne},
@@ -34,6 +36,11 @@ TEST(IntakeReaders, Routes) {
       {"bare server address", "<message type='chat' from='localhost'><body>x</body></message>", Road::kOneToOne},
       {"no sender", "<message type='chat'><body>x</body></message>", Road::kDrop},
       {"room", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", Road::kRoom},
+      {"a body of blanks", "<message type='chat' from='bob@localhost/x'><body> \u3000\n\t</body></message>", Road::kOneToOne},
+      {"a body of invisible characters", "<message type='chat' from='bob@localhost/x'><body>\u200B\uFEFF</body></message>", Road::kOneToOne},
+      {"a room body of blanks", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>  </body></message>", Road::kRoom},
+      {"one letter among blanks", "<message type='chat' from='bob@localhost/x'><body> a </body></message>", Road::kOneToOne},
+      {"an empty body", "<message type='chat' from='bob@localhost/x'><body/></message>", Road::kDrop},
       {"typing notice", "<message type='chat' from='bob@localhost/x'><composing xmlns='http://jabber.org/protocol/chatstates'/></message>", Road::kDrop},
       {"room subject", "<message type='groupchat' from='r@conference.localhost'><subject/></message>", Road::kDrop},
       {"picture without body", "<message type='chat' from='bob@localhost/x'><imageitem xmlns='xmpp:tolvane:image'/></message>", Road::kOneToOne},
@@ -47,10 +54,72 @@ TEST(IntakeReaders, Routes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.road, qx::intake::Route(Stanza(c.xml), kMe, kSystem));
+    qx::xmpp::Message m = Stanza(c.xml);
+    m.fromJoinedRoom = std::string(c.xml).find("conference.localhost") != std::string::npos;
+    EXPECT_EQ(c.road, qx::intake::Route(m, kMe, kSystem));
   }
   // Before a log-in nothing is the system account.
   EXPECT_EQ(Road::kOneToOne, qx::intake::Route(Stanza("<message from='admin@localhost'><body>x</body></message>"), "", ""));
+}
+
+// What does not come from a room the user sits in does not speak as a room, and what such a
+// room sends person to person is no one-to-one message of the room's.
+TEST(IntakeReaders, OnlyJoinedRoomsSpeakAsRooms) {
+  struct Case { const char* name; const char* xml; bool fromRoom; Road road; };
+  const Case kCases[] = {
+      {"room message", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", true, Road::kRoom},
+      {"groupchat straight from an account", "<message type='groupchat' from='bob@localhost/林老师'><body>x</body></message>", false, Road::kDrop},
+      {"groupchat from a room not joined", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", false, Road::kDrop},
+      {"a room's private message", "<message type='chat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", true, Road::kDrop},
+      {"a room's own words", "<message from='r@conference.localhost'><body>x</body></message>", true, Road::kDrop},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::xmpp::Message m = Stanza(c.xml);
+    m.fromJoinedRoom = c.fromRoom;
+    EXPECT_EQ(c.road, qx::intake::Route(m, kMe, kSystem));
+  }
+}
+
+// A room message's time: the room's stamp, never one in anyone else's name (an occupant can
+// write any), never one after the arrival.
+TEST(IntakeReaders, RoomTimesComeFromTheRoom) {
+  const double arrival = 1797213600.0 + 3600;  // 2026-12-14 03:00
+  struct Case { const char* name; const char* delays; std::optional<double> expect; };
+  const Case kCases[] = {
+      {"no stamp", "", std::nullopt},
+      {"the room's", "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2026-12-14T02:00:00Z'/>", 1797213600.0},
+      {"the room's, old form", "<x xmlns='jabber:x:delay' from='r@conference.localhost' stamp='20261214T02:00:00'/>", 1797213600.0},
+      {"the user's server's", "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='2026-12-14T02:00:00Z'/>", std::nullopt},
+      {"the sender's own before the room's",
+       "<delay xmlns='urn:xmpp:delay' from='bob@localhost' stamp='2099-12-31T23:59:00Z'/>"
+       "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2026-12-14T02:00:00Z'/>", 1797213600.0},
+      {"the sender's only", "<delay xmlns='urn:xmpp:delay' from='bob@localhost' stamp='2026-12-14T02:00:00Z'/>", std::nullopt},
+      {"one naming nobody", "<delay xmlns='urn:xmpp:delay' stamp='2026-12-14T02:00:00Z'/>", std::nullopt},
+      {"the room's in the future", "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='2099-12-31T23:59:00Z'/>", arrival},
+      {"the room's, unreadable", "<delay xmlns='urn:xmpp:delay' from='r@conference.localhost' stamp='soon'/>", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::xmpp::Message m = Stanza(std::string("<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body>") +
+                                 c.delays + "</message>");
+    EXPECT_EQ(c.expect, qx::intake::RoomStamp(m, arrival));
+  }
+}
+
+// A name that nobody vouches for never stands alone: the JID comes first, the claim beside it.
+TEST(IntakeReaders, ClaimedNamesStandBesideTheirJid) {
+  struct Case { const char* claim; const char* shown; };
+  const Case kCases[] = {
+      {"", "lin@localhost"},
+      {"林老师", "lin@localhost “林老师”"},
+      {"lin@localhost", "lin@localhost"},
+      {"  ", "lin@localhost"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.claim);
+    EXPECT_EQ(c.shown, qx::intake::ClaimedName("lin@localhost", c.claim));
+  }
 }
 
 TEST(IntakeReaders, Codes) {

@@ -39,6 +39,8 @@ using qx::xmpp::Message;
 constexpr const char* kBob = "bob@localhost";
 constexpr const char* kCarol = "carol@localhost";
 constexpr const char* kBobUid = "0b0b0b0b-0000-4000-8000-00000000b0b0";  // 36 characters
+// Bob as the app shows him while the directory does not know him: his JID, his claim beside.
+constexpr const char* kBobClaim = "bob@localhost \u201CBob Li\u201D";
 
 // One stanza of fixture XML, as parsed off the wire.
 Message Stanza(const std::string& xml) {
@@ -111,6 +113,8 @@ class IntakeTest : public qx::im::test::OnlineTest {
     m.to = to;
     ASSERT_TRUE(peer.Send(m)) << xml;
   }
+  // A picture on the platform's own host (the learning server's address).
+  std::string Pic(const std::string& name) { return server.Url("/files/" + name); }
   QXDialogueItem* Conversation(const std::string& jid) {
     return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(jid);
   }
@@ -172,18 +176,19 @@ TEST_F(IntakeTest, RoutesEachStanzaToItsRoad) {
 
 TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceAndAsksTheDirectoryOnce) {
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
-                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+                 UserInfo(kBobUid, "Bob Li", Pic("bob.png")) + "</message>");
   Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
-                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+                 UserInfo(kBobUid, "Bob Li", Pic("bob.png")) + "</message>");
   Sentinel();
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   auto msgs = All<QXMessageItem>("content == %@", {"hello"});
   ASSERT_EQ(1u, msgs.size()) << "a stanza delivered twice is stored once";
-  EXPECT_EQ(kBobUid, msgs[0]->uID());
-  // The directory's record is someone else's: bob is not in it, so his own name serves.
-  EXPECT_EQ("Bob Li", msgs[0]->fromName());
-  EXPECT_EQ("Bob Li", Conversation(kBob)->fromName());
-  EXPECT_EQ("http://pics/bob.png", msgs[0]->icon());
+  EXPECT_EQ("", msgs[0]->uID()) << "a platform id only from the directory";
+  // The directory's record is someone else's: bob is not in it, so he is shown by his JID,
+  // his own name beside it.
+  EXPECT_EQ(kBobClaim, msgs[0]->fromName());
+  EXPECT_EQ(kBobClaim, Conversation(kBob)->fromName());
+  EXPECT_EQ(Pic("bob.png"), msgs[0]->icon());
   EXPECT_EQ(kMe, msgs[0]->toJID());
   EXPECT_EQ("o1", msgs[0]->mID());
   EXPECT_TRUE(msgs[0]->isShowSendTime());
@@ -225,7 +230,7 @@ TEST_F(IntakeTest, ShortIdAsksOnceAndFillsTheIdLater) {
 }
 
 // A stranger's message naming itself as someone the directory knows keeps the directory's
-// name; a payload name serves only a JID the directory has no record of.
+// name; a payload name stands only beside a JID the directory has no record of.
 TEST_F(IntakeTest, APayloadNameDoesNotOverrideTheDirectorys) {
   server.SetReply("401", Record("c-uid", "王小红", kCarol));  // the directory knows carol only
   const std::string claim = "11111111-2222-4333-8444-555555555555";
@@ -236,7 +241,7 @@ TEST_F(IntakeTest, APayloadNameDoesNotOverrideTheDirectorys) {
   Send(*carol, "<message type='chat' id='n3'><body>真的</body>" + UserInfo(claim, "林老师") + "</message>");
   Sentinel();
   struct Case { const char* jid; const char* name; };
-  const Case kCases[] = {{kCarol, "王小红"}, {kBob, "Bob Li"}};
+  const Case kCases[] = {{kCarol, "王小红"}, {kBob, kBobClaim}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.jid);
     ASSERT_NE(nullptr, Conversation(c.jid));
@@ -256,22 +261,132 @@ TEST_F(IntakeTest, APayloadNameDoesNotOverrideTheDirectorys) {
 // An answer about another person is no answer about the sender: nothing of it is taken.
 TEST_F(IntakeTest, ALookupAnswerNamingAnotherJidChangesNothing) {
   server.SetReply("401", Record("u-bob", "Bob Li", kBob, "http://pics/bob.png", "Sales"));
-  Send(*carol, "<message type='chat' id='w1'><body>one</body>" + UserInfo("c1", "Carol", "http://pics/c.png") + "</message>");
+  Send(*carol, "<message type='chat' id='w1'><body>one</body>" + UserInfo("c1", "Carol", Pic("c.png")) + "</message>");
   ASSERT_TRUE(Wait([&] { return Messages("one") == 1; }));
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
   EXPECT_EQ(1u, Requests("401"));
   auto users = All<QXUserItem>("jid == %@", {kCarol});
   ASSERT_EQ(1u, users.size());
   EXPECT_EQ("", users[0]->uid());
-  EXPECT_EQ("Carol", users[0]->name()) << "not in the directory: her own name";
-  EXPECT_EQ("http://pics/c.png", users[0]->icon());
+  EXPECT_EQ("carol@localhost \u201CCarol\u201D", users[0]->name())
+      << "not in the directory: her JID, her own name beside it";
+  EXPECT_EQ(Pic("c.png"), users[0]->icon());
   EXPECT_EQ("", users[0]->sDep());
   auto msgs = All<QXMessageItem>("fromJID == %@", {kCarol});
   ASSERT_EQ(1u, msgs.size());
   EXPECT_EQ("", msgs[0]->uID());
-  EXPECT_EQ("Carol", msgs[0]->fromName());
+  EXPECT_EQ("carol@localhost \u201CCarol\u201D", msgs[0]->fromName());
   EXPECT_EQ("", Conversation(kCarol)->fromID());
   EXPECT_EQ(0u, All<QXUserItem>("jid == %@", {kBob}).size());
+}
+
+// An account the directory does not know is its JID wherever it shows, its claimed name set
+// apart beside it, and a platform id it claims (someone else's) is never taken.
+TEST_F(IntakeTest, AStrangerIsShownByItsJidAndTakesNoClaimedId) {
+  server.SetReply("401", Record("c-uid", "王小红", kCarol));  // the directory knows carol only
+  const std::string carolsId = "c0c0c0c0-0000-4000-8000-00000000c0c0";
+  Send(*bob, "<message type='chat' id='x1'><body>我是林老师</body>" + UserInfo(carolsId, "林老师") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("我是林老师") == 1; }));
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+  Send(*bob, "<message type='chat' id='x2'><body>no card this time</body></message>");
+  Sentinel();
+  const std::string shown = "bob@localhost \u201C林老师\u201D";
+  ASSERT_NE(nullptr, Conversation(kBob));
+  EXPECT_EQ(shown, Conversation(kBob)->fromName());
+  EXPECT_EQ("", Conversation(kBob)->fromID());
+  for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {kBob})) {
+    SCOPED_TRACE(m->content());
+    EXPECT_EQ(shown, m->fromName());
+    EXPECT_EQ("", m->uID());
+  }
+  auto users = All<QXUserItem>("jid == %@", {kBob});
+  ASSERT_EQ(1u, users.size());
+  EXPECT_EQ(shown, users[0]->name());
+  EXPECT_EQ("", users[0]->uid());
+  EXPECT_EQ(0u, All<QXUserItem>("uid == %@", {carolsId}).size());
+  EXPECT_EQ(0u, All<QXDialogueItem>("fromName == %@", {"林老师"}).size());
+}
+
+// A peer's picture is fetched from the platform's own host only: one the message names
+// anywhere else (another host, another port of it, another scheme) is not taken.
+TEST_F(IntakeTest, APeersPictureComesOnlyFromThePlatformsHost) {
+  const std::string port = std::to_string(server.Port());
+  struct Case { const char* name; std::string icon; bool taken; };
+  const Case kCases[] = {
+      {"elsewhere", "http://listener.example/x.png", false},
+      {"another port of the host", "http://127.0.0.1:1/x.png", false},
+      {"another scheme", "https://127.0.0.1:" + port + "/files/x.png", false},
+      {"not an address", "x.png", false},
+      {"the platform's", Pic("x.png"), true},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string user = "pic" + std::to_string(++n);
+    ASSERT_TRUE(xmpp->AddUser(user, user + "-pw"));
+    auto peer = Peer(user);
+    const std::string jid = user + "@localhost";
+    Send(*peer, "<message type='chat' id='i1'><body>look</body>" + UserInfo("", "P", c.icon) + "</message>");
+    ASSERT_TRUE(Wait([&] { return All<QXMessageItem>("fromJID == %@", {jid}).size() == 1; }));
+    auto users = All<QXUserItem>("jid == %@", {jid});
+    ASSERT_EQ(1u, users.size());
+    EXPECT_EQ(c.taken ? c.icon : "", users[0]->icon());
+    ASSERT_NE(nullptr, Conversation(jid));
+    EXPECT_EQ(c.taken ? c.icon : "", Conversation(jid)->icon());
+    peer->Disconnect();
+  }
+}
+
+// A reply that bounces (an account that is gone, a room that refuses it) is failed, as a send
+// that fails is; an error about someone else's message, or from someone else, changes nothing.
+TEST_F(IntakeTest, BouncedRepliesAreMarkedFailed) {
+  auto stored = [&](const std::string& id, const std::string& to, bool mine) {
+    auto* m = Ctx()->Insert<QXMessageItem>();
+    m->setMID(id);
+    m->setToJID(to);
+    m->setFromJID(mine ? kMe : to);
+    m->setIsFromMe(mine);
+    m->setContent("reply " + id);
+    m->setSent(1);
+    std::string error;
+    EXPECT_TRUE(Ctx()->Save(&error)) << error;
+    return m;
+  };
+  QXMessageItem* ghost = stored("b1", "ghost@localhost", true);
+  QXMessageItem* toBob = stored("b2", kBob, true);
+  QXMessageItem* fromBob = stored("b3", kBob, false);
+  // The server answers for an account it does not have.
+  Message out = Stanza("<message type='chat' id='b1'><body>are you there?</body></message>");
+  out.to = "ghost@localhost";
+  handler->xmppStream().sendMessage(out);
+  // Bob cannot make carol's error his, nor fail a message that was his.
+  Send(*carol, "<message type='error' id='b2'><error type='cancel'><item-not-found "
+               "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>");
+  Send(*bob, "<message type='error' id='b3'><error type='cancel'><item-not-found "
+             "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>");
+  ASSERT_TRUE(Wait([&] { return ghost->sent().value_or(0) == -1; })) << "the bounce marks it failed";
+  Sentinel();
+  EXPECT_EQ(1, toBob->sent().value_or(0));
+  EXPECT_EQ(1, fromBob->sent().value_or(0));
+  EXPECT_EQ(0u, Messages("are you there?")) << "an error is not stored as a message";
+  EXPECT_EQ(nullptr, Conversation("ghost@localhost"));
+  EXPECT_FALSE(Ctx()->HasChanges());
+}
+
+// A body is stored as it came, whether or not any of it shows: blanks, or characters that draw
+// nothing, are what the peer sent, as the user's own send button sends them.
+TEST_F(IntakeTest, BodiesWithNothingToSeeAreStoredAsTheyCame) {
+  const std::string kBodies[] = {" \u3000\n\t", "\u200B\uFEFF", "a\u200Bb"};
+  int n = 0;
+  for (const std::string& body : kBodies)
+    Send(*bob, "<message type='chat' id='s" + std::to_string(++n) + "'><body>" + body + "</body></message>");
+  Sentinel();
+  for (const std::string& body : kBodies) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(1u, Messages(body));
+  }
+  ASSERT_NE(nullptr, Conversation(kBob));
+  EXPECT_EQ(4, Conversation(kBob)->unread()) << "three and the sentinel";
 }
 
 TEST_F(IntakeTest, FailedLookupStillStoresAFinishedMessage) {
@@ -314,25 +429,32 @@ TEST_F(IntakeTest, SecondInstanceAndChatOnScreenChangeNothing) {
 }
 
 TEST_F(IntakeTest, KindsPicturesAndStamps) {
+  const double before = static_cast<double>(qx::Clock::WallSeconds());
   Send(*bob, "<message type='chat' id='k1'><body>first</body>" +
-                 UserInfo(kBobUid, "Bob", "http://pics/b1.png") + "</message>");
+                 UserInfo(kBobUid, "Bob", Pic("b1.png")) + "</message>");
   // A picture without body; the sender's element carries no picture: the conversation keeps it.
   Send(*bob, "<message type='chat' id='k2'>" + UserInfo(kBobUid, "Bob") +
                  "<imageitem xmlns='xmpp:tolvane:image' url='http://pics/p.png' thumb_url='t' "
                  "isVertical='1'/></message>");
   Send(*bob, "<message type='chat' id='k3'><body>late</body>" + UserInfo(kBobUid, "Bob") +
                  "<delay xmlns='urn:xmpp:delay' stamp='2026-12-01T08:00:00Z'/></message>");
-  ASSERT_TRUE(Wait([&] { return Messages("late") == 1; }));
+  Send(*bob, "<message type='chat' id='k4'><body>from the future</body>" + UserInfo(kBobUid, "Bob") +
+                 "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='2099-12-31T23:59:00Z'/></message>");
+  ASSERT_TRUE(Wait([&] { return Messages("from the future") == 1; }));
+  const double after = static_cast<double>(qx::Clock::WallSeconds());
+  auto future = All<QXMessageItem>("content == %@", {"from the future"});
+  EXPECT_LE(future[0]->sendTime().value_or(0), after + 1) << "no stamp moves a message past its arrival";
+  EXPECT_LE(Conversation(kBob)->sendTime().value_or(0), after + 1);
   auto pics = All<QXMessageItem>("type == %d", {11});
   ASSERT_EQ(1u, pics.size());
   ASSERT_NE(nullptr, pics[0]->imageMessage());
   EXPECT_EQ("http://pics/p.png", pics[0]->imageMessage()->url());
   auto late = All<QXMessageItem>("content == %@", {"late"});
-  EXPECT_EQ(1796112000.0, late[0]->sendTime().value_or(0)) << "the stamp's time";
+  EXPECT_GE(late[0]->sendTime().value_or(0), before) << "the time of receipt, not the sender's stamp";
   QXDialogueItem* d = Conversation(kBob);
   ASSERT_NE(nullptr, d);
-  EXPECT_EQ("http://pics/b1.png", d->icon());
-  EXPECT_EQ(3, d->unread());
+  EXPECT_EQ(Pic("b1.png"), d->icon());
+  EXPECT_EQ(4, d->unread());
 }
 
 // Rooms: bob sits in the room under his JID, as the application's users do.
@@ -380,10 +502,11 @@ class RoomIntakeTest : public IntakeTest {
 };
 
 TEST_F(RoomIntakeTest, HistoryIsStoredOnceWithItsStamps) {
+  server.SetReply("401", Record(kBobUid, "Bob", kBob));
   const std::string room = "history@conference.localhost";
   ASSERT_TRUE(carol->CreateRoom(room, ""));
   Enter(*bob, room);
-  const std::string info = "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/b.png'/>";
+  const std::string info = "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("b.png") + "'/>";
   for (const char* body : {"h1", "h2", "h3"}) Post(*bob, room, body, info);
   PostWithoutId(*bob, room, "bare 1");
   PostWithoutId(*bob, room, "bare 2");
@@ -433,7 +556,7 @@ TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
   ASSERT_TRUE(carol->CreateRoom(room, ""));
   Enter(*bob, room);
   Join(room);
-  Send(*bob, "<message type='chat' id='p1'><body>hi</body>" + UserInfo(kBobUid, "Bob", "http://pics/old.png") + "</message>");
+  Send(*bob, "<message type='chat' id='p1'><body>hi</body>" + UserInfo(kBobUid, "Bob", Pic("old.png")) + "</message>");
   ASSERT_TRUE(Wait([&] { return Messages("hi") == 1; }));
   int updates = 0;
   const void* updated = nullptr;
@@ -442,13 +565,13 @@ TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
                                                   ++updates;
                                                   updated = n.object;
                                                 });
-  Post(*bob, room, "new face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
-  Post(*bob, room, "same face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
+  Post(*bob, room, "new face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("new.png") + "'/>");
+  Post(*bob, room, "same face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='" + Pic("new.png") + "'/>");
   ASSERT_TRUE(Wait([&] { return RoomMessages(room, "same face").size() == 1; }));
   auto users = All<QXUserItem>("jid == %@", {kBob});
   ASSERT_EQ(1u, users.size());
-  EXPECT_EQ("http://pics/new.png", users[0]->icon());
-  EXPECT_EQ("http://pics/new.png", Conversation(kBob)->icon());
+  EXPECT_EQ(Pic("new.png"), users[0]->icon());
+  EXPECT_EQ(Pic("new.png"), Conversation(kBob)->icon());
   EXPECT_EQ(1, updates);
   EXPECT_EQ(users[0], updated);
 }
@@ -518,6 +641,104 @@ TEST_F(RoomIntakeTest, ANicknamePosingAsAnotherUserIsNotShownAsThatUser) {
   EXPECT_FALSE(Ctx()->HasChanges());
   dave->Disconnect();
   erin->Disconnect();
+}
+
+// Where the room stamps no occupant ids, history is nobody's: a post made under a colleague's
+// JID, or the user's own, while they were away stays under its nickname, unvouched.
+TEST_F(RoomIntakeTest, HistoryWithoutOccupantIdsStaysUnderItsNickname) {
+  ASSERT_TRUE(xmpp->AddUser("dave", "dave-pw"));
+  auto dave = Peer("dave");
+  const std::string room = std::string("away@") + qx::test::Prosody::kConferenceWithoutIds;
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  ASSERT_TRUE(dave->JoinRoom(room, kBob));
+  Post(*dave, room, "dave as bob");
+  ASSERT_TRUE(dave->client().LeaveRoom(room));
+  ASSERT_TRUE(Wait([&] { return !dave->client().IsJoined(room); }));
+  ASSERT_TRUE(dave->JoinRoom(room, kMe));
+  Post(*dave, room, "dave as alice");
+  ASSERT_TRUE(dave->client().LeaveRoom(room));
+  ASSERT_TRUE(Wait([&] { return !dave->client().IsJoined(room); }));
+  Enter(*bob, room);
+  Join(room);
+  Post(*bob, room, "bob live");
+  ASSERT_TRUE(Wait([&] { return RoomMessages(room, "bob live").size() == 1; }));
+
+  struct Case { const char* body; const char* nick; const char* jid; };
+  const Case kCases[] = {
+      {"dave as bob", kBob, ""},
+      {"dave as alice", kMe, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    auto found = RoomMessages(room, c.body);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(c.nick, found[0]->nickName());
+    EXPECT_EQ(c.jid, found[0]->fromJID());
+    EXPECT_EQ(c.nick, found[0]->fromName());
+    EXPECT_FALSE(found[0]->isFromMe());
+    EXPECT_FALSE(found[0]->sent().has_value());
+  }
+  // Live, the room vouches for the present holder.
+  EXPECT_EQ(kBob, RoomMessages(room, "bob live")[0]->fromJID());
+  dave->Disconnect();
+}
+
+// Only a room the user sits in speaks as a room; a room's private message is not taken for a
+// one-to-one message of the room's, and no one posts into a room by writing to the user.
+TEST_F(RoomIntakeTest, OnlyJoinedRoomsSpeakAsRooms) {
+  const std::string room = "speaks@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  Enter(*bob, room);
+  Join(room);
+  Message pm = Stanza("<message type='chat' id='pm1'><body>a private word</body></message>");
+  pm.to = room + "/" + kMe;
+  ASSERT_TRUE(bob->Send(pm));
+  Message straight = Stanza("<message type='groupchat' id='gc1'><body>into no room</body></message>");
+  straight.to = handler->jid();
+  ASSERT_TRUE(bob->Send(straight));
+  RoomSentinel(room);
+  Sentinel();
+  EXPECT_EQ(0u, Messages("a private word"));
+  EXPECT_EQ(nullptr, Conversation(room));
+  EXPECT_EQ(0u, All<QXGroupMessageItem>("content == %@", {"into no room"}).size());
+  EXPECT_EQ(nullptr, XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(kBob));
+  for (const auto& r : server.Requests())
+    if (r.Command() == "401") {
+      EXPECT_NE(room, r.Param("jid")) << "a room is no person to look up";
+    }
+}
+
+// Room times: the room's stamp, never a sender's (whoever it names), never one after the
+// arrival.
+TEST_F(RoomIntakeTest, RoomTimesAreTheRoomsAndNeverLaterThanArrival) {
+  const std::string room = "times@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  Enter(*bob, room);
+  Join(room);
+  const double before = static_cast<double>(qx::Clock::WallSeconds());
+  Post(*bob, room, "stamped by bob", "<delay xmlns='urn:xmpp:delay' from='" + std::string(kBob) +
+                                         "' stamp='2099-12-31T23:59:00Z'/>");
+  // The room passes on what an occupant writes in the name of the user's server.
+  Post(*bob, room, "stamped as the user's server",
+       "<delay xmlns='urn:xmpp:delay' from='localhost' stamp='1970-01-01T00:00:00Z'/>");
+  RoomSentinel(room);
+  // A room that stamps the future, handed in as the stream would.
+  Message future = Stanza("<message type='groupchat' id='f9' from='" + room + "/" + kBob +
+                          "'><body>the room's future</body><delay xmlns='urn:xmpp:delay' from='" + room +
+                          "' stamp='2099-12-31T23:59:00Z'/></message>");
+  future.fromJoinedRoom = true;
+  intake->xmppStreamDidReceiveMessage(future);
+  const double after = static_cast<double>(qx::Clock::WallSeconds());
+  for (const char* body : {"stamped by bob", "stamped as the user's server", "the room's future"}) {
+    SCOPED_TRACE(body);
+    auto found = RoomMessages(room, body);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_GE(found[0]->sendTime().value_or(0), before);
+    EXPECT_LE(found[0]->sendTime().value_or(0), after + 1);
+  }
+  QXDialogueItem* d = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(room);
+  ASSERT_NE(nullptr, d);
+  EXPECT_LE(d->sendTime().value_or(0), after + 1);
 }
 
 // System notices from the system account, one row per code, each with its effect.

@@ -146,6 +146,8 @@ TEST_F(InteractSearchTest, OnlyTheLatestTextFillsTheRows) {
   EXPECT_EQ("ab", server.LastRequest().Param("key"));
   EXPECT_TRUE(screen->isShowChat);
   EXPECT_EQ(Text("interact_search_placeholder"), screen->searchBar->placeholder());
+  ASSERT_NE(nullptr, screen->searchBar->cancelButton());
+  EXPECT_EQ("取消", screen->searchBar->cancelButton()->titleForState(StateNormal)) << "the app's language, not English";
   screen->strongSearchDisplayController->setActive(false);
   UITestDriver::settle();
   EXPECT_FALSE(screen->isShowChat);
@@ -325,6 +327,52 @@ TEST_F(InteractSearchTest, ResultsGolden) {
   Type("xx");
   ASSERT_TRUE(Settled("xx", 3));
   qx::test::ExpectViewMatchesGolden(*window, "interact_search_results.png");
+}
+
+// A peer's picture that cannot be had is asked for once a session, not at every redraw of
+// the IM list or of the chat's rows.
+TEST_F(InteractSearchTest, APictureThatFailsIsAskedForOnceASession) {
+  const std::string icon = server.Url("/files/gone.png");  // the server answers 404
+  auto* d = Ctx()->Insert<QXDialogueItem>();
+  d->setFlag(0);
+  d->setFromJID("bob@localhost");
+  d->setFromName("Bob");
+  d->setIcon(icon);
+  d->setSendTime(1797213600);
+  d->setLastMessage("hi");
+  auto* m = Ctx()->Insert<QXMessageItem>();
+  m->setFromJID("bob@localhost");
+  m->setToJID("alice@localhost");
+  m->setContent("hi");
+  m->setSendTime(1797213600);
+  Save();
+  screen = ViewController::make<QXInteractViewController>();
+  nav = ViewController::make<QXNavigationController>(screen);
+  window = View::make<Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  UITestDriver::settle();
+  auto asked = [&] {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.path == "/files/gone.png";
+    return n;
+  };
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return asked() == 1; }));
+  for (int i = 0; i < 5; ++i) {
+    screen->theTableView->reloadData();
+    UITestDriver::advance(0.5);
+  }
+  auto chat = ViewController::make<QXChatViewController>();
+  chat->setChatType(0);
+  chat->setToJid("bob@localhost");
+  chat->setIcon(icon);
+  nav->pushViewController(chat, false);
+  UITestDriver::settle();
+  for (int i = 0; i < 3; ++i) {
+    chat->chatTableViewList->reloadData();
+    UITestDriver::advance(0.5);
+  }
+  EXPECT_EQ(1u, asked());
 }
 
 }  // namespace

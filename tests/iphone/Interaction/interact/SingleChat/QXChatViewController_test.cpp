@@ -180,6 +180,43 @@ TEST_F(ChatScreenTest, PullsBringTwentyOlderAndKeepTheFormerFirstRow) {
   }
 }
 
+// Received messages carry whole seconds: a burst in one second keeps its order of arrival,
+// the newest page ends with the last one, a page edge inside the burst loses none, and
+// leaving writes the last one as the conversation's summary.
+TEST_F(ChatScreenTest, ABurstInOneSecondKeepsItsOrderAcrossPages) {
+  struct Case { const char* name; int before, burst; };
+  const Case kCases[] = {
+      {"25 in one second", 0, 25},
+      {"a page edge inside the burst", 12, 30},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    QXCoreDataUtils::clearManagedObjects(QXDialogueItem::Desc().name, nullptr);
+    std::vector<std::string> all;
+    for (int i = 0; i < c.before; ++i) {
+      all.push_back("old " + std::to_string(i));
+      Message(Ctx(), kMe, kBob, false, At(2026, 12, 13, 8, 0) + i, all.back());
+    }
+    for (int i = 0; i < c.burst; ++i) {
+      all.push_back("burst " + std::to_string(i));
+      Message(Ctx(), kMe, kBob, false, At(2026, 12, 13, 9, 0), all.back());
+    }
+    Save();
+    Dialogue(kBob, "Bob", At(2026, 12, 13, 9, 0), "", 0);
+    Show(Bob());
+    ASSERT_EQ(20, Rows());
+    for (int r = 0; r < 20; ++r) EXPECT_EQ(all[all.size() - 20 + r], RowText(r)) << r;
+    while (shown.chat->tv) Pull();
+    ASSERT_EQ(static_cast<int>(all.size()), Rows());
+    for (int r = 0; r < Rows(); ++r) EXPECT_EQ(all[r], RowText(r)) << r;
+    Leave();
+    ASSERT_NE(nullptr, BobEntry());
+    EXPECT_EQ(all.back(), BobEntry()->lastMessage());
+    shown.Reset();
+  }
+}
+
 TEST_F(ChatScreenTest, ChatWithOneselfListsOnlyMessagesToAndFromTheUser) {
   Message(Ctx(), kMe, kMe, true, At(2026, 12, 13, 8, 0), "note to self");
   Message(Ctx(), kMe, kBob, true, At(2026, 12, 13, 8, 1), "to bob");
@@ -332,6 +369,23 @@ TEST_F(ChatScreenTest, ARoomMissingFromTheCacheKeepsTheOpenersName) {
   EXPECT_EQ(nullptr, RoomEntry()) << "the user is no longer in the room";
 }
 
+// A conversation of a room the user is no longer in keeps what it shows, but once read its
+// unread count clears: a badge nobody can clear is no badge.
+TEST_F(ChatScreenTest, ReadingARoomMissingFromTheCacheClearsItsUnreadCount) {
+  QXDialogueItem* d = RoomDialogue(kRoom, "读书会", At(2026, 12, 13, 8, 0), "old words");
+  d->setUnread(3);
+  Save();
+  counts = 0;
+  Show(ReadingRoom());
+  shown.chat->inputTextView->setText("a draft");
+  Leave();
+  ASSERT_NE(nullptr, RoomEntry());
+  EXPECT_EQ(0, RoomEntry()->unread());
+  EXPECT_EQ("old words", RoomEntry()->lastMessage());
+  EXPECT_EQ("", RoomEntry()->draft()) << "nothing else is written for a room left";
+  EXPECT_EQ(1, counts);
+}
+
 TEST_F(ChatScreenTest, PushingThePersonDetailWritesTheEntryAndBackPostsStopSendOnce) {
   Dialogue(kBob, "Bob", At(2026, 12, 1, 8, 0), "old", 3);
   SeedBob(2);
@@ -456,6 +510,69 @@ TEST_F(ChatScreenTest, BarGrowsFromOneToThreeLinesThenScrolls) {
   struct Pure { double text, bar; };
   for (Pure p : {Pure{29, 45}, Pure{40, 56}, Pure{59, 75}, Pure{90, 75}, Pure{10, 45}})
     EXPECT_EQ(p.bar, QXChatViewController::barHeightForTextHeight(p.text)) << p.text;
+}
+
+// Typed as a person types: each line shows whole while the bar grows (no first line cut
+// by a scroll made before the bar was tall enough), and the bar with its field comes back
+// to one line, at the bottom, after deleting and after sending.
+TEST_F(ChatScreenTest, TheBarShowsWholeLinesAsItGrowsAndShrinks) {
+  struct Case { const char* name; bool onScreen; int messages; };
+  const Case kCases[] = {
+      {"phone keyboard, full list", true, 20}, {"phone keyboard, empty chat", true, 0},
+      {"desktop keyboard, full list", false, 20}, {"desktop keyboard, a few rows", false, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.messages);
+    SetOnScreenKeyboard(c.onScreen);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    FLXFluidTextView& tv = *chat.inputTextView;
+    UITestDriver::tap(&tv);
+    UITestDriver::settle();
+    const double B = QXChatViewController::LayoutHeight() - 64;
+    auto expectWhole = [&](const char* when, double barHeight) {
+      SCOPED_TRACE(when);
+      const Rect bar = chat.inputView->frame();
+      const Rect field = tv.frame();
+      EXPECT_NEAR(barHeight, bar.height(), 0.01);
+      EXPECT_NEAR(bar.height() - 16, field.height(), 0.01) << "the field fills the bar but its margins";
+      EXPECT_NEAR(8, field.y(), 0.01);
+      EXPECT_NEAR(0, tv.contentOffset().y, 0.01) << "the first line is cut";
+      EXPECT_LE(tv.contentSize().height, field.height() + 0.5) << "a line is hidden";
+      if (chat.keyBoardHide()) {
+        EXPECT_NEAR(B, bar.maxY(), 0.01) << "a band below the bar";
+      } else {
+        EXPECT_NEAR(B - chat.keyBoardHieght, bar.maxY(), 0.01) << "a band between the bar and the keyboard";
+      }
+      EXPECT_GE(chat.chatTableViewList->frame().maxY(), bar.y() - 0.5) << "a band between the list and the bar";
+    };
+    int typed = 0;
+    while (tv.contentSize().height <= kChatInputTextViewMinHeight + 1 && typed < 80) {
+      ASSERT_TRUE(UITestDriver::type("m"));
+      ++typed;
+    }
+    UITestDriver::settle();
+    const double twoLines = chat.inputView->frame().height();
+    EXPECT_GT(twoLines, 45);
+    expectWhole("two lines typed", twoLines);
+    ASSERT_TRUE(UITestDriver::backspace(3));
+    UITestDriver::settle();
+    expectWhole("back to one line", 45);
+    ASSERT_TRUE(UITestDriver::type("mmmm"));
+    UITestDriver::settle();
+    expectWhole("two lines again", twoLines);
+    UITestDriver::tap(chat.commitBtn.get());
+    UITestDriver::advance(1);
+    EXPECT_EQ("", tv.text());
+    expectWhole("after sending", 45);
+    chat.tapPressed();
+    UITestDriver::settle();
+    expectWhole("at rest", 45);
+    shown.Reset();
+  }
+  SetOnScreenKeyboard(true);
 }
 
 TEST_F(ChatScreenTest, ListShiftFollowsTheLastRow) {
@@ -699,6 +816,25 @@ TEST_F(ChatScreenTest, AMessageSentOverTheEmojiBoardShowsAboveTheBar) {
   }
   SetOnScreenKeyboard(true);
   qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+}
+
+// The list raised over the board stays inside the screen's own area: the strip above the
+// title bar and the bar itself look as they did at rest.
+TEST_F(ChatScreenTest, AListRaisedOverTheBoardStaysBelowTheTitleBar) {
+  SeedBob(20);
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  ImagePtr rest = RenderScreen(1);
+  ASSERT_TRUE(rest);
+  chat.avatarBtnPressed(*chat.avatarBtn);
+  UITestDriver::settle();
+  ASSERT_LT(chat.chatTableViewList->frame().origin.y, 0) << "the case raises the list";
+  ImagePtr raised = RenderScreen(1);
+  ASSERT_TRUE(raised);
+  int differing = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < rest->pixelWidth(); ++x) differing += !(rest->pixelAt(x, y) == raised->pixelAt(x, y));
+  EXPECT_EQ(0, differing) << "pixels of the top 64 points changed";
 }
 
 TEST_F(ChatScreenTest, FirstRealKeyboardHeightIsRememberedOnce) {

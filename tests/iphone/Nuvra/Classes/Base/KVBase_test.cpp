@@ -141,6 +141,25 @@ TEST_F(KVBaseTest, HelpOverlayClosesOnlyFromTheLastPageAndStartsAgainAtTheFirst)
   EXPECT_EQ(Point(0, 0), pages->contentOffset()) << "each showing starts at page one";
 }
 
+// Each help page shows what one of the library's screens is for and how to use it: the
+// first names the five entries, the last says that a tap closes the help.
+TEST_F(KVBaseTest, HelpPagesTellWhatTheLibrarysScreensAreFor) {
+  Screen::usePhone(true);
+  Application::shared().setStatusBarHidden(true);
+  auto help = std::make_shared<KVHelpView>(Rect(0, 20, 320, Screen::bounds().size.height), this);
+  struct Case {
+    int page;
+    const char* golden;
+  };
+  for (const Case& c : {Case{0, "library_help_first.png"}, Case{6, "library_help_last.png"}}) {
+    SCOPED_TRACE(c.golden);
+    help->innerScrollView()->setContentOffset(Point(c.page * 320.0, 0));
+    ImagePtr img = RenderView(*help, 2);
+    ASSERT_NE(nullptr, img);
+    ExpectMatchesGolden(*img, c.golden);
+  }
+}
+
 class Newer : public KVNuvraBaseViewController {
  public:
   void viewDidLoad() override {

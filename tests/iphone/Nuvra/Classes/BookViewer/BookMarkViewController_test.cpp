@@ -98,6 +98,8 @@ TEST_F(BookMarkViewControllerTest, RowsShowTitleDateAndPageByType) {
     ASSERT_TRUE(cell);
     EXPECT_EQ("mark 1", cell->title->text());
     EXPECT_EQ("2014-03-02 09:05:03", cell->date->text());
+    EXPECT_FALSE(cell->date->layoutForBounds().truncated) << "the whole time shows, seconds too";
+    EXPECT_GE(cell->date->effectiveFont().pointSize(), 12) << "at about the row's size";
     EXPECT_EQ(c.page, cell->page->text());
     EXPECT_FALSE(cell->title->isEnabled()) << "titles are fixed outside edit mode";
     TearDown();

@@ -50,7 +50,50 @@ class ContentsTest : public ReaderTest {
     UITestDriver::tap(reader_->catalogButton());
     Advance(1);
   }
+  /// A note made from a long press on the first word of page 1, open for typing.
+  AnnNoteView* NoteOnTheFirstWord() {
+    auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+    if (!view) return nullptr;
+    QXKDocPageView* page = view->getImageViewFirst();
+    if (!page) return nullptr;
+    const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(2).pages[0])[0];
+    const Rect f = page->bounds();
+    controller()->longTap(page->convertPointTo(
+        Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792), scene()->getView().get()));
+    if (controller()->getSelectText().empty()) return nullptr;
+    controller()->performMenuAction("noteMenuItem:");
+    Advance(1);
+    AnnNoteView* note = nullptr;
+    std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
+      if (auto* n = dynamic_cast<AnnNoteView*>(v)) note = n;
+      for (const auto& c : v->subviews()) walk(c.get());
+    };
+    walk(window_.get());
+    return note;
+  }
+  /// The text of the one note stored on page 1, or "" without one.
+  std::string StoredNoteText() {
+    auto stored = controller()->getAnnotationsByPageNumber(1);
+    if (!stored || stored->getAnnotationCount() != 1) return "";
+    auto* kept = dynamic_cast<QXKAnnSimpleTextObject*>(stored->annObjects()[0].get());
+    return kept ? kept->strContent : "";
+  }
 };
+
+SDL_Event Typed(const char* text) {
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+  return typed;
+}
+
+SDL_Event EscapeKey() {
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.state = SDL_PRESSED;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  return escape;
+}
 
 TEST_F(ContentsTest, TabsByDocumentType) {
   ReadingViewController* r = Open(MakeBook("tabs.pdf", 4), 3);
@@ -477,23 +520,7 @@ TEST_F(ContentsTest, ANewNoteTakesTypingAndKeepsIt) {
   ASSERT_NE(nullptr, r->scene());
   nav_->setNavigationBarHidden(true);  // as the library's stack has it
   Advance(1);
-  auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
-  ASSERT_NE(nullptr, view);
-  QXKDocPageView* page = view->getImageViewFirst();
-  ASSERT_NE(nullptr, page);
-  const qx::testpdf::Box word = qx::testpdf::WordBoxes(Book(2).pages[0])[0];
-  const Rect f = page->bounds();
-  controller()->longTap(page->convertPointTo(
-      Point(f.width() * (word.left + 10) / 612, f.height() * (792 - word.cy()) / 792), scene()->getView().get()));
-  ASSERT_FALSE(controller()->getSelectText().empty());
-  controller()->performMenuAction("noteMenuItem:");
-  Advance(1);
-  AnnNoteView* note = nullptr;
-  std::function<void(qx::ui::View*)> walk = [&](qx::ui::View* v) {
-    if (auto* n = dynamic_cast<AnnNoteView*>(v)) note = n;
-    for (const auto& c : v->subviews()) walk(c.get());
-  };
-  walk(window_.get());
+  AnnNoteView* note = NoteOnTheFirstWord();
   ASSERT_NE(nullptr, note);
   ASSERT_TRUE(note->bOpened());
   qx::ui::TextView* text = note->textViewRemarkContent();
@@ -504,22 +531,39 @@ TEST_F(ContentsTest, ANewNoteTakesTypingAndKeepsIt) {
   EXPECT_EQ("读者", note->authorlabel()->text());
 
   qx::ui::DesktopInput input(1);
-  SDL_Event typed{};
-  typed.type = SDL_TEXTINPUT;
-  std::strncpy(typed.text.text, "读书笔记", sizeof typed.text.text - 1);
-  input.handle(typed);
+  input.handle(Typed("读书笔记"));
   EXPECT_NE(std::string::npos, text->text().find("读书笔记"));
   ASSERT_TRUE(UITestDriver::isVisible(note->confirmButtonforiPhone()));
   UITestDriver::tap(note->confirmButtonforiPhone());
   Advance(1);
   EXPECT_FALSE(note->bOpened());
-  auto stored = controller()->getAnnotationsByPageNumber(1);
-  ASSERT_NE(nullptr, stored);
-  ASSERT_EQ(1, stored->getAnnotationCount());
-  auto* kept = dynamic_cast<QXKAnnSimpleTextObject*>(stored->annObjects()[0].get());
-  ASSERT_NE(nullptr, kept);
-  EXPECT_NE(std::string::npos, kept->strContent.find("读书笔记"));
+  EXPECT_NE(std::string::npos, StoredNoteText().find("读书笔记"));
   qx::ui::Device::setName("");
+}
+
+// Escape over an open note is its 完成: the note closes and keeps what was typed, and the
+// book stays open under the navigation bar's back button; with the text view left (a tap
+// beside it) the key is the note's all the same.
+TEST_F(ContentsTest, EscapeClosesAnOpenNoteAndKeepsItsText) {
+  for (bool typing : {true, false}) {
+    SCOPED_TRACE(typing ? "typing" : "text view left");
+    ReadingViewController* r = Open(MakeBook(typing ? "escape1.pdf" : "escape2.pdf", 2), typing ? 14 : 15);
+    ASSERT_NE(nullptr, r->scene());
+    AnnNoteView* note = NoteOnTheFirstWord();
+    ASSERT_NE(nullptr, note);
+    ASSERT_TRUE(note->bOpened());
+    qx::ui::DesktopInput input(1);
+    input.handle(Typed("页边笔记"));
+    if (!typing) note->textViewRemarkContent()->resignFirstResponder();
+    std::weak_ptr<qx::ui::View> alive = note->weak_from_this();
+    EXPECT_TRUE(input.handle(EscapeKey()));
+    Advance(1);
+    ASSERT_EQ(r, nav_->topViewController()) << "the book stays open";
+    ASSERT_FALSE(alive.expired());
+    EXPECT_FALSE(note->bOpened());
+    EXPECT_NE(std::string::npos, StoredNoteText().find("页边笔记"));
+    Leave();
+  }
 }
 
 }  // namespace

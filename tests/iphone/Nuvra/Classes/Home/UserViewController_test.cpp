@@ -145,6 +145,56 @@ TEST_F(UserViewControllerTest, RefusalKeepsEverything) {
   }
 }
 
+// The keychain refuses every call while its items file is a folder.
+class RefusingKeychain {
+ public:
+  RefusingKeychain() : path_(Keychain::Default().path()) {
+    ::unlink(path_.c_str());
+    made_ = ::mkdir(path_.c_str(), 0700) == 0;
+  }
+  ~RefusingKeychain() { ::rmdir(path_.c_str()); }
+  bool Made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+// A sign-in whose password the keychain will not remember, or not forget, goes on to the
+// library and says so; an older clear copy is given up only for a password the keychain took.
+TEST_F(UserViewControllerTest, AKeychainThatRefusesIsSaid) {
+  struct Case {
+    const char* name;
+    bool remember;
+    const char* said;
+    bool legacyKept;
+  };
+  const Case kCases[] = {
+      {"remembering refused", true, UserViewController::kNotRemembered, true},
+      {"forgetting refused", false, UserViewController::kNotForgotten, false},
+  };
+  auto form = ShowForm();
+  UserDefaults& d = UserDefaults::Standard();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    d.SetString(UserViewController::kLegacyPasswordKey, "older");
+    Fill(*form, "lib01", kPassword);
+    form->checkBox()->setChecked(c.remember);
+    {
+      RefusingKeychain refusing;
+      ASSERT_TRUE(refusing.Made());
+      UITestDriver::tap(form->loginButton());
+      EXPECT_EQ(c.said, TakeAlert());
+    }
+    EXPECT_TRUE(dynamic_cast<ZezizeTabbarViewController*>(nav_->topViewController()));
+    EXPECT_EQ(c.remember, d.Has("account"));
+    EXPECT_EQ(c.legacyKept, d.Has(UserViewController::kLegacyPasswordKey));
+    nav_->popToRootViewController(false);
+    UITestDriver::settle();
+    d.Remove(UserViewController::kLegacyPasswordKey);
+  }
+}
+
 TEST_F(UserViewControllerTest, Prefill) {
   struct Case {
     const char* name;
@@ -154,12 +204,14 @@ TEST_F(UserViewControllerTest, Prefill) {
     const char* shownAccount;
     const char* shownPass;
     bool checked;
+    bool refuses;              // the keychain refuses every call
   };
   const Case kCases[] = {
-      {"nothing", nullptr, nullptr, nullptr, "", "", false},
-      {"both", "lib01", nullptr, "pw1", "lib01", "pw1", true},
-      {"password without account", nullptr, nullptr, "pw2", "", "pw2", true},
-      {"older clear password moves", "lib02", "pw3", nullptr, "lib02", "pw3", true},
+      {"nothing", nullptr, nullptr, nullptr, "", "", false, false},
+      {"both", "lib01", nullptr, "pw1", "lib01", "pw1", true, false},
+      {"password without account", nullptr, nullptr, "pw2", "", "pw2", true, false},
+      {"older clear password moves", "lib02", "pw3", nullptr, "lib02", "pw3", true, false},
+      {"older clear password the keychain refuses stays", "lib03", "pw4", nullptr, "lib03", "pw4", true, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -173,11 +225,14 @@ TEST_F(UserViewControllerTest, Prefill) {
       Keychain::Default().Set(UserViewController::kPasswordService, UserViewController::kPasswordAccount,
                               c.keychainPass);
     }
+    std::unique_ptr<RefusingKeychain> refusing;
+    if (c.refuses) refusing = std::make_unique<RefusingKeychain>();
     auto form = ShowForm();
+    refusing.reset();
     EXPECT_EQ(c.shownAccount, form->accountText()->text());
     EXPECT_EQ(c.shownPass, form->passwordsText()->text());
     EXPECT_EQ(c.checked, form->checkBox()->checked());
-    EXPECT_FALSE(d.Has("pass"));
+    EXPECT_EQ(c.refuses, d.Has("pass")) << "the clear copy goes only once the keychain holds it";
     EXPECT_TRUE(form->passwordsText()->isSecureTextEntry());
   }
 }

@@ -27,6 +27,7 @@
 
 extern char** environ;
 #include "tests/iphone/Nuvra/Libs/PLOV_Libs/queuetest.h"
+#include "tests/support/filesizelimit.h"
 
 namespace qx::test {
 namespace {
@@ -204,6 +205,30 @@ TEST_F(QueueManagerTest, FailureAndRelaunchResumeWithRange) {
     rec_.told.clear();
   }
   server_.SetIgnoreRange(false);
+}
+
+// A disk that fills up under a book: the short file is not complete and takes no book's name;
+// with room again, adding the address fetches only the rest and the book is whole.
+TEST_F(QueueManagerTest, ABookCutShortByAFullDiskIsNotComplete) {
+  const std::string url = Serve("full.epub", 300000, 41);
+  {
+    FileSizeLimit full(299500);
+    ASSERT_TRUE(full.Set());
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
+  }
+  EXPECT_FALSE(OnDisk(Target(url)));
+  EXPECT_NE(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(url));
+  struct stat st;
+  ASSERT_EQ(0, stat(Temp(url).c_str(), &st));
+  const long long held = st.st_size;
+  EXPECT_LE(held, 299500);
+  server_.ClearRequests();
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kDone));
+  ASSERT_GE(server_.RequestCount(), 1u);
+  EXPECT_EQ("bytes=" + std::to_string(held) + "-", server_.Requests()[0].Header("Range"));
+  EXPECT_EQ(ReadFile(files_ / "full.epub"), ReadFile(Target(url)));
 }
 
 TEST_F(QueueManagerTest, ARestoredEntryWhoseFolderVanishedIsFetchedAgain) {

@@ -24,6 +24,8 @@ namespace {
 
 QXMsgBlock& Block() { return *QXMsgBlock::sharedInstance(); }
 
+const qx::ui::Color kUnvouchedNameColor = qx::ui::Color::rgb255(176, 96, 0);
+
 bool IsVertical(QXChatMessageCell::Msg item) {
   auto part = Block().imagemessage(item);
   return part && part->isVertical().value_or(0) != 0;
@@ -189,7 +191,16 @@ void QXChatMessageCell::setMessageItem(Msg item) {
     Rect moved = messageBtn_->frame();
     messageBtn_->setFrame(Rect(moved.x(), offset + 30, moved.width(), moved.height()));
     groupTitleLabel_->setFrame(Rect(moved.x(), offset + 10, 200, 15));
-    groupTitleLabel_->setText(Block().fromName(item) + ":");
+    // A nickname the room did not vouch for is only a nickname, however much it reads like
+    // someone's JID: marked and coloured apart from the senders the room vouched for.
+    const auto* g = dynamic_cast<const QXGroupMessageItem*>(item);
+    if (g && g->fromJID().empty() && !g->nickName().empty()) {
+      groupTitleLabel_->setText("~" + g->nickName() + ":");
+      groupTitleLabel_->setTextColor(kUnvouchedNameColor);
+    } else {
+      groupTitleLabel_->setText(Block().fromName(item) + ":");
+      groupTitleLabel_->setTextColor(Color::darkGray());
+    }
   }
 }
 

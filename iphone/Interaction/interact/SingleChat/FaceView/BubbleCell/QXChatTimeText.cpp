@@ -25,16 +25,22 @@ std::string ChatTimeText(double when, double now, bool withTime) {
   midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
   midnight.tm_isdst = -1;
   double todayStart = static_cast<double>(std::mktime(&midnight));
+  std::tm next = midnight;
+  ++next.tm_mday;
+  next.tm_isdst = -1;
+  const double tomorrowStart = static_cast<double>(std::mktime(&next));
   char hm[16];
   std::snprintf(hm, sizeof hm, "%02d:%02d", w.tm_hour, w.tm_min);
   std::string time = withTime ? std::string(" ") + hm : std::string();
-  if (when > todayStart) return hm;
-  if (when > now - 7 * 86400.0) {
+  // A later day (a clock ahead of ours) reads as its date, never as today's hour.
+  const bool later = when >= tomorrowStart;
+  if (when > todayStart && !later) return hm;
+  if (!later && when > now - 7 * 86400.0) {
     if (when > now - 86400.0) return "昨天" + time;
     return kWeekdays[w.tm_wday] + time;
   }
   char date[40];
-  if (w.tm_year < n.tm_year) {
+  if (w.tm_year != n.tm_year) {
     std::snprintf(date, sizeof date, "%d-%d-%d", w.tm_year + 1900, w.tm_mon + 1, w.tm_mday);
   } else {
     std::snprintf(date, sizeof date, "%d-%d", w.tm_mon + 1, w.tm_mday);

@@ -30,6 +30,10 @@ BookmarkViewCell::BookmarkViewCell(const std::string& reuseIdentifier)
     l->setHighlightedTextColor(contents::Brown());
     l->setBackgroundColor(Color::clear());
   }
+  // The frame holds the whole time in the phone's bold face; ours is a little wider, so the
+  // time shrinks a point rather than lose its seconds.
+  date->setAdjustsFontSizeToFitWidth(true);
+  date->setMinimumScaleFactor(0.8);
   contentView()->addSubview(title);
   contentView()->addSubview(date);
   contentView()->addSubview(page);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/epub/CEPKChapter.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/EPUB/epubgrowth.h"
 #include "tests/support/heapmeter.h"
 
@@ -84,6 +85,25 @@ TEST_F(EPubGrowth, ManyPagesCostInProportionToTheirNumber) {
        }},
   };
   for (const Row& row : kRows) ExpectProportional(row);
+}
+
+TEST_F(EPubGrowth, TurningThroughALongChapterLooksEachPageUpOnce) {
+  // A page given back was looked for among every page record of its chapter, so turning to
+  // the end of a chapter of n pages compared about n^2 / 2 records (a 60 MB chapter of
+  // 116,000 pages took four and a half minutes).
+  auto steps = [](long long pages) {
+    std::string body;
+    for (long long i = 0; i < pages; ++i)
+      body += "<p style=\"page-break-before:always\">page " + std::to_string(i) + "</p>";
+    const long long before = CEPKChapter::RecordLookupSteps();
+    const epub_growth::Reading r = ReadThrough(MakeEpub(ChaptersOnly({Xhtml(body)})));
+    EXPECT_EQ(pages, r.turns);
+    return CEPKChapter::RecordLookupSteps() - before;
+  };
+  const long long small = steps(300), large = steps(4800);
+  EXPECT_GT(small, 0);
+  EXPECT_LT(large, 24 * small) << "record lookups " << small << " for 300 pages, " << large
+                               << " for 4,800";
 }
 
 TEST_F(EPubGrowth, ATableCellCostsAboutWhatAParagraphDoes) {

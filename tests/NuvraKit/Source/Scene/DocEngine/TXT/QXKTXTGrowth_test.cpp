@@ -67,14 +67,40 @@ TEST_F(TXTGrowth, ABookOfOneEndlessLineReadsInProportionToItsLength) {
 
 TEST_F(TXTGrowth, UndecodableLinesReadInProportionToTheirNumber) {
   // Each dirty line was looked for among all before it, at every one found and every page.
+  // The text lines are ASCII: the bad bytes make the book GB 18030, in which UTF-8 text
+  // would not decode either.
   EXPECT_EQ("", qx::test::GrowthFault("undecodable lines", 100, 1000, 16000, [&](long long n) {
-    std::string bytes = "第一行文字在这里。\n";
+    std::string bytes = "The first line of text.\n";
     for (long long i = 0; i < n; ++i) {
       bytes += "\xff\xfe\xff bad \x80\xff\n";
-      bytes += "第一行文字在这里。\n";
+      bytes += "A line of text between them.\n";
     }
     EXPECT_GT(ReadThrough(Write(bytes)), 1);
   }));
+}
+
+TEST_F(TXTGrowth, ARunOfUndecodableLinesCostsLessThanTheBytesItHolds) {
+  // Each short undecodable line was kept as a range of its own, in a list and two indexes:
+  // about sixty bytes of heap for every byte of a book of two-byte lines.
+  struct Row {
+    const char* name;
+    std::string line;
+  };
+  const Row kRows[] = {{"two-byte lines", "\xff\n"}, {"longer lines", "\xff\xfe\xff bad \x80\xff\n"}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::string bytes = "The first line of text.\n";
+    while (bytes.size() < 400000) bytes += row.line;
+    bytes += "The last line.\n";
+    // What the first reading of anything loads (fonts, converters) stays out of the figure.
+    ReadThrough(Write("The first line of text.\n" + row.line + "The last line.\n"));
+    const std::string path = Write(bytes);
+    long long pages = 0;
+    const qx::test::HeapCost cost = qx::test::MeasureHeap([&] { pages = ReadThrough(path); });
+    EXPECT_GE(pages, 2);
+    EXPECT_LT(cost.peak, static_cast<long long>(bytes.size()))
+        << "peak " << cost.peak << " for a book of " << bytes.size() << " bytes";
+  }
 }
 
 TEST_F(TXTGrowth, ACatalogueOfHeadingsCostsInProportionAndStopsAtItsLimit) {

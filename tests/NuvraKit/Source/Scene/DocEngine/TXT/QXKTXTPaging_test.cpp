@@ -394,9 +394,12 @@ TEST_F(TXTPaging, UndecodableTextIsSteppedOverToTheEndOfTheBook) {
     int badLines;
     QXKTXTCoding coding;  // a bad line among the first bytes makes the book GB 18030
   };
+  // A run of them longer than a block once made a page of nothing for every block it
+  // filled, turning forward and backward alike.
   const Case kCases[] = {{"fifty lines, UTF-8", 50, QXKTXTCodingUTF8},
                          {"fifty lines, GB 18030", 50, QXKTXTCodingGB18030},
                          {"six hundred lines", 600, QXKTXTCodingGB18030},
+                         {"blocks of them, UTF-8", 5000, QXKTXTCodingUTF8},
                          {"to the end", -1, QXKTXTCodingUTF8}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -421,15 +424,36 @@ TEST_F(TXTPaging, UndecodableTextIsSteppedOverToTheEndOfTheBook) {
     EXPECT_GE(d.saved[0][0], 0) << "a list, not a code";
     std::vector<long long> reading;
     std::wstring last;
+    int blank = 0;
     for (auto page = Goto(e.get(), {{"page", 0}}); page;
          page = Turn(e.get(), *page, QXKTXTPageNext)) {
       ASSERT_LT(reading.size(), 1000u) << "pages turn on";
       reading.push_back(page->startOffset);
       ASSERT_GT(page->currentOffset, page->startOffset);
+      const bool empty = !page->pageTextData || page->pageTextData->pageContent.empty();
       if (page->currentOffset >= e->totalFileLength() && page->pageTextData)
         last = page->pageTextData->pageContent;
+      // Only a book that ends in them may end with a page of nothing.
+      else if (empty) ++blank;
     }
+    EXPECT_EQ(0, blank) << "pages that show nothing";
     EXPECT_EQ(reading, d.saved[0]) << "the pass and the page turns agree";
+    // Back from the last page to the first, past the run, with text on every page.
+    int backBlank = 0, back = 0;
+    auto page = Goto(e.get(), {{"page", static_cast<long long>(e->totalFileLength())}});
+    for (; page && back < 1000; ++back) {
+      if (page->currentOffset < e->totalFileLength() &&
+          (!page->pageTextData || page->pageTextData->pageContent.empty()))
+        ++backBlank;
+      auto before = Turn(e.get(), *page, QXKTXTPagePrevious);
+      if (!before) break;
+      ASSERT_LT(before->startOffset, page->startOffset) << "paging back moves back";
+      page = std::move(before);
+    }
+    ASSERT_TRUE(page);
+    EXPECT_EQ(e->fileStartPos(), page->startOffset) << "paging back reaches the start";
+    EXPECT_EQ(0, backBlank) << "pages back that show nothing";
+    EXPECT_LE(back, static_cast<int>(reading.size()) + 2);
     // The last line as the book's encoding reads its bytes.
     if (c.badLines >= 0) EXPECT_NE(std::wstring::npos, last.find(L"最后一行")) << "the end is read";
     EXPECT_EQ(std::wstring::npos, last.find(L"bad"));

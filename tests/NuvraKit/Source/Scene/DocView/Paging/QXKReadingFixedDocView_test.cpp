@@ -47,7 +47,7 @@ TEST_F(FixedDocViewTest, PagesAreNumberedPerLayout) {
 TEST_F(FixedDocViewTest, ZoomLimitsFollowThePageSize) {
   struct Case {
     const char* name;
-    bool pad;
+    const char* machine;  // the device's machine identifier
     int layout;
     Size page;
     double dScale;
@@ -55,15 +55,19 @@ TEST_F(FixedDocViewTest, ZoomLimitsFollowThePageSize) {
     double longSideAtMaximum;  // along the width in layout 1
   };
   const Case kCases[] = {
-      {"phone, one page: 4096 points", false, 0, Size(300, 400), 1, 1, 4096},
-      {"model iPad: 2048 points", true, 0, Size(300, 400), 1, 1, 2048},
-      {"layout 1 counts the width alone", false, 1, Size(300, 800), 1, 1, 4096},
-      {"zoomed twice: may shrink to fit", false, 0, Size(300, 400), 2, 0.5, 4096},
+      {"phone, one page: 4096 points", "iPhone5,2", 0, Size(300, 400), 1, 1, 4096},
+      {"the first iPad: 2048 points", "iPad1,1", 0, Size(300, 400), 1, 1, 2048},
+      {"a later iPad: 4096 points", "iPad2,1", 0, Size(300, 400), 1, 1, 4096},
+      {"a pad not in the table: 4096 points", "iPad3,4", 0, Size(300, 400), 1, 1, 4096},
+      {"the desktop: 4096 points", "x86_64", 0, Size(300, 400), 1, 1, 4096},
+      {"layout 1 counts the width alone", "iPhone5,2", 1, Size(300, 800), 1, 1, 4096},
+      {"zoomed twice: may shrink to fit", "iPhone5,2", 0, Size(300, 400), 2, 0.5, 4096},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Rect area(0, 0, 320, 568);
-    if (c.pad) {
+    qx::ui::Device::setMachine(c.machine);
+    if (std::string(c.machine).compare(0, 4, "iPad") == 0) {
       qx::ui::Screen::useTablet();
       area = Rect(0, 0, 768, 1024);
     } else {
@@ -81,6 +85,31 @@ TEST_F(FixedDocViewTest, ZoomLimitsFollowThePageSize) {
     EXPECT_NEAR(c.minimum, view->minimumZoomScale(), 1e-6);
     EXPECT_DOUBLE_EQ(1.0, view->zoomScale());
   }
+  qx::ui::Device::setMachine("");
+}
+
+// The model name of a machine identifier; one not in the table is answered as it is.
+TEST_F(FixedDocViewTest, DeviceStringNamesTheModel) {
+  struct Case {
+    const char* machine;
+    const char* model;
+  };
+  const Case kCases[] = {
+      {"iPhone1,1", "iPhone 1G"},       {"iPhone1,2", "iPhone 3G"},     {"iPhone2,1", "iPhone 3GS"},
+      {"iPhone3,1", "iPhone 4"},        {"iPhone4,1", "iPhone 4S"},     {"iPhone5,2", "iPhone 5"},
+      {"iPhone3,2", "Verizon iPhone 4"}, {"iPod1,1", "iPod Touch 1G"},  {"iPod2,1", "iPod Touch 2G"},
+      {"iPod3,1", "iPod Touch 3G"},     {"iPod4,1", "iPod Touch 4G"},   {"iPad1,1", "iPad"},
+      {"iPad2,1", "iPad 2 (WiFi)"},     {"iPad2,2", "iPad 2 (GSM)"},    {"iPad2,3", "iPad 2 (CDMA)"},
+      {"i386", "Simulator"},            {"x86_64", "Simulator"},        {"iPad3,4", "iPad3,4"},
+      {"aarch64", "aarch64"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.machine);
+    qx::ui::Device::setMachine(c.machine);
+    EXPECT_EQ(c.model, QXKDocView::deviceString());
+  }
+  qx::ui::Device::setMachine("");
+  EXPECT_FALSE(qx::ui::Device::machine().empty()) << "the system's own machine name";
 }
 
 TEST_F(FixedDocViewTest, NeighbourCellsAreRenderedAhead) {

@@ -143,6 +143,26 @@ TEST_F(ChatCellTest, OwnOneLineTextEndsAt265AndRoomNamesSitAbove) {
   EXPECT_EQ(nullptr, Cell(Message({true, true, 0, "x"}))->groupTitleLabel()) << "own room message";
 }
 
+// A nickname the room does not vouch for may read like a JID; it never looks like one the
+// room vouched for.
+TEST_F(ChatCellTest, AnUnvouchedNicknameIsDrawnApartFromAVouchedJid) {
+  auto room = [&](const char* fromJid, const char* nick) {
+    auto* m = static_cast<QXGroupMessageItem*>(Message({true, false, 0, "hi"}));
+    m->setFromJID(fromJid);
+    m->setNickName(nick);
+    m->setFromName(*fromJid ? fromJid : nick);
+    return Cell(m);
+  };
+  auto vouched = room("lin@localhost", "lin@localhost");
+  auto unvouched = room("", "lin@localhost");
+  ASSERT_NE(nullptr, vouched->groupTitleLabel());
+  ASSERT_NE(nullptr, unvouched->groupTitleLabel());
+  EXPECT_EQ("lin@localhost:", vouched->groupTitleLabel()->text());
+  EXPECT_NE(vouched->groupTitleLabel()->text(), unvouched->groupTitleLabel()->text());
+  EXPECT_NE(std::string::npos, unvouched->groupTitleLabel()->text().find("lin@localhost"));
+  EXPECT_FALSE(vouched->groupTitleLabel()->textColor() == unvouched->groupTitleLabel()->textColor());
+}
+
 TEST_F(ChatCellTest, TimeStampIsCentredAbove) {
   auto cell = Cell(Message({false, false, 0, "hi", 1, false, true}));
   EXPECT_FALSE(cell->timeLabel()->isHidden());
@@ -259,6 +279,10 @@ TEST_F(ChatCellTest, TimeTextsByAge) {
       {"five days ago", now - 5 * 24 * h, "星期五 12:00"},
       {"this year", now - 30 * 24 * h, "11-16 12:00 "},
       {"last year", now - 400 * 24 * h, "2025-11-11 12:00 "},
+      // Clocks differ: a moment later today still reads as today; a later day never does.
+      {"later today", now + 3 * h, "15:00"},
+      {"tomorrow", now + 24 * h, "12-17 12:00 "},
+      {"a later year", now + 400 * 24 * h, "2028-1-20 12:00 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
