@@ -34,8 +34,6 @@ CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage*) =
     [](CXPLTemplatePage*) -> CUnicodeString* { return nullptr; };
 CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage*) =
     [](CXPLTemplatePage*) -> CXPLObject* { return nullptr; };
-void (*XPLBindPage)(CXPLDocument*, unsigned, CXPLObject*) = [](CXPLDocument*, unsigned,
-                                                               CXPLObject*) {};
 std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject*) =
     [](CXPLObject*) -> std::vector<CUnicodeString>* { return nullptr; };
 long (*XPLPageReferendedLocs)(CXPLDocument*, unsigned, CXPLObject*, const CUnicodeString&,

@@ -49,9 +49,6 @@ extern long (*XPLParseTemplatePage)(CXPLTemplatePage* page, CXPLDocument* doc,
 extern long (*XPLTemplatePageID)(const CXPLTemplatePage* page);
 extern CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage* page);
 extern CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage* page);
-/// Gives a page read into the cache what it knows of its document: the document, its number
-/// and its resources (nothing for a page already given them).
-extern void (*XPLBindPage)(CXPLDocument* doc, unsigned n, CXPLObject* page);
 /// The page's own resource part locations as its part gives them (null without any).
 extern std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject* page);
 /// Appends the package parts a page refers to (its resource parts with what their units
