@@ -93,46 +93,58 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   if (!MPReadResourceText(path, &text)) return nullptr;
   // Read in file order into scratch arrays (as CTextHyphenationPattern reads one), sorted,
   // then laid out again in sorted order so that a search reads neighbouring memory.
-  std::vector<uint32_t> letters;
-  std::vector<uint8_t> values;
+  // A line of n characters gives at most n letters and n + 1 values: both arrays are sized
+  // for the whole text up front, written by index, and cut to what was read.
+  std::vector<uint32_t> letters(text.size());
+  std::vector<uint8_t> values(text.size() + 1);
+  size_t letterCount = 0, valueCount = 0;
   struct Read {
     uint32_t letters = 0, values = 0, length = 0;
   };
   std::vector<Read> read;
-  letters.reserve(text.size());
-  values.reserve(text.size());
   MPForEachResourceLine(text, [&](const wchar_t* line, size_t length) {
     if (line[0] == L';') return;
     Read p;
-    p.letters = static_cast<uint32_t>(letters.size());
-    p.values = static_cast<uint32_t>(values.size());
-    values.push_back(0);
+    p.letters = static_cast<uint32_t>(letterCount);
+    p.values = static_cast<uint32_t>(valueCount);
+    values[valueCount++] = 0;
     for (size_t i = 0; i < length; ++i) {
       const wchar_t c = line[i];
       if (c >= L'0' && c <= L'9') {
-        values.back() = static_cast<uint8_t>(c - L'0');
+        values[valueCount - 1] = static_cast<uint8_t>(c - L'0');
       } else {
-        letters.push_back(static_cast<uint32_t>(c));
-        values.push_back(0);
+        letters[letterCount++] = static_cast<uint32_t>(c);
+        values[valueCount++] = 0;
         ++p.length;
       }
     }
     read.push_back(p);
   });
+  letters.resize(letterCount);
+  values.resize(valueCount);
   if (read.empty()) return nullptr;
   // Patterns of equal letters keep their file order (the first one found applies). Most
   // comparisons are decided by the first six letters packed ten bits each (letter + 1, 0 past
-  // the end, so a shorter pattern sorts first), when every letter fits.
+  // the end, so a shorter pattern sorts first). A letter too large for ten bits (the English
+  // patterns hold the ligatures U+FB00-FB04) packs as 1023 and ends the head: two heads
+  // equal that far go to the letters themselves.
   struct Sorted {
     uint64_t head;
     Read p;
   };
-  const bool packs = std::all_of(letters.begin(), letters.end(), [](uint32_t c) { return c < 1023; });
   std::vector<Sorted> order(read.size());
   for (size_t i = 0; i < read.size(); ++i) {
     uint64_t head = 0;
-    for (uint32_t k = 0; k < 6; ++k)
-      head = head << 10 | (packs && k < read[i].length ? letters[read[i].letters + k] + 1 : 0);
+    bool packing = true;
+    for (uint32_t k = 0; k < 6; ++k) {
+      uint64_t packed = 0;
+      if (packing && k < read[i].length) {
+        const uint32_t c = letters[read[i].letters + k];
+        packed = c < 1022 ? c + 1 : 1023;
+        packing = c < 1022;
+      }
+      head = head << 10 | packed;
+    }
     order[i] = {head, read[i]};
   }
   std::stable_sort(order.begin(), order.end(), [&letters](const Sorted& a, const Sorted& b) {

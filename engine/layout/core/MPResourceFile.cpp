@@ -16,15 +16,21 @@ std::wstring MPResourcePath(const wchar_t* relative) {
 
 std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
   static const unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
-  std::wstring out;
-  out.reserve(size);
+  // Every character takes at least one byte, a malformed byte exactly one: the text is never
+  // longer than the bytes, and is written in place then cut to its length.
+  std::wstring out(size, L'\0');
+  wchar_t* w = &out[0];
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   size_t i = 0;
   while (i < size) {
     unsigned c = p[i];
-    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    unsigned cp = extra == 0 ? c : extra < 4 ? (c & (0x7F >> (extra + 1))) : 0;
+    if (c < 0x80) {
+      *w++ = static_cast<wchar_t>(c);
+      ++i;
+      continue;
+    }
+    size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    unsigned cp = extra < 4 ? (c & (0x7F >> (extra + 1))) : 0;
     bool ok = extra < 4 && size - i > extra;
     for (size_t k = 1; ok && k <= extra; ++k) {
       ok = (p[i + k] & 0xC0) == 0x80;
@@ -32,13 +38,14 @@ std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
     }
     ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     if (!ok) {
-      out.push_back(0xFFFD);
+      *w++ = 0xFFFD;
       ++i;
       continue;
     }
-    out.push_back(static_cast<wchar_t>(cp));
+    *w++ = static_cast<wchar_t>(cp);
     i += extra + 1;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 
