@@ -172,7 +172,10 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
     if (table.size() < slots) table.assign(slots, 0);
     const int shift = 64 - __builtin_ctzll(slots);
     uint64_t* t = table.data();
-    used.clear();
+    // At most one new slot a trigram: the list of used slots is written by index.
+    if (used.size() < n) used.resize(n);
+    uint32_t* usedAt = used.data();
+    size_t usedCount = 0;
     uint64_t window = (static_cast<uint64_t>(text[0]) << 16) | static_cast<uint64_t>(text[1]);
     for (size_t i = 0; i < n; ++i) {
       window = (window << 16 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 48) - 1);
@@ -181,7 +184,7 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         const uint64_t v = t[slot];
         if (v == 0) {
           t[slot] = window << 16 | 1;
-          used.push_back(static_cast<uint32_t>(slot));
+          usedAt[usedCount++] = static_cast<uint32_t>(slot);
           break;
         }
         if (v >> 16 == window) {
@@ -191,8 +194,9 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         slot = (slot + 1) & (slots - 1);
       }
     }
-    seen.reserve(used.size());
-    for (uint32_t slot : used) {
+    seen.reserve(usedCount);
+    for (size_t u = 0; u < usedCount; ++u) {
+      const size_t slot = usedAt[u];
       seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
       t[slot] = 0;
     }
@@ -219,7 +223,9 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
     const int shift = 64 - __builtin_ctzll(slots);
     const uint32_t now = stamp;
     Slot* t = table.data();
-    used.clear();
+    if (used.size() < n) used.resize(n);
+    uint32_t* usedAt = used.data();
+    size_t usedCount = 0;
     uint64_t window = (static_cast<uint64_t>(text[0]) << 21) | static_cast<uint64_t>(text[1]);
     for (size_t i = 0; i < n; ++i) {
       window = (window << 21 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 63) - 1);
@@ -228,7 +234,7 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         Slot& s = t[slot];
         if (s.stamp != now) {
           s = Slot{window, 1, now};
-          used.push_back(static_cast<uint32_t>(slot));
+          usedAt[usedCount++] = static_cast<uint32_t>(slot);
           break;
         }
         if (s.key == window) {
@@ -238,8 +244,8 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
         slot = (slot + 1) & (slots - 1);
       }
     }
-    seen.reserve(used.size());
-    for (uint32_t slot : used) seen.emplace_back(t[slot].key, t[slot].count);
+    seen.reserve(usedCount);
+    for (size_t u = 0; u < usedCount; ++u) seen.emplace_back(t[usedAt[u]].key, t[usedAt[u]].count);
   }
   if (bits > 0) {
     const uint64_t mask = (1ull << bits) - 1;
