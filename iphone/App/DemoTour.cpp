@@ -131,6 +131,10 @@ void DemoTour::Run() {
   Practice();
   ExamHandIn();
   SurveyAnswer();
+  QuestionsAndAnswers();
+  MarksAndLinks();
+  Photo();
+  PushNotice();
   if (before) tabs_.setSelectedViewController(before);
   UITestDriver::advance(0.5);
 }

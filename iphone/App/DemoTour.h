@@ -53,6 +53,10 @@ class DemoTour {
   void Titles();
   void SignIn();
   void SurveyAnswer();
+  void QuestionsAndAnswers();
+  void MarksAndLinks();
+  void Photo();
+  void PushNotice();
 
   /// The home tab's shortcut in that column and row, once the tab has its data; null when none.
   qx::ui::View* HomeShortcut(int column, int row);

@@ -1,11 +1,14 @@
 // DemoTour's tasks: what a person does on the screens the lists lead to, not only looks at:
 // an exam taken and handed in (its result, ranking and answers afterwards), a practice set
 // started, comments read and written, a training class's tabs, the library searched, the
-// title pages, sign-ins by button and by QR code, and a survey answered. Each checks what the
-// platform answered shows: the score, the counts, a committed exam closed to editing.
+// title pages, sign-ins by button and by QR code, a survey answered, a question of the
+// knowledge base answered and one asked, a mark's courses, a page's link to a courseware item,
+// a photo chosen for the personal centre, and a push notice's new course opened. Each checks what the platform answered shows: the
+// score, the counts, a committed exam closed to editing, the answer and the question listed.
 #include <SDL.h>
 
 #include <cstdlib>
+#include <typeinfo>
 
 #include "iphone/App/DemoTour.h"
 #include "iphone/App/DemoTourSupport.h"
@@ -23,7 +26,10 @@
 #include "iphone/Classes/QXGetRecommendControl.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
+#include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "iphone/Classes/QXMarkViewController.h"
+#include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXMyExamControl.h"
 #include "iphone/Classes/QXMyTrainInfoViewController.h"
 #include "iphone/Classes/QXPersonController.h"
@@ -40,10 +46,14 @@
 #include "iphone/Classes/ZBSlideSwitchView.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeSearch/ZezizeSearchViewController.h"
+#include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
 #include "platform/foundation/bundle.h"
+#include "platform/push/pushclient.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/textfield.h"
+#include "platform/ui/controllers/webpage.h"
 #include "platform/ui/controllers/webview.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/window.h"
@@ -82,6 +92,26 @@ TableView* WaitForRows(View* root, int rows = 1) {
 }
 
 View* CellAt(TableView* table, int row) { return ShownCell(table, row); }
+
+// A point of a page's block where the link written `text` is drawn, scrolled into sight; the
+// block is null when the page has no such link.
+WebTextBlockView* LinkOf(WebView* page, const std::string& text, Point* at) {
+  WebTextBlockView* found = nullptr;
+  Collect(page, [&](View* v) {
+    auto* block = dynamic_cast<WebTextBlockView*>(v);
+    if (found || !block) return;
+    std::string href;
+    for (const WebRun& r : block->block().runs)
+      if (!r.href.empty() && r.text == text) href = r.href;
+    if (href.empty()) return;
+    page->scrollView()->scrollRectToVisible(block->frame(), false);
+    const Rect b = block->bounds();
+    for (double y = 1; y < b.height() && !found; y += 2)
+      for (double x = 1; x < b.width() && !found; x += 2)
+        if (block->linkAt(Point(x, y)) == href) found = block, *at = Point(x + 2, y + 1);
+  });
+  return found;
+}
 
 // The screen's back button, as a person leaves it (the bar's own or the screen's custom one).
 void TapBack(NavigationController* nav) {
@@ -620,6 +650,220 @@ void DemoTour::SignIn() {
     nav->popToRootViewController(false);
     UITestDriver::advance(0.5);
   }
+}
+
+// The home tab's 问答: a colleague's question opened and answered, a question asked, and
+// both of them then under 我的问答, each page reached by its links and forms as a person
+// taps them.
+void DemoTour::QuestionsAndAnswers() {
+  NavigationController* nav = tabs_.recommendController.get();
+  tabs_.setSelectedViewController(nav);
+  View* shortcut = HomeShortcut(2, 0);
+  if (!shortcut) return Fail("qa: no shortcut");
+  UITestDriver::tap(shortcut);
+  auto* qa = WaitForTop<QXKmsQaViewController>(nav);
+  WebView* page = qa ? qa->webView() : nullptr;
+  if (!page) return Fail("qa: the shortcut opens no page");
+  auto shows = [&](const std::string& text) {
+    UITestDriver::waitUntil([&] { return !page->isLoading() && page->pageText().find(text) != std::string::npos; },
+                            kLoadSeconds);
+    UITestDriver::advance(0.3);
+    return page->pageText().find(text) != std::string::npos;
+  };
+  auto follow = [&](const std::string& link, const std::string& then, const std::string& name) {
+    Point at;
+    WebTextBlockView* block = shows(link) ? LinkOf(page, link, &at) : nullptr;
+    if (!block) {
+      Fail("qa: no link \"" + link + "\" on the page " + page->url());
+      return false;
+    }
+    UITestDriver::tapAt(block, at);
+    if (!shows(then)) {
+      host_.Shot(name);
+      Fail("qa: \"" + link + "\" does not open a page saying \"" + then + "\"");
+      return false;
+    }
+    host_.Shot(name);
+    return true;
+  };
+  auto write = [&](View* field, const std::string& text) {
+    if (!field) return false;
+    page->scrollView()->scrollRectToVisible(field->frame(), false);
+    UITestDriver::tap(field);
+    return UITestDriver::type(text);
+  };
+  auto press = [&](const std::string& title, const std::string& then) {
+    Button* b = ButtonTitled(page, title);
+    if (!b) return false;
+    page->scrollView()->scrollRectToVisible(b->frame(), false);
+    UITestDriver::tap(b);
+    return shows(then);
+  };
+
+  const std::string question = "新员工入职培训需要带什么材料？", answer = "带上笔记本和一支笔。";
+  auto leave = [&] {
+    nav->popToRootViewController(false);
+    UITestDriver::advance(0.5);
+  };
+  if (!follow(question, "个回答", "qa-question")) return leave();
+  if (!write(FindVisible<TextView>(page), answer) || !press("回答", "回答成功") || !shows(answer)) {
+    host_.Shot("qa-answered");
+    Fail("qa: the answer written is not listed under the question");
+    return leave();
+  }
+  host_.Shot("qa-answered");
+
+  const std::string asked = "培训的课件可以打印吗？";
+  if (!follow("全部问题", "我要提问", "qa-all") || !follow("我要提问", "提交问题", "qa-ask")) return leave();
+  if (!write(FindVisible<TextField>(page), asked) || !write(FindVisible<TextView>(page), "想打印出来在路上看。") ||
+      !press("提交问题", "提问成功") || !shows(asked)) {
+    host_.Shot("qa-asked");
+    Fail("qa: the question asked does not show");
+    return leave();
+  }
+  host_.Shot("qa-asked");
+  if (follow("我的问答", "我的提问", "qa-mine")) {
+    const std::string text = page->pageText();
+    host_.Note("tour: qa-mine " + std::to_string(text.size()) + " bytes of text");
+    if (text.find(asked) == std::string::npos) Fail("qa: 我的问答 does not list the question asked");
+    if (text.find(answer) == std::string::npos) Fail("qa: 我的问答 does not list the answer written");
+  }
+  leave();
+}
+
+// A course card's mark opens the courses of that mark; a news page's link to a courseware
+// item opens the item.
+void DemoTour::MarksAndLinks() {
+  NavigationController* learn = tabs_.learnNavigationController.get();
+  auto* browse = RootOf<QXSliderBrowseController>(learn);
+  ZBSlideSwitchView* strip = browse ? browse->slideSwitchView() : nullptr;
+  if (!strip) return Fail("mark: no learning tab");
+  tabs_.setSelectedViewController(learn);
+  if (Button* t = strip->titleButton(0)) Tap(t, "the column's title");
+  UITestDriver::advance(kSlideSeconds);
+  View* column = strip->viewArray()[0]->view();
+  TableView* table = WaitForRows(column);
+  auto* card = dynamic_cast<QXClassTableViewCell*>(CellAt(table, RowHolding(table ? column : nullptr, "领导力基础")));
+  if (!card || !card->btnproject || !UITestDriver::isVisible(card->btnproject.get())) {
+    Fail("mark: the card of 领导力基础 shows no mark");
+  } else {
+    ViewController* root = learn->topViewController();
+    Tap(card->btnproject.get(), "the mark");
+    if (WaitForTop<QXMarkViewController>(learn)) CheckList(learn, "learning-mark", -1);
+    else Fail("mark: the mark opens nothing");
+    learn->popToViewController(root, false);
+    UITestDriver::advance(0.5);
+  }
+
+  NavigationController* news = tabs_.newsNavigationController.get();
+  tabs_.setSelectedViewController(news);
+  UITestDriver::advance(0.5);
+  ViewController* list = news->topViewController();
+  const std::string item = "新版学习平台上线", link = "第二讲 沟通的三个要点";
+  TableView* rows = WaitForRows(list->view());
+  const int row = RowHolding(rows ? list->view() : nullptr, item);
+  if (row < 0) return Fail("link: \"" + item + "\" is not listed");
+  Tap(CellAt(rows, row), "a row");
+  auto* page = WaitForTop<QXNewsInfoControl>(news);
+  WebView* web = page ? page->webView.get() : nullptr;
+  if (!web) return Fail("link: \"" + item + "\" opens no page");
+  UITestDriver::waitUntil([&] { return !web->isLoading() && web->pageText().find(link) != std::string::npos; },
+                          kLoadSeconds);
+  Point at;
+  if (WebTextBlockView* block = LinkOf(web, link, &at)) {
+    UITestDriver::tapAt(block, at);
+    if (WaitForNewTop(news, page)) CheckPage(news, "news-link-courseware");
+    else Fail("link: \"" + link + "\" opens nothing");
+  } else {
+    Fail("link: the page of \"" + item + "\" has no link \"" + link + "\"");
+  }
+  news->popToRootViewController(false);
+  UITestDriver::advance(0.5);
+}
+
+// The personal centre's photo: the first picture of the album (the run puts one there)
+// chosen, uploaded, and then the profile's.
+void DemoTour::Photo() {
+  NavigationController* nav = tabs_.mycenterController.get();
+  auto* centre = RootOf<QXPersonController>(nav);
+  if (!centre || !centre->headimageview) return Fail("photo: no personal centre");
+  tabs_.setSelectedViewController(nav);
+  centre->scrollView->setContentOffset(Point(0, 0), false);
+  UITestDriver::advance(0.5);
+  const std::string before = QXMyInfo::GetInstance()->GetHeadimage();
+  Tap(centre->headimageview.get(), "the photo");
+  View* album = nullptr;
+  UITestDriver::waitUntil([&] { return (album = UITestDriver::findText(qx::LocalizedString("album"))) != nullptr; },
+                          kLoadSeconds);
+  if (!album) return Fail("photo: the photo offers no album");
+  UITestDriver::tap(album);
+  ImagePickerController* picker = nullptr;
+  // Presented by the controller the window shows, over every tab.
+  Window* window = centre->view()->window();
+  UITestDriver::waitUntil([&] {
+    ViewController* root = window ? window->rootViewController() : nullptr;
+    return (picker = dynamic_cast<ImagePickerController*>(root ? root->presentedViewController() : nullptr)) != nullptr;
+  }, kLoadSeconds);
+  UITestDriver::advance(kSlideSeconds);
+  Button* first = nullptr;
+  if (picker)
+    Collect(picker->view(), [&](View* v) {
+      auto* b = dynamic_cast<Button*>(v);
+      if (!first && b && b->currentImage()) first = b;
+    });
+  host_.Shot("photo-album");
+  if (!first) {
+    if (picker) picker->cancel();
+    return Fail("photo: the album shows no picture (QX_ALBUM_DIR names a folder of pictures)");
+  }
+  host_.ExpectNotice(qx::LocalizedString("upload_success"));
+  Tap(first, "the first picture");
+  UITestDriver::waitUntil([&] {
+    const std::string now = QXMyInfo::GetInstance()->GetHeadimage();
+    return !now.empty() && now != before;
+  }, kLoadSeconds);
+  UITestDriver::advance(1.5);  // the new photo downloads
+  host_.Shot("photo-chosen");
+  const std::string after = QXMyInfo::GetInstance()->GetHeadimage();
+  host_.Note("tour: photo \"" + before + "\" before, \"" + after + "\" after");
+  if (after.empty() || after == before) Fail("photo: the profile does not name the photo chosen");
+}
+
+// A push notice of a new course, while the app is in front: its alert's 查看详情 opens the
+// new-content screen, which asks the platform for the announced item and opens its course.
+void DemoTour::PushNotice() {
+  Window* window = tabs_.view()->window();
+  auto* root = window ? dynamic_cast<NavigationController*>(window->rootViewController()) : nullptr;
+  if (!root) return Fail("notice: no navigation at the window's root");
+  ViewController* before = root->topViewController();
+  const std::string course = "目标管理", text = "新课程：" + course;
+  qx::push::PushClient::Shared().Deliver({{"aps.alert", text}, {"cmdtype", "course"}, {"cmdkeys", "dc-4"}});
+  UITestDriver::advance(0.3);
+  if (TopAlert()) {
+    ModalChoiceView* alert = TopAlert();
+    host_.Shot("notice-alert");
+    host_.Note("tour: notice alert \"" + TextsOf(alert) + "\"");
+    Button* detail = ButtonTitled(alert, qx::LocalizedString("viewdetail"));
+    if (!detail) {
+      alert->clickButtonAtIndex(0);
+      UITestDriver::advance(0.5);
+      return Fail("notice: the alert offers no " + qx::LocalizedString("viewdetail"));
+    }
+    UITestDriver::tap(detail);
+  }
+  QXCourseDetailControl* detail = nullptr;
+  UITestDriver::waitUntil([&] {
+    return (detail = dynamic_cast<QXCourseDetailControl*>(root->topViewController())) != nullptr &&
+           TextsOf(detail->view()).find(course) != std::string::npos;
+  }, kLoadSeconds);
+  UITestDriver::advance(0.5);
+  host_.Shot("notice-course");
+  const ViewController* top = root->topViewController();
+  host_.Note(std::string("tour: notice opens ") + (top ? typeid(*top).name() : "nothing"));
+  if (!detail) Fail("notice: the notice of \"" + course + "\" opens no course");
+  else if (TextsOf(detail->view()).find(course) == std::string::npos) Fail("notice: the course opened is not \"" + course + "\"");
+  root->popToViewController(before, false);
+  UITestDriver::advance(0.5);
 }
 
 // The home tab's survey shortcut: the first survey answered (a choice for each choice

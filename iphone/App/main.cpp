@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "iphone/App/DemoTour.h"
+#include "iphone/App/DemoTourSupport.h"
 #include "iphone/App/QXLoadingControl.h"
 #include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/CheckBoxButton.h"
@@ -52,6 +53,9 @@
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
+#include "iphone/Interaction/QXChatEntities.h"
+#include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/Catalog/ReadingCatalogViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
@@ -389,8 +393,70 @@ class Run : public DemoTour::Host {
       return;
     }
     Shot("chat");
+    if (o_.pass == "first") SendDemoPicture(static_cast<QXChatViewController*>(nav->topViewController()));
     nav->popToRootViewController(false);
     UITestDriver::advance(1.5);  // the chat's "stop send" has gone out
+  }
+
+  // A picture sent in the chat as a person sends one: the tools panel, its album, the album's
+  // first picture (the run puts one there), the preview's 发送. The message then shows as sent,
+  // with the links the platform gave the picture.
+  void SendDemoPicture(QXChatViewController* chat) {
+    auto fail = [this](const std::string& why) { Note("tour FAILED: chat picture: " + why); };
+    TableView* list = chat->chatTableViewList.get();
+    const int before = list ? list->numberOfRowsInSection(0) : 0;
+    UITestDriver::tap(chat->addToolsButton.get());
+    UITestDriver::advance(0.5);
+    View* albumTool = chat->toolsView && !chat->toolsView->subviews().empty() ? chat->toolsView->subviews()[0].get() : nullptr;
+    if (!albumTool || !UITestDriver::isVisible(albumTool)) return fail("the tools panel shows no album");
+    UITestDriver::tap(albumTool);
+    ImagePickerController* picker = nullptr;
+    Window* window = chat->view()->window();
+    UITestDriver::waitUntil([&] {
+      ViewController* root = window ? window->rootViewController() : nullptr;
+      auto* shown = dynamic_cast<NavigationController*>(root ? root->presentedViewController() : nullptr);
+      picker = shown ? dynamic_cast<ImagePickerController*>(shown->viewControllers().empty() ? nullptr : shown->viewControllers()[0].get()) : nullptr;
+      return picker != nullptr;
+    }, 5);
+    UITestDriver::advance(0.6);
+    Button* first = nullptr;
+    if (picker)
+      demotour::Collect(picker->view(), [&](View* v) {
+        auto* b = dynamic_cast<Button*>(v);
+        if (!first && b && b->currentImage()) first = b;
+      });
+    if (!first) {
+      if (picker) picker->cancel();
+      UITestDriver::advance(0.6);
+      return fail("the album shows no picture");
+    }
+    UITestDriver::tap(first);
+    NavigationController* pickerNav = picker->navigationController();
+    QXImagePreviewViewController* preview = nullptr;
+    UITestDriver::waitUntil([&] {
+      return (preview = pickerNav ? dynamic_cast<QXImagePreviewViewController*>(pickerNav->topViewController()) : nullptr) != nullptr;
+    }, 5);
+    UITestDriver::advance(0.6);
+    if (!preview || !preview->sendButton) return fail("the picture chosen shows no preview");
+    Shot("chat-picture-preview");
+    UITestDriver::tap(preview->sendButton.get());
+    QXMsgBlock& block = *QXMsgBlock::sharedInstance();
+    auto last = [&]() -> const qx::store::Object* {
+      const int rows = list ? list->numberOfRowsInSection(0) : 0;
+      return rows > before ? chat->messageAtRow(rows - 1) : nullptr;
+    };
+    UITestDriver::waitUntil([&] {
+      const qx::store::Object* m = last();
+      return m && block.sent(m).value_or(0) != 0;
+    }, 15);
+    UITestDriver::advance(1.5);  // the bubble fetches its picture
+    Shot("chat-picture-sent");
+    const qx::store::Object* m = last();
+    auto part = m ? block.imagemessage(m) : nullptr;
+    if (!m || !part) return fail("no picture message is listed");
+    Note("chat picture: sent " + std::to_string(block.sent(m).value_or(0)) + ", url " + part->url());
+    if (block.sent(m).value_or(0) != 1) fail("the picture message is not sent");
+    else if (part->url().rfind("http", 0) != 0 || part->thumb_url().empty()) fail("the message carries no links of the picture");
   }
 
   // The library tab: its textbook list once signed on, a book from the recommended list
@@ -857,10 +923,6 @@ int RunWindow(const Options& o) {
     if (!Application::OpenInDesktopBrowser(url, cannot)) cannot();
   });
   app.setURLUnopened([](const std::string& url) { tool::ShowAlert("无法打开：" + url); });
-  // The phone's photo album: a folder of the user's pictures.
-  const char* album = std::getenv("QX_ALBUM_DIR");
-  const char* home = std::getenv("HOME");
-  ImagePickerController::setAlbumFolder(album && *album ? album : home ? std::string(home) + "/Pictures" : "");
   app.launch();
   screen->Run();
   bool saved = QXSettings::GetInstance()->Save();
@@ -916,5 +978,9 @@ int main(int argc, char** argv) {
   }
   if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())
     o.center = centre;
+  // The phone's photo album: a folder of the user's pictures, in the window and for the tour.
+  const char* album = std::getenv("QX_ALBUM_DIR");
+  const char* home = std::getenv("HOME");
+  ImagePickerController::setAlbumFolder(album && *album ? album : home ? std::string(home) + "/Pictures" : "");
   return o.window ? RunWindow(o) : Run(o).Main();
 }

@@ -8,6 +8,7 @@
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmd5.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/keychain/keychain.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -17,23 +18,6 @@
 using namespace qx::ui;
 
 namespace {
-
-std::string PercentEncoded(const std::string& s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -46,7 +30,7 @@ std::string QXKmsQaViewController::SignedAddress(const std::string& base, const 
   while (!root.empty() && root.back() == '/') root.pop_back();
   const std::string signed_ = user + suffix;
   return root + "/kms/ask/webapp/" + page + "?enc=" + MD5Hex(signed_.data(), signed_.size(), true) +
-         "&uid=" + PercentEncoded(user);
+         "&uid=" + qx::UrlQueryEscaped(user);
 }
 
 QXKmsQaViewController::~QXKmsQaViewController() {

@@ -24,4 +24,8 @@ std::string SqliteUriPath(std::string_view path);
 /// escaped, every other byte kept.
 std::string XmlEscaped(std::string_view text);
 
+/// Text as one value of a URL's query: bytes other than letters, digits and "-_.~" are
+/// percent-escaped (upper-case hex), so "&", "=" and "#" never end the value.
+std::string UrlQueryEscaped(std::string_view text);
+
 }  // namespace qx

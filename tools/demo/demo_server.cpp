@@ -8,7 +8,9 @@
 // The first line on stdout is "<port> <base URL>", as testserver prints it.
 //
 // usage: demo_server --fixtures DIR --files DIR [--port N] [--answer-log FILE]
-//                    [--xmpp HOST:PORT --xmpp-ca FILE]
+//                    [--xmpp HOST:PORT --xmpp-ca FILE] [--account FILE]
+//   --account keeps the demo account's password in FILE, so that one changed in the app
+//   still logs in after the server's next start.
 //   QX_KMS_SUFFIX names the knowledge base's sign-on suffix (the client's keychain holds it).
 #include <csignal>
 #include <condition_variable>
@@ -47,7 +49,7 @@ constexpr double kRoomSeconds = 15;
 int Usage() {
   std::fprintf(stderr,
                "usage: demo_server --fixtures DIR --files DIR [--port N] [--answer-log FILE]\n"
-               "                   [--xmpp HOST:PORT --xmpp-ca FILE]\n");
+               "                   [--xmpp HOST:PORT --xmpp-ca FILE] [--account FILE]\n");
   return 2;
 }
 
@@ -84,7 +86,7 @@ class RoomMaker {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fixtures, files, answerLog, xmpp, xmppCa;
+  std::string fixtures, files, answerLog, xmpp, xmppCa, account;
   int port = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     else if (a == "--answer-log") answerLog = v;
     else if (a == "--xmpp") xmpp = v;
     else if (a == "--xmpp-ca") xmppCa = v;
+    else if (a == "--account") account = v;
     else if (a == "--port") port = std::atoi(v.c_str());
     else return Usage();
   }
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
 
   qx::demo::DemoKnowledgeBase knowledgeBase(suffix);
   qx::demo::DemoPlatform platform(fixtures);
+  if (!account.empty()) platform.SetAccountFile(account);
   std::string error;
   if (!platform.Load(&error)) {
     std::fprintf(stderr, "demo_server: %s\n", error.c_str());

@@ -123,6 +123,8 @@ void DemoComments::Seed(const std::string& key, int count) {
     }
     thread.push_back(std::move(c));
   }
+  // The platform lists an item's comments newest first, as a new one joins them.
+  std::stable_sort(thread.begin(), thread.end(), [](const Comment& a, const Comment& b) { return a.datetime > b.datetime; });
 }
 
 std::string DemoComments::ItemKey(const test::RecordedRequest& request) {

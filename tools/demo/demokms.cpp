@@ -8,43 +8,11 @@
 #include <utility>
 
 #include "libs/tools/qxmd5.h"
+#include "platform/foundation/text.h"
 
 namespace qx::demo {
 
 namespace {
-
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// A query value as a link carries it.
-std::string Encode(const std::string& s) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 size_t CodePoints(const std::string& s) {
   size_t n = 0;
@@ -70,7 +38,7 @@ std::string Today() {
 std::string NameOf(const std::string& uid) { return uid == "demo" ? "演示 用户" : uid; }
 
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) + "</title></head>\n<body>\n" +
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + XmlEscaped(title) + "</title></head>\n<body>\n" +
          body + "</body></html>\n";
 }
 
@@ -102,11 +70,11 @@ DemoKnowledgeBase::DemoKnowledgeBase(std::string suffix) : suffix_(std::move(suf
        {"人力资源部", "hr", "2026-12-15", "工牌会在签到时发放，请提前十分钟到场。"}});
 }
 
-std::string DemoKnowledgeBase::Sign::query() const { return "enc=" + Encode(enc) + "&amp;uid=" + Encode(uid); }
+std::string DemoKnowledgeBase::Sign::query() const { return "enc=" + UrlQueryEscaped(enc) + "&amp;uid=" + UrlQueryEscaped(uid); }
 
 std::string DemoKnowledgeBase::Sign::hidden() const {
-  return "  <input type=\"hidden\" name=\"enc\" value=\"" + Escape(enc) +
-         "\">\n  <input type=\"hidden\" name=\"uid\" value=\"" + Escape(uid) + "\">\n";
+  return "  <input type=\"hidden\" name=\"enc\" value=\"" + XmlEscaped(enc) +
+         "\">\n  <input type=\"hidden\" name=\"uid\" value=\"" + XmlEscaped(uid) + "\">\n";
 }
 
 const DemoKnowledgeBase::Question* DemoKnowledgeBase::find(int id) const {
@@ -194,10 +162,10 @@ std::string DemoKnowledgeBase::indexPage(const Sign& sign) const {
                      "\">我的问答</a></p>\n";
   for (const Question& q : questions_) {
     body += "<div class=\"q\">\n  <h3><a href=\"q.jsp?id=" + std::to_string(q.id) + "&amp;" + sign.query() + "\">" +
-            Escape(q.title) + "</a></h3>\n  <p class=\"meta\">" + Escape(q.author) + " · " + q.date + " · " +
+            XmlEscaped(q.title) + "</a></h3>\n  <p class=\"meta\">" + XmlEscaped(q.author) + " · " + q.date + " · " +
             std::to_string(q.answers.size()) + " 个回答</p>\n";
     if (!q.answers.empty())
-      body += "  <p class=\"a\"><b>" + Escape(q.answers.front().author) + "：</b>" + Escape(q.answers.front().text) +
+      body += "  <p class=\"a\"><b>" + XmlEscaped(q.answers.front().author) + "：</b>" + XmlEscaped(q.answers.front().text) +
               "</p>\n";
     body += "</div>\n";
   }
@@ -208,15 +176,15 @@ std::string DemoKnowledgeBase::myPage(const Sign& sign) const {
   const std::string& uid = sign.uid;
   std::string asked, answered;
   for (const Question& q : questions_) {
-    const std::string link = "<h3><a href=\"q.jsp?id=" + std::to_string(q.id) + "&amp;" + sign.query() + "\">" + Escape(q.title) +
+    const std::string link = "<h3><a href=\"q.jsp?id=" + std::to_string(q.id) + "&amp;" + sign.query() + "\">" + XmlEscaped(q.title) +
                              "</a></h3>\n";
     if (q.uid == uid)
       asked += "<div class=\"q\">\n  " + link + "  <p class=\"meta\">" + q.date + " · " +
                std::to_string(q.answers.size()) + " 个回答</p>\n</div>\n";
     for (const Answer& a : q.answers) {
       if (a.uid != uid) continue;
-      answered += "<div class=\"q\">\n  " + link + "  <p class=\"meta\">" + Escape(q.author) + " · " + q.date +
-                  "</p>\n  <p class=\"a\"><b>我：</b>" + Escape(a.text) + "</p>\n</div>\n";
+      answered += "<div class=\"q\">\n  " + link + "  <p class=\"meta\">" + XmlEscaped(q.author) + " · " + q.date +
+                  "</p>\n  <p class=\"a\"><b>我：</b>" + XmlEscaped(a.text) + "</p>\n</div>\n";
     }
   }
   std::string body = "<p><a href=\"index.jsp?" + sign.query() + "\">全部问题</a> · <a href=\"ask.jsp?" + sign.query() +
@@ -231,12 +199,12 @@ std::string DemoKnowledgeBase::questionPage(int id, const Sign& sign, const std:
   const Question* q = find(id);
   std::string body = "<p><a href=\"index.jsp?" + sign.query() + "\">全部问题</a> · <a href=\"my.jsp?" + sign.query() +
                      "\">我的问答</a></p>\n";
-  if (!note.empty()) body += "<p><b>" + Escape(note) + "</b></p>\n";
-  body += "<h2>" + Escape(q->title) + "</h2>\n<p class=\"meta\">" + Escape(q->author) + " · " + q->date + "</p>\n";
-  if (!q->text.empty()) body += "<p>" + Escape(q->text) + "</p>\n";
+  if (!note.empty()) body += "<p><b>" + XmlEscaped(note) + "</b></p>\n";
+  body += "<h2>" + XmlEscaped(q->title) + "</h2>\n<p class=\"meta\">" + XmlEscaped(q->author) + " · " + q->date + "</p>\n";
+  if (!q->text.empty()) body += "<p>" + XmlEscaped(q->text) + "</p>\n";
   body += "<h3>" + std::to_string(q->answers.size()) + " 个回答</h3>\n";
   for (const Answer& a : q->answers)
-    body += "<p class=\"a\"><b>" + Escape(a.author) + "：</b>" + Escape(a.text) + "</p>\n";
+    body += "<p class=\"a\"><b>" + XmlEscaped(a.author) + "：</b>" + XmlEscaped(a.text) + "</p>\n";
   body += "<form action=\"answer.jsp\" method=\"get\">\n  <input type=\"hidden\" name=\"id\" value=\"" +
           std::to_string(q->id) + "\">\n" + sign.hidden() +
           "  <textarea name=\"content\" placeholder=\"写下你的回答\"></textarea>\n"
@@ -247,9 +215,9 @@ std::string DemoKnowledgeBase::questionPage(int id, const Sign& sign, const std:
 std::string DemoKnowledgeBase::askPage(const Sign& sign, const std::string& note, const std::string& title,
                                        const std::string& text) const {
   std::string body = "<p><a href=\"index.jsp?" + sign.query() + "\">全部问题</a></p>\n<h2>我要提问</h2>\n";
-  if (!note.empty()) body += "<p><b>" + Escape(note) + "</b></p>\n";
-  body += "<form action=\"ask.jsp\" method=\"get\">\n" + sign.hidden() + "  <p>问题标题</p>\n  <input type=\"text\" name=\"title\" value=\"" + Escape(title) +
-          "\" placeholder=\"一句话说清你的问题\">\n  <p>问题描述</p>\n  <textarea name=\"content\">" + Escape(text) +
+  if (!note.empty()) body += "<p><b>" + XmlEscaped(note) + "</b></p>\n";
+  body += "<form action=\"ask.jsp\" method=\"get\">\n" + sign.hidden() + "  <p>问题标题</p>\n  <input type=\"text\" name=\"title\" value=\"" + XmlEscaped(title) +
+          "\" placeholder=\"一句话说清你的问题\">\n  <p>问题描述</p>\n  <textarea name=\"content\">" + XmlEscaped(text) +
           "</textarea>\n  <button type=\"submit\">提交问题</button>\n</form>\n";
   return Page("我要提问", body);
 }

@@ -53,7 +53,8 @@ bool Coursewares(const std::string& dir) {
                                  "培训共两天，内容包括消防演练、用电安全与应急处置，结业考试合格后计入学分。")},
       {dir + "/news2.html", Page("新版学习平台上线",
                                  "新版学习平台已经上线：课程打开更快，视频可以下载离线观看，"
-                                 "考试和调研的入口放到了首页。使用中遇到问题，请在问答里留言。")},
+                                 "考试和调研的入口放到了首页。使用中遇到问题，请在问答里留言。"
+                                 "</p><p>先试试课件<a href=\"rvq://gotocourseware?id=dw-2\">第二讲 沟通的三个要点</a>。")},
       {dir + "/news3.html", Page("优秀学员名单公布",
                                  "本季度共有十二位同事获得优秀学员称号，他们平均完成了八门课程。"
                                  "名单已在公司公告栏公布，祝贺大家，也欢迎更多同事加入学习。")},
@@ -132,7 +133,9 @@ bool Picture(const std::string& path, double w, double h, const Color& colour) {
   return Render(*pic, path);
 }
 
-// What the learning side's lists name: news1-3.png, course1-9.png, train1-5.png, avatar1.png.
+// What the learning side's lists name: news1-3.png, course1-9.png, train1-5.png, avatar1.png,
+// and the mark of the courses on management, mark7.png, under whose picture the card writes
+// the mark's first character.
 bool LearningPictures(const std::string& dir) {
   const Color kColours[] = {Color::rgb255(41, 98, 160), Color::rgb255(200, 20, 46),
                             Color::rgb255(46, 140, 84),  Color::rgb255(142, 68, 173),
@@ -147,6 +150,10 @@ bool LearningPictures(const std::string& dir) {
   for (int i = 0; i < 5; ++i)
     if (!Picture(dir + "/train" + std::to_string(i + 1) + ".png", 148, 84, kColours[(i + 4) % 7]))
       return false;
+  auto mark = View::make<View>(Rect(0, 0, 29, 29));
+  mark->setBackgroundColor(Color::rgb255(200, 20, 46));
+  mark->setCornerRadius(14.5);
+  if (!Render(*mark, dir + "/mark7.png")) return false;
   // A colleague's photo: a round face in the demo user's colour with the family name.
   auto photo = View::make<View>(Rect(0, 0, 105, 105));
   photo->setBackgroundColor(Color::rgb255(41, 98, 160));

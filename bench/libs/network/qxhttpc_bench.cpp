@@ -5,19 +5,26 @@
 // Then the processor a body costs while it trickles in (1,460-byte pieces every 150, 200 and
 // 300 µs, as a course video over a real network; 2 MiB): the HTTP worker threads' own CPU time per
 // second of transfer next to a curl easy handle's thread fetching the same trickle; the run
-// fails when ours passes twice the anchor's.
+// fails when ours passes twice the anchor's. The same for a request body sent to a peer that
+// reads it slowly (a slow uplink): the worker's CPU while the body goes out, next to curl's.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/bigfile.h"
@@ -262,6 +269,177 @@ void BM_CurlTrickledBody(benchmark::State& state) {
   state.SetIterationTime(cpu / static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
+// A peer that takes a request's body slowly: one piece per interval through a receive buffer
+// held small, so the sender waits on the window as over a slow uplink; then a short answer
+// and the connection closed. One connection at a time.
+class SlowReader {
+ public:
+  bool Start() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return false;
+    int one = 1, small = 4096;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);  // accepted sockets inherit it
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return false;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+  }
+  void Stop() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+    fd_ = -1;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/upload"; }
+  void SetInterval(int us) { interval_.store(us); }
+  /// Body bytes the last request brought.
+  long long Received() const { return received_.load(); }
+
+ private:
+  void Loop() {
+    for (;;) {
+      const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      Serve(c);
+      close(c);
+    }
+  }
+  void Serve(int c) {
+    std::string head;
+    char buf[kTricklePiece];
+    size_t end;
+    while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      head.append(buf, static_cast<size_t>(n));
+    }
+    long long want = 0;
+    std::string lower = head.substr(0, end);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t at = lower.find("content-length:");
+    if (at != std::string::npos) want = std::atoll(lower.c_str() + at + 15);
+    long long got = static_cast<long long>(head.size() - end - 4);
+    const std::chrono::microseconds every(interval_.load());
+    auto next = std::chrono::steady_clock::now();
+    while (got < want) {
+      next += every;
+      std::this_thread::sleep_until(next);
+      const ssize_t n = recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got += n;
+    }
+    received_.store(got);
+    static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    if (send(c, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL) < 0) received_.store(-1);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<int> interval_{200};
+  std::atomic<long long> received_{0};
+};
+
+SlowReader* g_slow = nullptr;
+constexpr long long kUploadBytes = 4 << 20;  // past the socket's send buffer: the sender waits
+std::map<int, double> g_oursUpShare, g_curlUpShare;
+
+// One command whose request body goes to the slow reader: the answer once it is all taken.
+class Upload : public IMNotifyHttpC {
+ public:
+  Upload() : client(this, 1) {}
+  void Start(const std::string& url, const std::string& body) {
+    done = false;
+    ok = false;
+    QXHTTPReqHeader req;
+    req.CreateDefault();
+    req.SetUrl(QXString(url.c_str()));
+    req.SetType(QXHTTPReqHeader::HTTP_POST);
+    req.SetPostData(body.data(), static_cast<int>(body.size()));
+    client.Request(req);
+  }
+  void OnResponse(unsigned int code, const QXHTTPRspHeader* h) override {
+    if (code != 0 || !h || h->GetHttpReturn() != 200) {
+      done = true;
+      return;
+    }
+    client.Read(buf, 2);
+  }
+  void OnRead(unsigned int code, int len) override {
+    ok = code == 0 && len == 2 && buf[0] == 'o' && buf[1] == 'k';
+    done = true;
+  }
+  QXHttpC client;
+  char buf[2];
+  bool done = false;
+  bool ok = false;
+};
+
+// The worker's CPU share while a 4 MiB request body is taken a piece per interval.
+void BM_QXHttpCSlowUpload(benchmark::State& state) {
+  const int interval = static_cast<int>(state.range(0));
+  const std::string body(static_cast<size_t>(kUploadBytes), 'u');
+  g_slow->SetInterval(interval);
+  Upload u;
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const std::map<long, double> before = WorkerCpu();
+    const auto began = std::chrono::steady_clock::now();
+    u.Start(g_slow->Url(), body);
+    qx::RunLoop::Main().RunUntil([&] { return u.done; }, 60);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    cpu += CpuSince(before);
+    if (!u.ok || g_slow->Received() != kUploadBytes) {
+      g_failed = true;
+      state.SkipWithError("the body did not arrive whole");
+      break;
+    }
+  }
+  state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+  if (wall > 0) Keep(&g_oursUpShare, interval, cpu / wall);
+  state.SetIterationTime(cpu / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+}
+
+// The anchor: a curl easy handle posting the same body from the benchmark's own thread.
+void BM_CurlSlowUpload(benchmark::State& state) {
+  const int interval = static_cast<int>(state.range(0));
+  const std::string body(static_cast<size_t>(kUploadBytes), 'u');
+  g_slow->SetInterval(interval);
+  std::string answer;
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    CURL* e = qx::bench::CreateEasyFetch(g_slow->Url(), &answer);
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");  // as ours: no 100-continue wait
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+    answer.clear();
+    const double c0 = ThreadCpu();
+    const auto began = std::chrono::steady_clock::now();
+    const CURLcode rc = curl_easy_perform(e);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    cpu += ThreadCpu() - c0;
+    curl_easy_cleanup(e);
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK || answer != "ok" || g_slow->Received() != kUploadBytes) {
+      g_failed = true;
+      state.SkipWithError("the body did not arrive whole");
+      break;
+    }
+  }
+  state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+  if (wall > 0) Keep(&g_curlUpShare, interval, cpu / wall);
+  state.SetIterationTime(cpu / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+}
+
 void BM_CurlCommand100MB(benchmark::State& state) {
   qx::bench::RunCurlDownloads(state, g_server->FileUrl("big.bin"), g_dir + "/curl.out", g_bigMd5);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBigFile));
@@ -277,6 +455,8 @@ BENCHMARK(BM_QXDownloaderTrickledBody)->Arg(150)->Arg(200)->Arg(300)->Iterations
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlTrickledBody)->Arg(150)->Arg(200)->Arg(300)->Iterations(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QXHttpCSlowUpload)->Arg(150)->Arg(300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlSlowUpload)->Arg(150)->Arg(300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -294,6 +474,9 @@ int main(int argc, char** argv) {
   server.SetReply("5", kReply);
   if (!server.Start()) return 1;
   g_server = &server;
+  SlowReader slow;
+  if (!slow.Start()) return 1;
+  g_slow = &slow;
 
   const bool ok = qx::bench::RunWithRatios({
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
@@ -302,8 +485,11 @@ int main(int argc, char** argv) {
       {"BM_QXDownloaderTrickledBody/150/iterations:3/manual_time", "BM_CurlTrickledBody/150/iterations:3/manual_time"},
       {"BM_QXDownloaderTrickledBody/200/iterations:3/manual_time", "BM_CurlTrickledBody/200/iterations:3/manual_time"},
       {"BM_QXDownloaderTrickledBody/300/iterations:3/manual_time", "BM_CurlTrickledBody/300/iterations:3/manual_time"},
+      {"BM_QXHttpCSlowUpload/150/iterations:3/manual_time", "BM_CurlSlowUpload/150/iterations:3/manual_time"},
+      {"BM_QXHttpCSlowUpload/300/iterations:3/manual_time", "BM_CurlSlowUpload/300/iterations:3/manual_time"},
   }, 3);
   server.Stop();
+  slow.Stop();
   for (const auto& ours : g_oursShare) {
     auto curl = g_curlShare.find(ours.first);
     if (curl == g_curlShare.end()) continue;
@@ -311,6 +497,16 @@ int main(int argc, char** argv) {
                 100 * ours.second, 100 * curl->second);
     if (ours.second > 2 * curl->second) {
       std::printf("FAILED: the worker spins through a trickled body\n");
+      g_failed = true;
+    }
+  }
+  for (const auto& ours : g_oursUpShare) {
+    auto curl = g_curlUpShare.find(ours.first);
+    if (curl == g_curlUpShare.end()) continue;
+    std::printf("body taken every %d us: worker CPU %.1f%% of the upload, curl's thread %.1f%%\n", ours.first,
+                100 * ours.second, 100 * curl->second);
+    if (ours.second > 2 * curl->second) {
+      std::printf("FAILED: the worker spins through a slow upload\n");
       g_failed = true;
     }
   }

@@ -24,46 +24,6 @@ constexpr double kListIndent = 20;
 constexpr double kBoldShift = 0.6;  // points
 constexpr size_t kMaxOpen = 256;  // nesting kept for bold, links and lists; deeper tags count
 
-/// The common entities and numeric references; unknown ones stay as written.
-std::string Decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    const size_t near = s.substr(i, 11).find(';');
-    if (near == std::string_view::npos) {
-      out += s[i];
-      continue;
-    }
-    const size_t semi = i + near;
-    const std::string name(s.substr(i + 1, semi - i - 1));
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
-    else if (name == "nbsp") out += ' ';
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string digits = name.substr(hex ? 2 : 1);
-      bool ok = !digits.empty() && digits.size() <= 8;
-      for (char c : digits) ok = ok && (hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c)));
-      if (!ok) {
-        out.append(s.substr(i, semi - i + 1));
-      } else {
-        const unsigned long cp = std::stoul(digits, nullptr, hex ? 16 : 10);
-        AppendUtf8(&out, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(cp));
-      }
-    } else {
-      out.append(s.substr(i, semi - i + 1));
-    }
-    i = semi;
-  }
-  return out;
-}
-
 /// Valid UTF-8 of the same text: a stray byte becomes U+FFFD, as the layout reads it.
 std::string Valid(std::string_view s) {
   std::string out;
@@ -90,32 +50,6 @@ std::string Valid(std::string_view s) {
   return out;
 }
 
-std::string Attribute(std::string_view tag, const std::string& attr) {
-  const std::string low = AsciiLower(tag);
-  size_t p = 0;
-  while ((p = low.find(attr, p)) != std::string::npos) {
-    const bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
-    size_t q = p + attr.size();
-    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
-    if (!boundary || q >= low.size() || low[q] != '=') {
-      p += attr.size();
-      continue;
-    }
-    ++q;
-    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
-    if (q >= tag.size()) return "";
-    const char quote = tag[q];
-    if (quote == '"' || quote == '\'') {
-      const size_t e = tag.find(quote, q + 1);
-      return Decode(tag.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
-    }
-    size_t e = q;
-    while (e < tag.size() && !std::isspace(static_cast<unsigned char>(tag[e])) && tag[e] != '>') ++e;
-    return Decode(tag.substr(q, e - q));
-  }
-  return "";
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
@@ -134,7 +68,7 @@ class Reader {
       title_ += raw;
       return;
     }
-    const std::string t = Valid(Decode(raw));
+    const std::string t = Valid(WebDecodeEntities(raw));
     for (char c : t) {
       if (IsSpace(c)) {
         // The space takes the style in force where it stands: one between a link and the
@@ -247,7 +181,7 @@ class Reader {
       areaText_.clear();
     } else if (inTextArea_) {
       inTextArea_ = false;
-      std::string v = Valid(Decode(areaText_));
+      std::string v = Valid(WebDecodeEntities(areaText_));
       if (!v.empty() && v[0] == '\n') v.erase(0, 1);
       textArea_.value = v;
       control(std::move(textArea_));
@@ -260,7 +194,7 @@ class Reader {
     endBlock();
     std::string t;
     bool space = false;
-    for (char c : Valid(Decode(title_))) {
+    for (char c : Valid(WebDecodeEntities(title_))) {
       if (IsSpace(c)) {
         space = !t.empty();
         continue;
@@ -310,6 +244,71 @@ class Reader {
 
 }  // namespace
 
+std::string WebDecodeEntities(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    const size_t near = s.substr(i, 11).find(';');
+    if (near == std::string_view::npos) {
+      out += s[i];
+      continue;
+    }
+    const size_t semi = i + near;
+    const std::string name(s.substr(i + 1, semi - i - 1));
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else if (name == "nbsp") out += ' ';
+    else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string digits = name.substr(hex ? 2 : 1);
+      bool ok = !digits.empty() && digits.size() <= 8;
+      for (char c : digits) ok = ok && (hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c)));
+      if (!ok) {
+        out.append(s.substr(i, semi - i + 1));
+      } else {
+        const unsigned long cp = std::stoul(digits, nullptr, hex ? 16 : 10);
+        AppendUtf8(&out, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(cp));
+      }
+    } else {
+      out.append(s.substr(i, semi - i + 1));
+    }
+    i = semi;
+  }
+  return out;
+}
+
+std::string WebTagAttribute(std::string_view tag, const std::string& attr) {
+  const std::string low = AsciiLower(tag);
+  size_t p = 0;
+  while ((p = low.find(attr, p)) != std::string::npos) {
+    const bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
+    size_t q = p + attr.size();
+    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
+    if (!boundary || q >= low.size() || low[q] != '=') {
+      p += attr.size();
+      continue;
+    }
+    ++q;
+    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
+    if (q >= tag.size()) return "";
+    const char quote = tag[q];
+    if (quote == '"' || quote == '\'') {
+      const size_t e = tag.find(quote, q + 1);
+      return WebDecodeEntities(tag.substr(q + 1, e == std::string_view::npos ? std::string_view::npos : e - q - 1));
+    }
+    size_t e = q;
+    while (e < tag.size() && !std::isspace(static_cast<unsigned char>(tag[e])) && tag[e] != '>') ++e;
+    return WebDecodeEntities(tag.substr(q, e - q));
+  }
+  return "";
+}
+
 WebPage WebPage::Parse(const std::string& html) {
   Reader r;
   std::string lowered;  // made once, at the first script or style, for finding its end
@@ -353,7 +352,7 @@ WebPage WebPage::Parse(const std::string& html) {
     else if (name == "b" || name == "strong") r.bold(true);
     else if (name == "/b" || name == "/strong") r.bold(false);
     else if (name == "a") {
-      const std::string href = Attribute(tag, "href");
+      const std::string href = WebTagAttribute(tag, "href");
       r.link(&href);
     } else if (name == "/a") {
       r.link(nullptr);
@@ -374,15 +373,15 @@ WebPage WebPage::Parse(const std::string& html) {
     } else if (name == "hr" || name == "hr/") {
       r.rule();
     } else if (name == "form") {
-      r.form(true, Attribute(tag, "action"), Attribute(tag, "method"));
+      r.form(true, WebTagAttribute(tag, "action"), WebTagAttribute(tag, "method"));
     } else if (name == "/form") {
       r.form(false, "", "");
     } else if (name == "input") {
-      const std::string type = AsciiLower(Attribute(tag, "type"));
+      const std::string type = AsciiLower(WebTagAttribute(tag, "type"));
       WebControl c;
-      c.name = Attribute(tag, "name");
-      c.value = Attribute(tag, "value");
-      c.placeholder = Attribute(tag, "placeholder");
+      c.name = WebTagAttribute(tag, "name");
+      c.value = WebTagAttribute(tag, "value");
+      c.placeholder = WebTagAttribute(tag, "placeholder");
       if (type == "hidden") c.kind = WebControl::Kind::Hidden;
       else if (type == "submit" || type == "button") c.kind = WebControl::Kind::Submit;
       else if (type.empty() || type == "text" || type == "search") c.kind = WebControl::Kind::Text;
@@ -392,8 +391,8 @@ WebPage WebPage::Parse(const std::string& html) {
     } else if (name == "textarea") {
       WebControl c;
       c.kind = WebControl::Kind::TextArea;
-      c.name = Attribute(tag, "name");
-      c.placeholder = Attribute(tag, "placeholder");
+      c.name = WebTagAttribute(tag, "name");
+      c.placeholder = WebTagAttribute(tag, "placeholder");
       r.textArea(true, std::move(c));
     } else if (name == "/textarea") {
       r.textArea(false, WebControl());
@@ -402,16 +401,16 @@ WebPage WebPage::Parse(const std::string& html) {
       if (lowered.empty()) lowered = AsciiLower(html);
       const size_t close = lowered.find("</button", i);
       std::string label;
-      for (char c : Valid(Decode(std::string_view(html).substr(i, close == std::string::npos ? 0 : close - i))))
+      for (char c : Valid(WebDecodeEntities(std::string_view(html).substr(i, close == std::string::npos ? 0 : close - i))))
         label += IsSpace(c) ? ' ' : c;
       while (!label.empty() && label.back() == ' ') label.pop_back();
       while (!label.empty() && label.front() == ' ') label.erase(0, 1);
       if (close != std::string::npos) i = html.find('>', close) == std::string::npos ? html.size() : html.find('>', close) + 1;
-      const std::string type = AsciiLower(Attribute(tag, "type"));
+      const std::string type = AsciiLower(WebTagAttribute(tag, "type"));
       if (type.empty() || type == "submit") {
         WebControl c;
         c.kind = WebControl::Kind::Submit;
-        c.name = Attribute(tag, "name");
+        c.name = WebTagAttribute(tag, "name");
         c.value = label.empty() ? "提交" : label;
         r.control(std::move(c));
       }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/font.h"
@@ -57,6 +58,13 @@ struct WebPage {
 
 /// The font a block's run is drawn in.
 Font WebRunFont(const WebBlock& block, const WebRun& run);
+
+/// HTML text with the common entities and numeric references decoded; unknown ones stay as
+/// written.
+std::string WebDecodeEntities(std::string_view text);
+
+/// The decoded value of a tag's attribute (a lower-case name), "" when the tag has none.
+std::string WebTagAttribute(std::string_view tag, const std::string& attr);
 
 /// One block of text drawn with its runs' fonts, links in the browsers' blue and underlined.
 /// Its text (for dumps and searches) is the block's plain text.

@@ -14,6 +14,7 @@
 #include "platform/foundation/text.h"
 #include "platform/foundation/utf8.h"
 #include "platform/ui/button.h"
+#include "platform/ui/controllers/webpage.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scrollview.h"
@@ -84,47 +85,6 @@ WebView::PageLoader WrapLoader(WebView::Loader loader) {
   };
 }
 
-/// Decodes the common entities and numeric references; unknown ones stay as written.
-std::string DecodeEntities(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    // Only the next few characters can close a reference: a search to the end for every '&'
-    // of a page with none would take time quadratic in its length.
-    const size_t near = std::string_view(s).substr(i, 11).find(';');
-    if (near == std::string::npos) {
-      out += s[i];
-      continue;
-    }
-    const size_t semi = i + near;
-    std::string name = s.substr(i + 1, semi - i - 1);
-    if (name == "amp") out += '&';
-    else if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
-    else if (name == "nbsp") out += ' ';
-    else if (name.size() > 1 && name[0] == '#') {
-      bool hex = name[1] == 'x' || name[1] == 'X';
-      std::string digits = name.substr(hex ? 2 : 1);
-      char* end = nullptr;
-      unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
-      if (digits.empty() || *end) {
-        out += s.substr(i, semi - i + 1);
-      } else {
-        AppendUtf8(&out, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(cp));
-      }
-    } else {
-      out += s.substr(i, semi - i + 1);
-    }
-    i = semi;
-  }
-  return out;
-}
-
 /// Folds runs of white space into one space and trims each line.
 std::string FoldSpace(const std::string& s) {
   std::string out;
@@ -144,32 +104,6 @@ std::string FoldSpace(const std::string& s) {
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
   return out;
-}
-
-std::string AttributeValue(const std::string& tag, const std::string& attr) {
-  std::string low = AsciiLower(tag);
-  size_t p = 0;
-  while ((p = low.find(attr, p)) != std::string::npos) {
-    bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
-    size_t q = p + attr.size();
-    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
-    if (!boundary || q >= low.size() || low[q] != '=') {
-      p += attr.size();
-      continue;
-    }
-    ++q;
-    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
-    if (q >= tag.size()) return "";
-    char quote = tag[q];
-    if (quote == '"' || quote == '\'') {
-      size_t e = tag.find(quote, q + 1);
-      return tag.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
-    }
-    size_t e = q;
-    while (e < tag.size() && !std::isspace(static_cast<unsigned char>(tag[e])) && tag[e] != '>') ++e;
-    return tag.substr(q, e - q);
-  }
-  return "";
 }
 
 }  // namespace
@@ -212,8 +146,8 @@ void WebView::ParseHTML(const std::string& html, std::string* title, std::string
     if (name == "title") inTitle = true;
     else if (name == "/title") inTitle = false;
     else if (name == "a" && links) {
-      std::string href = AttributeValue(tag, "href");
-      if (!href.empty()) links->push_back(DecodeEntities(href));
+      std::string href = WebTagAttribute(tag, "href");
+      if (!href.empty()) links->push_back(href);
     }
     for (const char* b : kBlocks) {
       if (name == b) {
@@ -223,8 +157,8 @@ void WebView::ParseHTML(const std::string& html, std::string* title, std::string
     }
     if (name == "td" || name == "th") raw += ' ';
   }
-  if (title) *title = FoldSpace(DecodeEntities(rawTitle));
-  if (text) *text = FoldSpace(DecodeEntities(raw));
+  if (title) *title = FoldSpace(WebDecodeEntities(rawTitle));
+  if (text) *text = FoldSpace(WebDecodeEntities(raw));
 }
 
 std::string WebView::ResolveURL(const std::string& base, const std::string& href) {

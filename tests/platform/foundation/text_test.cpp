@@ -76,4 +76,19 @@ TEST(TextTest, XmlEscapedEscapesMarkupAndQuotesOnly) {
   }
 }
 
+TEST(TextTest, UrlQueryEscapedKeepsOnlyUnreservedBytes) {
+  struct Case { const char* name; const char* in; const char* out; };
+  const Case kCases[] = {
+      {"unreserved kept", "Az09-_.~", "Az09-_.~"},
+      {"query separators", "a&b=c#d?e", "a%26b%3Dc%23d%3Fe"},
+      {"space, plus and percent", "1 +%", "1%20%2B%25"},
+      {"UTF-8 bytes", "问", "%E9%97%AE"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.out, qx::UrlQueryEscaped(c.in));
+  }
+}
+
 }  // namespace qx

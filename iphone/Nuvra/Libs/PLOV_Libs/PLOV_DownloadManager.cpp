@@ -8,7 +8,8 @@
 // The item files and the completed list go through one Writer, in the order they were asked
 // for: each is written beside its place, flushed and renamed in, so a crash leaves every file
 // old or new, never empty. A finish writes the completed list before the item file goes, so
-// an item is always in one of them. The flushes run on the Writer's thread: an fsync waits for
+// an item is always in one of them; when the list cannot be written (a full disk) the item
+// file stays, and the next launch still finds the entry. The flushes run on the Writer's thread: an fsync waits for
 // the journal, which waits for the dirty pages of the transfer itself, and would stall the
 // bytes still flowing or hold back the delegate's reports.
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
@@ -80,10 +81,12 @@ class PLOV_DownloadManager::Writer {
     }
     m_cv.notify_all();
   }
-  void remove(const std::string& path) {
+  /// afterList: the file goes only while the last write of the ordered file succeeded (its
+  /// record is there instead).
+  void remove(const std::string& path, bool afterList = false) {
     {
       std::lock_guard<std::mutex> lock(m_mu);
-      push(Op{Op::kRemove, path, std::string(), false});
+      push(Op{Op::kRemove, path, std::string(), afterList});
     }
     m_cv.notify_all();
   }
@@ -93,7 +96,7 @@ class PLOV_DownloadManager::Writer {
     enum Kind { kWrite, kRemove } kind;
     std::string path;
     std::string bytes;
-    bool ordered;
+    bool ordered;  // a write of the ordered file; for a removal: only after it was written
   };
 
   void push(Op op) { m_ops.push_back(std::move(op)); }
@@ -111,13 +114,19 @@ class PLOV_DownloadManager::Writer {
     }
   }
 
-  static void perform(const Op& op) {
+  void perform(const Op& op) {
     switch (op.kind) {
-      case Op::kWrite:
-        if (!qx::WriteFileAtomically(op.path, op.bytes, 0644))
-          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write %s", op.path.c_str());
+      case Op::kWrite: {
+        const bool written = qx::WriteFileAtomically(op.path, op.bytes, 0644);
+        if (!written) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write %s", op.path.c_str());
+        if (op.ordered) m_listWritten = written;
         break;
+      }
       case Op::kRemove:
+        if (op.ordered && !m_listWritten) {
+          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "download queue: %s stays, the list was not written", op.path.c_str());
+          break;
+        }
         if (unlink(op.path.c_str()) == 0) {
           const int dir = open(FolderOf(op.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
           if (dir >= 0) {
@@ -133,6 +142,7 @@ class PLOV_DownloadManager::Writer {
   std::condition_variable m_cv;
   std::deque<Op> m_ops;
   bool m_stop = false;
+  bool m_listWritten = true;  // the Writer's thread only
   std::thread m_thread;  // last: starts once the rest is made
 };
 
@@ -366,7 +376,7 @@ void PLOV_DownloadManager::onDone(Request* request, unsigned code) {
     // The list first: a crash between the two leaves the item in both, and the next launch
     // keeps it as complete.
     writeCompleteList();
-    removeItem(*copy);
+    if (!copy->fileName.empty() && !copy->tempPath.empty()) m_writer->remove(copy->plistPath(), true);
     tell(copy);
     tellIfIdle();
     downloadNextFile();

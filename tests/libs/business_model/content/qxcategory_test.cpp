@@ -13,6 +13,7 @@
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/runloop.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
 
@@ -278,6 +279,29 @@ TEST_F(CategoryTreeTest, TheOverrideFileHidesNodes) {
   EXPECT_EQ("21", course->GetAllChildItem(1)->m_id);
   course->RemoveChildItem(1);  // by position in the full list, as FrontChildItemCount counts
   EXPECT_EQ("23", course->GetAllChildItem(1)->m_id);
+}
+
+// A disk too full for the empty override file: no cut file is left, which would be "there but
+// unreadable" for good; with room again the next pass makes it whole.
+TEST_F(CategoryTreeTest, TheOverrideFileIsNotLeftCutByAFullDisk) {
+  server_.SetVariant("200", "levels");
+  LastFinish f;
+  ASSERT_EQ(0, Fetch(f));
+  const std::string path = UserFile("subscription.xml");
+  ASSERT_EQ(0, std::remove(path.c_str()));
+  {
+    qx::test::FileSizeLimit full(20);
+    ASSERT_TRUE(full.Set());
+    Fetch(f);  // the tree's own rows may meet the full disk too: only the file counts here
+  }
+  FILE* cut = std::fopen(path.c_str(), "rb");
+  EXPECT_EQ(nullptr, cut);
+  if (cut) std::fclose(cut);
+  ASSERT_EQ(0, Fetch(f));
+  TiXmlDocument made;
+  ASSERT_TRUE(made.LoadFile(path.c_str()));
+  ASSERT_NE(nullptr, made.RootElement());
+  EXPECT_EQ(std::string("subscription"), made.RootElement()->Value());
 }
 
 TEST_F(CategoryTreeTest, AnOverrideFileNestedTooDeepHidesNothingAndStays) {

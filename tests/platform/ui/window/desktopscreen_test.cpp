@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -814,14 +815,35 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
   int Differing(const std::string& pngA, const std::string& pngB, const Node& area) {
     return Differing(Image::fromFile(pngA, 1), Image::fromFile(pngB, 1), area);
   }
-  int Differing(const ImagePtr& a, const ImagePtr& b, const Node& area) {
+  // Whether a label's text differs: its near-white pixels, whatever the picture behind the
+  // bar does.
+  bool TextDiffers(const ImagePtr& a, const ImagePtr& b, const Node& label) {
+    const int x0 = std::max(0, int(label.x * scale_)), y0 = std::max(0, int(label.y * scale_));
+    const int x1 = std::min(a->pixelWidth(), int((label.x + label.w) * scale_));
+    const int y1 = std::min(a->pixelHeight(), int((label.y + label.h) * scale_));
+    auto white = [](const Color& c) { return c.r() > 0.85 && c.g() > 0.85 && c.b() > 0.85; };
+    int differing = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) differing += white(a->pixelAt(x, y)) != white(b->pixelAt(x, y));
+    return differing > 4;
+  }
+  // Pixels outside the `skip` nodes' areas only (they are grown by a point on each side).
+  int Differing(const ImagePtr& a, const ImagePtr& b, const Node& area, const std::vector<Node>& skip = {}) {
     if (!a || !b || a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return -1;
     int differing = 0;
     const int x0 = std::max(0, int(area.x * scale_)), y0 = std::max(0, int(area.y * scale_));
     const int x1 = std::min(a->pixelWidth(), int((area.x + area.w) * scale_));
     const int y1 = std::min(a->pixelHeight(), int((area.y + area.h) * scale_));
+    auto skipped = [&](int x, int y) {
+      for (const Node& n : skip)
+        if (x >= (n.x - 1) * scale_ && x < (n.x + n.w + 1) * scale_ && y >= (n.y - 1) * scale_ &&
+            y < (n.y + n.h + 1) * scale_)
+          return true;
+      return false;
+    };
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
+        if (!skip.empty() && skipped(x, y)) continue;
         const Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
         differing += std::fabs(p.r() - q.r()) + std::fabs(p.g() - q.g()) + std::fabs(p.b() - q.b()) > 0.1;
       }
@@ -854,25 +876,49 @@ class DesktopPlayerWindowTest : public DesktopWindowTest {
     EXPECT_TRUE(WaitFor(later, 8, shot)) << "the time label runs from " << from << "\n" << shot->dump;
     EXPECT_GT(Differing(first.png, shot->png, movie), 100) << "the picture changes: " << first.png << " "
                                                            << shot->png;
-    if (followsTheVideo) WindowFollowsTheVideo(movie);
+    if (followsTheVideo) {
+      std::vector<Node> labels;
+      for (const Node* n : Times(shot->tree)) labels.push_back(*n);
+      WindowFollowsTheVideo(movie, labels);
+    }
   }
-  // The window's own pixels, taken from outside about 100 ms apart while nothing is clicked
-  // (F12 would paint before it saves): the demo video shows a new picture every 40 ms, so each
-  // capture must show a new one. A third may repeat, for a loaded machine that drops frames.
-  void WindowFollowsTheVideo(const Node& movie) {
-    constexpr int kCaptures = 16;
-    std::vector<ImagePtr> pictures;
+  // The window's own pixels, taken from outside while nothing is clicked (F12 would paint
+  // before it saves), held against the video's own clock rather than the wall's: its time
+  // label moves once a second of video, and between two of its moves the picture must still
+  // change from one capture to the next (the demo video shows a new one every 40 ms, and the
+  // captures are at least 50 ms apart). A window that paints only when the run loop has other
+  // work shows its new pictures with the label, a few at most in between. Half the captures
+  // between moves may repeat, for a machine too loaded to decode every frame.
+  void WindowFollowsTheVideo(const Node& movie, const std::vector<Node>& labels) {
+    constexpr int kTicks = 3;  // label moves to span
     const std::string xwd = dir_ / "video.xwd";
-    for (int i = 0; i < kCaptures; i++) {
+    ImagePtr last;
+    int ticks = 0, between = 0, changed = 0, captures = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);  // the video is 12 s long
+    while (ticks <= kTicks && Clock::now() < end) {
+      const Clock::time_point next = Clock::now() + std::chrono::milliseconds(50);
       ASSERT_EQ(X("xwd -silent -id " + std::to_string(window_) + " -out " + xwd), 0);
       std::string error;
-      pictures.push_back(ReadXwd(qx::test::ReadFile(xwd), 1, &error));
-      ASSERT_TRUE(pictures.back()) << error;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ImagePtr picture = ReadXwd(qx::test::ReadFile(xwd), 1, &error);
+      ASSERT_TRUE(picture) << error;
+      ++captures;
+      if (last) {
+        bool tick = false;
+        for (const Node& l : labels) tick = tick || TextDiffers(last, picture, l);
+        if (tick) {
+          ++ticks;
+        } else if (ticks > 0) {  // counted from the first move on: the label's phase is unknown before
+          ++between;
+          changed += Differing(last, picture, movie, labels) > 100;
+        }
+      }
+      last = std::move(picture);
+      std::this_thread::sleep_until(next);
     }
-    int changed = 0;
-    for (int i = 1; i < kCaptures; i++) changed += Differing(pictures[i - 1], pictures[i], movie) > 100;
-    EXPECT_GE(changed, (kCaptures - 1) * 2 / 3) << "new pictures in " << kCaptures - 1 << " captures 100 ms apart";
+    ASSERT_GT(ticks, kTicks) << "the time label moves while the video plays (" << captures << " captures)";
+    ASSERT_GT(between, 0) << "captures between the label's moves: the machine is too slow to tell";
+    EXPECT_GE(changed * 2, between) << changed << " new pictures in " << between << " captures between " << ticks
+                                    << " moves of the time label";
   }
   bool followsTheVideo = false;  // PlayTheLecture also checks the window's rate
   // Back on the course's detail, the window upright and still there.
@@ -1083,6 +1129,42 @@ TEST(DesktopScreenScaleTest, LargestQuarterStepThatFitsUprightAndTurned) {
     SCOPED_TRACE(c.name);
     EXPECT_DOUBLE_EQ(c.scale, DesktopScreen::FitScale(c.points, c.usable));
   }
+}
+
+// A run told its centre server on a disk that refuses the settings file's new bytes says so
+// and keeps the file it had: the next start still finds a server. The file is the bundle's,
+// put in place as the first start does; the new address makes it longer than the limit.
+TEST(QuorbelCentreSetting, ARefusedWriteIsReportedAndTheOldFileKept) {
+  qx::test::TempDir data;
+  const std::string dir = data.path() + "/Documents/rvq";
+  ASSERT_EQ(qx::test::RunCommand("mkdir -p " + qx::test::ShellQuote(dir), nullptr), 0);
+  const std::string settings = dir + "/quorbel.cfg";
+  const std::string before = qx::test::ReadFile(qx::test::SourceDir() + "/iphone/Resources/quorbel.cfg");
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(qx::test::WriteFile(settings, before));
+  const std::string centre = "http://127.0.0.1:9/" + std::string(4096, 'c');
+  const std::string err = data.path() + "/err.txt";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0 || dup2(fd, 1) < 0) _exit(120);
+    signal(SIGXFSZ, SIG_IGN);  // a refused write fails instead of ending the program
+    const rlimit limit = {before.size() + 1024, before.size() + 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
+    const std::string bin = BinaryDir() + "/iphone/App/quorbel", out = data.path() + "/out";
+    execl(bin.c_str(), bin.c_str(), "--out", out.c_str(), "--center", centre.c_str(), "--data-root",
+          data.path().c_str(), static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const std::string said = qx::test::ReadFile(err);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("cannot point the settings at"), std::string::npos) << said;
+  EXPECT_EQ(qx::test::ReadFile(settings), before) << "the settings file was cut";
+  EXPECT_EQ(qx::test::FilesHolding(dir, "centerserverurl").size(), 1u) << "a partial copy was left beside";
 }
 
 }  // namespace

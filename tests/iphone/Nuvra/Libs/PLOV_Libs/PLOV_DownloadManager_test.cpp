@@ -231,6 +231,41 @@ TEST_F(QueueManagerTest, ABookCutShortByAFullDiskIsNotComplete) {
   EXPECT_EQ(ReadFile(files_ / "full.epub"), ReadFile(Target(url)));
 }
 
+// A disk too full for the completed list when a book finishes: the book is told done, but
+// its record must not vanish with its item file, or the next launch knows nothing of it.
+TEST_F(QueueManagerTest, AFinishWhoseListTheDiskRefusesKeepsTheBookOnRecord) {
+  std::vector<std::string> books;
+  for (unsigned i = 0; i < 3; ++i) {
+    books.push_back(Serve("listed" + std::to_string(i) + ".epub", 200, 60 + i));
+    queue_->addFileUrlToQueue(books.back(), "books");
+  }
+  for (const std::string& b : books) ASSERT_TRUE(WaitStatus(b, PLOV_File::kDone));
+  const std::string db = queue_->completeDB();
+  NewLaunch();  // the old queue's writes are done
+  struct stat st;
+  ASSERT_EQ(0, stat(db.c_str(), &st));
+  const long long listed = st.st_size;  // three records: a fourth does not fit, an item file does
+  const std::string last = Serve("unlisted.epub", 200, 63);
+  {
+    FileSizeLimit full(static_cast<rlim_t>(listed));
+    ASSERT_TRUE(full.Set());
+    queue_->addFileUrlToQueue(last, "books");
+    ASSERT_TRUE(WaitStatus(last, PLOV_File::kDone));
+    NewLaunch();  // the writes of the finish meet the full disk
+  }
+  EXPECT_EQ(ReadFile(files_ / "unlisted.epub"), ReadFile(Target(last)));
+  EXPECT_EQ("3", PythonPlist(db, "len(d)"));
+  ASSERT_NE(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(last));
+  for (const std::string& b : books) EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(b));
+  // With room again, asked for once more, the entry ends complete and on the list.
+  queue_->addFileUrlToQueue(last, "books");
+  ASSERT_TRUE(RunUntil([&] { return queue_->isFileInQueue(last) == PLOV_DownloadManager::kComplete; }));
+  EXPECT_EQ(ReadFile(files_ / "unlisted.epub"), ReadFile(Target(last)));
+  NewLaunch();
+  EXPECT_EQ("4", PythonPlist(db, "len(d)"));
+  EXPECT_FALSE(OnDisk(Temp(last) + ".plist"));
+}
+
 TEST_F(QueueManagerTest, ARestoredEntryWhoseFolderVanishedIsFetchedAgain) {
   struct Case {
     const char* name;
