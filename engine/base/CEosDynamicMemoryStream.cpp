@@ -13,21 +13,30 @@ CEosDynamicMemoryStream::~CEosDynamicMemoryStream() { FreeBlocks(); }
 void CEosDynamicMemoryStream::FreeBlocks() {
   for (__DK_DMSBUFFERITEM& b : m_vBlocks) delete[] b.data;
   m_vBlocks.clear();
+  m_nCapacity = 0;
+  m_nLastBlock = 0;
+  m_nLastStart = 0;
 }
 
-long long CEosDynamicMemoryStream::Capacity() const {
-  long long c = 0;
-  for (const __DK_DMSBUFFERITEM& b : m_vBlocks) c += b.size;
-  return c;
-}
+long long CEosDynamicMemoryStream::Capacity() const { return m_nCapacity; }
 
 size_t CEosDynamicMemoryStream::Locate(long long abs, unsigned& offset) const {
+  // Most calls land in the block of the last one, or after it (a part written piece by piece).
   size_t i = 0;
-  for (; i < m_vBlocks.size(); ++i) {
-    if (abs < m_vBlocks[i].size) break;
-    abs -= m_vBlocks[i].size;
+  long long start = 0;
+  if (m_nLastBlock < m_vBlocks.size() && abs >= m_nLastStart) {
+    i = m_nLastBlock;
+    start = m_nLastStart;
   }
-  offset = static_cast<unsigned>(abs);
+  for (; i < m_vBlocks.size(); ++i) {
+    if (abs - start < m_vBlocks[i].size) break;
+    start += m_vBlocks[i].size;
+  }
+  if (i < m_vBlocks.size()) {
+    m_nLastBlock = i;
+    m_nLastStart = start;
+  }
+  offset = static_cast<unsigned>(abs - start);
   return i;
 }
 
@@ -43,6 +52,7 @@ long CEosDynamicMemoryStream::AddNewBuffer() {
     delete[] data;
     return DKR_OUTOFMEMORY;
   }
+  m_nCapacity += size;
   return 0;
 }
 
@@ -191,8 +201,13 @@ long CEosDynamicMemoryStream::SetLength(long long length) {
   // The block holding the target's last byte becomes the last one.
   unsigned off;
   size_t keep = target == 0 ? 0 : Locate(target - 1, off);
-  for (size_t i = keep + 1; i < m_vBlocks.size(); ++i) delete[] m_vBlocks[i].data;
+  for (size_t i = keep + 1; i < m_vBlocks.size(); ++i) {
+    m_nCapacity -= m_vBlocks[i].size;
+    delete[] m_vBlocks[i].data;
+  }
   m_vBlocks.resize(keep + 1);
+  m_nLastBlock = 0;
+  m_nLastStart = 0;
   if (target > m_nTotal) {
     // Zero what growing exposes, so old bytes never reappear.
     long long p = m_nTotal;
@@ -219,6 +234,7 @@ IEosStream* CEosDynamicMemoryStream::CreateCopy() {
       if (!data) throw std::runtime_error("CEosDynamicMemoryStream -- Memory Operation Failed!");
       std::memcpy(data, b.data, b.size);
       copy->m_vBlocks.push_back({data, b.size});
+      copy->m_nCapacity += b.size;
     }
   } catch (...) {
     delete copy;

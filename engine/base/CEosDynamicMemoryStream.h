@@ -57,6 +57,10 @@ class CEosDynamicMemoryStream : public IEosStream {
   DK_STREAM_QUALIFYMODE_TYPE m_nQualify = DK_QUALIFY_READONLY;
   DK_STREAM_OPENMODE_TYPE m_nMode = DK_OPENMODE_NONE;
   std::vector<__DK_DMSBUFFERITEM> m_vBlocks;
+  long long m_nCapacity = 0;  // the blocks' sizes added up
+  // The block Locate found last and its absolute start: writes and reads go on from there.
+  mutable size_t m_nLastBlock = 0;
+  mutable long long m_nLastStart = 0;
   bool m_bOpen = false;
   long long m_nTotal = 0;  // bytes held from the first block
   long long m_nPos = 0;    // absolute offset of the position

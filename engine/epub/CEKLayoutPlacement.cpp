@@ -9,6 +9,7 @@
 #include "engine/epub/EKLayoutState.h"
 #include "engine/epub/EKVocabulary.h"
 #include "engine/layout/stream/CHTMLBlockLayoutEnumerator.h"
+#include "engine/layout/stream/CHTMLBlockProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,11 @@ bool CEKLayoutProcessor::MercProcessInBlock(__EKPAGELAYOUTDATA& layout, long& li
     return false;
   }
   IHTMLBlockProcessor* proc = m_pMercItem->processor;
+  // Only measuring, the main flow's atoms are read for where lines and objects fall: a
+  // line's characters after its first need no record. A marker's flow is measured by its
+  // characters' places, so it keeps them all.
+  if (auto* html = dynamic_cast<CHTMLBlockProcessor*>(proc))
+    html->SetSparseAtoms(m_bMeasureOnly && !layout.markerFlow);
   const int lang = m_pParams->param.hyphenation;
   const __EKFLOATDATA* area = TryGetCurrentFloatBox(layout) ? layout.pendingFloat.get() : nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -505,6 +505,23 @@ long CEPKBook::ContinueLayoutChapter(long chapter, long stopPage, long stopIndex
   return m_pLayout->IsParseEnded(chapter) ? 0 : 1;
 }
 
+void CEPKBook::SetMeasuring(bool on) {
+  if (m_pLayout) m_pLayout->SetMeasureOnly(on);
+}
+
+bool CEPKBook::CountChapterOn(long chapter, long& count) {
+  if (m_lState != EK_BOOK_OPEN || !m_pLayout) return false;
+  const __EKPIECEPAGEMAPDATA* map = m_pLayout->GetPageMap(chapter);
+  if (!map || (!map->finished && !m_pLayout->IsParseStarted(chapter))) return false;
+  CEKTimeCounter layoutTime;
+  m_pLayout->SetMeasureOnly(true);
+  count = m_pLayout->CalcFixedLayoutData(nullptr, chapter, 0, 0, 0);
+  m_pLayout->ReleaseChapter(chapter, true);
+  m_pLayout->SetMeasureOnly(false);
+  AddTime(2, layoutTime.GetTime());
+  return true;
+}
+
 void CEPKBook::ReleaseChapterParseData(long chapter) {
   if (m_pBaseBook) m_pBaseBook->ReleaseChapter(chapter);
 }

@@ -92,6 +92,12 @@ class CEPKBook : public IEPKBook {
   /// measured without delivering anything, its page count stored. box gets the page box in
   /// document units.
   long ParseAndLayoutChapter(long chapter, __DK_BOX& box, long* pageCount);
+  /// Layouts from now on measure only (deliver nothing) until switched off.
+  void SetMeasuring(bool on);
+  /// Measures a chapter whose layout is under way on to its end without delivering anything;
+  /// count gets its page count. False (nothing changed) when the chapter has no layout to go
+  /// on from.
+  bool CountChapterOn(long chapter, long& count);
   /// Lays out more of a chapter in progress; pageCount gets the pages known. 1 while the chapter
   /// is not finished, 0 when it is.
   long ContinueLayoutChapter(long chapter, long stopPage, long stopIndex, long& pageCount);

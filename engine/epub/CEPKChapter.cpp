@@ -84,22 +84,38 @@ CXPLObject* CEPKChapter::GetPage(long page, __EKPARSELAYOUTRESULT* result) {
   return DoGetPage(page, result);
 }
 
-CXPLObject* CEPKChapter::DoGetPage(long n, __EKPARSELAYOUTRESULT* result) {
-  if (n == 0) {
-    FillResult(result, EKR_CHAPTER_PAGEZERO);
-    return nullptr;
-  }
+long CEPKChapter::LayOutPage(long page, bool measuring) {
+  if (page < 1) return EKR_CHAPTER_PAGEZERO;
+  CDKRWLock lock(m_pBook->GetLock(), DK_RWLOCK_WRITE);
+  if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
+  if (measuring) m_pBook->SetMeasuring(true);
+  const long rc = LayOutThrough(page);
+  if (measuring) m_pBook->SetMeasuring(false);
+  return rc;
+}
+
+long CEPKChapter::LayOutThrough(long n) {
   long rc = EnsureLayout();
-  if (rc != 0) {
-    FillResult(result, rc);
-    return nullptr;
-  }
+  if (rc != 0) return rc;
   if (m_lState == EK_CHAPTER_LAYING) {
     if (n < 0) {
       ContinueLayout(0, 0);
     } else if (n > m_lKnownPages) {
       ContinueLayout(std::max(m_lKnownPages + kLayoutBatch, n), 0);
     }
+  }
+  return 0;
+}
+
+CXPLObject* CEPKChapter::DoGetPage(long n, __EKPARSELAYOUTRESULT* result) {
+  if (n == 0) {
+    FillResult(result, EKR_CHAPTER_PAGEZERO);
+    return nullptr;
+  }
+  long rc = LayOutThrough(n);
+  if (rc != 0) {
+    FillResult(result, rc);
+    return nullptr;
   }
   const long count = AvailablePageCount();
   if (n < 0) {
@@ -367,7 +383,12 @@ long CEPKChapter::ParseAndPaginate(long& pageCount) {
   if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
   __DK_BOX box{0, 0, 0, 0};
   long count = 0;
-  long rc = m_pBook->ParseAndLayoutChapter(m_lChapter, box, &count);
+  // A layout already under way (the pages object's first page, a reader's batches) is
+  // measured on from where it stopped: it stops only at block boundaries, and going on from
+  // there breaks the pages as a layout from the start would.
+  long rc = m_lState != EK_CHAPTER_NOTLAID && m_pBook->CountChapterOn(m_lChapter, count)
+                ? 0
+                : m_pBook->ParseAndLayoutChapter(m_lChapter, box, &count);
   ReleaseLayoutData();
   if (rc != 0) return rc;
   pageCount = count;

@@ -109,6 +109,11 @@ class CEPKChapter {
   virtual long GetChapterInfo(__EKCHAPTERINFO& info);
   /// The flow position and percent a link leads to (as GetPage by link, without a page).
   virtual long GetFlowPosInfo(const wchar_t* link, __EKPARSEFLOWPOSINFO& info);
+  /// Lays the chapter out through page n (n > 0) as GetPage(n) does, without building the
+  /// page; the result of the layout (0, or the book's error). Measuring, the layout delivers
+  /// nothing to the page records, as ParseAndPaginate's does not: for a caller that only
+  /// counts next.
+  long LayOutPage(long page, bool measuring = false);
   /// Lays the whole chapter out only to count its pages; builds nothing, ends in state 0.
   virtual long ParseAndPaginate(long& pageCount);
 
@@ -149,6 +154,8 @@ class CEPKChapter {
   long DoGetFlowPos(const wchar_t* link, __EKFLOWPOSITION& position);
   /// Lays out the first page when nothing is laid out yet; 0 or the book's error.
   long EnsureLayout();
+  /// What a fetch of page n (negative: from the end) lays out first; 0 or the book's error.
+  long LayOutThrough(long n);
   /// Continues the layout; state 2 once the book reports the end.
   void ContinueLayout(long stopPage, long stopIndex);
   long AvailablePageCount() const;

@@ -35,6 +35,10 @@ class CComplexBlockLayoutEnumerator : public IComplexBlockLayoutEnumerator {
 
   void AddCharInfo(const __MP_COMPLEX_CHARINFO& info) { m_chars.push_back(info); }
   void AddLineInfo(const __MP_LINEINFO& info) { m_lines.push_back(info); }
+  /// The last line's count of character records (a sparse line holds fewer than it lays out).
+  void SetLastLineCharCount(int n) {
+    if (!m_lines.empty()) m_lines.back().nCharCount = n;
+  }
   void AddCharCount(long n) { m_nCharCount += n; }
   long GetCharInfosSize() const { return static_cast<long>(m_chars.size()); }
   void SetTransformMatrix(const __MP_MATRIX& m) { m_matrix = m; }

@@ -143,7 +143,14 @@ void CComplexBlockProcessor::AddLineLayoutToEnumerator() {
     CalMixLineLen();
   }
   size_t ruby = 0, hiv = 0, comb = 0;
+  bool afterCharacter = false;  // the record before was a plain character
   for (const Record& r : m_line) {
+    if (m_bSparse) {
+      const bool character = r.nType == 0;
+      const bool skip = character && afterCharacter;
+      afterCharacter = character;
+      if (skip) continue;
+    }
     if (r.nType == 6 || r.nType == 8) {
       std::vector<Record>& list = r.nType == 6 ? m_ruby : m_combine;
       size_t& at = r.nType == 6 ? ruby : comb;
@@ -195,5 +202,6 @@ void CComplexBlockProcessor::AddLineLayoutToEnumerator() {
       m_enum->AddCharInfo(ConvertRecord(r));
     }
   }
+  if (m_bSparse) m_enum->SetLastLineCharCount(static_cast<int>(m_enum->GetCharInfosSize() - line.nFirstChar));
   m_enum->AddCharCount(total - generated - groups);
 }

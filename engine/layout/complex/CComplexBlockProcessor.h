@@ -80,6 +80,11 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   void SetFirstArea(bool flag) { m_bFirstArea = flag; }
   void SetExtraHeight(double h) { m_dExtraHeight = h; }
   void SetWidthMeasuring(bool flag) { m_bMeasure = flag; }
+  /// Sparse output, for a caller that only measures where lines fall: a line keeps the
+  /// record of its first character, of every object and group and of the first character
+  /// after each; the other characters are counted, not converted or kept.
+  void SetSparseOutput(bool flag) { m_bSparse = flag; }
+  bool SparseOutput() const { return m_bSparse; }
 
   // Read by the callers after a call.
   double CurrentBaseline() const { return m_dCurBaseline; }
@@ -231,6 +236,7 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   int m_nLangEnd = -1;
   MP_DIRECTION_TYPE m_direction = MP_DIRECTION_HORIZONTAL;
   bool m_bMeasure = false;
+  bool m_bSparse = false;
   double m_dNarrowest = 0, m_dWidest = 0;
   bool m_bGap = false, m_bHanging = false, m_bCompress = false, m_bHalfStart = false;
   int m_nWide = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -137,50 +138,169 @@ std::wstring CGuessLanguage::FindRuns(const std::wstring& text) const {
   return runs;
 }
 
-// Sorting the text's trigrams and counting runs gives the same counts and order as a map of
-// them, without a node per trigram. Characters of 21 bits (all of Unicode) pack three to a
-// 64-bit number whose order is the trigrams' order; a text with others sorts the keys.
-void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<uint64_t>& packed,
-                                   std::vector<Counted>& out) {
-  packed.clear();
+// The counts and their order are those of a map of the text's trigrams: every trigram among
+// the first kModelHead in trigram order and every one seen twice or more, by count
+// (descending), equal counts in trigram order. Characters of 21 bits (all of Unicode) pack
+// three to a 64-bit number whose order is the trigrams' order; those are counted in an open
+// hash table whose slots belong to a call by its stamp, so no call clears it (a paragraph's
+// trigrams are mostly distinct, and sorting them all cost more than the rest of the guess). A
+// text with other characters sorts the keys. With headOnly, only the entries a distance reads
+// are ordered and kept: the first kModelHead plus as many as it may skip.
+void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted>& out,
+                                   bool headOnly) {
   out.clear();
   if (text.size() < 3) return;
   const size_t n = text.size() - 2;
-  auto keep = [&out](const Key& key, int count) {
-    if (out.size() < kModelHead || count >= 2) out.push_back({key, count});
-  };
   uint32_t all = 0;
   for (wchar_t c : text) all |= static_cast<uint32_t>(c);
-  if (all < (1u << 21)) {
-    packed.resize(n);
+  auto order = [](const Counted& a, const Counted& b) {
+    return a.count != b.count ? a.count > b.count : a.key < b.key;
+  };
+  // Counted trigrams as (key, count), the key packing the three characters in order.
+  thread_local std::vector<std::pair<uint64_t, uint32_t>> seen;
+  seen.clear();
+  int bits = 0;  // of a character in a key
+  if (all < (1u << 16) && n < 0xFFFF) {
+    // Characters of the basic plane pack into 48 bits and the count into the 16 below, one
+    // word a slot; the table is kept half empty or more, and emptied again through the slots
+    // it used, so a paragraph touches a few kilobytes.
+    bits = 16;
+    thread_local std::vector<uint64_t> table;
+    thread_local std::vector<uint32_t> used;
+    size_t slots = 64;
+    while (slots < n + n / 2) slots *= 2;
+    if (table.size() < slots) table.assign(slots, 0);
+    const int shift = 64 - __builtin_ctzll(slots);
+    uint64_t* t = table.data();
+    // At most one new slot a trigram: the list of used slots is written by index.
+    if (used.size() < n) used.resize(n);
+    uint32_t* usedAt = used.data();
+    size_t usedCount = 0;
+    uint64_t window = (static_cast<uint64_t>(text[0]) << 16) | static_cast<uint64_t>(text[1]);
+    for (size_t i = 0; i < n; ++i) {
+      window = (window << 16 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 48) - 1);
+      size_t slot = static_cast<size_t>((window * 0x9E3779B97F4A7C15ull) >> shift);
+      for (;;) {
+        const uint64_t v = t[slot];
+        if (v == 0) {
+          t[slot] = window << 16 | 1;
+          usedAt[usedCount++] = static_cast<uint32_t>(slot);
+          break;
+        }
+        if (v >> 16 == window) {
+          t[slot] = v + 1;
+          break;
+        }
+        slot = (slot + 1) & (slots - 1);
+      }
+    }
+    seen.reserve(usedCount);
+    for (size_t u = 0; u < usedCount; ++u) {
+      const size_t slot = usedAt[u];
+      seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
+      t[slot] = 0;
+    }
+  } else if (all < (1u << 21)) {
+    // Any character of Unicode: 63-bit keys, slots a call claims by its stamp.
+    bits = 21;
+    struct Slot {
+      uint64_t key;
+      uint32_t count, stamp;
+    };
+    thread_local std::vector<Slot> table;
+    thread_local uint32_t stamp = 0;
+    thread_local std::vector<uint32_t> used;
+    size_t slots = 64;
+    while (slots < 2 * n) slots *= 2;
+    if (table.size() < slots) {
+      table.assign(slots, Slot{0, 0, 0});
+      stamp = 0;
+    }
+    if (++stamp == 0) {
+      std::fill(table.begin(), table.end(), Slot{0, 0, 0});
+      stamp = 1;
+    }
+    const int shift = 64 - __builtin_ctzll(slots);
+    const uint32_t now = stamp;
+    Slot* t = table.data();
+    if (used.size() < n) used.resize(n);
+    uint32_t* usedAt = used.data();
+    size_t usedCount = 0;
     uint64_t window = (static_cast<uint64_t>(text[0]) << 21) | static_cast<uint64_t>(text[1]);
     for (size_t i = 0; i < n; ++i) {
       window = (window << 21 | static_cast<uint64_t>(text[i + 2])) & ((1ull << 63) - 1);
-      packed[i] = window;
+      size_t slot = static_cast<size_t>((window * 0x9E3779B97F4A7C15ull) >> shift);
+      for (;;) {
+        Slot& s = t[slot];
+        if (s.stamp != now) {
+          s = Slot{window, 1, now};
+          usedAt[usedCount++] = static_cast<uint32_t>(slot);
+          break;
+        }
+        if (s.key == window) {
+          ++s.count;
+          break;
+        }
+        slot = (slot + 1) & (slots - 1);
+      }
     }
-    std::sort(packed.begin(), packed.end());
-    const uint64_t mask = (1u << 21) - 1;
-    for (size_t i = 0; i < n;) {
-      size_t j = i + 1;
-      while (j < n && packed[j] == packed[i]) ++j;
-      const uint64_t v = packed[i];
-      keep({static_cast<int32_t>(v >> 42), static_cast<int32_t>((v >> 21) & mask),
-            static_cast<int32_t>(v & mask)},
-           static_cast<int>(j - i));
-      i = j;
+    seen.reserve(usedCount);
+    for (size_t u = 0; u < usedCount; ++u) seen.emplace_back(t[usedAt[u]].key, t[usedAt[u]].count);
+  }
+  if (bits > 0) {
+    const uint64_t mask = (1ull << bits) - 1;
+    auto unpack = [mask, bits](uint64_t v, int count) {
+      return Counted{{static_cast<int32_t>(v >> (2 * bits)),
+                      static_cast<int32_t>((v >> bits) & mask), static_cast<int32_t>(v & mask)},
+                     count};
+    };
+    // Trigrams seen twice or more come first in the order. When they hold kModelHead the
+    // distance reads, it reads none seen once, and only their head needs its order.
+    size_t readable = 0;
+    for (const auto& e : seen) {
+      const int count = static_cast<int>(e.second);
+      if (count < 2) continue;
+      out.push_back(unpack(e.first, count));
+      readable += !Skipped(out.back().key);
     }
-  } else {
-    std::vector<Key> keys(n);
-    for (size_t i = 0; i < n; ++i)
-      keys[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
-                 static_cast<int32_t>(text[i + 2])};
-    std::sort(keys.begin(), keys.end());
-    for (size_t i = 0; i < n;) {
-      size_t j = i + 1;
-      while (j < n && keys[j] == keys[i]) ++j;
-      keep(keys[i], static_cast<int>(j - i));
-      i = j;
+    if (headOnly && readable >= kModelHead) {
+      size_t skipped = 0;
+      for (const Counted& c : out) skipped += Skipped(c.key);
+      const auto head = static_cast<std::ptrdiff_t>(std::min(out.size(), kModelHead + skipped));
+      std::nth_element(out.begin(), out.begin() + head - 1, out.end(), order);
+      std::sort(out.begin(), out.begin() + head, order);
+      out.resize(static_cast<size_t>(head));
+      return;
     }
+    // The first kModelHead trigrams in order are kept whatever their count.
+    if (seen.size() > kModelHead)
+      std::nth_element(seen.begin(), seen.begin() + kModelHead, seen.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < seen.size() && i < kModelHead; ++i) {
+      const int count = static_cast<int>(seen[i].second);
+      if (count < 2) out.push_back(unpack(seen[i].first, count));
+    }
+    // Keys are distinct and order as their characters do: one order, the stable one's.
+    std::sort(out.begin(), out.end(), order);
+    if (!headOnly) return;
+    size_t skipped = 0;
+    for (const Counted& c : out) skipped += Skipped(c.key);
+    out.resize(std::min(out.size(), kModelHead + skipped));
+    return;
+  }
+  auto keep = [&out](const Key& key, int count) {
+    if (out.size() < kModelHead || count >= 2) out.push_back({key, count});
+  };
+  std::vector<Key> keys(n);
+  for (size_t i = 0; i < n; ++i)
+    keys[i] = {static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+               static_cast<int32_t>(text[i + 2])};
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && keys[j] == keys[i]) ++j;
+    keep(keys[i], static_cast<int>(j - i));
+    i = j;
   }
   // Equal counts keep trigram order, so the same text always gives the same head.
   std::stable_sort(out.begin(), out.end(),
@@ -189,9 +309,8 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<uint64_
 
 void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) {
   model.clear();
-  std::vector<uint64_t> packed;
   std::vector<Counted> counted;
-  OrderedCounts(text, packed, counted);
+  OrderedCounts(text, counted, false);
   model.reserve(counted.size());
   for (const Counted& c : counted)
     model.emplace_back(Trigram{static_cast<wchar_t>(c.key[0]), static_cast<wchar_t>(c.key[1]),
@@ -218,19 +337,24 @@ int CGuessLanguage::Distance(const Model& sample, const Model& language) {
 }
 
 int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyModel& language) {
-  long long sum = 0;
-  size_t counted = 0;
+  // The trigrams counted are the first kModelHead not skipped; their sum does not depend on
+  // their order, so they are taken in key order and the model read once from its start.
+  Counted counted[kModelHead];
+  size_t k = 0;
   for (const Counted& entry : sample) {
-    if (counted >= kModelHead) break;
-    const Key& k = entry.key;
-    if ((k[0] == L' ' && k[1] == L' ') || (k[1] == L' ' && k[2] == L' ')) continue;
-    ++counted;
-    auto it = std::lower_bound(language.begin(), language.end(), entry.key,
-                               [](const auto& e, const Key& key) { return e.first < key; });
-    if (it != language.end() && it->first == entry.key)
-      sum += std::llabs(static_cast<long long>(entry.count) - it->second);
+    if (k >= kModelHead) break;
+    if (Skipped(entry.key)) continue;
+    counted[k++] = entry;
+  }
+  std::sort(counted, counted + k, [](const Counted& a, const Counted& b) { return a.key < b.key; });
+  long long sum = 0;
+  auto it = language.begin();
+  for (size_t i = 0; i < k; ++i) {
+    while (it != language.end() && it->first < counted[i].key) ++it;
+    if (it != language.end() && it->first == counted[i].key)
+      sum += std::llabs(static_cast<long long>(counted[i].count) - it->second);
     else
-      sum += 300;
+      sum += 300;  // a trigram the language does not know costs more than any rank
   }
   return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
@@ -238,9 +362,8 @@ int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyMod
 const char* CGuessLanguage::Check(const std::wstring& text,
                                   const std::vector<std::string>& candidates) const {
   // A guess a paragraph: the scratch stays with the thread.
-  thread_local std::vector<uint64_t> packed;
   thread_local std::vector<Counted> sample;
-  OrderedCounts(text, packed, sample);
+  OrderedCounts(text, sample, true);
   const char* best = DEFAULT_LANGUAGE;
   int bestDistance = 0;
   bool any = false;

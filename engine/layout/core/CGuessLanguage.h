@@ -41,9 +41,13 @@ class CGuessLanguage {
   };
   using KeyModel = std::vector<std::pair<Key, int>>;  // sorted by key, one entry a trigram
 
-  /// The text's model as CreateOrderedModel makes it, without strings; packed is scratch.
-  static void OrderedCounts(const std::wstring& text, std::vector<uint64_t>& packed,
-                            std::vector<Counted>& out);
+  /// The text's model as CreateOrderedModel makes it, without strings; with headOnly only
+  /// its entries that KeyDistance reads.
+  static void OrderedCounts(const std::wstring& text, std::vector<Counted>& out, bool headOnly);
+  /// A trigram of two spaces in a row, which the distance passes over.
+  static bool Skipped(const Key& k) {
+    return (k[0] == L' ' && k[1] == L' ') || (k[1] == L' ' && k[2] == L' ');
+  }
   /// Distance over keys, answering what Distance answers for the same models.
   static int KeyDistance(const std::vector<Counted>& sample, const KeyModel& language);
   static bool LoadBlocks();

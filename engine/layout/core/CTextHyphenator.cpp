@@ -89,24 +89,110 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
-  std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(path, &lines)) return nullptr;
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return nullptr;
+  // Read in file order into scratch arrays (as CTextHyphenationPattern reads one), sorted,
+  // then laid out again in sorted order so that a search reads neighbouring memory.
+  // A line of n characters gives at most n letters and n + 1 values: both arrays are sized
+  // for the whole text up front, written by index, and cut to what was read.
+  std::vector<uint32_t> letters(text.size());
+  std::vector<uint8_t> values(text.size() + 1);
+  size_t letterCount = 0, valueCount = 0;
+  struct Read {
+    uint32_t letters = 0, values = 0, length = 0;
+  };
+  std::vector<Read> read;
+  MPForEachResourceLine(text, [&](const wchar_t* line, size_t length) {
+    if (line[0] == L';') return;
+    Read p;
+    p.letters = static_cast<uint32_t>(letterCount);
+    p.values = static_cast<uint32_t>(valueCount);
+    values[valueCount++] = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const wchar_t c = line[i];
+      if (c >= L'0' && c <= L'9') {
+        values[valueCount - 1] = static_cast<uint8_t>(c - L'0');
+      } else {
+        letters[letterCount++] = static_cast<uint32_t>(c);
+        values[valueCount++] = 0;
+        ++p.length;
+      }
+    }
+    read.push_back(p);
+  });
+  letters.resize(letterCount);
+  values.resize(valueCount);
+  if (read.empty()) return nullptr;
+  // Patterns of equal letters keep their file order (the first one found applies). Most
+  // comparisons are decided by the first six letters packed ten bits each (letter + 1, 0 past
+  // the end, so a shorter pattern sorts first). A letter too large for ten bits (the English
+  // patterns hold the ligatures U+FB00-FB04) packs as 1023 and ends the head: two heads
+  // equal that far go to the letters themselves.
+  struct Sorted {
+    uint64_t head;
+    Read p;
+  };
+  std::vector<Sorted> order(read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    uint64_t head = 0;
+    bool packing = true;
+    for (uint32_t k = 0; k < 6; ++k) {
+      uint64_t packed = 0;
+      if (packing && k < read[i].length) {
+        const uint32_t c = letters[read[i].letters + k];
+        packed = c < 1022 ? c + 1 : 1023;
+        packing = c < 1022;
+      }
+      head = head << 10 | packed;
+    }
+    order[i] = {head, read[i]};
+  }
+  std::stable_sort(order.begin(), order.end(), [&letters](const Sorted& a, const Sorted& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return CTextPatternComparator::Compare(letters.data() + a.p.letters, a.p.length,
+                                           letters.data() + b.p.letters, b.p.length) < 0;
+  });
+  for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
   auto set = std::make_shared<PatternSet>();
-  PatternList& list = set->list;
-  for (const std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    list.emplace_back(line.data(), line.size());
+  set->list.reserve(read.size());
+  set->values.reserve(values.size());
+  for (const Read& r : read) {
+    set->list.push_back({static_cast<uint32_t>(set->values.size()), r.length});
+    set->values.insert(set->values.end(), values.begin() + r.values,
+                       values.begin() + r.values + r.length + 1);
   }
-  if (list.empty()) return nullptr;
-  std::sort(list.begin(), list.end(), CTextPatternComparator());
-  set->byFirst.assign(kIndexed, {0, 0});
-  for (size_t i = 0; i < list.size(); ++i) {
-    const std::vector<uint32_t>& letters = list[i].pLetters;
-    if (letters.empty() || letters[0] >= kIndexed) continue;
-    auto& run = set->byFirst[letters[0]];
-    if (run.first == run.second) run.first = static_cast<uint32_t>(i);
-    run.second = static_cast<uint32_t>(i + 1);
+  // Breadth first over the sorted patterns: the patterns below a node are a run [lo, hi)
+  // sharing its depth letters, the one of exactly that length first, then one run a next
+  // letter in order.
+  struct Open {
+    uint32_t node, lo, hi, depth;
+  };
+  auto letter = [&](uint32_t k, uint32_t depth) { return letters[read[k].letters + depth]; };
+  set->nodes.emplace_back();
+  std::vector<Open> open{{0, 0, static_cast<uint32_t>(read.size()), 0}};
+  for (size_t at = 0; at < open.size(); ++at) {
+    const Open o = open[at];
+    uint32_t k = o.lo;
+    if (o.depth > 0 && read[k].length == o.depth) set->nodes[o.node].pattern = static_cast<int32_t>(k);
+    while (k < o.hi && read[k].length == o.depth) ++k;
+    set->nodes[o.node].first = static_cast<uint32_t>(set->childLetter.size());
+    while (k < o.hi) {
+      const uint32_t c = letter(k, o.depth);
+      uint32_t end = k + 1;
+      while (end < o.hi && letter(end, o.depth) == c) ++end;
+      const uint32_t child = static_cast<uint32_t>(set->nodes.size());
+      set->nodes.emplace_back();
+      set->childLetter.push_back(c);
+      set->childNode.push_back(child);
+      ++set->nodes[o.node].count;
+      open.push_back({child, k, end, o.depth + 1});
+      k = end;
+    }
   }
+  set->rootByLetter.assign(kIndexed, 0);
+  const Node& root = set->nodes[0];
+  for (uint32_t i = root.first; i < root.first + root.count; ++i)
+    if (set->childLetter[i] < kIndexed) set->rootByLetter[set->childLetter[i]] = set->childNode[i];
   loaded[path] = set;
   return set;
 }
@@ -118,19 +204,30 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return nullptr;
   std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(path, &lines)) return nullptr;
+  MPForEachResourceLine(text, [&lines](const wchar_t* line, size_t length) {
+    if (line[0] == L';') return;
+    lines.emplace_back(line, length);
+    for (wchar_t& c : lines.back()) c = LowerLetter(c);
+  });
+  // The lookup bisects; a file out of order must not hide its words. Each entry's key is
+  // taken apart once, and a file in order (the shipped one) is not sorted at all.
+  std::vector<std::wstring> keys;
+  keys.reserve(lines.size());
+  for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
   auto words = std::make_shared<std::vector<std::wstring>>();
-  for (std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    for (wchar_t& c : line) c = LowerLetter(c);
-    words->push_back(std::move(line));
+  if (std::is_sorted(keys.begin(), keys.end())) {
+    *words = std::move(lines);
+  } else {
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    words->reserve(lines.size());
+    for (size_t i : order) words->push_back(std::move(lines[i]));
   }
-  // The lookup bisects; a file out of order must not hide its words.
-  std::stable_sort(words->begin(), words->end(),
-                   [](const std::wstring& a, const std::wstring& b) {
-                     return StripHyphens(a) < StripHyphens(b);
-                   });
   loaded[path] = words;
   return words;
 }
@@ -138,6 +235,7 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
 bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
   if (!MPGetResourceDir() || language == MP_HYPHENATION_NONE) return false;
   if (language == m_language && m_current) return !m_current->empty();
+  m_memo.clear();
   m_language = language;
   m_current = nullptr;
   auto cached = m_cache.find(language);
@@ -157,6 +255,7 @@ void CTextHyphenator::Destroy() {
   m_current = nullptr;
   m_cache.clear();
   m_exceptions.reset();
+  m_memo.clear();
   m_language = MP_HYPHENATION_NONE;
 }
 
@@ -165,6 +264,20 @@ void CTextHyphenator::Hyphenate(const std::wstring& dotted, std::vector<uint8_t>
   if (!m_current || m_current->empty() || n < 2 || dotted.size() < n) return;
   if (result.size() < n - 1) result.resize(n - 1, 0);
   MarkGaps(dotted.data(), n, result.data());
+}
+
+uint32_t CTextHyphenator::Child(const PatternSet& set, uint32_t node, uint32_t letter) {
+  if (node == 0 && letter < kIndexed) return set.rootByLetter[letter];
+  const Node& n = set.nodes[node];
+  const uint32_t* first = set.childLetter.data() + n.first;
+  const uint32_t* last = first + n.count;
+  if (n.count <= 8) {
+    for (const uint32_t* c = first; c != last; ++c)
+      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter.data())];
+    return 0;
+  }
+  const uint32_t* c = std::lower_bound(first, last, letter);
+  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter.data())] : 0;
 }
 
 void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const {
@@ -176,42 +289,32 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
     v = large.data();
   }
   std::fill(v, v + n + 1, 0);
-  const PatternList& list = m_current->list;
+  const PatternSet& set = *m_current;
   for (size_t i = 0; i + 3 <= n; ++i) {
-    // Patterns in [lo, hi) start with the d - 1 characters at i; being sorted, those with
-    // character c next form one run, the pattern that ends there (if any) first.
-    auto lo = list.begin(), hi = list.end();
-    size_t d = 1;
-    const uint32_t first = static_cast<uint32_t>(dotted[i]);
-    if (first < kIndexed) {
-      // Patterns of one letter sort before the longer ones of that letter, so the run
-      // recorded at load is exactly the range the first search would find.
-      const auto& run = m_current->byFirst[first];
-      if (run.first == run.second) continue;
-      lo = list.begin() + run.first;
-      hi = list.begin() + run.second;
-      if (lo->pLetters.size() == 1)
-        for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
-      d = 2;
-    }
-    for (; d <= n - i; ++d) {
-      const size_t p = d - 1;
-      const uint32_t c = static_cast<uint32_t>(dotted[i + p]);
-      lo = std::lower_bound(lo, hi, c, [p](const CTextHyphenationPattern& q, uint32_t ch) {
-        return q.pLetters.size() <= p || q.pLetters[p] < ch;
-      });
-      hi = std::upper_bound(lo, hi, c, [p](uint32_t ch, const CTextHyphenationPattern& q) {
-        return ch < q.pLetters[p];
-      });
-      if (lo == hi) break;  // no pattern starts with this key, nor with any longer one
-      if (lo->pLetters.size() != d) continue;
-      for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
+    uint32_t node = 0;
+    for (size_t d = 1; d <= n - i; ++d) {
+      node = Child(set, node, static_cast<uint32_t>(dotted[i + d - 1]));
+      if (node == 0) break;  // no pattern starts with these letters, nor with any longer ones
+      const int32_t k = set.nodes[node].pattern;
+      if (k < 0) continue;
+      const Pattern& q = set.list[static_cast<size_t>(k)];
+      const uint8_t* gaps = set.values.data() + q.values;
+      for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
     }
   }
   for (size_t k = 0; k + 1 < n; ++k) result[k] = v[k + 1] % 2;
 }
 
 std::vector<uint8_t> CTextHyphenator::GetHyphenationInfo(const std::wstring& word) const {
+  auto known = m_memo.find(word);
+  if (known != m_memo.end()) return known->second;
+  std::vector<uint8_t> result = Compute(word);
+  if (m_memo.size() >= kMemoWords) m_memo.clear();
+  m_memo.emplace(word, result);
+  return result;
+}
+
+std::vector<uint8_t> CTextHyphenator::Compute(const std::wstring& word) const {
   const size_t L = word.size();
   std::vector<uint8_t> result(L + 1, 0);
   if (m_language == MP_HYPHENATION_ENGLISH && GetEnExceptionInfo(word, result)) return result;

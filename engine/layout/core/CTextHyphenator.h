@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// One pattern: its letters ("." marks a word boundary) and the gap values around them.
@@ -43,6 +44,8 @@ class CTextHyphenator {
   bool Load(const char* code);
   /// One entry per gap of the word, word.size() + 1: 1 where the word may break before that
   /// character (the part before ends with a hyphen). Two characters stay on each side.
+  /// A word asked again (line ends repeat their words) is answered from a memo of the
+  /// current language's last answers.
   std::vector<uint8_t> GetHyphenationInfo(const std::wstring& word) const;
   /// The pattern pass over a dotted word of n characters; result[k] for k < n - 1.
   void Hyphenate(const std::wstring& dotted, std::vector<uint8_t>& result, size_t n) const;
@@ -58,16 +61,30 @@ class CTextHyphenator {
   size_t ExceptionCount() const { return m_exceptions ? m_exceptions->size() : 0; }
 
  private:
-  using PatternList = std::vector<CTextHyphenationPattern>;
-  // A language's sorted patterns, with the run of each first letter below kIndexed found
-  // once at load: the widest search of every position is then a table lookup.
+  // A language's patterns as a trie of their letters: a node for every prefix some pattern
+  // starts with, holding the pattern of exactly those letters (the first in file order when
+  // several are equal), its children in a run of the child arrays sorted by letter. Walking
+  // it from each position of a word finds every pattern there in one step a letter. Letters
+  // below kIndexed find the root's children through a table.
+  struct Pattern {
+    uint32_t values = 0, length = 0;  // length + 1 gap values from values
+  };
+  struct Node {
+    uint32_t first = 0, count = 0;  // children
+    int32_t pattern = -1;
+  };
   struct PatternSet {
-    PatternList list;
-    std::vector<std::pair<uint32_t, uint32_t>> byFirst;
+    std::vector<Pattern> list;
+    std::vector<uint8_t> values;
+    std::vector<Node> nodes;  // nodes[0] is the root
+    std::vector<uint32_t> childLetter, childNode;
+    std::vector<uint32_t> rootByLetter;  // kIndexed entries: child node, 0 for none
     size_t size() const { return list.size(); }
     bool empty() const { return list.empty(); }
   };
   static constexpr uint32_t kIndexed = 0x250;
+  // The child of node for a letter, 0 for none.
+  static uint32_t Child(const PatternSet& set, uint32_t node, uint32_t letter);
   static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
   // The pattern pass proper; the current list is set and not empty, result holds n - 1.
   void MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const;
@@ -82,6 +99,11 @@ class CTextHyphenator {
   std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;
   std::shared_ptr<const std::vector<std::wstring>> m_exceptions;
   MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
+  // Answers by word for the current language and patterns; emptied when they change or when
+  // it holds kMemoWords.
+  static constexpr size_t kMemoWords = 4096;
+  mutable std::unordered_map<std::wstring, std::vector<uint8_t>> m_memo;
+  std::vector<uint8_t> Compute(const std::wstring& word) const;
 };
 
 /// The first four characters as hexadecimal digits, the first most significant; any other

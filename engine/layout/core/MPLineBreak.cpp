@@ -25,9 +25,20 @@ MPLineBreakClass LookupClass(uint32_t c) {
 }
 
 const std::array<MPLineBreakClass, 0x10000>& BasicPlane() {
+  // Filled range by range as LookupClass answers each character: a character takes the
+  // last range that starts at or before it, or AL when that range ends before it.
   static const std::array<MPLineBreakClass, 0x10000> table = [] {
     std::array<MPLineBreakClass, 0x10000> t;
-    for (uint32_t c = 0; c < 0x10000; ++c) t[c] = LookupClass(c);
+    t.fill(MP_LB_AL);
+    const MPLineBreakRange* end = kMPLineBreakRanges + kMPLineBreakRangeCount;
+    for (const MPLineBreakRange* r = kMPLineBreakRanges; r != end && r->first < 0x10000; ++r) {
+      const MPLineBreakRange* next = r + 1;
+      while (next != end && next->first == r->first) ++next;  // the last of equal starts
+      if (next != r + 1) continue;
+      const uint32_t stop = next == end ? 0x10000 : std::min<uint32_t>(next->first, 0x10000);
+      for (uint32_t c = r->first; c < stop; ++c) t[c] = c <= r->last ? r->cls : MP_LB_AL;
+    }
+    for (uint32_t c = 0xAC00; c <= 0xD7A3; ++c) t[c] = LookupClass(c);
     return t;
   }();
   return table;

@@ -16,15 +16,21 @@ std::wstring MPResourcePath(const wchar_t* relative) {
 
 std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
   static const unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
-  std::wstring out;
-  out.reserve(size);
+  // Every character takes at least one byte, a malformed byte exactly one: the text is never
+  // longer than the bytes, and is written in place then cut to its length.
+  std::wstring out(size, L'\0');
+  wchar_t* w = &out[0];
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   size_t i = 0;
   while (i < size) {
     unsigned c = p[i];
-    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    unsigned cp = extra == 0 ? c : extra < 4 ? (c & (0x7F >> (extra + 1))) : 0;
+    if (c < 0x80) {
+      *w++ = static_cast<wchar_t>(c);
+      ++i;
+      continue;
+    }
+    size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    unsigned cp = extra < 4 ? (c & (0x7F >> (extra + 1))) : 0;
     bool ok = extra < 4 && size - i > extra;
     for (size_t k = 1; ok && k <= extra; ++k) {
       ok = (p[i + k] & 0xC0) == 0x80;
@@ -32,18 +38,19 @@ std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
     }
     ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
     if (!ok) {
-      out.push_back(0xFFFD);
+      *w++ = 0xFFFD;
       ++i;
       continue;
     }
-    out.push_back(static_cast<wchar_t>(cp));
+    *w++ = static_cast<wchar_t>(cp);
     i += extra + 1;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 
-bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines) {
-  lines->clear();
+bool MPReadResourceText(const std::wstring& path, std::wstring* text) {
+  text->clear();
   if (path.empty()) return false;
   std::unique_ptr<char[]> narrow(WCharToChar(path.c_str(), MP_MULTIBYTE_SYSTEM));
   if (!narrow) return false;
@@ -57,13 +64,16 @@ bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* li
   fclose(f);
   if (readError || bytes.size() < 4) return false;
   size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  std::wstring text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
-  size_t begin = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == L'\r' || text[i] == L'\n') {
-      if (i > begin) lines->push_back(text.substr(begin, i - begin));
-      begin = i + 1;
-    }
-  }
+  *text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
+  return true;
+}
+
+bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines) {
+  lines->clear();
+  std::wstring text;
+  if (!MPReadResourceText(path, &text)) return false;
+  MPForEachResourceLine(text, [lines](const wchar_t* line, size_t length) {
+    lines->emplace_back(line, length);
+  });
   return true;
 }

@@ -12,5 +12,18 @@ std::wstring MPResourcePath(const wchar_t* relative);
 /// file. False for a missing, unreadable or shorter than 4 bytes file.
 bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines);
 
+/// The whole file decoded as MPReadResourceLines decodes it, before the split into lines.
+bool MPReadResourceText(const std::wstring& path, std::wstring* text);
+/// Calls f(start, length) for each non-empty line of a text, split at CR and LF.
+template <typename F>
+void MPForEachResourceLine(const std::wstring& text, F&& f) {
+  size_t begin = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == L'\r' || text[i] == L'\n') {
+      if (i > begin) f(text.data() + begin, i - begin);
+      begin = i + 1;
+    }
+  }
+}
 /// UTF-8 to UTF-32, each malformed sequence one U+FFFD.
 std::wstring MPDecodeUTF8Lenient(const char* data, size_t size);

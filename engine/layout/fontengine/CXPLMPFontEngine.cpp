@@ -67,6 +67,7 @@ void CCharWidthCache::ChangeFontSettings(long fontID, double size) {
   victim->m_widths.clear();
   victim->m_outside.clear();
   victim->m_kerning.clear();
+  victim->m_asciiPairs.reset();
   victim->m_metrics.clear();
 }
 
@@ -112,6 +113,13 @@ void CCharWidthCache::PairTable::clear() {
 CCharWidthCache::Metrics& CCharWidthCache::LookupMetrics(uint32_t ch) {
   ++m_pCurrent->m_nHits;
   return m_pCurrent->m_metrics[ch];
+}
+
+uint8_t& CCharWidthCache::AsciiPairState(uint32_t left, uint32_t right) {
+  ++m_pCurrent->m_nHits;
+  auto& pairs = m_pCurrent->m_asciiPairs;
+  if (!pairs) pairs = std::make_unique<std::array<uint8_t, 128 * 128>>();  // zeros: unknown
+  return (*pairs)[left << 7 | right];
 }
 
 CCharWidthCache::Kerning& CCharWidthCache::LookupKerning(uint32_t left, uint32_t right) {
@@ -307,8 +315,30 @@ int CXPLMPFontEngine::GetKerning(wchar_t left, wchar_t right, double* x, double*
   if (y) *y = 0;
   if (!m_pEngine) return 0;
   // Every pair of neighbours of a line asks: the document engine is asked once a pair.
-  CCharWidthCache::Kerning& stored =
-      m_widths.LookupKerning(static_cast<uint32_t>(left), static_cast<uint32_t>(right));
+  const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+  if (l < 128 && r < 128) {
+    uint8_t& state = m_widths.AsciiPairState(l, r);
+    if (state == CCharWidthCache::kPairNone) return 0;
+    if (state == CCharWidthCache::kPairZero) return 1;  // measured, 0 (a flag, not a code)
+    if (state == CCharWidthCache::kPairUnknown) {
+      XPL_MP_LOCK();
+      ++m_stats.m_nKerningMeasures;
+      double k = 0;
+      const bool found = Select() && m_pEngine->GetKerning(m_font, l, r, k) == 0;
+      if (!found) {
+        state = CCharWidthCache::kPairNone;
+        return 0;
+      }
+      if (k == 0 && !std::signbit(k)) {
+        state = CCharWidthCache::kPairZero;
+        return 1;
+      }
+      state = CCharWidthCache::kPairValue;
+      CCharWidthCache::Kerning& stored = m_widths.LookupKerning(l, r);
+      stored = {true, true, k};
+    }
+  }
+  CCharWidthCache::Kerning& stored = m_widths.LookupKerning(l, r);
   if (!stored.measured) {
     XPL_MP_LOCK();
     ++m_stats.m_nKerningMeasures;

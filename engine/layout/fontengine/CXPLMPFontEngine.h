@@ -76,6 +76,9 @@ class CCharWidthCache {
     std::vector<std::unique_ptr<std::array<double, 256>>> m_widths;
     std::map<uint32_t, double> m_outside;  // characters past Unicode's last
     PairTable m_kerning;
+    // Pairs of ASCII characters, most of a Latin line's, by state (kPair...): made on the
+    // first such pair. Nearly every pair has a kerning of 0, which needs no look-up below.
+    std::unique_ptr<std::array<uint8_t, 128 * 128>> m_asciiPairs;
     std::unordered_map<uint32_t, Metrics> m_metrics;
     uint32_t m_nLastUse = 0;
     int32_t m_nHits = 0;  // look-ups since the entry took its pair
@@ -91,6 +94,11 @@ class CCharWidthCache {
   double& Lookup(uint32_t ch);
   /// The stored kerning of the pair in the current entry (unmeasured when new); counts a hit.
   Kerning& LookupKerning(uint32_t left, uint32_t right);
+  /// States of an ASCII pair: not asked yet, no kerning, a kerning of +0, another value
+  /// (stored by LookupKerning).
+  enum : uint8_t { kPairUnknown = 0, kPairNone = 1, kPairZero = 2, kPairValue = 3 };
+  /// The state of a pair of characters below 128 in the current entry; counts a hit.
+  uint8_t& AsciiPairState(uint32_t left, uint32_t right);
   /// The stored metrics of ch in the current entry (unmeasured when new); counts a hit.
   Metrics& LookupMetrics(uint32_t ch);
   const Entry& At(int i) const { return m_entries[i]; }

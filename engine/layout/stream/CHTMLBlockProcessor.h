@@ -20,6 +20,8 @@ class CHTMLBlockProcessor : public IHTMLBlockProcessor {
   /// No effect: blank lines are laid out as they come.
   void SetBlankLineStrategy(MP_BLANKLINE_STRATEGY) override {}
   void SetHyphenationLanguage(MP_HYPHENATION_LANGUAGE language) override;
+  /// Sparse atoms (CComplexBlockProcessor::SetSparseOutput) until switched off.
+  void SetSparseAtoms(bool on) { m_core.Complex()->SetSparseOutput(on); }
   void SetPunctuationVerticalStyle(MP_PUNCTUATION_VERTICAL_STYLE style) override;
   /// No effect: chapters are laid out horizontally.
   void SetLayoutDirection(MP_DIRECTION_TYPE) override {}

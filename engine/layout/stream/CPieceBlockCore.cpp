@@ -434,9 +434,25 @@ void CPieceBlockCore::AppendRunOutput(double dx, double dy, bool countOnly) {
   // Each atom's position follows its own piece, so pieces need not be numbered without gaps;
   // a generated record (a hyphen) keeps the position of the character before it, as the
   // enumerators' cursor (MPLayoutCursor) keeps its offset.
+  // A sparse run keeps a line's first atom, its objects and the atom after each: positions
+  // in the text cannot be followed through the characters left out, and are not kept.
+  const bool sparse = m_complex->SparseOutput();
   std::vector<int> used(m_run.size(), 0);
   int previous = m_run.empty() ? 0 : m_run.front().nTextPos;
   for (const __MP_COMPLEX_CHARINFO& c : en->Chars()) {
+    if (sparse) {
+      __MP_PIECEATOMINFO a;
+      a.nAtomType = c.nKind;
+      a.bVisible = c.bVisible;
+      a.chCode = c.chCode;
+      if (c.nKind == 0) {
+        a.dX = c.dX + dx;
+        a.dY = c.dY + dy;
+      }
+      a.rcBox = __MP_BOX{c.rcBox.dX0 + dx, c.rcBox.dY0 + dy, c.rcBox.dX1 + dx, c.rcBox.dY1 + dy};
+      m_out->AddAtomInfo(a);
+      continue;
+    }
     __MP_PIECEATOMINFO a;
     if (MPIsGeneratedRecord(c)) {
       a.nTextPos = previous;
@@ -462,8 +478,8 @@ void CPieceBlockCore::AppendRunOutput(double dx, double dy, bool countOnly) {
   for (const __MP_LINEINFO& l : en->Lines()) {
     __MP_PIECELINEINFO pl;
     size_t at = first + static_cast<size_t>(std::max(l.nFirstChar, 0));
-    pl.nTextPos = at < m_out->Atoms().size() ? m_out->Atoms()[at].nTextPos
-                                             : m_run.front().nTextPos + l.nTextStart;
+    pl.nTextPos = !sparse && at < m_out->Atoms().size() ? m_out->Atoms()[at].nTextPos
+                                                        : m_run.front().nTextPos + l.nTextStart;
     pl.nAtomCount = l.nCharCount;
     pl.dStartPos = l.dStartPos + dx;
     pl.dEndPos = l.dEndPos + dx;

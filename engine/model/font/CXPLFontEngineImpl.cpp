@@ -217,8 +217,16 @@ void CXPLFontEngineImpl::SetDefaultFont(const wchar_t* face, DK_CHARSET_TYPE cha
   m->encoding = FT_ENCODING_UNICODE;
   CUnicodeString file;
   if (g_pXEKSystemFontManager->GetFontFileNameByFaceName(face, file, nullptr) != 1) return;
-  if (LoadFileFont(kDefaultLatinId - record, face, face, file.GetBuffer()) != 0) return;
+  State::PendingDefault& pending = m->pendingDefaults[record];
+  if (!pending.pending) pending.previous = m->defaults[record];
+  pending.pending = true;
+  pending.file = file.GetBuffer();
   m->defaults[record] = face;
+  auto it = m->faces.find(kDefaultLatinId - record);
+  if (it != m->faces.end()) {
+    if (m->manager) FTC_Manager_RemoveFaceID(m->manager, it->second.get());
+    m->faces.erase(it);
+  }
   m_nCurrentId = -1;
   m->current = nullptr;
 }
@@ -247,11 +255,21 @@ bool CXPLFontEngineImpl::SetCurrentFont(long id) {
   if (it == m->faces.end()) {
     const long record = kDefaultLatinId - id;
     if (id > kDefaultLatinId || record > 2 || !g_pXEKSystemFontManager) return false;
-    const wchar_t* name = m->defaults[record].c_str();
     m->encoding = FT_ENCODING_UNICODE;
+    bool loaded = false;
+    State::PendingDefault& pending = m->pendingDefaults[record];
+    if (pending.pending) {
+      pending.pending = false;
+      const std::wstring name = m->defaults[record];
+      loaded = LoadFileFont(id, name.c_str(), name.c_str(), pending.file.c_str()) == 0;
+      if (!loaded) m->defaults[record] = pending.previous;
+      m->encoding = FT_ENCODING_UNICODE;
+    }
+    const wchar_t* name = m->defaults[record].c_str();
     CUnicodeString file;
-    bool loaded = g_pXEKSystemFontManager->GetFontFileNameByFaceName(name, file, nullptr) == 1 &&
-                  LoadFileFont(id, name, nullptr, file.GetBuffer()) == 0;
+    loaded = loaded ||
+             (g_pXEKSystemFontManager->GetFontFileNameByFaceName(name, file, nullptr) == 1 &&
+              LoadFileFont(id, name, nullptr, file.GetBuffer()) == 0);
     if (!loaded) {
       file = g_pXEKSystemFontManager->GetDefaultFontFilePath(DK_CHARSET_GB);
       loaded = !file.IsEmpty() && LoadFileFont(id, name, nullptr, file.GetBuffer()) == 0;
@@ -429,12 +447,17 @@ long CXPLFontEngineImpl::LoadFileFont(long id, const wchar_t* requested, const w
       [&](long i, FT_Face* face) { return FT_New_Face(m->library, utf8.c_str(), i, face); },
       candidates);
   if (rc != 0) return rc;
+  // The catalogue's spelling of a family is read to choose a face of a collection and to find
+  // a system face loaded already (LoadSystemFont); the only face of a document's font or of a
+  // default is read by neither, and asking the catalogue about a name it lacks lists every
+  // face of the system.
+  const bool named = candidates.size() > 1 || (id < -1 && id > kDefaultLatinId);
   for (auto& rec : candidates) {
     rec->display = display ? display : L"";
     rec->path = utf8;
     rec->fromFile = true;
     CUnicodeString found;
-    if (g_pXEKSystemFontManager &&
+    if (named && g_pXEKSystemFontManager &&
         g_pXEKSystemFontManager->FindFaceName(rec->name.c_str(), found) == 1)
       rec->name = found.GetBuffer();
   }

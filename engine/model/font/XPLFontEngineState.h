@@ -83,6 +83,15 @@ struct CXPLFontEngineImpl::State {
   CXPLQVCodeCovert qv;
   // This engine's default faces (Latin, GB, Big5): set per document, never process-wide.
   std::wstring defaults[3] = {L"Arial", L"SimSun", L"MingLiu"};
+  // A default named but not opened yet: the file the catalogue gave for it, opened when a
+  // glyph or a metric first needs the face, and the name it replaced, which stands again when
+  // the file does not open. A start lays out its first page without opening faces it never
+  // draws with (a Big5 default for a Latin book).
+  struct PendingDefault {
+    bool pending = false;
+    std::wstring file, previous;
+  };
+  PendingDefault pendingDefaults[3];
 
   /// The current record's face, opened through the cache; null when none.
   FT_Face CurrentFace() {

@@ -71,27 +71,31 @@ CExpatSAXReader::~CExpatSAXReader() {
 // converter (one lock per call) would cost more than the parse itself. A malformed sequence
 // can only come from a bug, and reads as U+FFFD.
 const wchar_t* CExpatSAXReader::Widen(const char* text, long length, std::wstring& into) {
-  into.clear();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = length < 0 ? p + std::strlen(text) : p + length;
+  // Never more characters than bytes: sized once, written through a pointer, cut at the end.
+  into.resize(static_cast<size_t>(end - p));
+  wchar_t* out = into.empty() ? nullptr : &into[0];
+  size_t k = 0;
   while (p < end) {
     unsigned c = *p;
     if (c < 0x80) {
-      into += static_cast<wchar_t>(c);
+      out[k++] = static_cast<wchar_t>(c);
       ++p;
       continue;
     }
     int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
     if (extra < 0 || end - p <= extra) {
-      into += static_cast<wchar_t>(0xFFFD);
+      out[k++] = static_cast<wchar_t>(0xFFFD);
       ++p;
       continue;
     }
     unsigned code = c & (0x3F >> extra);
     for (int i = 1; i <= extra; ++i) code = (code << 6) | (p[i] & 0x3F);
-    into += static_cast<wchar_t>(code);
+    out[k++] = static_cast<wchar_t>(code);
     p += extra + 1;
   }
+  into.resize(k);
   return into.c_str();
 }
 

@@ -428,3 +428,56 @@ TEST_F(FontEngineTest, ABookFontWhoseCompositesNestTooDeeplyIsNotUsed) {
     if (c.used) EXPECT_EQ(1 << (c.shared ? c.levels - 1 : 0), path.closes) << "every square drawn";
   }
 }
+
+namespace {
+int g_supplied = 0;
+bool CountSupply(const wchar_t*) {
+  ++g_supplied;
+  return false;
+}
+}  // namespace
+
+// Every book's open names its defaults; its first page measures with the Latin one only. The
+// defaults' files open when a glyph or a metric first needs them, and the Latin default's one
+// face is not looked up in the catalogue (a name the catalogue lacks would list every face of
+// the system). A default whose file no longer opens leaves the one it replaced.
+TEST_F(FontEngineTest, DefaultFacesOpenWhenFirstUsed) {
+  struct Unsupply {
+    ~Unsupply() { IFontManager::SetFaceSupplier(nullptr); }
+  } unsupply;
+  const std::string serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const std::string copy = work_.path() + "/kit-serif.ttf";
+  ASSERT_TRUE(qx::test::WriteFile(copy, ReadAll(serif)));
+  ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Kit Serif", W(serif).c_str()));
+  ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Kit Copy", W(copy).c_str()));
+  ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Kit Ming", W(kZenHei).c_str()));
+  IFontManager::SetFaceSupplier(CountSupply);
+
+  Engine e;
+  auto font = MakeFont(11, L"No Such Face");
+  __DK_FONT dk = e.Load(font.get(), 20);
+  g_supplied = 0;
+  e.engine.SetDefaultFont(L"Kit Serif", DK_CHARSET_ANSI);
+  e.engine.SetDefaultFont(L"Kit Ming", DK_CHARSET_BIG5);
+  double width = 0;
+  ASSERT_EQ(0, e.engine.GetCharWidth(dk, 'W', width));
+  const Advance lib = FreeTypeAdvance(serif.c_str(), 0, 'W');
+  EXPECT_DOUBLE_EQ(lib.advance * 20.0 / lib.unitsPerEm, width);
+  EXPECT_EQ(0, g_supplied) << "the system's faces were listed for the defaults";
+
+  // The Big5 default opens when a font of its id is first used.
+  __DK_FONT big5 = dk;
+  big5.m_nID = CXPLFontEngineImpl::kDefaultBig5Id;
+  CUnicodeString path;
+  int index = -1;
+  ASSERT_EQ(0, e.engine.GetFontFilePath(big5, path, index));
+  EXPECT_EQ(W(kZenHei), std::wstring(path.GetBuffer()));
+  EXPECT_EQ(std::wstring(L"Kit Ming"), e.engine.DefaultFaceName(2));
+
+  // A default whose file went bad before its first use: the one before it stands.
+  e.engine.SetDefaultFont(L"Kit Copy", DK_CHARSET_ANSI);
+  ASSERT_TRUE(qx::test::WriteFile(copy, "not a font"));
+  ASSERT_EQ(0, e.engine.GetCharWidth(dk, 'W', width));
+  EXPECT_DOUBLE_EQ(lib.advance * 20.0 / lib.unitsPerEm, width);
+  EXPECT_EQ(std::wstring(L"Kit Serif"), e.engine.DefaultFaceName(0));
+}

@@ -311,6 +311,7 @@ void QXKEPubEngine::runPagesBreak() {
     return;
   }
   counter->setDScale(scale);
+  counter->setCountsOnly(true);
   std::vector<long long> record;
   eGeneratePageBreak = 0;
   signal([](QXKDocEngineDelegate* d) { d->startingProcessPages(); });

@@ -278,6 +278,10 @@ bool QXKEPubPage::setParsedChapterLocked(int chapter, qx::ui::Size size) {
   }
   parsed_.push_front(chapter);
   if (searchChapter_ == chapter) searchChapter_ = 0;  // the reader's now
+  if (countsOnly_) {
+    wanted->LayOutPage(1L, true);
+    return true;
+  }
   __EKPARSELAYOUTRESULT result;
   wanted->AutoReleasePage(wanted->GetPage(1L, &result));
   return true;

@@ -108,6 +108,11 @@ class QXKEPubPage : public QXKDocFlow {
   /// Lays chapter `chapter` out from its start for a page of `size` unless it is laid out
   /// already; false when the book has no such chapter.
   bool setParsedChapter(int chapter, qx::ui::Size size);
+  /// For a pages object that only counts (the pagination pass's): a chapter's first page is
+  /// laid out where a reader's would be, measured only, as the count that goes on from it
+  /// measures: nothing asks for the page's content or drawing objects before the layout is
+  /// released.
+  void setCountsOnly(bool on) { countsOnly_ = on; }
   void releaseChapter(int chapter);
   /// Empties the list and clears every chapter's layout.
   void releaseParsedChapter();
@@ -166,6 +171,7 @@ class QXKEPubPage : public QXKDocFlow {
   IEPKBook* book_;                      // the engine's
   std::deque<int> parsed_;              // most recent first; guarded by the EPUB lock
   int searchChapter_ = 0;               // laid out by the search alone (0 none); EPUB lock
+  bool countsOnly_ = false;
   std::map<int, float> percentDic_;     // built once
   std::vector<float> scaleArray_;
   std::string enFontName_ = "DefaultAnsiFontName";
