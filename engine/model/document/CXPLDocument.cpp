@@ -31,12 +31,18 @@
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/storage/DKZPRTypes.h"
+#include "engine/storage/IEosContainer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -712,6 +718,48 @@ class GotoHolderSkim : public CEosXMLSAXContentHandler {
   bool m_bSawRoot = false;
 };
 
+// Whether a part's stored text can hold an element of one of the names at all, from its
+// bytes alone. Element names are never written with character references, so text in an
+// encoding that keeps ASCII as it is, and without a document type (whose entities could build
+// markup), holds no such element unless its bytes spell the name. true when unsure: a form
+// other than text, another encoding, a part that cannot be read.
+bool TextMayName(IEosStream* cached, std::initializer_list<const wchar_t*> names) {
+  if (!cached) return true;
+  DKStreamPtr stream = DKHoldStream(cached->CreateCopy(), DKStreamRelease::kDelete);
+  if (!stream || stream->Open(DK_OPENMODE_READ) != 0) return true;
+  const long long length = stream->GetLength();
+  if (length <= 0 || length > (64ll << 20)) return true;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  long long read = 0;
+  if (stream->GetData(reinterpret_cast<unsigned char*>(bytes.data()), length, read) != 0 ||
+      read != length)
+    return true;
+  std::string_view text(bytes);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.empty() || text[0] != '<' || text.find('\0') != std::string_view::npos) return true;
+  if (text.substr(0, 5) == "<?xml") {
+    const size_t end = text.find("?>");
+    if (end == std::string_view::npos) return true;
+    const std::string_view head = text.substr(0, end);
+    const size_t at = head.find("encoding");
+    if (at != std::string_view::npos) {
+      const size_t open = head.find_first_of("\"'", at);
+      const size_t close = open == std::string_view::npos ? open : head.find(head[open], open + 1);
+      if (close == std::string_view::npos) return true;
+      std::string name(head.substr(open + 1, close - open - 1));
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name != "utf-8" && name != "us-ascii" && name != "iso-8859-1") return true;
+    }
+  }
+  if (text.find("<!DOCTYPE") != std::string_view::npos) return true;
+  for (const wchar_t* wide : names) {
+    std::string name;
+    for (const wchar_t* c = wide; *c; ++c) name += static_cast<char>(*c);
+    if (text.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CXPLDocument::PageMayHoldGotos(unsigned n) {
@@ -726,6 +774,16 @@ bool CXPLDocument::PageMayHoldGotos(unsigned n) {
   }
   CXPLParserContext* context = GetParserContext();
   if (!context) return true;
+  // Most pages name neither; their bytes say so for a fraction of a parse.
+  if (IEosContainer* container = context->SourceContainer()) {
+    __DKDECORATIONINFO request;
+    request.code = DK_DECORATION_SXC;  // binary XML stays as it is stored: it is no text
+    IEosStream* cached = nullptr;
+    if (container->ExtractFile(location.GetBuffer(), cached, 0, &request, false) == 0 &&
+        request.code != DK_DECORATION_SXC &&
+        !TextMayName(cached, {C5XML_DOC_ACTIONS, C5XML_PAGE_PAGERES}))
+      return false;
+  }
   GotoHolderSkim skim;
   if (context->ParseXMLFile(location, &skim, nullptr) != 0) return true;
   return skim.holds;

@@ -234,6 +234,45 @@ def escape():
     return [{"items": items}]
 
 
+# Pages that hold go-to holders (actions, resource parts of their own) or only seem to: the
+# names in a text, a UTF-16 part whose bytes never spell them, an entity that builds one.
+GOTO_HOLDER_PAGES = [
+    ("plain", None),
+    ("actions", '<Page><Content><Layer><PageBlock ID="1002"/></Layer></Content>'
+                '<Actions><Action Event="LMU"><Goto><Dest Type="XYZ" PageNum="1" Left="0" '
+                'Top="0"/></Goto></Action></Actions></Page>'),
+    ("page resources", '<Page><PageRes>P3/Res.xml</PageRes><Content><Layer>'
+                       '<PageBlock ID="1003"/></Layer></Content></Page>'),
+    ("names in a text", '<Page><Content><Layer><PageBlock ID="1004" AnchorName="Actions PageRes"/>'
+                        '</Layer></Content></Page>'),
+    ("utf-16 actions", '<Page><Content><Layer><PageBlock ID="1005"/></Layer></Content>'
+                       '<Actions/></Page>'),
+    ("utf-16 plain", '<Page><Content><Layer><PageBlock ID="1006"/></Layer></Content></Page>'),
+    ("entity", '<!DOCTYPE Page [<!ENTITY a "&#60;Act&#105;ons/&#62;">]>'
+               '<Page><Content><Layer><PageBlock ID="1007"/></Layer></Content>&a;</Page>'),
+    ("latin-1 actions", '<Page><Content><Layer><PageBlock ID="1008"/></Layer></Content>'
+                        '<Actions/></Page>'),
+]
+
+
+def goto_holders():
+    items, locs = pages_of("Doc_1", len(GOTO_HOLDER_PAGES))
+    for item, (name, body) in zip(items, GOTO_HOLDER_PAGES):
+        if body is None:
+            continue
+        if name.startswith("utf-16"):
+            text = '<?xml version="1.0" encoding="UTF-16"?>\n' + body
+            items[items.index(item)] = insert_bytes(item["path"], text.encode("utf-16"))
+        elif name.startswith("latin-1"):
+            item["text"] = '<?xml version="1.0" encoding="ISO-8859-1"?>\n' + body
+        else:
+            item["text"] = HEAD + body
+    items.append(insert("/Doc_1/Document.xml", document(locs)))
+    items.append(insert("/__main.xml", main_entry("1.2", "KTVF_Full",
+                                                  [("Doc_1/Document.xml", "GOTOS", "Gotos")])))
+    return [{"items": items}]
+
+
 def fixtures(pages):
     return {
         "v10_A.ktvf": simple("1.0", "KTVF_A"),
@@ -243,6 +282,7 @@ def fixtures(pages):
         "v00.ktvf": bad_main("0.0", "KTVF_Full"),
         "badsubset.ktvf": bad_main("1.2", "KTVF_Q"),
         "escape.ktvf": escape(),
+        "goto_holders.ktvf": goto_holders(),
         "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
         "v11_cluster.ktvf": cluster_book(),
         "v11_pageres.ktvf": page_resources_book(),

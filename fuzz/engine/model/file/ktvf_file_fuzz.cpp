@@ -1,6 +1,7 @@
 // A KTVF package from outside, opened as a reader opens a book: the main entry, every
-// document, every page fetched and released through a small cache, the resources looked up,
-// the extension parts read; then the document check. A failed open must leave the file closed.
+// document, every page asked whether it could hold go-tos, then fetched and released through
+// a small cache, the resources looked up, the extension parts read; then the document check.
+// A failed open must leave the file closed.
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ std::wstring W(const std::string& s) {
 void ReadDocument(IXEKDoc* doc) {
   doc->SetPageCacheCapacity(3);
   const unsigned pages = doc->GetPageCount() < kMaxPages ? doc->GetPageCount() : kMaxPages;
+  // The go-to upkeep of an edit first asks each stored page whether it could hold go-tos.
+  auto* model = static_cast<CXPLDocument*>(doc);
+  for (unsigned n = 1; n <= pages; ++n) model->PageMayHoldGotos(n);
   for (unsigned n = 1; n <= pages; ++n) {
     IXEKPage* page = doc->GetPage(n);
     if (page) doc->ReleasePage(page);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,33 @@ TEST_F(Document, AnExtensionOutsideThePackageHasNoData) {
   __DK_EXTENSION_PART part;
   EXPECT_EQ(XPLR_DOC_EXT_INDEXDATA, doc->GetExtensionPartByIndex(0, part));
   EXPECT_EQ(nullptr, part.data.data);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a stored page is read for its go-to holders: a page that holds actions or resource
+// parts of its own says so however its part is encoded; one that only names them in a text,
+// or holds neither, says not.
+TEST_F(Document, StoredPagesTellWhetherTheyHoldGotos) {
+  struct Row {
+    const char* name;
+    bool holds;
+  };
+  const Row kRows[] = {
+      {"plain", false},          {"actions", true},       {"page resources", true},
+      {"names in a text", false}, {"utf-16 actions", true}, {"utf-16 plain", false},
+      {"entity", true},           {"latin-1 actions", true},
+  };
+  CXPLDocument* doc = Open("goto_holders.ktvf");
+  ASSERT_NE(nullptr, doc);
+  ASSERT_EQ(std::size(kRows), doc->GetPageCount());
+  for (unsigned n = 1; n <= doc->GetPageCount(); ++n) {
+    SCOPED_TRACE(kRows[n - 1].name);
+    EXPECT_EQ(kRows[n - 1].holds, doc->PageMayHoldGotos(n));
+    EXPECT_FALSE(doc->IsPageParsed(n));
+  }
 }
 
 }  // namespace
