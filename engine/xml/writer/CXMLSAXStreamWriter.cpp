@@ -100,11 +100,17 @@ long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
 
 long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
   if (count == 0) return DKR_OK;
-  std::string bytes;
+  // One buffer for the writer's life: a part is written a name or a value at a time.
+  std::string& bytes = m_strOut;
+  bytes.clear();
   bytes.reserve(count * 2);
   bool utf16 = m_pParam && m_pParam->encoding == 1;
   for (size_t i = 0; i < count; ++i) {
     uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c < 0x80 && !utf16) {
+      bytes.push_back(static_cast<char>(c));
+      continue;
+    }
     if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
       return utf16 ? XMLR_W_OUT_UTF16 : XMLR_W_OUT_UTF8;  // cannot be encoded at all
     if (utf16)

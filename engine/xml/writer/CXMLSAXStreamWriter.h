@@ -70,5 +70,6 @@ class CXMLSAXStreamWriter : public IEosXMLSAXWriter {
   bool m_bCollecting = false;  // sorted attributes of the open tag go to the cache
   std::unique_ptr<XMLSAXDocumentParam> m_pParam;
   std::vector<AttrData> m_vAttrCache;
+  std::string m_strOut;  // Out's encoded bytes, kept between calls
   std::wstring m_strBase;
 };
