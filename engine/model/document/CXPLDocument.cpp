@@ -728,7 +728,8 @@ bool TextMayName(IEosStream* cached, std::initializer_list<const wchar_t*> names
   DKStreamPtr stream = DKHoldStream(cached->CreateCopy(), DKStreamRelease::kDelete);
   if (!stream || stream->Open(DK_OPENMODE_READ) != 0) return true;
   const long long length = stream->GetLength();
-  if (length <= 0 || length > (64ll << 20)) return true;
+  // A part of many megabytes is left to the parse, which reads it without a second copy.
+  if (length <= 0 || length > (4ll << 20)) return true;
   std::string bytes(static_cast<size_t>(length), '\0');
   long long read = 0;
   if (stream->GetData(reinterpret_cast<unsigned char*>(bytes.data()), length, read) != 0 ||
