@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 
@@ -235,7 +236,6 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
 bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
   if (!MPGetResourceDir() || language == MP_HYPHENATION_NONE) return false;
   if (language == m_language && m_current) return !m_current->empty();
-  m_memo.clear();
   m_language = language;
   m_current = nullptr;
   auto cached = m_cache.find(language);
@@ -255,7 +255,6 @@ void CTextHyphenator::Destroy() {
   m_current = nullptr;
   m_cache.clear();
   m_exceptions.reset();
-  m_memo.clear();
   m_language = MP_HYPHENATION_NONE;
 }
 
@@ -305,12 +304,31 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
   for (size_t k = 0; k + 1 < n; ++k) result[k] = v[k + 1] % 2;
 }
 
+CTextHyphenator::Memo& CTextHyphenator::ThreadMemo() const {
+  struct Keyed {
+    const PatternSet* patterns;
+    const std::vector<std::wstring>* exceptions;
+    MP_HYPHENATION_LANGUAGE language;
+    Memo words;
+  };
+  // A few languages at most; the shared sets outlive every thread that read them.
+  thread_local std::vector<std::unique_ptr<Keyed>> memos;
+  const std::vector<std::wstring>* exceptions =
+      m_language == MP_HYPHENATION_ENGLISH ? m_exceptions.get() : nullptr;
+  for (const std::unique_ptr<Keyed>& m : memos)
+    if (m->patterns == m_current && m->exceptions == exceptions && m->language == m_language)
+      return m->words;
+  memos.push_back(std::make_unique<Keyed>(Keyed{m_current, exceptions, m_language, {}}));
+  return memos.back()->words;
+}
+
 std::vector<uint8_t> CTextHyphenator::GetHyphenationInfo(const std::wstring& word) const {
-  auto known = m_memo.find(word);
-  if (known != m_memo.end()) return known->second;
+  Memo& memo = ThreadMemo();
+  auto known = memo.find(word);
+  if (known != memo.end()) return known->second;
   std::vector<uint8_t> result = Compute(word);
-  if (m_memo.size() >= kMemoWords) m_memo.clear();
-  m_memo.emplace(word, result);
+  if (memo.size() >= kMemoWords) memo.clear();
+  memo.emplace(word, result);
   return result;
 }
 
@@ -356,8 +374,13 @@ std::vector<uint8_t> CTextHyphenator::Compute(const std::wstring& word) const {
 }
 
 int CTextHyphenator::CompareEnException(const std::wstring& word, const std::wstring& entry) {
+  return CompareEnException(word.data(), word.size(), entry);
+}
+
+int CTextHyphenator::CompareEnException(const wchar_t* word, size_t length,
+                                        const std::wstring& entry) {
   size_t e = 0;
-  for (size_t w = 0; w < word.size(); ++w, ++e) {
+  for (size_t w = 0; w < length; ++w, ++e) {
     if (e < entry.size() && entry[e] == L'-') ++e;
     if (e >= entry.size()) return 1;  // the word sorts after (an order)
     if (word[w] != entry[e]) return static_cast<uint32_t>(entry[e]) < static_cast<uint32_t>(word[w]) ? 1 : -1;
@@ -368,16 +391,24 @@ int CTextHyphenator::CompareEnException(const std::wstring& word, const std::wst
 bool CTextHyphenator::GetEnExceptionInfo(const std::wstring& word,
                                          std::vector<uint8_t>& result) const {
   if (!m_exceptions || m_exceptions->empty()) return false;
-  std::wstring lower(word);
-  for (wchar_t& c : lower) {
+  // Every word at a line's end is looked up here: lowered into scratch, not a new string.
+  wchar_t lowerSmall[kScratch];
+  std::vector<wchar_t> lowerLarge;
+  wchar_t* lower = lowerSmall;
+  if (word.size() > kScratch) {
+    lowerLarge.resize(word.size());
+    lower = lowerLarge.data();
+  }
+  for (size_t i = 0; i < word.size(); ++i) {
+    const wchar_t c = word[i];
     if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'))) return false;
-    c = LowerLetter(c);
+    lower[i] = LowerLetter(c);
   }
   const std::vector<std::wstring>& exceptions = *m_exceptions;
   size_t lo = 0, hi = exceptions.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int c = CompareEnException(lower, exceptions[mid]);
+    int c = CompareEnException(lower, word.size(), exceptions[mid]);
     if (c == 0) {
       const std::wstring& entry = exceptions[mid];
       if (result.size() < word.size() + 1) result.resize(word.size() + 1, 0);

@@ -54,6 +54,7 @@ class CTextHyphenator {
   bool GetEnExceptionInfo(const std::wstring& word, std::vector<uint8_t>& result) const;
   /// Order of a word against an exception entry (whose hyphens are skipped): -1, 0 or 1.
   static int CompareEnException(const std::wstring& word, const std::wstring& entry);
+  static int CompareEnException(const wchar_t* word, size_t length, const std::wstring& entry);
   void Destroy();
 
   MP_HYPHENATION_LANGUAGE CurrentLanguage() const { return m_language; }
@@ -99,10 +100,12 @@ class CTextHyphenator {
   std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;
   std::shared_ptr<const std::vector<std::wstring>> m_exceptions;
   MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
-  // Answers by word for the current language and patterns; emptied when they change or when
-  // it holds kMemoWords.
-  static constexpr size_t kMemoWords = 4096;
-  mutable std::unordered_map<std::wstring, std::vector<uint8_t>> m_memo;
+  // Answers by word, kept per thread for each pattern set (and exception list) that gave them:
+  // the sets are loaded once and never change, so every hyphenator of a thread, one per block
+  // processor, shares what the others computed. A memo holding kMemoWords is emptied.
+  static constexpr size_t kMemoWords = 8192;
+  using Memo = std::unordered_map<std::wstring, std::vector<uint8_t>>;
+  Memo& ThreadMemo() const;
   std::vector<uint8_t> Compute(const std::wstring& word) const;
 };
 

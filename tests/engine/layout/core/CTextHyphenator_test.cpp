@@ -214,6 +214,43 @@ TEST(CTextHyphenator, ShippedPatternsLoad) {
   }
 }
 
+// Answers are remembered across hyphenators of a thread, but only for the patterns (and the
+// language) that gave them: the same word under another language, another folder's patterns
+// or after a switch back and forth is computed from its own.
+TEST(CTextHyphenator, RememberedAnswersStayWithTheirPatterns) {
+  {
+    Started started;
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator en, de, both;
+    ASSERT_TRUE(en.Load(MP_HYPHENATION_ENGLISH));
+    ASSERT_TRUE(de.Load(MP_HYPHENATION_GERMAN));
+    const std::wstring word = L"B\u00E4ckerei";
+    const std::vector<size_t> english = Breaks(en, word);
+    EXPECT_EQ((std::vector<size_t>{2, 5}), Breaks(de, word));
+    EXPECT_NE(english, Breaks(de, word));
+    ASSERT_TRUE(both.Load(MP_HYPHENATION_GERMAN));
+    EXPECT_EQ((std::vector<size_t>{2, 5}), Breaks(both, word));
+    ASSERT_TRUE(both.Load(MP_HYPHENATION_ENGLISH));
+    EXPECT_EQ(english, Breaks(both, word));
+    EXPECT_EQ((std::vector<size_t>{4, 5}), Breaks(both, L"academy"));  // the exception list
+  }
+  struct Folder {
+    const char* patterns;
+    std::vector<size_t> breaks;
+  };
+  const Folder kFolders[] = {{"q1q\n", {2}}, {"x1x\n", {}}, {"q1q\n", {2}}};
+  for (const Folder& f : kFolders) {
+    SCOPED_TRACE(f.patterns);
+    Resources res;
+    res.Put("en.pattern", f.patterns);
+    Started started(res.dir.path());
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator h;
+    ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+    EXPECT_EQ(f.breaks, Breaks(h, L"qqqq"));
+  }
+}
+
 // libhyphen over the same hyph_en_US.dic with the same minimums (two letters each side): for
 // plain lower-case words the breaks must agree exactly once the one known difference is
 // taken out: the dictionary's header asks for three letters after a break (RIGHTHYPHENMIN 3),
