@@ -19,25 +19,6 @@ QXUrl ParseProxy(const std::string& text) {
   return url;
 }
 
-// A query value: everything but the unreserved characters is percent-encoded, so a session
-// id holding '&', '#' or '=' cannot end the parameter or start another.
-std::string QueryValue(const std::string& raw) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : raw) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // Every setting is read and written under the manager's lock: workers read them too.
 template <typename T>
 T Locked(QXMutex& lock, const T& field) {
@@ -184,7 +165,8 @@ QXString QXNetConnMgr::AddSessionId(const QXString& url) {
     text.erase(hash);
   }
   text += text.find('?') != std::string::npos ? "&sid=" : "?sid=";
-  text += QueryValue(SessionId());
+  // Percent-encoded, so a session id holding '&', '#' or '=' cannot end the parameter.
+  text += qx::UrlQueryEscaped(SessionId());
   text += fragment;
   return QXString(text.c_str());
 }

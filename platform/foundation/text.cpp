@@ -29,13 +29,18 @@ bool AsciiEqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string SqliteUriPath(std::string_view path) {
+namespace {
+
+// Letters and digits stay, as do the bytes of `plain`; every other byte is "%" and two
+// upper-case hex digits.
+std::string PercentEscaped(std::string_view text, std::string_view plain) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '-' || c == '_';
-    if (plain) {
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      (c != 0 && plain.find(static_cast<char>(c)) != std::string_view::npos);
+    if (kept) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -46,23 +51,11 @@ std::string SqliteUriPath(std::string_view path) {
   return out;
 }
 
-std::string UrlQueryEscaped(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+}  // namespace
+
+std::string SqliteUriPath(std::string_view path) { return PercentEscaped(path, "/.-_"); }
+
+std::string UrlQueryEscaped(std::string_view text) { return PercentEscaped(text, "-_.~"); }
 
 std::string XmlEscaped(std::string_view text) {
   std::string out;

@@ -688,7 +688,9 @@ TEST_F(DemoPlatformTest, AMarksCoursesAndACoursewareByIdAreThoseTheListsName) {
     EXPECT_EQ(titles, got);
     Reply second = Get("no=216&categoryid=" + mark + "&pageno=2&pagesize=1");
     ASSERT_EQ(titles.size() > 1 ? 1u : 0u, second.Items().size()) << second.body;
-    if (titles.size() > 1) EXPECT_EQ(titles[1], AttrOf(second.Items()[0], "title"));
+    if (titles.size() > 1) {
+      EXPECT_EQ(titles[1], AttrOf(second.Items()[0], "title"));
+    }
   }
   Reply none = Get("no=216&categoryid=999&pageno=1&pagesize=30");
   EXPECT_EQ("0", none.RootAttr("errno"));
@@ -772,7 +774,9 @@ TEST_F(DemoPlatformTest, ATopicAndANoticesNewItemsAreTheListsRecords) {
     Reply r = Get("no=230&" + n.query);
     EXPECT_EQ("0", r.RootAttr("errno")) << r.body;
     ASSERT_EQ(n.items, r.Items().size()) << r.body;
-    if (n.items) EXPECT_EQ(key, AttrOf(r.Items()[0], "id"));
+    if (n.items) {
+      EXPECT_EQ(key, AttrOf(r.Items()[0], "id"));
+    }
   }
 }
 

@@ -20,18 +20,6 @@ bool At(const qx::PlistValue& b, int page, long long para, long long elem) {
          IntOf(b, "elemIndex") == elem;
 }
 
-std::string HexDigest(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr)) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -48,7 +36,7 @@ bool QXKDocAnnotation::hasBookMark(int page, long long paraIndex, long long elem
 }
 
 std::string QXKDocAnnotation::bookmarkFilePath() const {
-  return qx::DataRoot() + "/Library/UserData/Bookmarks/" + HexDigest(filePath) + ".plist";
+  return qx::DataRoot() + "/Library/UserData/Bookmarks/" + sha256Hex(filePath) + ".plist";
 }
 
 void QXKDocAnnotation::loadBookMark() {
@@ -129,4 +117,17 @@ std::string QXKDocAnnotation::dateText() {
   char buf[32];
   strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
   return buf;
+}
+
+std::string QXKDocAnnotation::sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr)) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
 }

@@ -64,6 +64,9 @@ class QXKDocAnnotation {
                                const std::string& title);
   /// The one date form of bookmark records, local time.
   static std::string dateText();
+  /// SHA-256 of bytes as 64 lower-case hex digits ("" when the digest cannot be made): the
+  /// names of per-book files and the marks by which stores know a part they hold.
+  static std::string sha256Hex(const std::string& bytes);
 
   bool bChanged = false;
   std::string filePath;

@@ -18,7 +18,6 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 
-#include <openssl/evp.h>
 
 namespace {
 
@@ -191,18 +190,7 @@ bool QXKKTVFAnnotation::deleteBookmarkFromKTVF(const Bookmark& bookmark) {
 
 // ---- The book's part
 
-std::string QXKKTVFAnnotation::Digest(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
+std::string QXKKTVFAnnotation::Digest(const std::string& bytes) { return sha256Hex(bytes); }
 
 std::string QXKKTVFAnnotation::readingDataBytes() {
   std::string bytes;

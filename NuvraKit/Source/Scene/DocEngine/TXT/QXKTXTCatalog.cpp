@@ -1,15 +1,16 @@
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTCatalog.h"
 
 #include <iconv.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/utf8.h"
@@ -140,15 +141,8 @@ std::string QXKTXTCatalog::cachePath(const std::string& path) const {
   if (directory_.empty()) return "";
   char full[PATH_MAX];
   const std::string key = ::realpath(path.c_str(), full) ? std::string(full) : path;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(key.data(), key.size(), digest, &size, EVP_sha256(), nullptr)) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string name;
-  for (unsigned int i = 0; i < size; ++i) {
-    name += kHex[digest[i] >> 4];
-    name += kHex[digest[i] & 15];
-  }
+  const std::string name = QXKDocAnnotation::sha256Hex(key);
+  if (name.empty()) return "";
   std::string dir = directory_;
   if (dir.back() != '/') dir += '/';
   return dir + name + ".plist";

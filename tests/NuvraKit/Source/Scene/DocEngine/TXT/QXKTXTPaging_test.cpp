@@ -455,7 +455,9 @@ TEST_F(TXTPaging, UndecodableTextIsSteppedOverToTheEndOfTheBook) {
     EXPECT_EQ(0, backBlank) << "pages back that show nothing";
     EXPECT_LE(back, static_cast<int>(reading.size()) + 2);
     // The last line as the book's encoding reads its bytes.
-    if (c.badLines >= 0) EXPECT_NE(std::wstring::npos, last.find(L"最后一行")) << "the end is read";
+    if (c.badLines >= 0) {
+      EXPECT_NE(std::wstring::npos, last.find(L"最后一行")) << "the end is read";
+    }
     EXPECT_EQ(std::wstring::npos, last.find(L"bad"));
   }
 }
