@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,13 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/NuvraKit/Source/Scene/DocEngine/EPUB/epubbookbench.h"
 #include "bench/support/ratio.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr double kMutoolFontSize = 18.1;
+using epubbookbench::GoldenRecord;
 constexpr int kRounds = 9;
 
 struct Book {
@@ -53,34 +53,6 @@ struct Fixture {
   std::string dir, books, error;
   std::vector<long long> golden;  // pride-and-prejudice at 600 x 800
 };
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string FindBooks() {
-  std::vector<std::string> dirs;
-  if (const char* named = std::getenv("QX_BOOKS_DIR"); named && *named) dirs.push_back(named);
-  dirs.push_back(QX_SOURCE_DIR "/../shared/books");
-  dirs.push_back(QX_SOURCE_DIR "/../../shared/books");
-  for (const std::string& dir : dirs)
-    if (IsFile(dir + "/pride-and-prejudice.epub") && IsFile(dir + "/moby-dick.epub")) return dir;
-  return "";
-}
-
-std::vector<long long> GoldenRecord() {
-  std::ifstream in(QX_SOURCE_DIR
-                   "/tests/NuvraKit/Source/Scene/DocEngine/EPUB/golden/page_starts/"
-                   "pride-and-prejudice@600x800.txt");
-  std::string line, word;
-  std::getline(in, line);
-  std::istringstream words(line);
-  std::vector<long long> record;
-  if (!(words >> word) || word != "pass") return record;
-  for (long long n; words >> n;) record.push_back(n);
-  return record;
-}
 
 struct Ran {
   bool ok = false;
@@ -126,7 +98,7 @@ std::string ReadAll(const std::string& path) {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    f.books = FindBooks();
+    f.books = epubbookbench::FindBooks({"pride-and-prejudice.epub", "moby-dick.epub"});
     if (f.books.empty()) {
       f.error = "pride-and-prejudice.epub and moby-dick.epub not found (QX_BOOKS_DIR)";
       return f;
@@ -145,11 +117,9 @@ Fixture& Fix() {
     // The reader keeps its settings and working folder under a root of its own.
     setenv("QX_DATA_ROOT", f.dir.c_str(), 1);
     for (const Book& b : kBooks) {
-      std::ofstream(f.dir + "/layout" + std::to_string(b.width) + "x" + std::to_string(b.height) +
-                    ".js")
-          << "var doc = new Document(scriptArgs[0]);\n"
-          << "doc.layout(" << b.width << ", " << b.height << ", " << kMutoolFontSize << ");\n"
-          << "print(doc.countPages());\n";
+      epubbookbench::WriteMutoolLayoutScript(
+          f.dir + "/layout" + std::to_string(b.width) + "x" + std::to_string(b.height) + ".js",
+          b.width, b.height);
     }
     const Ran cut = Spawn({"python3", "-B", QX_ONE_CHAPTER_SCRIPT,
                            f.books + "/pride-and-prejudice.epub", f.dir + "/one-chapter.epub"},

@@ -9,20 +9,18 @@
 // by chapter); mutool's count must lie within a tenth of ours. The book lies outside the tree:
 // QX_BOOKS_DIR names its folder, else the shared books folder beside the work tree is used.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "NuvraKit/Source/NuvraKit.h"
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "bench/NuvraKit/Source/Scene/DocEngine/EPUB/epubbookbench.h"
 #include "bench/support/ratio.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/ui/screen.h"
@@ -30,8 +28,7 @@
 namespace {
 
 constexpr double kWidth = 600, kHeight = 800, kScale = 1;
-// mutool's body text at this size fills about as many 600 x 800 pages as ours.
-constexpr double kMutoolFontSize = 18.1;
+using epubbookbench::GoldenRecord;
 constexpr int kRounds = 7;  // a median steady on a shared machine
 
 struct Fixture {
@@ -39,39 +36,11 @@ struct Fixture {
   std::vector<long long> expected;  // the golden's record
 };
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string FindBook() {
-  std::vector<std::string> dirs;
-  if (const char* named = std::getenv("QX_BOOKS_DIR"); named && *named) dirs.push_back(named);
-  dirs.push_back(QX_SOURCE_DIR "/../shared/books");
-  dirs.push_back(QX_SOURCE_DIR "/../../shared/books");
-  for (const std::string& dir : dirs)
-    if (IsFile(dir + "/pride-and-prejudice.epub")) return dir + "/pride-and-prejudice.epub";
-  return "";
-}
-
-/// The "pass" line of the page-start golden.
-std::vector<long long> GoldenRecord() {
-  std::ifstream in(QX_SOURCE_DIR
-                   "/tests/NuvraKit/Source/Scene/DocEngine/EPUB/golden/page_starts/"
-                   "pride-and-prejudice@600x800.txt");
-  std::string line, word;
-  std::getline(in, line);
-  std::istringstream words(line);
-  std::vector<long long> record;
-  if (!(words >> word) || word != "pass") return record;
-  for (long long n; words >> n;) record.push_back(n);
-  return record;
-}
-
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    f.book = FindBook();
+    if (std::string dir = epubbookbench::FindBooks({"pride-and-prejudice.epub"}); !dir.empty())
+      f.book = dir + "/pride-and-prejudice.epub";
     if (f.book.empty()) {
       f.error = "pride-and-prejudice.epub not found (QX_BOOKS_DIR names its folder)";
       return f;
@@ -88,10 +57,7 @@ Fixture& Fix() {
     }
     f.dir = pattern;
     f.script = f.dir + "/layout.js";
-    std::ofstream(f.script) << "var doc = new Document(scriptArgs[0]);\n"
-                            << "doc.layout(" << kWidth << ", " << kHeight << ", "
-                            << kMutoolFontSize << ");\n"
-                            << "print(doc.countPages());\n";
+    epubbookbench::WriteMutoolLayoutScript(f.script, kWidth, kHeight);
     qx::SetDataRoot(f.dir);
     setenv("QX_KIT_RESOURCE_DIR", QX_BINARY_DIR "/NuvraKitResources.bundle", 1);
     // As the reader tool: the screen is the view, the device's defaults, the view the page.
