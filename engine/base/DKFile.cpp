@@ -182,7 +182,22 @@ FILE* DKOpenFile(const wchar_t* path, DK_STREAM_OPENMODE_TYPE mode, bool noLock)
   const char* cmode = CMode(mode);
   NarrowPath p(path);
   if (!cmode || !p.ok()) return nullptr;
-  FILE* f = std::fopen(p.c_str(), cmode);
+  FILE* f = nullptr;
+  if (mode == DK_OPENMODE_RECREATE) {
+    // Truncating a file that is already empty (a temporary just made by mkstemp, a save's
+    // side file) is not free on ext4: it marks the file so that its close starts writeback
+    // and a later unlink waits for it. Only a file with bytes in it is cut back.
+    const int fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (st.st_size != 0 && ftruncate(fd, 0) != 0) ||
+        !(f = fdopen(fd, cmode))) {
+      close(fd);
+      return nullptr;
+    }
+  } else {
+    f = std::fopen(p.c_str(), cmode);
+  }
   if (!f) return nullptr;
   if (!noLock && !FileLocks::Instance().Acquire(f, mode != DK_OPENMODE_READ)) {
     std::fclose(f);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -92,6 +93,44 @@ TEST(DKFile, TemporaryNamesAreUniquePrivateFiles) {
   ASSERT_EQ(0, stat(narrow.c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(0700u, st.st_mode & 0777);
+}
+
+// Opening to recreate leaves a file empty whatever it held, keeps a new temporary's private
+// mode, makes a missing file, and reads back what was written through it.
+TEST(DKFile, RecreateEmptiesWhatItOpens) {
+  qx::test::TempDir dir;
+  const std::wstring folder = WidePath(dir.path());
+  wchar_t temp[512];
+  const long n = DKGetTempFileName(512, temp, folder.c_str(), L"~~ZPR");
+  ASSERT_GT(n, 0);
+  const std::string tempPath(temp, temp + n);
+  const std::string full = dir.path() + "/full", missing = dir.path() + "/missing";
+  {
+    std::FILE* f = std::fopen(full.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("old bytes", f);
+    std::fclose(f);
+  }
+  struct Row { const char* name; std::string path; unsigned mode; };
+  for (const Row& row : {Row{"fresh temporary", tempPath, 0600u}, Row{"file with bytes", full, 0u},
+                         Row{"missing file", missing, 0u}}) {
+    SCOPED_TRACE(row.name);
+    for (bool noLock : {false, true}) {
+      std::FILE* f = DKOpenFile(WidePath(row.path).c_str(), DK_OPENMODE_RECREATE, noLock);
+      ASSERT_TRUE(f);
+      struct stat st;
+      ASSERT_EQ(0, fstat(fileno(f), &st));
+      EXPECT_EQ(0, st.st_size);
+      if (row.mode) EXPECT_EQ(row.mode, st.st_mode & 0777);
+      EXPECT_EQ(0, std::ftell(f));
+      ASSERT_EQ(5u, std::fwrite("fresh", 1, 5, f));
+      ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
+      char back[8] = {0};
+      EXPECT_EQ(5u, std::fread(back, 1, sizeof back, f));
+      EXPECT_STREQ("fresh", back);
+      DKCloseFile(f, noLock);
+    }
+  }
 }
 
 TEST(DKFile, DeleteTreeDoesNotFollowLinksOrMoveTheWorkingFolder) {
