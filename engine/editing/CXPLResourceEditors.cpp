@@ -38,6 +38,7 @@
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/sax/XMLEventTape.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
@@ -1092,7 +1093,26 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
   reader.SetContentHandler(&handler);
   reader.SetErrorHandler(&handler);
   if ((rc = stream->Open(DK_OPENMODE_READ)) == 0) {
-    rc = reader.Parse(stream.get());
+    // The writer noted the events of the text it made: read back from them, not the text.
+    std::unique_ptr<XMLEventTape> tape;
+    try {
+      std::string text(static_cast<size_t>(stream->GetLength()), '\0');
+      long long read = 0;
+      if (!text.empty() &&
+          stream->GetData(reinterpret_cast<unsigned char*>(&text[0]),
+                          static_cast<long long>(text.size()), read) == 0 &&
+          read == static_cast<long long>(text.size())) {
+        const XMLTextPiece piece{reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+        tape = XMLTakeEventTape(&piece, 1);
+      }
+    } catch (const std::bad_alloc&) {
+      tape.reset();
+    }
+    if (tape) {
+      rc = reader.ParseTape(*tape);
+    } else if ((rc = stream->SetPos(0, DK_SEEK_BEGIN)) == 0) {
+      rc = reader.Parse(stream.get());
+    }
     stream->Close();
   }
   if (rc == 0 && handler.Failure() != 0) rc = handler.Failure();

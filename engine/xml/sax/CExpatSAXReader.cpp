@@ -4,6 +4,8 @@
 // through expat's C frames, so each callback catches, stops the parser and marks the parse.
 #include "engine/xml/sax/CExpatSAXReader.h"
 
+#include "engine/xml/sax/XMLEventTape.h"
+
 #include "engine/base/CEosMemoryStream.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/IEosStream.h"
@@ -189,6 +191,55 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
     return DKR_FAILED;
   }
   return status == XML_STATUS_OK ? DKR_OK : DKR_FAILED;
+}
+
+long CExpatSAXReader::ParseTape(const XMLEventTape& tape) {
+  try {
+    if (m_pContent) m_pContent->StartDocument();
+  } catch (...) {
+    return DKR_FAILED;
+  }
+  const char* p = tape.records.data();
+  const char* const end = p + tape.records.size();
+  // Each field ends in a NUL: the record's fields point into the tape itself.
+  auto field = [&p, end]() {
+    const char* at = p;
+    while (p < end && *p) ++p;
+    if (p < end) ++p;
+    return at;
+  };
+  while (p < end && !m_bAborted) {
+    const char kind = *p++;
+    if (kind == XMLEventTape::kStart) {
+      const char* name = field();
+      m_vAttrs.clear();
+      try {
+        while (p < end && *p == XMLEventTape::kAttribute) {
+          ++p;
+          m_vAttrs.push_back(field());
+          m_vAttrs.push_back(field());
+        }
+        m_vAttrs.push_back(nullptr);
+      } catch (...) {
+        return DKR_OUTOFMEMORY;
+      }
+      OnStart(name, m_vAttrs.data());
+    } else if (kind == XMLEventTape::kText) {
+      const char* text = field();
+      ExpatCBCharacters(this, text, static_cast<int>(p - text - 1));
+    } else if (kind == XMLEventTape::kEnd) {
+      OnEnd(field());
+    } else {
+      return DKR_FAILED;
+    }
+  }
+  if (m_bAborted) return DKR_FAILED;
+  try {
+    if (m_pContent) m_pContent->EndDocument();
+  } catch (...) {
+    return DKR_FAILED;
+  }
+  return DKR_OK;
 }
 
 long CExpatSAXReader::Parse(const unsigned char* data, unsigned int size) {

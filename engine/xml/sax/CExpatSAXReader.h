@@ -8,6 +8,8 @@
 
 #include <expat.h>
 
+#include <vector>
+
 #include <string>
 
 /// Parse results: DKR_OK well formed to its end; DKR_FAILED malformed (events up to the error,
@@ -16,6 +18,8 @@
 /// DKR_OUTOFMEMORY no buffer; else the stream's code.
 /// Neither external entities nor DTDs are loaded, and expat's protection against entity
 /// amplification stays on.
+struct XMLEventTape;
+
 class CExpatSAXReader : public IEosXMLSAXReader {
  public:
   /// Bytes handed to expat per step; a part is never held whole.
@@ -36,6 +40,9 @@ class CExpatSAXReader : public IEosXMLSAXReader {
   long Parse(IEosStream* stream) override;
   long Parse(CSXCLibStream* stream) override;
   long Parse(const unsigned char* data, unsigned int size) override;
+  /// The events a writer noted for a text, delivered as a parse of that text would deliver
+  /// them; the tape is not checked against any text.
+  long ParseTape(const XMLEventTape& tape);
 
  private:
   static void XMLCALL ExpatCBStartElement(void* user, const XML_Char* name, const XML_Char** attrs);
@@ -57,4 +64,5 @@ class CExpatSAXReader : public IEosXMLSAXReader {
   std::string m_strPending;  // UTF-8 of the text run not yet delivered
   std::wstring m_strName, m_strValue, m_strText;
   bool m_bAborted = false;
+  std::vector<const char*> m_vAttrs;  // a replayed start tag's attributes, expat's way
 };

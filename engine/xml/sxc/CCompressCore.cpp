@@ -8,8 +8,11 @@
 #include "engine/xml/sxc/CXMLCompressSAX2Handler.h"
 #include "engine/xml/sxc/CXMLWriter.h"
 #include "engine/xml/sxc/SXCLibStream.h"
+#include "engine/xml/sax/XMLEventTape.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <cstring>
 
 long CCompressCore::Init(const wchar_t* path, bool shared) {
@@ -102,6 +105,21 @@ long CCompressCore::Compress(const SXCTextPiece* pieces, size_t count,
     m_strError = "no text";
     return 0;
   }
+  // A text the writer has just made comes with its events: the walk takes them without
+  // parsing the text again.
+  std::unique_ptr<XMLEventTape> tape;
+  {
+    std::vector<XMLTextPiece> text;
+    try {
+      text.reserve(count);
+      for (size_t i = 0; i < count; ++i) text.push_back({pieces[i].data, pieces[i].size});
+      tape = XMLTakeEventTape(text.data(), text.size());
+    } catch (...) {
+      tape.reset();
+    }
+  }
+  if (tape)
+    return Encode([&tape](CXMLExpatCompressor& driver) { return driver.Replay(*tape); }, sxc);
   return Encode(
       [pieces, count](CXMLExpatCompressor& driver) { return driver.Parse(pieces, count); }, sxc);
 }

@@ -6,8 +6,11 @@
 // has to find the path; it need not prove the document valid.
 #include "engine/xml/sxc/CXMLCompressSAX2Handler.h"
 
+#include "engine/xml/sax/XMLEventTape.h"
+
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 void SXCWiden(const char* text, size_t length, std::wstring& out) {
   out.clear();
@@ -339,6 +342,43 @@ int CXMLExpatCompressor::Parse(const SXCTextPiece* pieces, size_t count) {
     }
   }
   if (XML_Parse(m_parser, nullptr, 0, true) != XML_STATUS_OK) return 0;
+  m_pHandler->endDocument();
+  return 1;
+}
+
+int CXMLExpatCompressor::Replay(const XMLEventTape& tape) {
+  if (!m_pHandler) return 0;
+  m_pHandler->startDocument();
+  const char* p = tape.records.data();
+  const char* const end = p + tape.records.size();
+  auto field = [&p, end]() {
+    const char* at = p;
+    while (p < end && *p) ++p;
+    if (p < end) ++p;
+    return at;
+  };
+  std::vector<const char*> attrs;
+  while (p < end) {
+    const char kind = *p++;
+    if (kind == XMLEventTape::kStart) {
+      const char* name = field();
+      attrs.clear();
+      while (p < end && *p == XMLEventTape::kAttribute) {
+        ++p;
+        attrs.push_back(field());
+        attrs.push_back(field());
+      }
+      attrs.push_back(nullptr);
+      m_pHandler->startElement(name, attrs.data());
+    } else if (kind == XMLEventTape::kText) {
+      const char* text = field();
+      m_pHandler->characters(text, static_cast<int>(p - text - 1));
+    } else if (kind == XMLEventTape::kEnd) {
+      m_pHandler->endElement(field());
+    } else {
+      return 0;
+    }
+  }
   m_pHandler->endDocument();
   return 1;
 }

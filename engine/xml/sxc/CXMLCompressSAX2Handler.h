@@ -62,6 +62,8 @@ class CXMLCompressSAX2Handler {
 
 /// Drives expat (8-bit, no namespaces, no external entities) over a file in 64 KiB pieces,
 /// or over a text in memory.
+struct XMLEventTape;
+
 class CXMLExpatCompressor {
  public:
   explicit CXMLExpatCompressor(CXMLCompressSAX2Handler* handler);
@@ -73,6 +75,9 @@ class CXMLExpatCompressor {
   /// The text given in pieces, one after another: 1 after a parse to the end; 0 for an XML
   /// error.
   int Parse(const SXCTextPiece* pieces, size_t count);
+  /// The events a writer noted for its text, given to the walk as a parse of that text
+  /// would give them: 1 (a noted text is well formed).
+  int Replay(const XMLEventTape& tape);
 
  private:
   static void XMLCALL XMLCExpatCBStartElement(void* user, const XML_Char* name, const XML_Char** attrs);

@@ -7,6 +7,7 @@
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKValueText.h"
 #include "engine/base/IEosStream.h"
+#include "engine/xml/sax/XMLEventTape.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +30,129 @@ void AppendUTF16(std::string& out, uint32_t c) {
   }
 }
 
+// A name expat reads as itself without a second thought: ASCII letters, digits and _:.-
+bool PlainName(const wchar_t* name, std::string& utf8) {
+  utf8.clear();
+  for (const wchar_t* p = name; *p; ++p) {
+    const wchar_t c = *p;
+    const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':';
+    const bool more = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
+    if (!letter && !(more && p != name)) return false;
+    utf8 += static_cast<char>(c);
+  }
+  return !utf8.empty();
+}
+
 }  // namespace
+
+// ---- Event tape: what a reader of the text gets, noted as the text is written
+
+void CXMLSAXStreamWriter::StopTape() {
+  m_bTaping = false;
+  m_strTape.clear();
+}
+
+// One character as a reader of the written text sees it: a carriage return would be folded
+// into a line feed and an attribute's tab or line feed into a space, which the tape leaves
+// to the parser (it stops).
+void CXMLSAXStreamWriter::TapeChar(std::string& into, uint32_t c) {
+  if (c == '\r') {
+    StopTape();
+    return;
+  }
+  if (m_bInAttribute && (c == '\t' || c == '\n')) c = ' ';
+  DKAppendUTF8(into, c);
+}
+
+std::string* CXMLSAXStreamWriter::TapeValueTarget() {
+  if (!m_bTaping) return nullptr;
+  if (m_bInAttribute) {
+    if (m_nTapeAttrs) return &m_vTapeAttrs[m_nTapeAttrs - 1].value;
+    StopTape();
+    return nullptr;
+  }
+  if (m_vOpen.empty()) {  // text outside the document element: the parser's to judge
+    StopTape();
+    return nullptr;
+  }
+  m_strTape += XMLEventTape::kText;
+  return &m_strTape;
+}
+
+void CXMLSAXStreamWriter::EndTapeValue(std::string* into) {
+  if (m_bTaping && into == &m_strTape) m_strTape += '\0';
+}
+
+void CXMLSAXStreamWriter::TapeWide(const wchar_t* text, size_t n, bool escape) {
+  std::string* into = TapeValueTarget();
+  if (!into) return;
+  char hex[8];
+  for (size_t i = 0; i < n && m_bTaping; ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '\\') {  // most of every text
+      *into += static_cast<char>(c);
+      continue;
+    }
+    if (escape && c == '\\') {
+      *into += "\\\\";
+    } else if (escape && c == '\n') {
+      *into += "\\000A";
+    } else if (escape && c == '\r') {
+      *into += "\\000D";
+    } else if (!IsXMLChar(static_cast<wchar_t>(c))) {
+      if (escape && c <= 0xFFFF) {
+        std::snprintf(hex, sizeof hex, "\\%04X", static_cast<unsigned>(c));
+        *into += hex;
+      } else {
+        *into += ' ';
+      }
+    } else {
+      TapeChar(*into, c);
+    }
+  }
+  EndTapeValue(into);
+}
+
+void CXMLSAXStreamWriter::TapeNarrow(const char* text, size_t n) {
+  std::string* into = TapeValueTarget();
+  if (!into) return;
+  size_t plain = 0;
+  while (plain < n && static_cast<unsigned char>(text[plain]) >= 0x20 &&
+         static_cast<unsigned char>(text[plain]) < 0x80)
+    ++plain;
+  into->append(text, plain);
+  for (size_t i = plain; i < n && m_bTaping; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n')) {
+      StopTape();  // a system code set or a byte XML refuses: the parser's to judge
+      return;
+    }
+    TapeChar(*into, c);
+  }
+  EndTapeValue(into);
+}
+
+void CXMLSAXStreamWriter::TapeStartTag() {
+  if (!m_bTaping) return;
+  m_strTape += XMLEventTape::kStart;
+  m_strTape += m_vOpen.back();
+  m_strTape += '\0';
+  const bool sorted = m_pParam && m_pParam->sortAttributes && m_vOrder.size() == m_nTapeAttrs;
+  for (size_t k = 0; k < m_nTapeAttrs; ++k) {
+    const TapeAttr& a = m_vTapeAttrs[sorted ? m_vOrder[k] : k];
+    for (size_t j = 0; j < m_nTapeAttrs; ++j)
+      if (&m_vTapeAttrs[j] != &a && m_vTapeAttrs[j].name == a.name) {
+        StopTape();  // an attribute twice is not XML
+        return;
+      }
+    m_strTape += XMLEventTape::kAttribute;
+    m_strTape += a.name;
+    m_strTape += '\0';
+    m_strTape += a.value;
+    m_strTape += '\0';
+  }
+  m_nTapeAttrs = 0;
+}
 
 bool CXMLSAXStreamWriter::IsXMLChar(wchar_t ch) {
   uint32_t c = static_cast<uint32_t>(ch);
@@ -65,7 +188,10 @@ CXMLSAXStreamWriter::CXMLSAXStreamWriter(IEosStream* stream, const CUnicodeStrin
 }
 
 CXMLSAXStreamWriter::~CXMLSAXStreamWriter() {
-  if (m_bOwnsOpenStream) m_pStream->Close();
+  if (m_bOwnsOpenStream) {
+    FlushOut(0);
+    m_pStream->Close();
+  }
 }
 
 void CXMLSAXStreamWriter::AbsToRelLoc(CUnicodeString& location) {
@@ -89,13 +215,29 @@ void CXMLSAXStreamWriter::SetBaseLoc(const CUnicodeString& location) {
 long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
   if (count == 0) return DKR_OK;
   if (m_bCollecting) {
-    if (m_vAttrCache.empty()) return XMLR_W_OUT_CACHE;
-    m_vAttrCache.back().bytes.append(bytes, count);
+    if (m_nAttrs == 0) return XMLR_W_OUT_CACHE;
+    m_vAttrCache[m_nAttrs - 1].bytes.append(bytes, count);
     return DKR_OK;
   }
-  long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(bytes),
-                                 static_cast<long long>(count));
-  return DKSiteCode(rc, XMLR_W_OUT_STREAM);
+  return Pend(bytes, count, XMLR_W_OUT_STREAM);
+}
+
+long CXMLSAXStreamWriter::Pend(const char* bytes, size_t count, long site) {
+  m_strPending.append(bytes, count);
+  if (m_strPending.size() < kPendingLimit) return DKR_OK;
+  // While the events are noted the whole text stays, to go on the shelf with them.
+  if (m_bTaping && m_strPending.size() < kTapeLimit) return DKR_OK;
+  StopTape();
+  return FlushOut(site);
+}
+
+long CXMLSAXStreamWriter::FlushOut(long site) {
+  if (m_strPending.empty()) return DKR_OK;
+  long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(m_strPending.data()),
+                                 static_cast<long long>(m_strPending.size()));
+  m_strPending.clear();
+  if (rc != 0) StopTape();
+  return DKSiteCode(rc, site);
 }
 
 long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
@@ -111,8 +253,10 @@ long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
       bytes.push_back(static_cast<char>(c));
       continue;
     }
-    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+      StopTape();
       return utf16 ? XMLR_W_OUT_UTF16 : XMLR_W_OUT_UTF8;  // cannot be encoded at all
+    }
     if (utf16)
       AppendUTF16(bytes, c);
     else
@@ -135,21 +279,32 @@ long CXMLSAXStreamWriter::CloseStartTag(bool emptyElement) {
     bool sorting = m_pParam && m_pParam->sortAttributes;
     if (sorting && m_bAttributesPending) {
       m_bCollecting = false;
-      std::stable_sort(m_vAttrCache.begin(), m_vAttrCache.end(),
-                       [](const AttrData& a, const AttrData& b) {
-                         return std::wcscmp(a.name.c_str(), b.name.c_str()) < 0;
-                       });
-      for (const AttrData& a : m_vAttrCache) {
-        long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(a.bytes.data()),
-                                       static_cast<long long>(a.bytes.size()));
-        if (rc != 0) return DKSiteCode(rc, XMLR_W_SORTEDATTRS);
+      // A stable insertion sort of the entries' places: a tag holds a handful of attributes,
+      // and the entries keep their buffers for the next tag.
+      m_vOrder.resize(m_nAttrs);
+      for (size_t i = 0; i < m_nAttrs; ++i) {
+        size_t j = i;
+        while (j > 0 && std::wcscmp(m_vAttrCache[i].name.c_str(),
+                                    m_vAttrCache[m_vOrder[j - 1]].name.c_str()) < 0) {
+          m_vOrder[j] = m_vOrder[j - 1];
+          --j;
+        }
+        m_vOrder[j] = i;
+      }
+      for (size_t i : m_vOrder) {
+        const std::string& bytes = m_vAttrCache[i].bytes;
+        long rc = Pend(bytes.data(), bytes.size(), XMLR_W_SORTEDATTRS);
+        if (rc != 0) return rc;
       }
     }
     m_bCollecting = false;
     long rc = OutAscii(emptyElement ? "/>" : ">");
     if (rc != 0) return rc;
+    TapeStartTag();
+    m_vOrder.clear();
   }
-  m_vAttrCache.clear();
+  m_nAttrs = 0;
+  m_nTapeAttrs = 0;
   m_bCollecting = false;
   m_bStartTagOpen = false;
   m_bAttributesPending = false;
@@ -160,12 +315,20 @@ long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
   m_bInAttribute = m_bStartTagOpen = m_bStarted = m_bAttributesPending = false;
   m_bHasContent = m_bCollecting = false;
   if (!m_bOwnsOpenStream) return XMLR_W_NOSTREAM;
+  m_strPending.clear();
+  m_strPending.reserve(kPendingLimit);
   long rc = m_pStream->Clear();
   if (rc != 0) return DKSiteCode(rc, XMLR_W_CLEAR);
   m_pParam.reset(new XMLSAXDocumentParam(param ? *param : XMLSAXDocumentParam()));
   m_pParam->decimals = ((m_pParam->decimals % 11) + 11) % 11;
-  m_vAttrCache.clear();
+  m_nAttrs = 0;
   m_bStarted = true;
+  m_strTape.clear();
+  m_vOpen.clear();
+  m_nTapeAttrs = 0;
+  m_vOrder.clear();
+  m_bRootDone = false;
+  m_bTaping = m_pParam->encoding == 0 && !m_pParam->noEscape;
   if (m_pParam->encoding == 0) {
     if (!m_pParam->noBOM) rc = DKSiteCode(OutBytes("\xEF\xBB\xBF", 3), XMLR_W_BOM8);
   } else if (m_pParam->encoding == 1) {
@@ -184,9 +347,24 @@ long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
 }
 
 long CXMLSAXStreamWriter::WriteEndDocument() {
-  long rc = m_bStarted ? DKSiteCode(m_pStream->Flush(), XMLR_W_FLUSH) : XMLR_W_ENDDOC_NOTSTARTED;
+  long rc = XMLR_W_ENDDOC_NOTSTARTED;
+  if (m_bStarted && m_bTaping && m_vOpen.empty() && m_bRootDone && !m_bStartTagOpen &&
+      !m_bInAttribute) {
+    rc = DKSiteCode(m_pStream->WriteData(reinterpret_cast<const unsigned char*>(m_strPending.data()),
+                                         static_cast<long long>(m_strPending.size())),
+                    XMLR_W_OUT_STREAM);
+    if (rc == 0) XMLOfferEventTape(std::move(m_strPending), std::move(m_strTape));
+    m_strPending = std::string();
+    StopTape();
+  } else if (m_bStarted) {
+    rc = FlushOut(XMLR_W_OUT_STREAM);
+  }
+  if (m_bStarted) {
+    const long flushed = DKSiteCode(m_pStream->Flush(), XMLR_W_FLUSH);
+    if (rc == 0) rc = flushed;
+  }
   m_pParam.reset();
-  m_vAttrCache.clear();
+  m_nAttrs = 0;
   m_bStarted = m_bStartTagOpen = m_bInAttribute = m_bAttributesPending = false;
   m_bHasContent = m_bCollecting = false;
   return rc;
@@ -194,10 +372,18 @@ long CXMLSAXStreamWriter::WriteEndDocument() {
 
 long CXMLSAXStreamWriter::WriteStartElement(const wchar_t* name) {
   if (!m_bStarted || !name || !*name) return XMLR_W_STARTELEM;
+  if (m_bInAttribute || (m_vOpen.empty() && m_bRootDone)) StopTape();
   long rc = CloseStartTag(false);
   if (rc == 0) rc = OutAscii("<");
   if (rc == 0) rc = Out(name, std::wcslen(name));
   if (rc != 0) return rc;
+  if (m_bTaping) {
+    std::string utf8;
+    if (PlainName(name, utf8))
+      m_vOpen.push_back(std::move(utf8));
+    else
+      StopTape();
+  }
   m_bHasContent = false;
   m_bStartTagOpen = true;
   return DKR_OK;
@@ -205,6 +391,11 @@ long CXMLSAXStreamWriter::WriteStartElement(const wchar_t* name) {
 
 long CXMLSAXStreamWriter::WriteEndElement(const wchar_t* name) {
   if (!m_bStarted || !name || !*name) return XMLR_W_ENDELEM;
+  if (m_bTaping) {
+    std::string utf8;
+    if (m_bInAttribute || m_vOpen.empty() || !PlainName(name, utf8) || utf8 != m_vOpen.back())
+      StopTape();
+  }
   long rc;
   if (m_bHasContent || m_pParam->noStandaloneNoEmptyTag) {
     rc = CloseStartTag(false);
@@ -215,17 +406,38 @@ long CXMLSAXStreamWriter::WriteEndElement(const wchar_t* name) {
     rc = CloseStartTag(true);
   }
   m_bHasContent = true;  // the parent now has content
+  if (m_bTaping && rc == 0) {
+    m_strTape += XMLEventTape::kEnd;
+    m_strTape += m_vOpen.back();
+    m_strTape += '\0';
+    m_vOpen.pop_back();
+    if (m_vOpen.empty()) m_bRootDone = true;
+  } else if (rc != 0) {
+    StopTape();
+  }
   return rc;
 }
 
 long CXMLSAXStreamWriter::WriteStartAttribute(const wchar_t* name) {
   if (!m_bStarted || !name || !*name) return XMLR_W_STARTATTR;
+  if (m_bTaping) {
+    if (!m_bStartTagOpen || m_bInAttribute) StopTape();
+  }
+  if (m_bTaping) {
+    if (m_nTapeAttrs == m_vTapeAttrs.size()) m_vTapeAttrs.emplace_back();
+    TapeAttr& a = m_vTapeAttrs[m_nTapeAttrs++];
+    a.value.clear();
+    if (!PlainName(name, a.name)) StopTape();
+  }
   m_bInAttribute = true;
   m_bAttributesPending = true;
   if (m_pParam->sortAttributes) {
     try {
-      m_vAttrCache.push_back(AttrData{name, std::string()});
-      m_vAttrCache.back().bytes.reserve(256);
+      if (m_nAttrs == m_vAttrCache.size()) m_vAttrCache.emplace_back();
+      AttrData& entry = m_vAttrCache[m_nAttrs];
+      entry.name.assign(name);
+      entry.bytes.clear();
+      ++m_nAttrs;
     } catch (...) {
       return XMLR_W_ATTRCACHE;
     }
@@ -242,6 +454,7 @@ long CXMLSAXStreamWriter::WriteEndAttribute() {
     m_bInAttribute = false;
     return XMLR_W_ENDATTR;
   }
+  if (!m_bInAttribute) StopTape();
   long rc = OutAscii("\"");
   m_bInAttribute = false;
   return rc;
@@ -260,6 +473,7 @@ long CXMLSAXStreamWriter::WriteValue(const wchar_t* text, int length, bool escap
   size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
   if (n == 0) return DKR_OK;
   if (m_pParam->noEscape) return Out(text, n);
+  TapeWide(text, n, escape);
 
   size_t run = 0;
   wchar_t hex[8];
@@ -309,6 +523,7 @@ long CXMLSAXStreamWriter::WriteValue(const char* text, int length) {
   if (!text) return DKR_OK;
   size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
   if (n == 0) return DKR_OK;
+  TapeNarrow(text, n);
   std::string escaped;
   for (size_t i = 0; i < n; ++i) {
     switch (text[i]) {
@@ -341,6 +556,7 @@ long CXMLSAXStreamWriter::WriteFormatted(const std::string& text, long notStarte
     if (rc != 0) return rc;
     m_bHasContent = true;
   }
+  TapeNarrow(text.data(), text.size());
   return OutAscii(text.c_str());
 }
 
@@ -410,24 +626,26 @@ long CXMLSAXStreamWriter::WriteValue(const __DK_ARGBCOLOR& value) {
 
 long CXMLSAXStreamWriter::WriteRawData(const char* data, int length) {
   if (!m_bStarted) return XMLR_W_RAWBYTES;
+  StopTape();  // markup of the caller's own: the parser's to read
   if (!m_bInAttribute) {
     long rc = CloseStartTag(false);
     if (rc != 0) return rc;
     m_bHasContent = true;  // else the element's end tag would be lost after its ">"
   }
   if (!data || length <= 0) return DKR_OK;
-  long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(data), length);
-  return DKSiteCode(rc, XMLR_W_RAWBYTES_WRITE);
+  return Pend(data, static_cast<size_t>(length), XMLR_W_RAWBYTES_WRITE);
 }
 
 long CXMLSAXStreamWriter::WriteRawData(IEosStream* source) {
   if (!source) return DKR_INVALIDARG;
   if (!m_bStarted) return XMLR_W_RAWSTREAM;
+  StopTape();
   long rc = 0;
   if (!m_bInAttribute) {
     rc = CloseStartTag(false);
     m_bHasContent = true;
   }
+  if (rc == 0) rc = FlushOut(XMLR_W_RAWSTREAM_COPY);
   if (rc == 0) rc = DKSiteCode(source->Open(DK_OPENMODE_READ), XMLR_W_RAWSTREAM_OPEN);
   if (rc == 0)
     rc = DKSiteCode(IEosStream::CopyStreamData(m_pStream, source, nullptr, DK_SEEK_CURRENT,

@@ -57,6 +57,21 @@ class CXMLSAXStreamWriter : public IEosXMLSAXWriter {
   long Out(const wchar_t* text, size_t count);
   long OutAscii(const char* text);
   long OutBytes(const char* bytes, size_t count);
+  // The output goes to the stream in pieces of some kilobytes, not a name or a quote at a
+  // time; a failure is told with the site of the call that wrote it out.
+  long Pend(const char* bytes, size_t count, long site);
+  long FlushOut(long site);
+  static constexpr size_t kPendingLimit = 16384;
+  // The events a reader of the text will get, noted while the text is plain enough for that
+  // to be certain; anything else stops the notes and leaves the text to the parser.
+  static constexpr size_t kTapeLimit = size_t{8} << 20;
+  void StopTape();
+  void TapeChar(std::string& into, uint32_t c);
+  std::string* TapeValueTarget();
+  void EndTapeValue(std::string* into);
+  void TapeWide(const wchar_t* text, size_t n, bool escape);
+  void TapeNarrow(const char* text, size_t n);
+  void TapeStartTag();
   // A value of a non-text kind: the not-started code, closing the tag, content flag.
   long WriteFormatted(const std::string& text, long notStarted);
 
@@ -69,7 +84,19 @@ class CXMLSAXStreamWriter : public IEosXMLSAXWriter {
   bool m_bHasContent = false;
   bool m_bCollecting = false;  // sorted attributes of the open tag go to the cache
   std::unique_ptr<XMLSAXDocumentParam> m_pParam;
-  std::vector<AttrData> m_vAttrCache;
+  std::vector<AttrData> m_vAttrCache;  // the first m_nAttrs are the open tag's; all keep buffers
+  size_t m_nAttrs = 0;
+  std::vector<size_t> m_vOrder;
   std::string m_strOut;  // Out's encoded bytes, kept between calls
+  std::string m_strPending;  // written, not yet handed to the stream
+  struct TapeAttr {
+    std::string name, value;
+  };
+  bool m_bTaping = false;
+  bool m_bRootDone = false;
+  std::string m_strTape;
+  std::vector<std::string> m_vOpen;  // the open elements' names
+  std::vector<TapeAttr> m_vTapeAttrs;  // the first m_nTapeAttrs are the open tag's
+  size_t m_nTapeAttrs = 0;
   std::wstring m_strBase;
 };

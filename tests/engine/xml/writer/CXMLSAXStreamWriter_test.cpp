@@ -6,6 +6,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKValueText.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
+#include "engine/xml/sax/XMLEventTape.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -416,3 +418,271 @@ TEST(CXMLSAXStreamWriter, EscapedOutputPassesXmlwfAndReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every event of a read as one line.
+class EventLines : public CEosXMLSAXContentHandler {
+ public:
+  std::wstring lines;
+  long StartDocument() override { lines += L"doc|"; return 0; }
+  long EndDocument() override { lines += L"/doc|"; return 0; }
+  long StartElement(const wchar_t* name) override {
+    lines += std::wstring(L"<") + name + L"|";
+    return 0;
+  }
+  long EndElement(const wchar_t* name) override {
+    lines += std::wstring(L"</") + name + L"|";
+    return 0;
+  }
+  long AttributeNode(const wchar_t* name, __DK_VARIANT value) override {
+    lines += std::wstring(L"@") + name + L"=" + (value.pText ? value.pText : L"(null)") + L"|";
+    return 0;
+  }
+  long TextNode(__DK_VARIANT value) override {
+    lines += std::wstring(L"#") + (value.pText ? value.pText : L"(null)") + L"|";
+    return 0;
+  }
+};
+
+// Writes body as a whole document into a stream and returns the bytes; the writer has put
+// its notes (if any) on the shelf.
+std::string WriteDocument(const std::function<void(IEosXMLSAXWriter&)>& body,
+                          const XMLSAXDocumentParam& param) {
+  CEosDynamicMemoryStream stream;
+  {
+    std::unique_ptr<IEosXMLSAXWriter> w(
+        IEosXMLSAXWriter::CreateXMLSAXWriter(&stream, L"/Doc/Pages/Page1.xml"));
+    EXPECT_EQ(w->WriteStartDocument(&param), 0);
+    body(*w);
+    w->WriteEndDocument();
+  }
+  return ReadAll(stream);
+}
+
+void TapedAttr(IEosXMLSAXWriter& w, const wchar_t* name, const wchar_t* value, bool escape = false) {
+  w.WriteStartAttribute(name);
+  w.WriteValue(value, -1, escape);
+  w.WriteEndAttribute();
+}
+
+}  // namespace
+
+// What the writer notes of a text is what a parse of the text delivers, event for event; a
+// text it cannot be sure of (markup of the caller's own, a carriage return, UTF-16, bytes
+// that are not XML) gets no notes and is left to the parser.
+TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
+  XMLSAXDocumentParam plain;
+  XMLSAXDocumentParam sorted;
+  sorted.sortAttributes = 1;
+  XMLSAXDocumentParam bare;
+  bare.noBOM = 1;
+  bare.noDeclaration = 1;
+  bare.noStandaloneNoEmptyTag = 1;
+  XMLSAXDocumentParam raw;
+  raw.noEscape = 1;
+  XMLSAXDocumentParam utf16;
+  utf16.encoding = 1;
+  const __DK_POS pos{1.5, -2.25};
+  __DK_MATRIX matrix;
+  __DK_BOX box;
+  box.x0 = 1;
+  box.y0 = 2;
+  box.x1 = 10.125;
+  box.y1 = 20;
+  __DK_RGBQUAD quad;
+  __DK_ARGBCOLOR argb;
+  struct Row {
+    const char* name;
+    XMLSAXDocumentParam param;
+    std::function<void(IEosXMLSAXWriter&)> body;
+    bool noted;
+  };
+  const Row rows[] = {
+      {"elements, values of every kind", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"Res");
+         TapedAttr(w, L"Name", L"x & y < \"z\" 'q' > w");
+         w.WriteStartAttribute(L"N");
+         w.WriteValue(42);
+         w.WriteEndAttribute();
+         w.WriteStartAttribute(L"D");
+         w.WriteValue(3.14159);
+         w.WriteEndAttribute();
+         w.WriteStartAttribute(L"B");
+         w.WriteValue(true);
+         w.WriteEndAttribute();
+         w.WriteStartAttribute(L"L");
+         w.WriteValue(-7L);
+         w.WriteEndAttribute();
+         for (int k = 0; k < 6; ++k) {
+           w.WriteStartAttribute((std::wstring(L"V") + wchar_t(L'a' + k)).c_str());
+           if (k == 0) w.WriteValue(pos);
+           if (k == 1) w.WriteValue(matrix);
+           if (k == 2) w.WriteValue(box);
+           if (k == 3) w.WriteValue(quad);
+           if (k == 4) w.WriteValue(argb);
+           if (k == 5) w.WriteValue(CUnicodeString(L"unicode"));
+           w.WriteEndAttribute();
+         }
+         w.WriteStartElement(L"P");
+         w.WriteValue(L"text < & > more", -1, false);
+         w.WriteEndElement(L"P");
+         w.WriteStartElement(L"Q");
+         w.WriteEndElement(L"Q");
+         w.WriteStartElement(L"R.x-1");
+         w.WriteValue(2.5);
+         w.WriteEndElement(L"R.x-1");
+         w.WriteEndElement(L"Res");
+       },
+       true},
+      {"sorted attributes, empty ones, runs of text", sorted,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         TapedAttr(w, L"zeta", L"1");
+         TapedAttr(w, L"alpha", L"2");
+         w.WriteStartAttribute(L"empty");
+         w.WriteEndAttribute();
+         w.WriteStartAttribute(L"mid");
+         w.WriteValue(L"in ", -1, false);
+         w.WriteValue("pieces", -1);
+         w.WriteEndAttribute();
+         w.WriteValue(L"one ", -1, false);
+         w.WriteValue(L"two", -1, false);
+         w.WriteStartElement(L"B");
+         TapedAttr(w, L"b", L"x");
+         TapedAttr(w, L"a", L"y");
+         w.WriteEndElement(L"B");
+         w.WriteValue("three", 3);
+         w.WriteEndElement(L"A");
+       },
+       true},
+      {"escape mode", bare,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         TapedAttr(w, L"v", L"a\\b\nc\rd\x01" L"e\xFFFE" L"f", true);
+         w.WriteValue(L"a\\b\nc\rd\x01" L"e", -1, true);
+         w.WriteEndElement(L"A");
+       },
+       true},
+      {"characters XML cannot hold, tabs and line feeds", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         TapedAttr(w, L"v", L"a\x01" L"b\tc\nd\xD800" L"e");
+         w.WriteValue(L"a\x02" L"b\tc\nd", -1, false);
+         w.WriteValue("x\ty\nz", -1);
+         w.WriteEndElement(L"A");
+       },
+       true},
+      {"beyond ASCII", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         TapedAttr(w, L"v", L"\u00e9\u4e2d\U0001F600");
+         w.WriteValue(L"\u00fc \U0001F600 \u20ac", -1, false);
+         w.WriteEndElement(L"A");
+       },
+       true},
+      {"carriage return in text", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteValue(L"a\r\nb", -1, false);
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"raw markup", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteRawData("<B/>", 4);
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"values written as they stand", raw,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteValue(L"x", -1, false);
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"an attribute twice", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         TapedAttr(w, L"v", L"1");
+         TapedAttr(w, L"v", L"2");
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"UTF-16", utf16,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"an end tag of another name", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"B");
+       },
+       false},
+      {"an element left open", plain,
+       [&](IEosXMLSAXWriter& w) { w.WriteStartElement(L"A"); }, false},
+      {"a second document element", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"A");
+         w.WriteStartElement(L"B");
+         w.WriteEndElement(L"B");
+       },
+       false},
+      {"text after the document element", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"A");
+         w.WriteValue(L"x", -1, false);
+       },
+       false},
+      {"bytes of the system code set", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteValue("\xC3\xA9", -1);
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"a name that is not plain", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"\u00c4");
+         w.WriteEndElement(L"\u00c4");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string bytes = WriteDocument(row.body, row.param);
+    const XMLTextPiece whole{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    std::unique_ptr<XMLEventTape> tape = XMLTakeEventTape(&whole, 1);
+    ASSERT_EQ(row.noted, tape != nullptr);
+    if (!tape) continue;
+    EXPECT_EQ(tape->text, bytes);
+    EXPECT_EQ(XMLTakeEventTape(&whole, 1), nullptr);  // taken once
+    EventLines parsed, replayed;
+    CExpatSAXReader parser, player;
+    parser.SetContentHandler(&parsed);
+    player.SetContentHandler(&replayed);
+    ASSERT_EQ(parser.Parse(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<unsigned>(bytes.size())),
+              0);
+    ASSERT_EQ(player.ParseTape(*tape), 0);
+    EXPECT_EQ(parsed.lines, replayed.lines);
+    EXPECT_NE(parsed.lines.find(L"</"), std::wstring::npos);
+  }
+  // Other bytes, in pieces or not, never take a tape.
+  const std::string bytes = WriteDocument(rows[0].body, rows[0].param);
+  std::string other = bytes;
+  other[other.size() / 2] ^= 1;
+  const XMLTextPiece changed{reinterpret_cast<const unsigned char*>(other.data()), other.size()};
+  EXPECT_EQ(XMLTakeEventTape(&changed, 1), nullptr);
+  const size_t half = bytes.size() / 2;
+  const XMLTextPiece halves[] = {
+      {reinterpret_cast<const unsigned char*>(bytes.data()), half},
+      {reinterpret_cast<const unsigned char*>(bytes.data()) + half, bytes.size() - half}};
+  EXPECT_NE(XMLTakeEventTape(halves, 2), nullptr);
+}
