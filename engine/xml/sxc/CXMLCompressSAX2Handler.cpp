@@ -13,22 +13,26 @@
 #include <vector>
 
 void SXCWiden(const char* text, size_t length, std::wstring& out) {
-  out.clear();
+  // Never more characters than bytes: sized once, written through a pointer, cut at the end.
+  out.resize(length);
+  wchar_t* to = out.empty() ? nullptr : &out[0];
+  size_t k = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + length;
   while (p < end) {
     unsigned c = *p;
     int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
     if (extra < 0 || end - p <= extra) {
-      out += static_cast<wchar_t>(0xFFFD);
+      to[k++] = static_cast<wchar_t>(0xFFFD);
       ++p;
       continue;
     }
     unsigned code = extra ? c & (0x3F >> extra) : c;
     for (int i = 1; i <= extra; ++i) code = (code << 6) | (p[i] & 0x3F);
-    out += static_cast<wchar_t>(code);
+    to[k++] = static_cast<wchar_t>(code);
     p += extra + 1;
   }
+  out.resize(k);
 }
 
 CXMLCompressSAX2Handler::CXMLCompressSAX2Handler(const CSchemaGraph* schema,
@@ -147,15 +151,16 @@ void CXMLCompressSAX2Handler::startElement(const char* name, const char** attrs)
   }
   const CSchemaNode* owner = m_contexts.back().owner;
   if (owner && owner->mixed && !EndValue(owner)) return;
-  std::wstring wname;
+  std::wstring& wname = m_strName;
   SXCWiden(name, std::strlen(name), wname);
   if (!MatchSchemaNode(wname)) {
     Refuse("element not allowed here: " + std::string(name));
     return;
   }
   const CSchemaNode* e = m_contexts.back().node;
-  std::vector<bool> present(e->attributes.size(), false);
-  std::wstring wattr;
+  std::vector<bool>& present = m_vPresent;
+  present.assign(e->attributes.size(), false);
+  std::wstring& wattr = m_strAttr;
   for (const char** a = attrs; a && a[0] && a[1]; a += 2) {
     SXCWiden(a[0], std::strlen(a[0]), wattr);
     size_t i = 0;
@@ -187,7 +192,7 @@ void CXMLCompressSAX2Handler::endElement(const char* name) {
   }
   const CSchemaNode* owner = m_contexts.back().owner;
   if (TakesText(owner) && !EndValue(owner)) return;
-  std::wstring wname;
+  std::wstring& wname = m_strName;
   SXCWiden(name, std::strlen(name), wname);
   for (;;) {
     const CSchemaNode* node = m_contexts.back().node;

@@ -54,6 +54,8 @@ class CXMLCompressSAX2Handler {
   CDataManager* m_pData;
   std::vector<Context> m_contexts;
   std::string m_strPending;  // UTF-8 text since the last tag
+  std::wstring m_strName, m_strAttr;  // a tag's names, widened into kept buffers
+  std::vector<bool> m_vPresent;  // the open tag's declared attributes met so far
   bool m_bFinished = false;
   bool m_bValid = false;
   bool m_bFailed = false;

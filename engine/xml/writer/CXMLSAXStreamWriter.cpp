@@ -32,15 +32,16 @@ void AppendUTF16(std::string& out, uint32_t c) {
 
 // A name expat reads as itself without a second thought: ASCII letters, digits and _:.-
 bool PlainName(const wchar_t* name, std::string& utf8) {
-  utf8.clear();
-  for (const wchar_t* p = name; *p; ++p) {
-    const wchar_t c = *p;
+  size_t n = 0;
+  for (; name[n]; ++n) {
+    const wchar_t c = name[n];
     const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':';
     const bool more = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
-    if (!letter && !(more && p != name)) return false;
-    utf8 += static_cast<char>(c);
+    if (!letter && !(more && n > 0)) return false;
   }
-  return !utf8.empty();
+  utf8.resize(n);
+  for (size_t i = 0; i < n; ++i) utf8[i] = static_cast<char>(name[i]);
+  return n > 0;
 }
 
 }  // namespace
