@@ -9,6 +9,9 @@ namespace {
 // A text is read back right after it is written (stored part, copied part), so two places
 // are enough; the oldest goes first.
 constexpr size_t kShelf = 2;
+// What a thread keeps for a reader that may never come: the newest text always, older ones
+// while the shelf holds no more than this.
+constexpr size_t kShelfBytes = size_t{4} << 20;
 
 thread_local std::deque<XMLEventTape> t_shelf;
 
@@ -18,6 +21,12 @@ void XMLOfferEventTape(std::string text, std::string records) {
   try {
     while (t_shelf.size() >= kShelf) t_shelf.pop_front();
     t_shelf.push_back(XMLEventTape{std::move(records), std::move(text)});
+    size_t held = 0;
+    for (const XMLEventTape& t : t_shelf) held += t.text.size() + t.records.size();
+    while (t_shelf.size() > 1 && held > kShelfBytes) {
+      held -= t_shelf.front().text.size() + t_shelf.front().records.size();
+      t_shelf.pop_front();
+    }
   } catch (...) {
     // Without the tape, the reader parses the text.
   }

@@ -22,7 +22,8 @@ struct XMLTextPiece {
   size_t size;
 };
 
-/// Puts a finished text and its events on this thread's shelf, which keeps the last few.
+/// Puts a finished text and its events on this thread's shelf, which keeps the last two
+/// (the older one only while both stay under a few MiB).
 void XMLOfferEventTape(std::string text, std::string records);
 
 /// The tape offered on this thread for exactly the bytes of these pieces, taken off the shelf;

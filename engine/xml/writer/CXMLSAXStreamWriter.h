@@ -64,7 +64,7 @@ class CXMLSAXStreamWriter : public IEosXMLSAXWriter {
   static constexpr size_t kPendingLimit = 16384;
   // The events a reader of the text will get, noted while the text is plain enough for that
   // to be certain; anything else stops the notes and leaves the text to the parser.
-  static constexpr size_t kTapeLimit = size_t{8} << 20;
+  static constexpr size_t kTapeLimit = size_t{4} << 20;
   void StopTape();
   void TapeChar(std::string& into, uint32_t c);
   std::string* TapeValueTarget();
