@@ -686,3 +686,48 @@ TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
       {reinterpret_cast<const unsigned char*>(bytes.data()) + half, bytes.size() - half}};
   EXPECT_NE(XMLTakeEventTape(halves, 2), nullptr);
 }
+
+// Output is handed to the stream in pieces: a stream that refuses bytes fails the document
+// (at the latest at its end), and a text too big to note is still written whole, without
+// notes.
+TEST(CXMLSAXStreamWriter, PiecesReachTheStreamOrFailTheDocument) {
+  class Refusing : public CEosDynamicMemoryStream {
+   public:
+    long WriteData(const unsigned char*, long long) override { return 1; }
+  };
+  for (bool plainText : {true, false}) {
+    SCOPED_TRACE(plainText ? "noted text" : "text with raw markup");
+    Refusing refusing;
+    CXMLSAXStreamWriter w(&refusing, L"");
+    ASSERT_EQ(w.WriteStartDocument(nullptr), 0);
+    long rc = w.WriteStartElement(L"A");
+    if (!plainText && rc == 0) rc = w.WriteRawData("<B/>", 4);
+    if (rc == 0) rc = w.WriteEndElement(L"A");
+    if (rc == 0) rc = w.WriteEndDocument();
+    EXPECT_NE(rc, 0);
+  }
+  // Some megabytes of text in one document.
+  XMLSAXDocumentParam param;
+  const std::wstring chunk(1000, L'x');
+  const std::string bytes = WriteDocument(
+      [&](IEosXMLSAXWriter& w) {
+        w.WriteStartElement(L"A");
+        for (int i = 0; i < 6000; ++i) {
+          w.WriteStartElement(L"B");
+          w.WriteValue(chunk.c_str(), static_cast<int>(chunk.size()), false);
+          w.WriteEndElement(L"B");
+        }
+        w.WriteEndElement(L"A");
+      },
+      param);
+  EXPECT_GT(bytes.size(), 6000u * 1000u);
+  const XMLTextPiece whole{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  EXPECT_EQ(XMLTakeEventTape(&whole, 1), nullptr);
+  EventLines parsed;
+  CExpatSAXReader parser;
+  parser.SetContentHandler(&parsed);
+  ASSERT_EQ(parser.Parse(reinterpret_cast<const unsigned char*>(bytes.data()),
+                         static_cast<unsigned>(bytes.size())),
+            0);
+  EXPECT_EQ(parsed.lines.size(), 4u + 3u + 6000u * (3u + 1002u + 4u) + 4u + 5u);
+}
