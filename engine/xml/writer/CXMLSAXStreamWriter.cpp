@@ -10,6 +10,8 @@
 #include "engine/xml/sax/XMLEventTape.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -165,6 +167,17 @@ bool CXMLSAXStreamWriter::IsXMLChar(wchar_t ch) {
 }
 
 std::string CXMLSAXStreamWriter::FormatNumber(double value, int decimals) {
+  // The shortest text that reads back as the value is the value rounded to the decimals
+  // (zeros cut) whenever it has no more decimals than that and the value is small enough for
+  // its spacing to be under the last decimal's unit; it costs a fraction of the rounding.
+  if (std::fabs(value) < 1048576.0 && decimals >= 0 && decimals <= 9) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+      const char* dot = static_cast<const char*>(std::memchr(buf, '.', static_cast<size_t>(r.ptr - buf)));
+      if (!dot || r.ptr - dot - 1 <= decimals) return std::string(buf, r.ptr);
+    }
+  }
   std::string s = DKFixedText(value, decimals);
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -730,4 +731,43 @@ TEST(CXMLSAXStreamWriter, PiecesReachTheStreamOrFailTheDocument) {
                          static_cast<unsigned>(bytes.size())),
             0);
   EXPECT_EQ(parsed.lines.size(), 4u + 3u + 6000u * (3u + 1002u + 4u) + 4u + 5u);
+}
+
+// Numbers: the text is the value rounded to the decimals with the zeros cut, for values of
+// every size and decimals of every count (the rounding itself is the reference here).
+TEST(CXMLSAXStreamWriter, NumbersAreTheRoundedValue) {
+  auto reference = [](double value, int decimals) {
+    std::string s = DKFixedText(value, decimals);
+    if (s.find('.') != std::string::npos) {
+      while (!s.empty() && s.back() == '0') s.pop_back();
+      if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
+  uint64_t state = 0x9E3779B97F4A7C15ull;  // a fixed seed
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0005, 2.675, 1e-12, -1e-12, 1048575.9999999,
+                                1048576.0, 0.1 + 0.2, 123.456, 1e300, -1e300};
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = next();
+    switch (i % 4) {
+      case 0: values.push_back(static_cast<double>(static_cast<int64_t>(bits % 2000001) - 1000000) / 1000.0); break;
+      case 1: values.push_back(static_cast<double>(bits % 100000000) / 8192.0 - 6000.0); break;
+      case 2: values.push_back((static_cast<double>(bits >> 11) / 9007199254740992.0 - 0.5) * 2.5e6); break;
+      default: {
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+      }
+    }
+  }
+  for (double v : values)
+    for (int decimals = 0; decimals <= 10; ++decimals)
+      ASSERT_EQ(CXMLSAXStreamWriter::FormatNumber(v, decimals), reference(v, decimals))
+          << v << " at " << decimals;
 }
