@@ -33,6 +33,19 @@ std::wstring StripHyphens(const std::wstring& s) {
   return out;
 }
 
+// StripHyphens(a) < StripHyphens(b), without making either.
+bool KeyBefore(const std::wstring& a, const std::wstring& b) {
+  size_t i = 0, k = 0;
+  for (;;) {
+    while (i < a.size() && a[i] == L'-') ++i;
+    while (k < b.size() && b[k] == L'-') ++k;
+    if (i == a.size() || k == b.size()) return i == a.size() && k < b.size();
+    if (a[i] != b[k]) return std::char_traits<wchar_t>::lt(a[i], b[k]);
+    ++i;
+    ++k;
+  }
+}
+
 }  // namespace
 
 CTextHyphenationPattern::CTextHyphenationPattern(const wchar_t* text, size_t length) {
@@ -148,11 +161,15 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
     }
     order[i] = {head, read[i]};
   }
-  std::stable_sort(order.begin(), order.end(), [&letters](const Sorted& a, const Sorted& b) {
+  // The shipped files are written in this order: checking it costs one pass, where sorting
+  // them again cost more than the rest of the load. A file in another order is sorted.
+  auto before = [&letters](const Sorted& a, const Sorted& b) {
     if (a.head != b.head) return a.head < b.head;
     return CTextPatternComparator::Compare(letters.data() + a.p.letters, a.p.length,
                                            letters.data() + b.p.letters, b.p.length) < 0;
-  });
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before))
+    std::stable_sort(order.begin(), order.end(), before);
   for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
   auto set = std::make_shared<PatternSet>();
   set->list.reserve(read.size());
@@ -213,15 +230,16 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
     lines.emplace_back(line, length);
     for (wchar_t& c : lines.back()) c = LowerLetter(c);
   });
-  // The lookup bisects; a file out of order must not hide its words. Each entry's key is
-  // taken apart once, and a file in order (the shipped one) is not sorted at all.
-  std::vector<std::wstring> keys;
-  keys.reserve(lines.size());
-  for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
+  // The lookup bisects; a file out of order must not hide its words. A file in order (the
+  // shipped one) is checked in place and not sorted at all; another has each entry's key taken
+  // apart once.
   auto words = std::make_shared<std::vector<std::wstring>>();
-  if (std::is_sorted(keys.begin(), keys.end())) {
+  if (std::is_sorted(lines.begin(), lines.end(), KeyBefore)) {
     *words = std::move(lines);
   } else {
+    std::vector<std::wstring> keys;
+    keys.reserve(lines.size());
+    for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
     std::vector<size_t> order(lines.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
