@@ -103,8 +103,40 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
-  std::wstring text;
-  if (!MPReadResourceText(path, &text)) return nullptr;
+  std::string bytes;
+  if (!MPReadResourceBytes(path, &bytes)) return nullptr;
+  // The shipped file, byte for byte, has its trie made already; a file changed in any way is
+  // built from its text.
+  std::shared_ptr<const PatternSet> set;
+  for (size_t i = 0; i < kShippedHyphenTableCount && !set; ++i) {
+    const CTextHyphenShippedTable& table = kShippedHyphenTables[i];
+    if (bytes.size() == table.size && memcmp(bytes.data(), table.bytes, table.size) == 0)
+      set = ShippedPatterns(table);
+  }
+  if (!set) set = BuildPatterns(MPDecodeResourceText(bytes));
+  if (!set) return nullptr;
+  loaded[path] = set;
+  return set;
+}
+
+std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::ShippedPatterns(
+    const CTextHyphenShippedTable& table) {
+  auto set = std::make_shared<PatternSet>();
+  set->list = table.list;
+  set->count = table.patterns;
+  set->values = table.values;
+  set->valueCount = table.valueCount;
+  set->nodes = table.nodes;
+  set->nodeCount = table.nodeCount;
+  set->childLetter = table.childLetter;
+  set->childNode = table.childNode;
+  set->childCount = table.childCount;
+  set->rootByLetter = table.rootByLetter;
+  return set;
+}
+
+std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::BuildPatterns(
+    const std::wstring& text) {
   // Read in file order into scratch arrays (as CTextHyphenationPattern reads one), sorted,
   // then laid out again in sorted order so that a search reads neighbouring memory.
   // A line of n characters gives at most n letters and n + 1 values: both arrays are sized
@@ -172,12 +204,12 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
     std::stable_sort(order.begin(), order.end(), before);
   for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
   auto set = std::make_shared<PatternSet>();
-  set->list.reserve(read.size());
-  set->values.reserve(values.size());
+  set->ownList.reserve(read.size());
+  set->ownValues.reserve(values.size());
   for (const Read& r : read) {
-    set->list.push_back({static_cast<uint32_t>(set->values.size()), r.length});
-    set->values.insert(set->values.end(), values.begin() + r.values,
-                       values.begin() + r.values + r.length + 1);
+    set->ownList.push_back({static_cast<uint32_t>(set->ownValues.size()), r.length});
+    set->ownValues.insert(set->ownValues.end(), values.begin() + r.values,
+                          values.begin() + r.values + r.length + 1);
   }
   // Breadth first over the sorted patterns: the patterns below a node are a run [lo, hi)
   // sharing its depth letters, the one of exactly that length first, then one run a next
@@ -186,33 +218,72 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
     uint32_t node, lo, hi, depth;
   };
   auto letter = [&](uint32_t k, uint32_t depth) { return letters[read[k].letters + depth]; };
-  set->nodes.emplace_back();
+  std::vector<Node>& nodes = set->ownNodes;
+  std::vector<uint32_t>& childLetter = set->ownChildLetter;
+  std::vector<uint32_t>& childNode = set->ownChildNode;
+  nodes.emplace_back();
   std::vector<Open> open{{0, 0, static_cast<uint32_t>(read.size()), 0}};
   for (size_t at = 0; at < open.size(); ++at) {
     const Open o = open[at];
     uint32_t k = o.lo;
-    if (o.depth > 0 && read[k].length == o.depth) set->nodes[o.node].pattern = static_cast<int32_t>(k);
+    if (o.depth > 0 && read[k].length == o.depth) nodes[o.node].pattern = static_cast<int32_t>(k);
     while (k < o.hi && read[k].length == o.depth) ++k;
-    set->nodes[o.node].first = static_cast<uint32_t>(set->childLetter.size());
+    nodes[o.node].first = static_cast<uint32_t>(childLetter.size());
     while (k < o.hi) {
       const uint32_t c = letter(k, o.depth);
       uint32_t end = k + 1;
       while (end < o.hi && letter(end, o.depth) == c) ++end;
-      const uint32_t child = static_cast<uint32_t>(set->nodes.size());
-      set->nodes.emplace_back();
-      set->childLetter.push_back(c);
-      set->childNode.push_back(child);
-      ++set->nodes[o.node].count;
+      const uint32_t child = static_cast<uint32_t>(nodes.size());
+      nodes.emplace_back();
+      childLetter.push_back(c);
+      childNode.push_back(child);
+      ++nodes[o.node].count;
       open.push_back({child, k, end, o.depth + 1});
       k = end;
     }
   }
-  set->rootByLetter.assign(kIndexed, 0);
-  const Node& root = set->nodes[0];
+  set->ownRootByLetter.assign(kIndexed, 0);
+  const Node& root = nodes[0];
   for (uint32_t i = root.first; i < root.first + root.count; ++i)
-    if (set->childLetter[i] < kIndexed) set->rootByLetter[set->childLetter[i]] = set->childNode[i];
-  loaded[path] = set;
+    if (childLetter[i] < kIndexed) set->ownRootByLetter[childLetter[i]] = childNode[i];
+  set->list = set->ownList.data();
+  set->count = set->ownList.size();
+  set->values = set->ownValues.data();
+  set->valueCount = set->ownValues.size();
+  set->nodes = nodes.data();
+  set->nodeCount = nodes.size();
+  set->childLetter = childLetter.data();
+  set->childNode = childNode.data();
+  set->childCount = childLetter.size();
+  set->rootByLetter = set->ownRootByLetter.data();
   return set;
+}
+
+bool CTextHyphenator::ShippedTablesMatchTheirFiles() {
+  if (kShippedHyphenTableCount == 0) return false;
+  for (size_t i = 0; i < kShippedHyphenTableCount; ++i) {
+    const CTextHyphenShippedTable& table = kShippedHyphenTables[i];
+    const std::shared_ptr<const PatternSet> built =
+        BuildPatterns(MPDecodeResourceText(std::string(table.bytes, table.size)));
+    const std::shared_ptr<const PatternSet> made = ShippedPatterns(table);
+    if (!built || built->count != made->count || built->valueCount != made->valueCount ||
+        built->nodeCount != made->nodeCount || built->childCount != made->childCount)
+      return false;
+    auto samePattern = [](const Pattern& a, const Pattern& b) {
+      return a.values == b.values && a.length == b.length;
+    };
+    auto sameNode = [](const Node& a, const Node& b) {
+      return a.first == b.first && a.count == b.count && a.pattern == b.pattern;
+    };
+    if (!std::equal(built->list, built->list + built->count, made->list, samePattern) ||
+        !std::equal(built->values, built->values + built->valueCount, made->values) ||
+        !std::equal(built->nodes, built->nodes + built->nodeCount, made->nodes, sameNode) ||
+        !std::equal(built->childLetter, built->childLetter + built->childCount, made->childLetter) ||
+        !std::equal(built->childNode, built->childNode + built->childCount, made->childNode) ||
+        !std::equal(built->rootByLetter, built->rootByLetter + kIndexed, made->rootByLetter))
+      return false;
+  }
+  return true;
 }
 
 std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
@@ -286,15 +357,15 @@ void CTextHyphenator::Hyphenate(const std::wstring& dotted, std::vector<uint8_t>
 uint32_t CTextHyphenator::Child(const PatternSet& set, uint32_t node, uint32_t letter) {
   if (node == 0 && letter < kIndexed) return set.rootByLetter[letter];
   const Node& n = set.nodes[node];
-  const uint32_t* first = set.childLetter.data() + n.first;
+  const uint32_t* first = set.childLetter + n.first;
   const uint32_t* last = first + n.count;
   if (n.count <= 8) {
     for (const uint32_t* c = first; c != last; ++c)
-      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter.data())];
+      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter)];
     return 0;
   }
   const uint32_t* c = std::lower_bound(first, last, letter);
-  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter.data())] : 0;
+  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter)] : 0;
 }
 
 void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const {
@@ -315,7 +386,7 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
       const int32_t k = set.nodes[node].pattern;
       if (k < 0) continue;
       const Pattern& q = set.list[static_cast<size_t>(k)];
-      const uint8_t* gaps = set.values.data() + q.values;
+      const uint8_t* gaps = set.values + q.values;
       for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
     }
   }

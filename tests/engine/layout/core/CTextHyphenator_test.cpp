@@ -359,6 +359,35 @@ TEST(CTextHyphenator, ShippedFilesAreInTheOrderTheyLoadIn) {
   }
 }
 
+// The shipped files' tries are made at build time; each must be the trie a load builds from
+// the same bytes, and a folder holding the shipped file byte for byte gives its answers, while
+// a file changed in any way (here one comment line more) is built from its text.
+TEST(CTextHyphenator, ShippedTablesAreTheTriesALoadBuilds) {
+  EXPECT_TRUE(CTextHyphenator::ShippedTablesMatchTheirFiles());
+  const std::string shipped =
+      qx::test::ReadFile(layout_test::ResourceDir() + "/Resource/Hyphen/en.pattern");
+  ASSERT_GT(shipped.size(), 3u);
+  Resources same, changed;
+  same.Put("en.pattern", shipped);
+  changed.Put("en.pattern", shipped + "; one more line\n");
+  const std::wstring words[] = {L"hyphenation", L"computer", L"unbelievable", L"presentation",
+                                L"Netherlands", L"supercalifragilistic", L"ab"};
+  std::vector<std::vector<size_t>> answers[2];
+  size_t counts[2] = {0, 0};
+  const Resources* folders[2] = {&same, &changed};
+  for (int f = 0; f < 2; ++f) {
+    Started started(folders[f]->dir.path());
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator h;
+    ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+    counts[f] = h.PatternCount();
+    for (const std::wstring& w : words) answers[f].push_back(Breaks(h, w));
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ((std::vector<size_t>{2, 6}), answers[0][0]);  // the patterns alone: hy-phen-ation
+}
+
 // A file in another order is sorted at load: the same answers as its ordered copy, and of
 // patterns with the same letters the first in the file applies either way.
 TEST(CTextHyphenator, AFileOutOfOrderLoadsAsItsOrderedCopy) {

@@ -1,0 +1,32 @@
+// The tries of the shipped hyphenation pattern files, made at build time by
+// mkhyphenpatterns.py by the same rules as a load, with the bytes of the file each was made
+// from: a load of a file of exactly those bytes takes its table instead of building one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct CTextHyphenPatternRef {
+  uint32_t values = 0, length = 0;  // length + 1 gap values from values
+};
+struct CTextHyphenNode {
+  uint32_t first = 0, count = 0;  // children
+  int32_t pattern = -1;
+};
+struct CTextHyphenShippedTable {
+  const wchar_t* file;  // below the resource folder
+  const char* bytes;
+  size_t size;
+  const CTextHyphenPatternRef* list;
+  size_t patterns;
+  const uint8_t* values;
+  size_t valueCount;
+  const CTextHyphenNode* nodes;
+  size_t nodeCount;
+  const uint32_t* childLetter;
+  const uint32_t* childNode;
+  size_t childCount;
+  const uint32_t* rootByLetter;  // one entry a letter below CTextHyphenator's indexed bound
+};
+
+extern const CTextHyphenShippedTable kShippedHyphenTables[];
+extern const size_t kShippedHyphenTableCount;
