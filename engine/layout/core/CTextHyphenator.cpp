@@ -289,7 +289,10 @@ bool CTextHyphenator::ShippedTablesMatchTheirFiles() {
 std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
   const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
   static std::mutex lock;
-  static std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>> loaded;
+  // Kept to the process's end, not destroyed at exit: freeing the list's two thousand words
+  // one by one cost a reader's exit more than the rest of its clean-up.
+  static auto& loaded =
+      *new std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>>();
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
