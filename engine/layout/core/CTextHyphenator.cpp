@@ -283,21 +283,21 @@ bool CTextHyphenator::ShippedTablesMatchTheirFiles() {
         !std::equal(built->rootByLetter, built->rootByLetter + kIndexed, made->rootByLetter))
       return false;
   }
+  for (size_t i = 0; i < kShippedHyphenExceptionCount; ++i) {
+    const CTextHyphenShippedExceptions& list = kShippedHyphenExceptions[i];
+    const std::shared_ptr<const std::vector<std::wstring>> built =
+        BuildEnExceptions(MPDecodeResourceText(std::string(list.bytes, list.size)));
+    if (built->size() != list.count) return false;
+    for (size_t k = 0; k < list.count; ++k)
+      if ((*built)[k] != std::wstring(list.words + list.starts[k],
+                                      list.starts[k + 1] - list.starts[k]))
+        return false;
+  }
   return true;
 }
 
-std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
-  const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
-  static std::mutex lock;
-  // Kept to the process's end, not destroyed at exit: freeing the list's two thousand words
-  // one by one cost a reader's exit more than the rest of its clean-up.
-  static auto& loaded =
-      *new std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>>();
-  std::lock_guard<std::mutex> guard(lock);
-  auto known = loaded.find(path);
-  if (known != loaded.end()) return known->second;
-  std::wstring text;
-  if (!MPReadResourceText(path, &text)) return nullptr;
+std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::BuildEnExceptions(
+    const std::wstring& text) {
   std::vector<std::wstring> lines;
   MPForEachResourceLine(text, [&lines](const wchar_t* line, size_t length) {
     if (line[0] == L';') return;
@@ -321,6 +321,34 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
     words->reserve(lines.size());
     for (size_t i : order) words->push_back(std::move(lines[i]));
   }
+  return words;
+}
+
+std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
+  const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
+  static std::mutex lock;
+  // Kept to the process's end, not destroyed at exit: freeing the list's two thousand words
+  // one by one cost a reader's exit more than the rest of its clean-up.
+  static auto& loaded =
+      *new std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>>();
+  std::lock_guard<std::mutex> guard(lock);
+  auto known = loaded.find(path);
+  if (known != loaded.end()) return known->second;
+  std::string bytes;
+  if (!MPReadResourceBytes(path, &bytes)) return nullptr;
+  for (size_t i = 0; i < kShippedHyphenExceptionCount; ++i) {
+    const CTextHyphenShippedExceptions& list = kShippedHyphenExceptions[i];
+    if (bytes.size() != list.size || memcmp(bytes.data(), list.bytes, list.size) != 0) continue;
+    // The shipped list, byte for byte: its words are already lowered and in order.
+    auto words = std::make_shared<std::vector<std::wstring>>();
+    words->reserve(list.count);
+    for (size_t k = 0; k < list.count; ++k)
+      words->emplace_back(list.words + list.starts[k], list.starts[k + 1] - list.starts[k]);
+    loaded[path] = words;
+    return words;
+  }
+  std::shared_ptr<const std::vector<std::wstring>> words =
+      BuildEnExceptions(MPDecodeResourceText(bytes));
   loaded[path] = words;
   return words;
 }

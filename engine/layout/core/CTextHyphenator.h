@@ -58,8 +58,8 @@ class CTextHyphenator {
   static int CompareEnException(const wchar_t* word, size_t length, const std::wstring& entry);
   void Destroy();
 
-  /// Whether each shipped pattern file's table, made at build time, is the one a load of
-  /// the file's bytes builds (a check for the tests).
+  /// Whether each shipped pattern file's table (and the exception list), made at build time,
+  /// is the one a load of the file's bytes builds (a check for the tests).
   static bool ShippedTablesMatchTheirFiles();
 
   MP_HYPHENATION_LANGUAGE CurrentLanguage() const { return m_language; }
@@ -106,6 +106,9 @@ class CTextHyphenator {
 
   static std::shared_ptr<const PatternSet> SharedPatterns(MP_HYPHENATION_LANGUAGE language);
   static std::shared_ptr<const std::vector<std::wstring>> SharedEnExceptions();
+  // The exception list of a file's text: lowered, in the order the lookup bisects.
+  static std::shared_ptr<const std::vector<std::wstring>> BuildEnExceptions(
+      const std::wstring& text);
 
   const PatternSet* m_current = nullptr;
   std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;

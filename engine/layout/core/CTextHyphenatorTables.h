@@ -1,4 +1,5 @@
-// The tries of the shipped hyphenation pattern files, made at build time by
+// The tries of the shipped hyphenation pattern files (and the English exception list as a
+// load keeps it), made at build time by
 // mkhyphenpatterns.py by the same rules as a load, with the bytes of the file each was made
 // from: a load of a file of exactly those bytes takes its table instead of building one.
 #pragma once
@@ -28,5 +29,17 @@ struct CTextHyphenShippedTable {
   const uint32_t* rootByLetter;  // one entry a letter below CTextHyphenator's indexed bound
 };
 
+// The English exception list as a load keeps it: word i is words[starts[i], starts[i + 1]).
+struct CTextHyphenShippedExceptions {
+  const wchar_t* file;
+  const char* bytes;
+  size_t size;
+  const wchar_t* words;
+  const uint32_t* starts;  // count + 1 entries
+  size_t count;
+};
+
 extern const CTextHyphenShippedTable kShippedHyphenTables[];
 extern const size_t kShippedHyphenTableCount;
+extern const CTextHyphenShippedExceptions kShippedHyphenExceptions[];
+extern const size_t kShippedHyphenExceptionCount;

@@ -4,7 +4,8 @@ that a process loading one of them (every reader, at its first page) finds it bu
 
     mkhyphenpatterns.py OUT.cpp RESOURCE_DIR NAME...
 
-NAME is a file below RESOURCE_DIR (Resource/Hyphen/en.pattern). Each table is built by the
+NAME is a file below RESOURCE_DIR (Resource/Hyphen/en.pattern); a NAME ending in .exception
+is the English exception list, written as the words a load keeps (lowered, in order). Each table is built by the
 hyphenator's own rules (CTextHyphenator.cpp, SharedPatterns): a byte order mark skipped, lines
 split at CR and LF, empty lines and lines starting with ";" left out, a digit the value of the
 gap where it stands, the patterns ordered by their letters as code points (a shorter one
@@ -78,6 +79,29 @@ def build(patterns):
     return plist, values, nodes, child_letter, child_node, root
 
 
+def lower_letter(c):
+    o = ord(c)
+    if ord("A") <= o <= ord("Z") or o in (0xC4, 0xD6, 0xDC):
+        return chr(o + 32)
+    return c
+
+
+def exceptions(data):
+    """The English exception list as a load reads it: each entry lowered, the list in the order
+    of its letters with the hyphens left out (as it stands when already in that order)."""
+    if len(data) < 4:
+        return None
+    if data.startswith(BOM):
+        data = data[3:]
+    text = data.decode("utf-8")
+    words = ["".join(lower_letter(c) for c in line)
+             for line in text.replace("\r", "\n").split("\n") if line and line[0] != ";"]
+    keys = [w.replace("-", "") for w in words]
+    if any(keys[i + 1] < keys[i] for i in range(len(keys) - 1)):
+        words = [w for _, w in sorted(zip(keys, words), key=lambda p: p[0])]
+    return words
+
+
 def numbers(values, per_line=24):
     values = [str(v) for v in values]
     return ",\n".join(", ".join(values[i:i + per_line]) for i in range(0, len(values), per_line))
@@ -105,10 +129,26 @@ def main():
     out, resources, names = sys.argv[1], sys.argv[2], sys.argv[3:]
     body = ["// Made by engine/layout/core/mkhyphenpatterns.py from the shipped pattern files.",
             '#include "engine/layout/core/CTextHyphenatorTables.h"', "", "namespace {"]
-    rows = []
+    rows, lists = [], []
     for n, name in enumerate(names):
         with open(resources + "/" + name, "rb") as f:
             data = f.read()
+        if name.endswith(".exception"):
+            words = exceptions(data)
+            if words is None:
+                continue
+            starts = [0]
+            for w in words:
+                starts.append(starts[-1] + len(w))
+            body += [
+                "const char kBytes%d[] =\n    %s;" % (n, literal(data)),
+                "const wchar_t kWords%d[] = {\n%s};" % (
+                    n, numbers([ord(c) for c in "".join(words)] or [0])),
+                "const uint32_t kStarts%d[] = {\n%s};" % (n, numbers(starts)),
+            ]
+            lists.append("    {L\"%s\", kBytes%d, %d, kWords%d, kStarts%d, %d}," % (
+                name, n, len(data), n, n, len(words)))
+            continue
         patterns = parse(data)
         if patterns is None:
             continue
@@ -129,7 +169,10 @@ def main():
                                                   len(nodes), n, n, len(child_letter), n))
     body += ["}  // namespace", "",
              "extern const CTextHyphenShippedTable kShippedHyphenTables[] = {", *rows, "};",
-             "extern const size_t kShippedHyphenTableCount = %d;" % len(rows), ""]
+             "extern const size_t kShippedHyphenTableCount = %d;" % len(rows), "",
+             "extern const CTextHyphenShippedExceptions kShippedHyphenExceptions[] = {",
+             *(lists or ["    {nullptr, nullptr, 0, nullptr, nullptr, 0},"]), "};",
+             "extern const size_t kShippedHyphenExceptionCount = %d;" % len(lists), ""]
     text = "\n".join(body)
     try:
         with open(out, encoding="utf-8") as f:
