@@ -303,16 +303,17 @@ function(qx_bench target)
 endfunction()
 
 # The loader looks each symbol up along the process's libraries in the order the program names
-# them, and most lookups at start end in the C and C++ runtimes, or in libcrypto and SQLite
-# binding their own symbols (thousands each): named first, those walks are short. The runtimes
-# keep their order among themselves (libm before libc, which both define a few functions), no
-# other library defines a symbol of theirs, and --as-needed still drops the two a program does
-# not call. The sanitizer builds keep the driver's order: their runtimes must come first.
+# them, and most lookups at start end in libcrypto and SQLite binding their own symbols
+# (thousands each), or in the C and C++ runtimes: named first, those walks are short. The
+# runtimes keep their order among themselves (libm before libc, which both define a few
+# functions), no other library defines a symbol of any of them, and --as-needed still drops
+# libcrypto and SQLite from a program that does not call them. The sanitizer builds keep the
+# driver's order: their runtimes must come first.
 set(QX_PROGRAM_LIBRARY_ORDER "")
 if(NOT QX_SANITIZE AND NOT QX_TSAN)
-  set(QX_PROGRAM_LIBRARY_ORDER
+  set(QX_PROGRAM_LIBRARY_ORDER -lcrypto -lsqlite3
       -Wl,--push-state,--no-as-needed -l:libm.so.6 -lstdc++ -l:libgcc_s.so.1 -l:libc.so.6
-      -Wl,--pop-state -lcrypto -lsqlite3)
+      -Wl,--pop-state)
 endif()
 
 # qx_program(<target> SOURCES ... [DEPS ...] [PKG ...]): a command-line program (tools, the app).
