@@ -91,7 +91,7 @@ class CTextHyphenator {
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
   };
-  static constexpr uint32_t kIndexed = 0x250;
+  static constexpr uint32_t kIndexed = kHyphenRootIndexed;
   // The trie of a pattern file's text, nullptr when it holds no pattern.
   static std::shared_ptr<const PatternSet> BuildPatterns(const std::wstring& text);
   static std::shared_ptr<const PatternSet> ShippedPatterns(const CTextHyphenShippedTable& table);

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Letters below this find the root's children through a table of as many entries.
+constexpr uint32_t kHyphenRootIndexed = 0x250;
+
 struct CTextHyphenPatternRef {
   uint32_t values = 0, length = 0;  // length + 1 gap values from values
 };
@@ -26,7 +29,7 @@ struct CTextHyphenShippedTable {
   const uint32_t* childLetter;
   const uint32_t* childNode;
   size_t childCount;
-  const uint32_t* rootByLetter;  // one entry a letter below CTextHyphenator's indexed bound
+  const uint32_t* rootByLetter;  // kHyphenRootIndexed entries
 };
 
 // The English exception list as a load keeps it: word i is words[starts[i], starts[i + 1]).

@@ -15,7 +15,7 @@ table: a load uses the table only for a file of exactly those bytes.
 import sys
 
 BOM = b"\xef\xbb\xbf"
-INDEXED = 0x250
+INDEXED = 0x250  # kHyphenRootIndexed of CTextHyphenatorTables.h
 
 
 def parse(data):
@@ -163,6 +163,8 @@ def main():
             "const uint32_t kChildLetter%d[] = {\n%s};" % (n, numbers(child_letter)),
             "const uint32_t kChildNode%d[] = {\n%s};" % (n, numbers(child_node)),
             "const uint32_t kRoot%d[] = {\n%s};" % (n, numbers(root)),
+            "static_assert(sizeof(kRoot%d) / sizeof(kRoot%d[0]) == kHyphenRootIndexed, "
+            "\"mkhyphenpatterns.py and CTextHyphenatorTables.h index the root alike\");" % (n, n),
         ]
         rows.append("    {L\"%s\", kBytes%d, %d, kList%d, %d, kValues%d, %d, kNodes%d, %d, kChildLetter%d, "
                     "kChildNode%d, %d, kRoot%d}," % (name, n, len(data), n, len(plist), n, len(values), n,
