@@ -302,6 +302,20 @@ function(qx_bench target)
     QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
+# The loader looks each symbol up along the process's libraries in the order the program names
+# them, and most lookups at start end in libcrypto and SQLite binding their own symbols
+# (thousands each), or in the C and C++ runtimes: named first, those walks are short. The
+# runtimes keep their order among themselves (libm before libc, which both define a few
+# functions), no other library defines a symbol of any of them, and --as-needed still drops
+# libcrypto and SQLite from a program that does not call them. The sanitizer builds keep the
+# driver's order: their runtimes must come first.
+set(QX_PROGRAM_LIBRARY_ORDER "")
+if(NOT QX_SANITIZE AND NOT QX_TSAN)
+  set(QX_PROGRAM_LIBRARY_ORDER -lcrypto -lsqlite3
+      -Wl,--push-state,--no-as-needed -l:libm.so.6 -lstdc++ -l:libgcc_s.so.1 -l:libc.so.6
+      -Wl,--pop-state)
+endif()
+
 # qx_program(<target> SOURCES ... [DEPS ...] [PKG ...]): a command-line program (tools, the app).
 # A program needs only the shared libraries its code calls: the static libraries it links name
 # every library of theirs, and each one named costs the loader at every start (a reader drawing
@@ -310,7 +324,7 @@ function(qx_program target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
   qx_target_sources(${target} ${A_SOURCES})
-  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  target_link_options(${target} PRIVATE -Wl,--as-needed ${QX_PROGRAM_LIBRARY_ORDER})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})

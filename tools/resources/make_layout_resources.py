@@ -37,6 +37,13 @@ def write(path, lines):
         f.write(BOM + "".join(line + "\n" for line in lines))
 
 
+def pattern_key(pattern):
+    """The order the hyphenator walks its patterns in: the letters (all but the digits) as code
+    points, a shorter pattern before a longer one it begins. Written in it, a file needs no
+    sort at load; patterns of the same letters keep their order (the first one applies)."""
+    return [ord(c) for c in pattern if not "0" <= c <= "9"]
+
+
 def hunspell_patterns(path):
     out = []
     with open(path, encoding="utf-8") as f:
@@ -47,7 +54,7 @@ def hunspell_patterns(path):
             if "/" in line or "=" in line:
                 continue  # non-standard (discretionary) patterns
             out.append(line)
-    return out
+    return sorted(out, key=pattern_key)
 
 
 def tex_patterns(path):
@@ -56,7 +63,7 @@ def tex_patterns(path):
         for line in f:
             line = line.split("%", 1)[0].strip()
             out.extend(line.split())
-    return out
+    return sorted(out, key=pattern_key)
 
 
 def exception_key(entry):

@@ -33,6 +33,19 @@ std::wstring StripHyphens(const std::wstring& s) {
   return out;
 }
 
+// StripHyphens(a) < StripHyphens(b), without making either.
+bool KeyBefore(const std::wstring& a, const std::wstring& b) {
+  size_t i = 0, k = 0;
+  for (;;) {
+    while (i < a.size() && a[i] == L'-') ++i;
+    while (k < b.size() && b[k] == L'-') ++k;
+    if (i == a.size() || k == b.size()) return i == a.size() && k < b.size();
+    if (a[i] != b[k]) return std::char_traits<wchar_t>::lt(a[i], b[k]);
+    ++i;
+    ++k;
+  }
+}
+
 }  // namespace
 
 CTextHyphenationPattern::CTextHyphenationPattern(const wchar_t* text, size_t length) {
@@ -90,8 +103,40 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
   std::lock_guard<std::mutex> guard(lock);
   auto known = loaded.find(path);
   if (known != loaded.end()) return known->second;
-  std::wstring text;
-  if (!MPReadResourceText(path, &text)) return nullptr;
+  std::string bytes;
+  if (!MPReadResourceBytes(path, &bytes)) return nullptr;
+  // The shipped file, byte for byte, has its trie made already; a file changed in any way is
+  // built from its text.
+  std::shared_ptr<const PatternSet> set;
+  for (size_t i = 0; i < kShippedHyphenTableCount && !set; ++i) {
+    const CTextHyphenShippedTable& table = kShippedHyphenTables[i];
+    if (bytes.size() == table.size && memcmp(bytes.data(), table.bytes, table.size) == 0)
+      set = ShippedPatterns(table);
+  }
+  if (!set) set = BuildPatterns(MPDecodeResourceText(bytes));
+  if (!set) return nullptr;
+  loaded[path] = set;
+  return set;
+}
+
+std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::ShippedPatterns(
+    const CTextHyphenShippedTable& table) {
+  auto set = std::make_shared<PatternSet>();
+  set->list = table.list;
+  set->count = table.patterns;
+  set->values = table.values;
+  set->valueCount = table.valueCount;
+  set->nodes = table.nodes;
+  set->nodeCount = table.nodeCount;
+  set->childLetter = table.childLetter;
+  set->childNode = table.childNode;
+  set->childCount = table.childCount;
+  set->rootByLetter = table.rootByLetter;
+  return set;
+}
+
+std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::BuildPatterns(
+    const std::wstring& text) {
   // Read in file order into scratch arrays (as CTextHyphenationPattern reads one), sorted,
   // then laid out again in sorted order so that a search reads neighbouring memory.
   // A line of n characters gives at most n letters and n + 1 values: both arrays are sized
@@ -148,19 +193,23 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
     }
     order[i] = {head, read[i]};
   }
-  std::stable_sort(order.begin(), order.end(), [&letters](const Sorted& a, const Sorted& b) {
+  // The shipped files are written in this order: checking it costs one pass, where sorting
+  // them again cost more than the rest of the load. A file in another order is sorted.
+  auto before = [&letters](const Sorted& a, const Sorted& b) {
     if (a.head != b.head) return a.head < b.head;
     return CTextPatternComparator::Compare(letters.data() + a.p.letters, a.p.length,
                                            letters.data() + b.p.letters, b.p.length) < 0;
-  });
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before))
+    std::stable_sort(order.begin(), order.end(), before);
   for (size_t i = 0; i < read.size(); ++i) read[i] = order[i].p;
   auto set = std::make_shared<PatternSet>();
-  set->list.reserve(read.size());
-  set->values.reserve(values.size());
+  set->ownList.reserve(read.size());
+  set->ownValues.reserve(values.size());
   for (const Read& r : read) {
-    set->list.push_back({static_cast<uint32_t>(set->values.size()), r.length});
-    set->values.insert(set->values.end(), values.begin() + r.values,
-                       values.begin() + r.values + r.length + 1);
+    set->ownList.push_back({static_cast<uint32_t>(set->ownValues.size()), r.length});
+    set->ownValues.insert(set->ownValues.end(), values.begin() + r.values,
+                          values.begin() + r.values + r.length + 1);
   }
   // Breadth first over the sorted patterns: the patterns below a node are a run [lo, hi)
   // sharing its depth letters, the one of exactly that length first, then one run a next
@@ -169,59 +218,102 @@ std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatter
     uint32_t node, lo, hi, depth;
   };
   auto letter = [&](uint32_t k, uint32_t depth) { return letters[read[k].letters + depth]; };
-  set->nodes.emplace_back();
+  std::vector<Node>& nodes = set->ownNodes;
+  std::vector<uint32_t>& childLetter = set->ownChildLetter;
+  std::vector<uint32_t>& childNode = set->ownChildNode;
+  nodes.emplace_back();
   std::vector<Open> open{{0, 0, static_cast<uint32_t>(read.size()), 0}};
   for (size_t at = 0; at < open.size(); ++at) {
     const Open o = open[at];
     uint32_t k = o.lo;
-    if (o.depth > 0 && read[k].length == o.depth) set->nodes[o.node].pattern = static_cast<int32_t>(k);
+    if (o.depth > 0 && read[k].length == o.depth) nodes[o.node].pattern = static_cast<int32_t>(k);
     while (k < o.hi && read[k].length == o.depth) ++k;
-    set->nodes[o.node].first = static_cast<uint32_t>(set->childLetter.size());
+    nodes[o.node].first = static_cast<uint32_t>(childLetter.size());
     while (k < o.hi) {
       const uint32_t c = letter(k, o.depth);
       uint32_t end = k + 1;
       while (end < o.hi && letter(end, o.depth) == c) ++end;
-      const uint32_t child = static_cast<uint32_t>(set->nodes.size());
-      set->nodes.emplace_back();
-      set->childLetter.push_back(c);
-      set->childNode.push_back(child);
-      ++set->nodes[o.node].count;
+      const uint32_t child = static_cast<uint32_t>(nodes.size());
+      nodes.emplace_back();
+      childLetter.push_back(c);
+      childNode.push_back(child);
+      ++nodes[o.node].count;
       open.push_back({child, k, end, o.depth + 1});
       k = end;
     }
   }
-  set->rootByLetter.assign(kIndexed, 0);
-  const Node& root = set->nodes[0];
+  set->ownRootByLetter.assign(kIndexed, 0);
+  const Node& root = nodes[0];
   for (uint32_t i = root.first; i < root.first + root.count; ++i)
-    if (set->childLetter[i] < kIndexed) set->rootByLetter[set->childLetter[i]] = set->childNode[i];
-  loaded[path] = set;
+    if (childLetter[i] < kIndexed) set->ownRootByLetter[childLetter[i]] = childNode[i];
+  set->list = set->ownList.data();
+  set->count = set->ownList.size();
+  set->values = set->ownValues.data();
+  set->valueCount = set->ownValues.size();
+  set->nodes = nodes.data();
+  set->nodeCount = nodes.size();
+  set->childLetter = childLetter.data();
+  set->childNode = childNode.data();
+  set->childCount = childLetter.size();
+  set->rootByLetter = set->ownRootByLetter.data();
   return set;
 }
 
-std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
-  const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
-  static std::mutex lock;
-  static std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>> loaded;
-  std::lock_guard<std::mutex> guard(lock);
-  auto known = loaded.find(path);
-  if (known != loaded.end()) return known->second;
-  std::wstring text;
-  if (!MPReadResourceText(path, &text)) return nullptr;
+bool CTextHyphenator::ShippedTablesMatchTheirFiles() {
+  if (kShippedHyphenTableCount == 0) return false;
+  for (size_t i = 0; i < kShippedHyphenTableCount; ++i) {
+    const CTextHyphenShippedTable& table = kShippedHyphenTables[i];
+    const std::shared_ptr<const PatternSet> built =
+        BuildPatterns(MPDecodeResourceText(std::string(table.bytes, table.size)));
+    const std::shared_ptr<const PatternSet> made = ShippedPatterns(table);
+    if (!built || built->count != made->count || built->valueCount != made->valueCount ||
+        built->nodeCount != made->nodeCount || built->childCount != made->childCount)
+      return false;
+    auto samePattern = [](const Pattern& a, const Pattern& b) {
+      return a.values == b.values && a.length == b.length;
+    };
+    auto sameNode = [](const Node& a, const Node& b) {
+      return a.first == b.first && a.count == b.count && a.pattern == b.pattern;
+    };
+    if (!std::equal(built->list, built->list + built->count, made->list, samePattern) ||
+        !std::equal(built->values, built->values + built->valueCount, made->values) ||
+        !std::equal(built->nodes, built->nodes + built->nodeCount, made->nodes, sameNode) ||
+        !std::equal(built->childLetter, built->childLetter + built->childCount, made->childLetter) ||
+        !std::equal(built->childNode, built->childNode + built->childCount, made->childNode) ||
+        !std::equal(built->rootByLetter, built->rootByLetter + kIndexed, made->rootByLetter))
+      return false;
+  }
+  for (size_t i = 0; i < kShippedHyphenExceptionCount; ++i) {
+    const CTextHyphenShippedExceptions& list = kShippedHyphenExceptions[i];
+    const std::shared_ptr<const std::vector<std::wstring>> built =
+        BuildEnExceptions(MPDecodeResourceText(std::string(list.bytes, list.size)));
+    if (built->size() != list.count) return false;
+    for (size_t k = 0; k < list.count; ++k)
+      if ((*built)[k] != std::wstring(list.words + list.starts[k],
+                                      list.starts[k + 1] - list.starts[k]))
+        return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::BuildEnExceptions(
+    const std::wstring& text) {
   std::vector<std::wstring> lines;
   MPForEachResourceLine(text, [&lines](const wchar_t* line, size_t length) {
     if (line[0] == L';') return;
     lines.emplace_back(line, length);
     for (wchar_t& c : lines.back()) c = LowerLetter(c);
   });
-  // The lookup bisects; a file out of order must not hide its words. Each entry's key is
-  // taken apart once, and a file in order (the shipped one) is not sorted at all.
-  std::vector<std::wstring> keys;
-  keys.reserve(lines.size());
-  for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
+  // The lookup bisects; a file out of order must not hide its words. A file in order (the
+  // shipped one) is checked in place and not sorted at all; another has each entry's key taken
+  // apart once.
   auto words = std::make_shared<std::vector<std::wstring>>();
-  if (std::is_sorted(keys.begin(), keys.end())) {
+  if (std::is_sorted(lines.begin(), lines.end(), KeyBefore)) {
     *words = std::move(lines);
   } else {
+    std::vector<std::wstring> keys;
+    keys.reserve(lines.size());
+    for (const std::wstring& line : lines) keys.push_back(StripHyphens(line));
     std::vector<size_t> order(lines.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -229,6 +321,34 @@ std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExcept
     words->reserve(lines.size());
     for (size_t i : order) words->push_back(std::move(lines[i]));
   }
+  return words;
+}
+
+std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
+  const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
+  static std::mutex lock;
+  // Kept to the process's end, not destroyed at exit: freeing the list's two thousand words
+  // one by one cost a reader's exit more than the rest of its clean-up.
+  static auto& loaded =
+      *new std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>>();
+  std::lock_guard<std::mutex> guard(lock);
+  auto known = loaded.find(path);
+  if (known != loaded.end()) return known->second;
+  std::string bytes;
+  if (!MPReadResourceBytes(path, &bytes)) return nullptr;
+  for (size_t i = 0; i < kShippedHyphenExceptionCount; ++i) {
+    const CTextHyphenShippedExceptions& list = kShippedHyphenExceptions[i];
+    if (bytes.size() != list.size || memcmp(bytes.data(), list.bytes, list.size) != 0) continue;
+    // The shipped list, byte for byte: its words are already lowered and in order.
+    auto words = std::make_shared<std::vector<std::wstring>>();
+    words->reserve(list.count);
+    for (size_t k = 0; k < list.count; ++k)
+      words->emplace_back(list.words + list.starts[k], list.starts[k + 1] - list.starts[k]);
+    loaded[path] = words;
+    return words;
+  }
+  std::shared_ptr<const std::vector<std::wstring>> words =
+      BuildEnExceptions(MPDecodeResourceText(bytes));
   loaded[path] = words;
   return words;
 }
@@ -268,15 +388,15 @@ void CTextHyphenator::Hyphenate(const std::wstring& dotted, std::vector<uint8_t>
 uint32_t CTextHyphenator::Child(const PatternSet& set, uint32_t node, uint32_t letter) {
   if (node == 0 && letter < kIndexed) return set.rootByLetter[letter];
   const Node& n = set.nodes[node];
-  const uint32_t* first = set.childLetter.data() + n.first;
+  const uint32_t* first = set.childLetter + n.first;
   const uint32_t* last = first + n.count;
   if (n.count <= 8) {
     for (const uint32_t* c = first; c != last; ++c)
-      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter.data())];
+      if (*c == letter) return set.childNode[static_cast<size_t>(c - set.childLetter)];
     return 0;
   }
   const uint32_t* c = std::lower_bound(first, last, letter);
-  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter.data())] : 0;
+  return c != last && *c == letter ? set.childNode[static_cast<size_t>(c - set.childLetter)] : 0;
 }
 
 void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const {
@@ -297,7 +417,7 @@ void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result)
       const int32_t k = set.nodes[node].pattern;
       if (k < 0) continue;
       const Pattern& q = set.list[static_cast<size_t>(k)];
-      const uint8_t* gaps = set.values.data() + q.values;
+      const uint8_t* gaps = set.values + q.values;
       for (size_t m = 0; m <= q.length && i + m <= n; ++m) v[i + m] = std::max(v[i + m], gaps[m]);
     }
   }

@@ -4,6 +4,7 @@
 // (a reader makes a processor per page, and reading the English patterns costs more than
 // laying the page out).
 #pragma once
+#include "engine/layout/core/CTextHyphenatorTables.h"
 #include "engine/layout/core/MPLayoutDefine.h"
 
 #include <cstdint>
@@ -57,6 +58,10 @@ class CTextHyphenator {
   static int CompareEnException(const wchar_t* word, size_t length, const std::wstring& entry);
   void Destroy();
 
+  /// Whether each shipped pattern file's table (and the exception list), made at build time,
+  /// is the one a load of the file's bytes builds (a check for the tests).
+  static bool ShippedTablesMatchTheirFiles();
+
   MP_HYPHENATION_LANGUAGE CurrentLanguage() const { return m_language; }
   size_t PatternCount() const { return m_current ? m_current->size() : 0; }
   size_t ExceptionCount() const { return m_exceptions ? m_exceptions->size() : 0; }
@@ -66,24 +71,30 @@ class CTextHyphenator {
   // starts with, holding the pattern of exactly those letters (the first in file order when
   // several are equal), its children in a run of the child arrays sorted by letter. Walking
   // it from each position of a word finds every pattern there in one step a letter. Letters
-  // below kIndexed find the root's children through a table.
-  struct Pattern {
-    uint32_t values = 0, length = 0;  // length + 1 gap values from values
-  };
-  struct Node {
-    uint32_t first = 0, count = 0;  // children
-    int32_t pattern = -1;
-  };
+  // below kIndexed find the root's children through a table. A shipped file's trie is made
+  // at build time (CTextHyphenatorTables.h); another file's is built at load into the set's
+  // own arrays. Either way the set reads it through the views.
+  using Pattern = CTextHyphenPatternRef;
+  using Node = CTextHyphenNode;
   struct PatternSet {
-    std::vector<Pattern> list;
-    std::vector<uint8_t> values;
-    std::vector<Node> nodes;  // nodes[0] is the root
-    std::vector<uint32_t> childLetter, childNode;
-    std::vector<uint32_t> rootByLetter;  // kIndexed entries: child node, 0 for none
-    size_t size() const { return list.size(); }
-    bool empty() const { return list.empty(); }
+    const Pattern* list = nullptr;
+    size_t count = 0;
+    const uint8_t* values = nullptr;
+    const Node* nodes = nullptr;  // nodes[0] is the root
+    const uint32_t *childLetter = nullptr, *childNode = nullptr;
+    const uint32_t* rootByLetter = nullptr;  // kIndexed entries: child node, 0 for none
+    size_t valueCount = 0, nodeCount = 0, childCount = 0;
+    std::vector<Pattern> ownList;
+    std::vector<uint8_t> ownValues;
+    std::vector<Node> ownNodes;
+    std::vector<uint32_t> ownChildLetter, ownChildNode, ownRootByLetter;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
   };
-  static constexpr uint32_t kIndexed = 0x250;
+  static constexpr uint32_t kIndexed = kHyphenRootIndexed;
+  // The trie of a pattern file's text, nullptr when it holds no pattern.
+  static std::shared_ptr<const PatternSet> BuildPatterns(const std::wstring& text);
+  static std::shared_ptr<const PatternSet> ShippedPatterns(const CTextHyphenShippedTable& table);
   // The child of node for a letter, 0 for none.
   static uint32_t Child(const PatternSet& set, uint32_t node, uint32_t letter);
   static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
@@ -95,6 +106,9 @@ class CTextHyphenator {
 
   static std::shared_ptr<const PatternSet> SharedPatterns(MP_HYPHENATION_LANGUAGE language);
   static std::shared_ptr<const std::vector<std::wstring>> SharedEnExceptions();
+  // The exception list of a file's text: lowered, in the order the lookup bisects.
+  static std::shared_ptr<const std::vector<std::wstring>> BuildEnExceptions(
+      const std::wstring& text);
 
   const PatternSet* m_current = nullptr;
   std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;

@@ -51,6 +51,19 @@ std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
 
 bool MPReadResourceText(const std::wstring& path, std::wstring* text) {
   text->clear();
+  std::string bytes;
+  if (!MPReadResourceBytes(path, &bytes)) return false;
+  *text = MPDecodeResourceText(bytes);
+  return true;
+}
+
+std::wstring MPDecodeResourceText(const std::string& bytes) {
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
+}
+
+bool MPReadResourceBytes(const std::wstring& path, std::string* out) {
+  out->clear();
   if (path.empty()) return false;
   std::unique_ptr<char[]> narrow(WCharToChar(path.c_str(), MP_MULTIBYTE_SYSTEM));
   if (!narrow) return false;
@@ -63,8 +76,7 @@ bool MPReadResourceText(const std::wstring& path, std::wstring* text) {
   bool readError = ferror(f) != 0;
   fclose(f);
   if (readError || bytes.size() < 4) return false;
-  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  *text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
+  *out = std::move(bytes);
   return true;
 }
 

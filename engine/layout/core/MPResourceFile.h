@@ -14,6 +14,10 @@ bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* li
 
 /// The whole file decoded as MPReadResourceLines decodes it, before the split into lines.
 bool MPReadResourceText(const std::wstring& path, std::wstring* text);
+/// The file's bytes as they stand; false as MPReadResourceText gives false.
+bool MPReadResourceBytes(const std::wstring& path, std::string* bytes);
+/// The text of a resource file's bytes, as MPReadResourceText reads it.
+std::wstring MPDecodeResourceText(const std::string& bytes);
 /// Calls f(start, length) for each non-empty line of a text, split at CR and LF.
 template <typename F>
 void MPForEachResourceLine(const std::wstring& text, F&& f) {

@@ -2,7 +2,11 @@
 // a good file because the write goes beside it and is renamed into place.
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 
-#include <openssl/evp.h>
+// The digest names the bookmark file of every book opened: the plain SHA-256 routines take no
+// provider fetch, whereas the first EVP digest of a process starts OpenSSL (its configuration
+// file, its providers), which costs more than the book's first page. Same bytes, same digest.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <ctime>
 
@@ -120,12 +124,15 @@ std::string QXKDocAnnotation::dateText() {
 }
 
 std::string QXKDocAnnotation::sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr)) return "";
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256_CTX context;
+  if (!SHA256_Init(&context) || !SHA256_Update(&context, text.data(), text.size()) ||
+      !SHA256_Final(digest, &context))
+    return "";
   static const char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
+  out.reserve(2 * sizeof digest);
+  for (unsigned int i = 0; i < sizeof digest; ++i) {
     out += kHex[digest[i] >> 4];
     out += kHex[digest[i] & 15];
   }

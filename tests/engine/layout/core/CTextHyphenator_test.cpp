@@ -4,12 +4,14 @@
 #include "engine/layout/core/CTextHyphenator.h"
 
 #include "engine/layout/core/MPInitialize.h"
+#include "engine/layout/core/MPResourceFile.h"
 #include "tests/engine/layout/core/layout_testutil.h"
 
 #include <gtest/gtest.h>
 #include <hyphen.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -320,6 +322,146 @@ TEST(CTextHyphenator, AgreesWithLibhyphenOverTheSamePatterns) {
   }
   EXPECT_GT(compared, 3000u);
   hnj_hyphen_free(dict);
+}
+
+// The shipped files are kept in the order the hyphenator walks them (letters by code point,
+// a pattern before the longer ones it begins; exceptions by their letters), so a load checks
+// the order instead of sorting. make_layout_resources.py writes them so.
+TEST(CTextHyphenator, ShippedFilesAreInTheOrderTheyLoadIn) {
+  struct File {
+    const char* name;
+    bool exceptions;
+  };
+  const File kFiles[] = {{"en.pattern", false},
+                         {"de.pattern", false},
+                         {"de-traditional.pattern", false},
+                         {"en.pattern.exception", true}};
+  for (const File& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    const std::string bytes =
+        qx::test::ReadFile(layout_test::ResourceDir() + "/Resource/Hyphen/" + f.name);
+    ASSERT_GT(bytes.size(), 3u);
+    const std::wstring text = MPDecodeUTF8Lenient(bytes.data() + 3, bytes.size() - 3);
+    std::vector<std::vector<uint32_t>> keys;
+    MPForEachResourceLine(text, [&](const wchar_t* line, size_t length) {
+      std::vector<uint32_t> key;
+      for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = line[i];
+        if (f.exceptions ? c != L'-' : !(c >= L'0' && c <= L'9')) key.push_back(static_cast<uint32_t>(c));
+      }
+      keys.push_back(std::move(key));
+    });
+    ASSERT_GT(keys.size(), 1000u);
+    for (size_t i = 1; i < keys.size(); ++i)
+      ASSERT_FALSE(CTextPatternComparator::Compare(keys[i].data(), keys[i].size(),
+                                                   keys[i - 1].data(), keys[i - 1].size()) < 0)
+          << "line " << i + 1;
+  }
+}
+
+// The shipped files' tries are made at build time; each must be the trie a load builds from
+// the same bytes, and a folder holding the shipped file byte for byte gives its answers, while
+// a file changed in any way (here one comment line more) is built from its text.
+TEST(CTextHyphenator, ShippedTablesAreTheTriesALoadBuilds) {
+  EXPECT_TRUE(CTextHyphenator::ShippedTablesMatchTheirFiles());
+  const std::string shipped =
+      qx::test::ReadFile(layout_test::ResourceDir() + "/Resource/Hyphen/en.pattern");
+  ASSERT_GT(shipped.size(), 3u);
+  Resources same, changed;
+  same.Put("en.pattern", shipped);
+  changed.Put("en.pattern", shipped + "; one more line\n");
+  const std::wstring words[] = {L"hyphenation", L"computer", L"unbelievable", L"presentation",
+                                L"Netherlands", L"supercalifragilistic", L"ab"};
+  std::vector<std::vector<size_t>> answers[2];
+  size_t counts[2] = {0, 0};
+  const Resources* folders[2] = {&same, &changed};
+  for (int f = 0; f < 2; ++f) {
+    Started started(folders[f]->dir.path());
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator h;
+    ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+    counts[f] = h.PatternCount();
+    for (const std::wstring& w : words) answers[f].push_back(Breaks(h, w));
+  }
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ((std::vector<size_t>{2, 6}), answers[0][0]);  // the patterns alone: hy-phen-ation
+}
+
+// A file in another order is sorted at load: the same answers as its ordered copy, and of
+// patterns with the same letters the first in the file applies either way.
+TEST(CTextHyphenator, AFileOutOfOrderLoadsAsItsOrderedCopy) {
+  struct Case {
+    const char* name;
+    const char* patterns;
+    const char* exceptions;
+    std::vector<size_t> qqqq, academy;
+  };
+  const Case kCases[] = {
+      {"in order, the odd one first", "q1q\nq2q\nx1x\n", "ac-ad-e-my\nzz-zz\n", {2}, {2, 4, 5}},
+      {"in order, the even one first", "q2q\nq1q\nx1x\n", "ac-ad-e-my\nzz-zz\n", {}, {2, 4, 5}},
+      {"out of order, the odd one first", "x1x\nq1q\nq2q\n", "zz-zz\nac-ad-e-my\n", {2}, {2, 4, 5}},
+      {"out of order, the even one first", "x1x\nq2q\nq1q\n", "zz-zz\nac-ad-e-my\n", {}, {2, 4, 5}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Resources res;
+    res.Put("en.pattern", c.patterns);
+    res.Put("en.pattern.exception", c.exceptions);
+    Started started(res.dir.path());
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator h;
+    ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+    EXPECT_EQ(3u, h.PatternCount());
+    EXPECT_EQ(2u, h.ExceptionCount());
+    EXPECT_EQ(c.qqqq, Breaks(h, L"qqqq"));
+    EXPECT_EQ(c.academy, Breaks(h, L"academy"));
+  }
+
+  // The shipped English patterns shuffled: every word breaks where the shipped file breaks it.
+  const std::string shipped =
+      qx::test::ReadFile(layout_test::ResourceDir() + "/Resource/Hyphen/en.pattern");
+  ASSERT_GT(shipped.size(), 3u);
+  std::vector<std::string> lines;
+  for (size_t at = 3; at < shipped.size();) {
+    size_t end = shipped.find('\n', at);
+    if (end == std::string::npos) end = shipped.size();
+    if (end > at) lines.push_back(shipped.substr(at, end - at));
+    at = end + 1;
+  }
+  std::mt19937 rng(187);
+  std::shuffle(lines.begin(), lines.end(), rng);
+  std::string shuffled;
+  for (const std::string& line : lines) shuffled += line + "\n";
+  Resources ordered, unordered;
+  ordered.Put("en.pattern", shipped);
+  unordered.Put("en.pattern", shuffled);
+  std::vector<std::wstring> words;
+  const char kLetters[] = "etaoinshrdlcumwfgypbvkjxqz";
+  for (int i = 0; i < 2000; ++i) {
+    std::wstring w;
+    const int len = 4 + static_cast<int>(rng() % 10);
+    for (int k = 0; k < len; ++k) w += static_cast<wchar_t>(kLetters[std::min<unsigned>(rng() % 26, rng() % 26)]);
+    words.push_back(w);
+  }
+  std::vector<std::vector<size_t>> expected;
+  size_t count = 0;
+  {
+    Started started(ordered.dir.path());
+    ASSERT_TRUE(started.ok());
+    CTextHyphenator h;
+    ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+    count = h.PatternCount();
+    for (const std::wstring& w : words) expected.push_back(Breaks(h, w));
+  }
+  Started started(unordered.dir.path());
+  ASSERT_TRUE(started.ok());
+  CTextHyphenator h;
+  ASSERT_TRUE(h.Load(MP_HYPHENATION_ENGLISH));
+  EXPECT_EQ(count, h.PatternCount());
+  EXPECT_EQ(lines.size(), count);
+  for (size_t i = 0; i < words.size(); ++i)
+    ASSERT_EQ(expected[i], Breaks(h, words[i])) << std::string(words[i].begin(), words[i].end());
 }
 
 TEST(MP_Parse4DigitHexValue, ReadsFourDigits) {

@@ -3,9 +3,11 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
@@ -93,6 +95,41 @@ TEST(QXKDocAnnotation, ADamagedFileReadsAsNoBookmarks) {
   base.saveAnnotation();
   EXPECT_FALSE(base.bChanged);
   EXPECT_FALSE(base.getAnnObjectsfromPageNumber(1));
+}
+
+// Stored bookmark files are named by this hex: it stays the SHA-256 of the path, lower case,
+// whatever computes it. The published vectors, then lengths around the 64-byte blocks and the
+// 56-byte length field against OpenSSL's EVP digest.
+TEST(QXKDocAnnotation, BookmarkNamesAreTheSha256OfThePath) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* hex;
+  } rows[] = {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"a million a", std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(QXKDocAnnotation::sha256Hex(r.text), r.hex) << r.name;
+
+  std::mt19937 random(187);
+  for (size_t length : {1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 4097}) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    ASSERT_TRUE(EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr));
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+      static const char kHex[] = "0123456789abcdef";
+      hex += kHex[digest[i] >> 4];
+      hex += kHex[digest[i] & 15];
+    }
+    EXPECT_EQ(QXKDocAnnotation::sha256Hex(text), hex) << length << " bytes";
+  }
 }
 
 }  // namespace
