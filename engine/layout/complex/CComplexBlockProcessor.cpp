@@ -641,7 +641,7 @@ int CComplexBlockProcessor::PrepareProcessSingleParagraph(bool newParagraph) {
     size_t from = static_cast<size_t>(m_nCurIndex);
     size_t end = m_text.find(L'\n', from + kGuessSpan);
     end = end == std::wstring::npos ? m_text.size() : end;
-    m_lang = m_guess.GetLanguage(m_text.substr(from, end - from));
+    m_lang = m_guess.GetLanguage(m_text.data() + from, end - from);
     m_nLangEnd = static_cast<int>(end);
     if (m_hyphLang == MP_HYPHENATION_AUTO) m_bHyphLoaded = m_hyphenator.Load(m_lang.c_str());
   }
