@@ -172,7 +172,7 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       double kernY = 0;
       if (m_bHasKerning && !m_bHasVertical && !first && !m_bFontChanged) {
         double kx = 0, ky = 0;
-        if (m_font->GetKerning(prev, c, &kx, &ky) && std::isfinite(kx) && std::isfinite(ky)) {
+        if (FontKerning(prev, c, &kx, &ky) && std::isfinite(kx) && std::isfinite(ky)) {
           x += kx;
           s = x;
           kernY = ky;

@@ -149,6 +149,7 @@ void CComplexBlockProcessor::SetLayoutDirection(MP_DIRECTION_TYPE direction) {
   m_rubyProc->SetLayoutDirection(direction);
   m_combineProc->SetLayoutDirection(direction);
   if (m_font) m_font->SetVertical(direction == MP_DIRECTION_VERTICAL);
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::SetCJKLayoutEnvironment(MP_CJK_LAYOUT_ENV env) {
@@ -355,6 +356,7 @@ void CComplexBlockProcessor::ResetCallState() {
   m_dLineTop = m_dCurAscent = m_dCurDescent = m_dMaxHeight = 0;
   m_dFontHeight = m_dFontDescent = m_dSpacingHeight = 0;
   m_nCacheElem = m_nCacheStart = m_nCacheEnd = m_nLoadedElem = -1;
+  ForgetFontAnswers();
   m_bFirstLine = false;
   m_bHasKerning = m_bHasVertical = false;
   m_dFontMaxAscent = m_dFontMaxDescent = m_dFontMaxHeight = 0;
@@ -457,7 +459,8 @@ const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBloc
   }
   const Element& e = m_elements[static_cast<size_t>(m_nCacheElem)];
   m_dTabWidth = e.info.dTabWidth;
-  int check = CheckFontEngine(m_nCacheElem, index);
+  // Asked for every character: the element's font is nearly always the one loaded.
+  const int check = m_nCacheElem == m_nLoadedElem ? 0 : CheckFontEngine(m_nCacheElem, index);
   if (check < 0) return nullptr;
   m_bFontChanged = check == 1;
   if (m_direction == MP_DIRECTION_VERTICAL) {
@@ -496,6 +499,7 @@ bool CComplexBlockProcessor::LoadElementFont(const Element& e) {
 
 int CComplexBlockProcessor::CheckFontEngine(int element, int index) {
   if (element == m_nLoadedElem) return 0;
+  ForgetFontAnswers();
   m_nLoadedElem = element;
   if (element < 0 || element >= static_cast<int>(m_elements.size())) return 0;
   const Element& e = m_elements[static_cast<size_t>(element)];
@@ -549,9 +553,49 @@ double* CComplexBlockProcessor::PolicyOf(long id) {
   return m_pPolicy;
 }
 
+// Only horizontal text: a vertical decorator's answer follows the last character it turned.
+double CComplexBlockProcessor::FontCharWidth(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  if (u >= m_memoWidth.size() || m_font->IsVertical()) return m_font->GetCharWidth(c);
+  if (m_memoWidthEpoch[u] == m_nFontEpoch) return m_memoWidth[u];
+  const double w = m_font->GetCharWidth(c);
+  // A width of about 0 the engine measures again each time: so does this.
+  if (w >= 1e-6) {
+    m_memoWidth[u] = w;
+    m_memoWidthEpoch[u] = m_nFontEpoch;
+  }
+  return w;
+}
+
+long CComplexBlockProcessor::FontActiveID() {
+  if (m_nMemoIdEpoch != m_nFontEpoch) {
+    m_nMemoId = m_font->GetActiveFontID();
+    m_nMemoIdEpoch = m_nFontEpoch;
+  }
+  return m_nMemoId;
+}
+
+int CComplexBlockProcessor::FontKerning(wchar_t left, wchar_t right, double* x, double* y) {
+  const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+  if ((l | r) >= 0x10000 || m_font->IsVertical()) return m_font->GetKerning(left, right, x, y);
+  KerningMemo& k = m_memoKerning[(l * 31u + r) & (kKerningMemo - 1)];
+  if (k.epoch != m_nFontEpoch || k.left != l || k.right != r) {
+    double kx = 0, ky = 0;
+    k.found = m_font->GetKerning(left, right, &kx, &ky);
+    k.x = kx;
+    k.y = ky;
+    k.left = static_cast<uint16_t>(l);
+    k.right = static_cast<uint16_t>(r);
+    k.epoch = m_nFontEpoch;
+  }
+  *x = k.x;
+  *y = k.y;
+  return k.found;
+}
+
 double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
-  double* policy = PolicyOf(m_font->GetActiveFontID());
-  double w = m_font->GetCharWidth(c);
+  double* policy = PolicyOf(FontActiveID());
+  double w = FontCharWidth(c);
   if (!policy || *policy == -3.0) return w;
   bool chinese = MPIsChineseChar(c);
   double& e = *policy;

@@ -12,6 +12,8 @@
 #include "engine/layout/core/CMercEnviroment.h"
 #include "engine/layout/core/CTextHyphenator.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +137,18 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   /// The policy entry of a font identity, or null; kept for the last identity asked.
   double* PolicyOf(long id);
   double GetAdjustedCharWidth(wchar_t c);
+  /// The loaded font's answers change only with a load (CheckFontEngine) or the direction:
+  /// those forget what was asked of it.
+  void ForgetFontAnswers() {
+    if (++m_nFontEpoch == 0) {
+      m_memoWidthEpoch.fill(0);
+      for (KerningMemo& k : m_memoKerning) k.epoch = 0;
+      m_nFontEpoch = 1;
+    }
+  }
+  double FontCharWidth(wchar_t c);
+  long FontActiveID();
+  int FontKerning(wchar_t left, wchar_t right, double* x, double* y);
   double GetCharGlyphWidth(int index);
   double ElementFontSize(int element) const;
 
@@ -247,4 +261,20 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   std::unique_ptr<CRubyBoxProcessor> m_rubyProc{new CRubyBoxProcessor()};
   std::unique_ptr<CCombineLinesBoxProcessor> m_combineProc{new CCombineLinesBoxProcessor()};
   double m_dRubyFontHeight = 0, m_dRubyFontDescent = 0;
+  // What the loaded font answered, for the characters (and pairs) of most Latin text, each
+  // valid while its epoch is m_nFontEpoch: every character laid out asks its width and its
+  // kerning with the one before, through two engines' virtual calls and their own caches.
+  struct KerningMemo {
+    uint32_t epoch = 0;
+    uint16_t left = 0, right = 0;
+    int found = 0;
+    double x = 0, y = 0;
+  };
+  static constexpr size_t kKerningMemo = 1024;
+  uint32_t m_nFontEpoch = 1;
+  std::array<double, 256> m_memoWidth{};
+  std::array<uint32_t, 256> m_memoWidthEpoch{};
+  uint32_t m_nMemoIdEpoch = 0;
+  long m_nMemoId = 0;
+  std::array<KerningMemo, kKerningMemo> m_memoKerning{};
 };
