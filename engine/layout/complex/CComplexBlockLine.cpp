@@ -276,6 +276,9 @@ void CComplexBlockProcessor::DropGroupMembers(int type, int count) {
 
 int CComplexBlockProcessor::BreakLine(int a) {
   int found = -1;
+  // The line is walked back a character at a time: its element is looked up again only when
+  // the walk leaves the last one's range (text ranges neither overlap nor are empty).
+  int rangeElem = -1, rangeStart = 0, rangeEnd = 0;
   for (int i = m_nCurIndex; i >= a + 1; --i) {
     int k = i - m_nParaStart - 1;
     if (k < 0 || k >= static_cast<int>(m_breaks.size())) continue;
@@ -283,8 +286,13 @@ int CComplexBlockProcessor::BreakLine(int a) {
     wchar_t before = m_text[static_cast<size_t>(i - 1)];
     bool candidate = false;
     if (entry >= 2) {
-      const int elem = ElementAt(i);
-      if (elem < 0) return m_nCurIndex;
+      if (rangeElem < 0 || i < rangeStart || i >= rangeEnd) {
+        rangeElem = ElementAt(i);
+        if (rangeElem < 0) return m_nCurIndex;
+        rangeStart = m_ranges[static_cast<size_t>(rangeElem)].start;
+        rangeEnd = m_ranges[static_cast<size_t>(rangeElem)].end;
+      }
+      const int elem = rangeElem;
       int t = m_elements[static_cast<size_t>(elem)].info.nType;
       if ((t == 4 || t >= 6) && !m_env.IsTailForbiddenChar(before)) {
         entry = 1;

@@ -171,6 +171,7 @@ void CComplexBlockProcessor::SetCustomFontEngine(IMPFontEngine* engine) {
   m_rubyProc->SetCustomFontEngine(m_font.get());
   m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
@@ -182,6 +183,7 @@ void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
   m_rubyProc->SetCustomFontEngine(m_font.get());
   m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::DestroyFontEngine() {
@@ -356,7 +358,7 @@ void CComplexBlockProcessor::ResetCallState() {
   m_dLineTop = m_dCurAscent = m_dCurDescent = m_dMaxHeight = 0;
   m_dFontHeight = m_dFontDescent = m_dSpacingHeight = 0;
   m_nCacheElem = m_nCacheStart = m_nCacheEnd = m_nLoadedElem = -1;
-  ForgetFontAnswers();
+  m_pAnswers = nullptr;  // the engine may have loaded others since: the next load tells
   m_bFirstLine = false;
   m_bHasKerning = m_bHasVertical = false;
   m_dFontMaxAscent = m_dFontMaxDescent = m_dFontMaxHeight = 0;
@@ -499,20 +501,22 @@ bool CComplexBlockProcessor::LoadElementFont(const Element& e) {
 
 int CComplexBlockProcessor::CheckFontEngine(int element, int index) {
   if (element == m_nLoadedElem) return 0;
-  ForgetFontAnswers();
+  m_pAnswers = nullptr;
   m_nLoadedElem = element;
   if (element < 0 || element >= static_cast<int>(m_elements.size())) return 0;
   const Element& e = m_elements[static_cast<size_t>(element)];
   bool low = false, high = false;
   for (wchar_t c : e.text) (static_cast<uint32_t>(c) < 0x80 ? low : high) = true;
-  m_font->SetSupportedCharset(low && high ? MP_FONTCHARSET_BOTH
-                              : low       ? MP_FONTCHARSET_ASCII
-                                          : MP_FONTCHARSET_NONASCII);
+  const MP_FONTCHARSET_TYPE charset = low && high ? MP_FONTCHARSET_BOTH
+                                       : low       ? MP_FONTCHARSET_ASCII
+                                                   : MP_FONTCHARSET_NONASCII;
+  m_font->SetSupportedCharset(charset);
   m_dCurFontSize = e.info.font.dFontSize;
   if (!LoadElementFont(e)) {
     m_nLoadedElem = -1;
     return -1;
   }
+  RememberFontAnswers(e, static_cast<int>(charset));
   m_bHasKerning = m_font->HasKerning();
   m_bHasVertical = m_font->HasVertical();
   m_dFontMaxAscent = m_font->GetHoriLayoutMaxAscent();
@@ -553,44 +557,49 @@ double* CComplexBlockProcessor::PolicyOf(long id) {
   return m_pPolicy;
 }
 
-// Only horizontal text: a vertical decorator's answer follows the last character it turned.
-double CComplexBlockProcessor::FontCharWidth(wchar_t c) {
-  const uint32_t u = static_cast<uint32_t>(c);
-  if (u >= m_memoWidth.size() || m_font->IsVertical()) return m_font->GetCharWidth(c);
-  if (m_memoWidthEpoch[u] == m_nFontEpoch) return m_memoWidth[u];
-  const double w = m_font->GetCharWidth(c);
-  // A width of about 0 the engine measures again each time: so does this.
-  if (w >= 1e-6) {
-    m_memoWidth[u] = w;
-    m_memoWidthEpoch[u] = m_nFontEpoch;
+void CComplexBlockProcessor::ForgetFontAnswers() {
+  for (FontAnswers& a : m_answers) {
+    a.used = false;
+    a.kerning.reset();
   }
-  return w;
+  m_pAnswers = nullptr;
 }
 
-long CComplexBlockProcessor::FontActiveID() {
-  if (m_nMemoIdEpoch != m_nFontEpoch) {
-    m_nMemoId = m_font->GetActiveFontID();
-    m_nMemoIdEpoch = m_nFontEpoch;
+void CComplexBlockProcessor::RememberFontAnswers(const Element& e, int charset) {
+  m_pAnswers = nullptr;
+  // A vertical decorator's answers follow the last character it turned.
+  if (m_font->IsVertical()) return;
+  const __MP_FONT& f = e.info.font;
+  const bool named = f.nFontType == 0 || f.nFontType == 1;
+  const wchar_t* name = named ? static_cast<const wchar_t*>(f.pszFontName) : nullptr;
+  const long id = m_font->GetActiveFontID();
+  ++m_nAnswersClock;
+  FontAnswers* oldest = &m_answers[0];
+  for (FontAnswers& a : m_answers) {
+    if (a.used && a.type == f.nFontType && a.style == f.nFontStyle &&
+        a.weight == f.nFontWeight && a.charset == charset && a.size == f.dFontSize &&
+        a.id == id && (named ? name && a.name == name : a.handle == f.pszFontName)) {
+      a.lastUse = m_nAnswersClock;
+      m_pAnswers = &a;
+      return;
+    }
+    if (!a.used || (oldest->used && a.lastUse < oldest->lastUse)) oldest = &a;
   }
-  return m_nMemoId;
-}
-
-int CComplexBlockProcessor::FontKerning(wchar_t left, wchar_t right, double* x, double* y) {
-  const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
-  if ((l | r) >= 0x10000 || m_font->IsVertical()) return m_font->GetKerning(left, right, x, y);
-  KerningMemo& k = m_memoKerning[(l * 31u + r) & (kKerningMemo - 1)];
-  if (k.epoch != m_nFontEpoch || k.left != l || k.right != r) {
-    double kx = 0, ky = 0;
-    k.found = m_font->GetKerning(left, right, &kx, &ky);
-    k.x = kx;
-    k.y = ky;
-    k.left = static_cast<uint16_t>(l);
-    k.right = static_cast<uint16_t>(r);
-    k.epoch = m_nFontEpoch;
-  }
-  *x = k.x;
-  *y = k.y;
-  return k.found;
+  if (named && !name) return;
+  FontAnswers& a = *oldest;
+  a.used = true;
+  a.type = f.nFontType;
+  a.style = f.nFontStyle;
+  a.weight = f.nFontWeight;
+  a.charset = charset;
+  a.size = f.dFontSize;
+  a.id = id;
+  a.name = named ? name : L"";
+  a.handle = named ? nullptr : f.pszFontName;
+  a.lastUse = m_nAnswersClock;
+  a.widthKnown.fill(false);
+  a.kerning.reset();
+  m_pAnswers = &a;
 }
 
 double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
