@@ -110,13 +110,19 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
     const wchar_t c = m_text[static_cast<size_t>(m_nCurIndex)];
     const bool first = m_line.empty();
     const double* M = e.info.dMargin;
-    Record r;
-    r.chCode = static_cast<uint32_t>(c);
-    r.nWide = m_nWide;
-    r.nElement = elem;
-    r.nType = e.info.nType;
+    const int wide = m_nWide;
+    // A character's record is made in its place in the line, once it is sure to stay there:
+    // a record is large, and nearly every character laid out gets one.
+    auto begin = [&](Record& r) {
+      r.chCode = static_cast<uint32_t>(c);
+      r.nWide = wide;
+      r.nElement = elem;
+      r.nType = e.info.nType;
+    };
     double s = x, end;
     if (e.info.nType >= 6) {
+      Record r;
+      begin(r);
       if (e.info.nType == 8 && !first && m_line.back().nType == 8 &&
           m_line.back().nElement == elem) {
         // The passage continues on the next line: this one ends after its first part.
@@ -158,6 +164,8 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
         --m_nCurIndex;
       }
     } else if (c == L'\n' || c == L'\r') {
+      Record r;
+      begin(r);
       r.bVisible = r.bStretchable = false;
       r.dX = x;
       r.dAdvance = 0;
@@ -243,6 +251,8 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
           break;
         }
       }
+      Record& r = m_line.emplace_back();
+      begin(r);
       r.bVisible = r.bStretchable = !IsBlank(c);
       r.dX = s;
       r.dAdvance = end - s;
@@ -252,7 +262,6 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       } else {
         FillTextRecord(r, e, state, full);
       }
-      m_line.push_back(r);
     }
     if (m_font->IsTallFont()) RefreshUncommanMetrics(c);
     else if (m_bFontChanged && e.info.nType < 6) RefreshLineData(e);

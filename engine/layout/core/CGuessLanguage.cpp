@@ -215,10 +215,31 @@ void CGuessLanguage::OrderedCounts(const wchar_t* text, size_t size, uint32_t al
       }
     }
     seen.reserve(usedCount);
-    for (size_t u = 0; u < usedCount; ++u) {
-      const size_t slot = usedAt[u];
-      seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
-      t[slot] = 0;
+    if (headOnly) {
+      // Trigrams seen twice or more first: when those the distance reads fill its head, it
+      // reads none seen once (most of a paragraph's).
+      size_t readable = 0;
+      for (size_t u = 0; u < usedCount; ++u) {
+        const uint64_t v = t[usedAt[u]];
+        if ((v & 0xFFFF) < 2) continue;
+        seen.emplace_back(v >> 16, static_cast<uint32_t>(v & 0xFFFF));
+        const uint64_t key = v >> 16;
+        const uint64_t a = key >> 32, b = (key >> 16) & 0xFFFF, c = key & 0xFFFF;
+        readable += !((a == L' ' && b == L' ') || (b == L' ' && c == L' '));
+      }
+      if (readable < kModelHead) {
+        for (size_t u = 0; u < usedCount; ++u) {
+          const uint64_t v = t[usedAt[u]];
+          if ((v & 0xFFFF) < 2) seen.emplace_back(v >> 16, static_cast<uint32_t>(v & 0xFFFF));
+        }
+      }
+      for (size_t u = 0; u < usedCount; ++u) t[usedAt[u]] = 0;
+    } else {
+      for (size_t u = 0; u < usedCount; ++u) {
+        const size_t slot = usedAt[u];
+        seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
+        t[slot] = 0;
+      }
     }
   } else if (all < (1u << 21)) {
     // Any character of Unicode: 63-bit keys, slots a call claims by its stamp.
@@ -460,8 +481,21 @@ const char* CGuessLanguage::GetLanguage(const wchar_t* text, size_t length) cons
   if (counts.size() != s_vecBlock.size()) counts.assign(s_vecBlock.size(), 0);
   touched.clear();
   uint32_t all = 0;
+  // Most of what is guessed is ASCII, whose characters share one block in any usual table.
+  const int ascii = s_arrBlockNameIndex[0];
+  bool oneAscii = true;
+  for (int i = 1; i < 8; ++i) oneAscii = oneAscii && s_arrBlockNameIndex[i] == ascii;
+  size_t asciiCount = 0;
   for (size_t i = 0; i < length; ++i) {
-    const wchar_t c = Lower(text[i]);
+    wchar_t c = text[i];
+    if (oneAscii && static_cast<uint32_t>(c) < 0x80) {
+      if (c >= L'A' && c <= L'Z') c += 32;
+      lower[i] = c;
+      all |= static_cast<uint32_t>(c);
+      ++asciiCount;
+      continue;
+    }
+    c = Lower(c);
     lower[i] = c;
     const unsigned cp = static_cast<unsigned>(c);
     all |= cp;
@@ -469,6 +503,10 @@ const char* CGuessLanguage::GetLanguage(const wchar_t* text, size_t length) cons
       const int block = s_arrBlockNameIndex[cp / 16];
       if (counts[static_cast<size_t>(block)]++ == 0) touched.push_back(block);
     }
+  }
+  if (asciiCount > 0) {
+    if (counts[static_cast<size_t>(ascii)] == 0) touched.push_back(ascii);
+    counts[static_cast<size_t>(ascii)] += asciiCount;
   }
   std::sort(touched.begin(), touched.end());
   runs.clear();
