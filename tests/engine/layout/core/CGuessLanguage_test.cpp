@@ -187,7 +187,9 @@ TEST(CGuessLanguage, GuessesOfSpansAgreeWithTheReference) {
   std::map<std::string, int> answers;
   for (int round = 0; round < qx::test::PropertyRounds(300, 80); ++round) {
     std::wstring text;
-    const int words = std::uniform_int_distribution<int>(3, 120)(rng);
+    // Now and then a few words only, mostly too short to guess.
+    const int words = round % 6 == 0 ? std::uniform_int_distribution<int>(1, 3)(rng)
+                                     : std::uniform_int_distribution<int>(3, 120)(rng);
     for (int i = 0; i < words; ++i) {
       text += kWords[std::uniform_int_distribution<size_t>(0, std::size(kWords) - 1)(rng)];
       text += L' ';
