@@ -477,6 +477,12 @@ const char* CGuessLanguage::GetLanguage(const wchar_t* text, size_t length) cons
   thread_local std::vector<size_t> counts;
   thread_local std::vector<int> touched;
   thread_local std::wstring runs;
+  // A paragraph's copy stays for the next one, unless it is one no book's paragraph is.
+  struct Keep {
+    ~Keep() {
+      if (lower.capacity() > kKeptText) std::wstring().swap(lower);
+    }
+  } keep;
   lower.resize(length);
   if (counts.size() != s_vecBlock.size()) counts.assign(s_vecBlock.size(), 0);
   touched.clear();

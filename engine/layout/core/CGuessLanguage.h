@@ -85,6 +85,7 @@ class CGuessLanguage {
   static constexpr int kBasicLatinPercent = 15;
   static constexpr size_t kMinLength = 20;
   static constexpr size_t kModelHead = 20;
+  static constexpr size_t kKeptText = 1 << 16;  // characters of scratch kept between guesses
 
   static std::vector<std::wstring> s_vecBlock;
   static int s_arrBlockNameIndex[4096];
