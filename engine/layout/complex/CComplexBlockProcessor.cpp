@@ -452,7 +452,14 @@ int CComplexBlockProcessor::RunParagraphs(bool newParagraph) {
 const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBlock(int index) {
   if (index < 0 || index >= static_cast<int>(m_text.size())) return nullptr;
   wchar_t c = m_text[static_cast<size_t>(index)];
-  m_nWide = m_font->IsWideChar(c) ? 1 : 0;
+  const uint32_t u = static_cast<uint32_t>(c);
+  if (u < m_wide.size()) {
+    // The test depends on the character alone: asked once a character.
+    if (m_wide[u] < 0) m_wide[u] = m_font->IsWideChar(c) ? 1 : 0;
+    m_nWide = m_wide[u];
+  } else {
+    m_nWide = m_font->IsWideChar(c) ? 1 : 0;
+  }
   if (!(m_nCacheElem >= 0 && index >= m_nCacheStart && index < m_nCacheEnd)) {
     m_nCacheElem = ElementAt(index);
     if (m_nCacheElem < 0) return nullptr;

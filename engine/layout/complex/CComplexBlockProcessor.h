@@ -282,6 +282,12 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   std::array<FontAnswers, 8> m_answers;
   FontAnswers* m_pAnswers = nullptr;  // the loaded font's, or none: ask the engine
   uint32_t m_nAnswersClock = 0;
+  std::array<int8_t, 256> m_wide = MakeUnknown();  // IsWideChar's answers, -1 not asked yet
+  static std::array<int8_t, 256> MakeUnknown() {
+    std::array<int8_t, 256> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 // Asked for every character laid out.
