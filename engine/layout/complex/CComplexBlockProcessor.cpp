@@ -194,6 +194,7 @@ void CComplexBlockProcessor::DestroyFontEngine() {
   m_font.reset();
   m_policy.clear();
   m_bPolicyCached = false;
+  PolicyChanged();
 }
 
 void CComplexBlockProcessor::InitLineBreak() { init_linebreak(); }
@@ -551,6 +552,7 @@ void CComplexBlockProcessor::EvaluatePolicy(wchar_t c) {
   else
     m_policy[id] = chinese ? -3.0 : -2.0;
   m_bPolicyCached = false;
+  PolicyChanged();
 }
 
 double* CComplexBlockProcessor::PolicyOf(long id) {
@@ -605,23 +607,43 @@ void CComplexBlockProcessor::RememberFontAnswers(const Element& e, int charset) 
   a.handle = named ? nullptr : f.pszFontName;
   a.lastUse = m_nAnswersClock;
   a.widthKnown.fill(false);
+  a.adjustedGen.fill(0);
   a.kerning.reset();
   m_pAnswers = &a;
 }
 
+void CComplexBlockProcessor::PolicyChanged() {
+  if (++m_nPolicyGen != 0) return;
+  for (FontAnswers& a : m_answers) a.adjustedGen.fill(0);
+  m_nPolicyGen = 1;
+}
+
+// A character below 256 answered with the font's width keeps the answer until the font's
+// policy changes (a load of a new font, a Chinese character deciding it).
 double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  FontAnswers* memo = m_pAnswers && u < m_pAnswers->adjusted.size() ? m_pAnswers : nullptr;
+  if (memo && memo->adjustedGen[u] == m_nPolicyGen) return memo->adjusted[u];
+  auto width = [this, memo, u](double w) {
+    if (memo && memo->widthKnown[u]) {
+      memo->adjusted[u] = w;
+      memo->adjustedGen[u] = m_nPolicyGen;
+    }
+    return w;
+  };
   double* policy = PolicyOf(FontActiveID());
   double w = FontCharWidth(c);
-  if (!policy || *policy == -3.0) return w;
+  if (!policy || *policy == -3.0) return width(w);
   bool chinese = MPIsChineseChar(c);
   double& e = *policy;
   if (e == -2.0) {
-    if (!chinese) return w;
+    if (!chinese) return width(w);
     __MP_GLYPHMETRICS gm;
     m_font->GetCharMetrics(c, gm);
     double a = gm.dHoriAdvance;
     if (!(w > 0) || !(a > 0) || !(m_dCurFontSize > 0)) return w;
     double r = a / w;
+    PolicyChanged();
     if (r > 1.1 || r < 0.9) {
       e = a / m_dCurFontSize;
       return a;
@@ -632,11 +654,13 @@ double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
   if (e == -1.0) {
     __MP_GLYPHMETRICS gm;
     m_font->GetCharMetrics(c, gm);
-    if (chinese && gm.dHoriAdvance > 0 && m_dCurFontSize > 0)
+    if (chinese && gm.dHoriAdvance > 0 && m_dCurFontSize > 0) {
       e = gm.dHoriAdvance / m_dCurFontSize;
+      PolicyChanged();
+    }
     return gm.dHoriAdvance;
   }
-  return chinese ? e * m_dCurFontSize : w;
+  return chinese ? e * m_dCurFontSize : width(w);
 }
 
 double CComplexBlockProcessor::GetCharGlyphWidth(int index) {

@@ -277,11 +277,15 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
     uint32_t lastUse = 0;
     std::array<double, 256> width{};
     std::array<bool, 256> widthKnown{};
+    std::array<double, 256> adjusted{};        // GetAdjustedCharWidth's answers
+    std::array<uint32_t, 256> adjustedGen{};  // valid while m_nPolicyGen is this
     std::unique_ptr<std::array<KerningMemo, kKerningMemo>> kerning;
   };
   std::array<FontAnswers, 8> m_answers;
   FontAnswers* m_pAnswers = nullptr;  // the loaded font's, or none: ask the engine
   uint32_t m_nAnswersClock = 0;
+  uint32_t m_nPolicyGen = 1;  // moves on whenever a font's policy is made or changed
+  void PolicyChanged();
   std::array<int8_t, 256> m_wide = MakeUnknown();  // IsWideChar's answers, -1 not asked yet
   static std::array<int8_t, 256> MakeUnknown() {
     std::array<int8_t, 256> a;
