@@ -179,6 +179,12 @@ void CGuessLanguage::OrderedCounts(const wchar_t* text, size_t size, uint32_t al
   // Counted trigrams as (key, count), the key packing the three characters in order.
   thread_local std::vector<std::pair<uint64_t, uint32_t>> seen;
   seen.clear();
+  // Scratch the size of a giant paragraph is not kept for the next one.
+  struct Release {
+    ~Release() {
+      if (seen.capacity() > kKeptText) std::vector<std::pair<uint64_t, uint32_t>>().swap(seen);
+    }
+  } release;
   int bits = 0;  // of a character in a key
   if (all < (1u << 16) && n < 0xFFFF) {
     // Characters of the basic plane pack into 48 bits and the count into the 16 below, one
@@ -287,6 +293,10 @@ void CGuessLanguage::OrderedCounts(const wchar_t* text, size_t size, uint32_t al
     }
     seen.reserve(usedCount);
     for (size_t u = 0; u < usedCount; ++u) seen.emplace_back(t[usedAt[u]].key, t[usedAt[u]].count);
+    if (table.size() > 2 * kKeptText) {
+      std::vector<Slot>().swap(table);
+      std::vector<uint32_t>().swap(used);
+    }
   }
   if (bits > 0) {
     const uint64_t mask = (1ull << bits) - 1;

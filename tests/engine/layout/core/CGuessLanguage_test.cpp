@@ -227,6 +227,33 @@ TEST(CGuessLanguage, GuessesOfSpansAgreeWithTheReference) {
   EXPECT_GT(answers["zh"], 2);
 }
 
+// A paragraph far longer than a book's, with a character outside the Basic Multilingual Plane
+// (the widest keys), guesses as the reference says, and the guesses after it still do.
+TEST(CGuessLanguage, GiantParagraphsGuessAsTheReferenceSays) {
+  Started started;
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  const CGuessLanguage::Model english = ShippedModel("en.txt");
+  const CGuessLanguage::Model german = ShippedModel("de.txt");
+  std::mt19937 rng(20261220);
+  const wchar_t* const kWords[] = {L"the", L"and", L"house", L"der", L"und", L"nicht", L"was"};
+  for (const size_t length : {size_t{300000}, size_t{40}, size_t{70000}, size_t{25}}) {
+    std::wstring text;
+    while (text.size() < length) {
+      text += kWords[std::uniform_int_distribution<size_t>(0, std::size(kWords) - 1)(rng)];
+      text += L' ';
+    }
+    if (length > 1000) text.insert(text.size() / 3, 1, static_cast<wchar_t>(0x1F600));
+    SCOPED_TRACE(length);
+    const CGuessLanguage::Model sample = ReferenceModel(text);
+    const char* expect =
+        CGuessLanguage::Distance(sample, german) < CGuessLanguage::Distance(sample, english)
+            ? "de"
+            : "en";
+    EXPECT_STREQ(expect, guess.GetLanguage(text));
+  }
+}
+
 struct GuessResources {
   qx::test::TempDir dir;
   GuessResources() {
