@@ -416,6 +416,7 @@ void CComplexBlockProcessor::CalCurBaseLineY(int a) {
 // Groups go to their box processors; their member records wait in the group lists until
 // the line is delivered. Returns the member count, or -1 when a font fails.
 int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, double x, Record* r) {
+  m_pAnswers = nullptr;  // the box processors load their own fonts
   const double* M = e.info.dMargin;
   __MP_BOX box;
   int sub = 0;

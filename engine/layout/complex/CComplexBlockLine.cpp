@@ -110,13 +110,19 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
     const wchar_t c = m_text[static_cast<size_t>(m_nCurIndex)];
     const bool first = m_line.empty();
     const double* M = e.info.dMargin;
-    Record r;
-    r.chCode = static_cast<uint32_t>(c);
-    r.nWide = m_nWide;
-    r.nElement = elem;
-    r.nType = e.info.nType;
+    const int wide = m_nWide;
+    // A character's record is made in its place in the line, once it is sure to stay there:
+    // a record is large, and nearly every character laid out gets one.
+    auto begin = [&](Record& r) {
+      r.chCode = static_cast<uint32_t>(c);
+      r.nWide = wide;
+      r.nElement = elem;
+      r.nType = e.info.nType;
+    };
     double s = x, end;
     if (e.info.nType >= 6) {
+      Record r;
+      begin(r);
       if (e.info.nType == 8 && !first && m_line.back().nType == 8 &&
           m_line.back().nElement == elem) {
         // The passage continues on the next line: this one ends after its first part.
@@ -158,6 +164,8 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
         --m_nCurIndex;
       }
     } else if (c == L'\n' || c == L'\r') {
+      Record r;
+      begin(r);
       r.bVisible = r.bStretchable = false;
       r.dX = x;
       r.dAdvance = 0;
@@ -172,7 +180,7 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       double kernY = 0;
       if (m_bHasKerning && !m_bHasVertical && !first && !m_bFontChanged) {
         double kx = 0, ky = 0;
-        if (m_font->GetKerning(prev, c, &kx, &ky) && std::isfinite(kx) && std::isfinite(ky)) {
+        if (FontKerning(prev, c, &kx, &ky) && std::isfinite(kx) && std::isfinite(ky)) {
           x += kx;
           s = x;
           kernY = ky;
@@ -243,6 +251,8 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
           break;
         }
       }
+      Record& r = m_line.emplace_back();
+      begin(r);
       r.bVisible = r.bStretchable = !IsBlank(c);
       r.dX = s;
       r.dAdvance = end - s;
@@ -252,7 +262,6 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       } else {
         FillTextRecord(r, e, state, full);
       }
-      m_line.push_back(r);
     }
     if (m_font->IsTallFont()) RefreshUncommanMetrics(c);
     else if (m_bFontChanged && e.info.nType < 6) RefreshLineData(e);
@@ -276,6 +285,9 @@ void CComplexBlockProcessor::DropGroupMembers(int type, int count) {
 
 int CComplexBlockProcessor::BreakLine(int a) {
   int found = -1;
+  // The line is walked back a character at a time: its element is looked up again only when
+  // the walk leaves the last one's range (text ranges neither overlap nor are empty).
+  int rangeElem = -1, rangeStart = 0, rangeEnd = 0;
   for (int i = m_nCurIndex; i >= a + 1; --i) {
     int k = i - m_nParaStart - 1;
     if (k < 0 || k >= static_cast<int>(m_breaks.size())) continue;
@@ -283,8 +295,13 @@ int CComplexBlockProcessor::BreakLine(int a) {
     wchar_t before = m_text[static_cast<size_t>(i - 1)];
     bool candidate = false;
     if (entry >= 2) {
-      const int elem = ElementAt(i);
-      if (elem < 0) return m_nCurIndex;
+      if (rangeElem < 0 || i < rangeStart || i >= rangeEnd) {
+        rangeElem = ElementAt(i);
+        if (rangeElem < 0) return m_nCurIndex;
+        rangeStart = m_ranges[static_cast<size_t>(rangeElem)].start;
+        rangeEnd = m_ranges[static_cast<size_t>(rangeElem)].end;
+      }
+      const int elem = rangeElem;
       int t = m_elements[static_cast<size_t>(elem)].info.nType;
       if ((t == 4 || t >= 6) && !m_env.IsTailForbiddenChar(before)) {
         entry = 1;

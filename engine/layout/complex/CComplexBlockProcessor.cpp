@@ -149,6 +149,7 @@ void CComplexBlockProcessor::SetLayoutDirection(MP_DIRECTION_TYPE direction) {
   m_rubyProc->SetLayoutDirection(direction);
   m_combineProc->SetLayoutDirection(direction);
   if (m_font) m_font->SetVertical(direction == MP_DIRECTION_VERTICAL);
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::SetCJKLayoutEnvironment(MP_CJK_LAYOUT_ENV env) {
@@ -170,6 +171,7 @@ void CComplexBlockProcessor::SetCustomFontEngine(IMPFontEngine* engine) {
   m_rubyProc->SetCustomFontEngine(m_font.get());
   m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
@@ -181,6 +183,7 @@ void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
   m_rubyProc->SetCustomFontEngine(m_font.get());
   m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
+  ForgetFontAnswers();
 }
 
 void CComplexBlockProcessor::DestroyFontEngine() {
@@ -191,6 +194,7 @@ void CComplexBlockProcessor::DestroyFontEngine() {
   m_font.reset();
   m_policy.clear();
   m_bPolicyCached = false;
+  PolicyChanged();
 }
 
 void CComplexBlockProcessor::InitLineBreak() { init_linebreak(); }
@@ -355,6 +359,7 @@ void CComplexBlockProcessor::ResetCallState() {
   m_dLineTop = m_dCurAscent = m_dCurDescent = m_dMaxHeight = 0;
   m_dFontHeight = m_dFontDescent = m_dSpacingHeight = 0;
   m_nCacheElem = m_nCacheStart = m_nCacheEnd = m_nLoadedElem = -1;
+  m_pAnswers = nullptr;  // the engine may have loaded others since: the next load tells
   m_bFirstLine = false;
   m_bHasKerning = m_bHasVertical = false;
   m_dFontMaxAscent = m_dFontMaxDescent = m_dFontMaxHeight = 0;
@@ -448,7 +453,14 @@ int CComplexBlockProcessor::RunParagraphs(bool newParagraph) {
 const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBlock(int index) {
   if (index < 0 || index >= static_cast<int>(m_text.size())) return nullptr;
   wchar_t c = m_text[static_cast<size_t>(index)];
-  m_nWide = m_font->IsWideChar(c) ? 1 : 0;
+  const uint32_t u = static_cast<uint32_t>(c);
+  if (u < m_wide.size()) {
+    // The test depends on the character alone: asked once a character.
+    if (m_wide[u] < 0) m_wide[u] = m_font->IsWideChar(c) ? 1 : 0;
+    m_nWide = m_wide[u];
+  } else {
+    m_nWide = m_font->IsWideChar(c) ? 1 : 0;
+  }
   if (!(m_nCacheElem >= 0 && index >= m_nCacheStart && index < m_nCacheEnd)) {
     m_nCacheElem = ElementAt(index);
     if (m_nCacheElem < 0) return nullptr;
@@ -457,7 +469,8 @@ const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBloc
   }
   const Element& e = m_elements[static_cast<size_t>(m_nCacheElem)];
   m_dTabWidth = e.info.dTabWidth;
-  int check = CheckFontEngine(m_nCacheElem, index);
+  // Asked for every character: the element's font is nearly always the one loaded.
+  const int check = m_nCacheElem == m_nLoadedElem ? 0 : CheckFontEngine(m_nCacheElem, index);
   if (check < 0) return nullptr;
   m_bFontChanged = check == 1;
   if (m_direction == MP_DIRECTION_VERTICAL) {
@@ -496,19 +509,22 @@ bool CComplexBlockProcessor::LoadElementFont(const Element& e) {
 
 int CComplexBlockProcessor::CheckFontEngine(int element, int index) {
   if (element == m_nLoadedElem) return 0;
+  m_pAnswers = nullptr;
   m_nLoadedElem = element;
   if (element < 0 || element >= static_cast<int>(m_elements.size())) return 0;
   const Element& e = m_elements[static_cast<size_t>(element)];
   bool low = false, high = false;
   for (wchar_t c : e.text) (static_cast<uint32_t>(c) < 0x80 ? low : high) = true;
-  m_font->SetSupportedCharset(low && high ? MP_FONTCHARSET_BOTH
-                              : low       ? MP_FONTCHARSET_ASCII
-                                          : MP_FONTCHARSET_NONASCII);
+  const MP_FONTCHARSET_TYPE charset = low && high ? MP_FONTCHARSET_BOTH
+                                       : low       ? MP_FONTCHARSET_ASCII
+                                                   : MP_FONTCHARSET_NONASCII;
+  m_font->SetSupportedCharset(charset);
   m_dCurFontSize = e.info.font.dFontSize;
   if (!LoadElementFont(e)) {
     m_nLoadedElem = -1;
     return -1;
   }
+  RememberFontAnswers(e, static_cast<int>(charset));
   m_bHasKerning = m_font->HasKerning();
   m_bHasVertical = m_font->HasVertical();
   m_dFontMaxAscent = m_font->GetHoriLayoutMaxAscent();
@@ -536,6 +552,7 @@ void CComplexBlockProcessor::EvaluatePolicy(wchar_t c) {
   else
     m_policy[id] = chinese ? -3.0 : -2.0;
   m_bPolicyCached = false;
+  PolicyChanged();
 }
 
 double* CComplexBlockProcessor::PolicyOf(long id) {
@@ -549,19 +566,84 @@ double* CComplexBlockProcessor::PolicyOf(long id) {
   return m_pPolicy;
 }
 
+void CComplexBlockProcessor::ForgetFontAnswers() {
+  for (FontAnswers& a : m_answers) {
+    a.used = false;
+    a.kerning.reset();
+  }
+  m_pAnswers = nullptr;
+}
+
+void CComplexBlockProcessor::RememberFontAnswers(const Element& e, int charset) {
+  m_pAnswers = nullptr;
+  // A vertical decorator's answers follow the last character it turned.
+  if (m_font->IsVertical()) return;
+  const __MP_FONT& f = e.info.font;
+  const bool named = f.nFontType == 0 || f.nFontType == 1;
+  const wchar_t* name = named ? static_cast<const wchar_t*>(f.pszFontName) : nullptr;
+  const long id = m_font->GetActiveFontID();
+  ++m_nAnswersClock;
+  FontAnswers* oldest = &m_answers[0];
+  for (FontAnswers& a : m_answers) {
+    if (a.used && a.type == f.nFontType && a.style == f.nFontStyle &&
+        a.weight == f.nFontWeight && a.charset == charset && a.size == f.dFontSize &&
+        a.id == id && (named ? name && a.name == name : a.handle == f.pszFontName)) {
+      a.lastUse = m_nAnswersClock;
+      m_pAnswers = &a;
+      return;
+    }
+    if (!a.used || (oldest->used && a.lastUse < oldest->lastUse)) oldest = &a;
+  }
+  if (named && !name) return;
+  FontAnswers& a = *oldest;
+  a.used = true;
+  a.type = f.nFontType;
+  a.style = f.nFontStyle;
+  a.weight = f.nFontWeight;
+  a.charset = charset;
+  a.size = f.dFontSize;
+  a.id = id;
+  a.name = named ? name : L"";
+  a.handle = named ? nullptr : f.pszFontName;
+  a.lastUse = m_nAnswersClock;
+  a.widthKnown.fill(false);
+  a.adjustedGen.fill(0);
+  a.kerning.reset();
+  m_pAnswers = &a;
+}
+
+void CComplexBlockProcessor::PolicyChanged() {
+  if (++m_nPolicyGen != 0) return;
+  for (FontAnswers& a : m_answers) a.adjustedGen.fill(0);
+  m_nPolicyGen = 1;
+}
+
+// A character below 256 answered with the font's width keeps the answer until the font's
+// policy changes (a load of a new font, a Chinese character deciding it).
 double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
-  double* policy = PolicyOf(m_font->GetActiveFontID());
-  double w = m_font->GetCharWidth(c);
-  if (!policy || *policy == -3.0) return w;
+  const uint32_t u = static_cast<uint32_t>(c);
+  FontAnswers* memo = m_pAnswers && u < m_pAnswers->adjusted.size() ? m_pAnswers : nullptr;
+  if (memo && memo->adjustedGen[u] == m_nPolicyGen) return memo->adjusted[u];
+  auto width = [this, memo, u](double w) {
+    if (memo && memo->widthKnown[u]) {
+      memo->adjusted[u] = w;
+      memo->adjustedGen[u] = m_nPolicyGen;
+    }
+    return w;
+  };
+  double* policy = PolicyOf(FontActiveID());
+  double w = FontCharWidth(c);
+  if (!policy || *policy == -3.0) return width(w);
   bool chinese = MPIsChineseChar(c);
   double& e = *policy;
   if (e == -2.0) {
-    if (!chinese) return w;
+    if (!chinese) return width(w);
     __MP_GLYPHMETRICS gm;
     m_font->GetCharMetrics(c, gm);
     double a = gm.dHoriAdvance;
     if (!(w > 0) || !(a > 0) || !(m_dCurFontSize > 0)) return w;
     double r = a / w;
+    PolicyChanged();
     if (r > 1.1 || r < 0.9) {
       e = a / m_dCurFontSize;
       return a;
@@ -572,11 +654,13 @@ double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
   if (e == -1.0) {
     __MP_GLYPHMETRICS gm;
     m_font->GetCharMetrics(c, gm);
-    if (chinese && gm.dHoriAdvance > 0 && m_dCurFontSize > 0)
+    if (chinese && gm.dHoriAdvance > 0 && m_dCurFontSize > 0) {
       e = gm.dHoriAdvance / m_dCurFontSize;
+      PolicyChanged();
+    }
     return gm.dHoriAdvance;
   }
-  return chinese ? e * m_dCurFontSize : w;
+  return chinese ? e * m_dCurFontSize : width(w);
 }
 
 double CComplexBlockProcessor::GetCharGlyphWidth(int index) {
@@ -641,7 +725,7 @@ int CComplexBlockProcessor::PrepareProcessSingleParagraph(bool newParagraph) {
     size_t from = static_cast<size_t>(m_nCurIndex);
     size_t end = m_text.find(L'\n', from + kGuessSpan);
     end = end == std::wstring::npos ? m_text.size() : end;
-    m_lang = m_guess.GetLanguage(m_text.substr(from, end - from));
+    m_lang = m_guess.GetLanguage(m_text.data() + from, end - from);
     m_nLangEnd = static_cast<int>(end);
     if (m_hyphLang == MP_HYPHENATION_AUTO) m_bHyphLoaded = m_hyphenator.Load(m_lang.c_str());
   }

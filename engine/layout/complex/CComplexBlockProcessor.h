@@ -12,6 +12,8 @@
 #include "engine/layout/core/CMercEnviroment.h"
 #include "engine/layout/core/CTextHyphenator.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +137,14 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   /// The policy entry of a font identity, or null; kept for the last identity asked.
   double* PolicyOf(long id);
   double GetAdjustedCharWidth(wchar_t c);
+  /// What the loaded font answers, asked once a font: the answers follow from the load
+  /// (CheckFontEngine), so one made with the same font, size, style, weight and character
+  /// set finds the answers of the last one. Another engine or direction forgets them all.
+  void ForgetFontAnswers();
+  void RememberFontAnswers(const Element& e, int charset);
+  double FontCharWidth(wchar_t c);
+  long FontActiveID();
+  int FontKerning(wchar_t left, wchar_t right, double* x, double* y);
   double GetCharGlyphWidth(int index);
   double ElementFontSize(int element) const;
 
@@ -247,4 +257,76 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   std::unique_ptr<CRubyBoxProcessor> m_rubyProc{new CRubyBoxProcessor()};
   std::unique_ptr<CCombineLinesBoxProcessor> m_combineProc{new CCombineLinesBoxProcessor()};
   double m_dRubyFontHeight = 0, m_dRubyFontDescent = 0;
+  // What a font answered, for the characters (and pairs) of most Latin text: every character
+  // laid out asks its width and its kerning with the one before, through two engines'
+  // virtual calls and their own caches.
+  struct KerningMemo {
+    bool known = false;
+    uint16_t left = 0, right = 0;
+    int found = 0;
+    double x = 0, y = 0;
+  };
+  static constexpr size_t kKerningMemo = 1024;  // direct-mapped by the pair
+  struct FontAnswers {
+    bool used = false;
+    int type = 0, style = 0, weight = 0, charset = 0;
+    std::wstring name;             // types 0 and 1
+    const void* handle = nullptr;  // type 2
+    double size = 0;
+    long id = 0;
+    uint32_t lastUse = 0;
+    std::array<double, 256> width{};
+    std::array<bool, 256> widthKnown{};
+    std::array<double, 256> adjusted{};        // GetAdjustedCharWidth's answers
+    std::array<uint32_t, 256> adjustedGen{};  // valid while m_nPolicyGen is this
+    std::unique_ptr<std::array<KerningMemo, kKerningMemo>> kerning;
+  };
+  std::array<FontAnswers, 8> m_answers;
+  FontAnswers* m_pAnswers = nullptr;  // the loaded font's, or none: ask the engine
+  uint32_t m_nAnswersClock = 0;
+  uint32_t m_nPolicyGen = 1;  // moves on whenever a font's policy is made or changed
+  void PolicyChanged();
+  std::array<int8_t, 256> m_wide = MakeUnknown();  // IsWideChar's answers, -1 not asked yet
+  static std::array<int8_t, 256> MakeUnknown() {
+    std::array<int8_t, 256> a;
+    a.fill(-1);
+    return a;
+  }
 };
+
+// Asked for every character laid out.
+inline double CComplexBlockProcessor::FontCharWidth(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  if (!m_pAnswers || u >= m_pAnswers->width.size()) return m_font->GetCharWidth(c);
+  if (m_pAnswers->widthKnown[u]) return m_pAnswers->width[u];
+  const double w = m_font->GetCharWidth(c);
+  // A width of about 0 the engine measures again each time: so does this.
+  if (w >= 1e-6) {
+    m_pAnswers->width[u] = w;
+    m_pAnswers->widthKnown[u] = true;
+  }
+  return w;
+}
+
+inline long CComplexBlockProcessor::FontActiveID() {
+  return m_pAnswers ? m_pAnswers->id : m_font->GetActiveFontID();
+}
+
+inline int CComplexBlockProcessor::FontKerning(wchar_t left, wchar_t right, double* x, double* y) {
+  const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+  if (!m_pAnswers || (l | r) >= 0x10000) return m_font->GetKerning(left, right, x, y);
+  if (!m_pAnswers->kerning) m_pAnswers->kerning.reset(new std::array<KerningMemo, kKerningMemo>());
+  KerningMemo& k = (*m_pAnswers->kerning)[(l * 31u + r) & (kKerningMemo - 1)];
+  if (!k.known || k.left != l || k.right != r) {
+    double kx = 0, ky = 0;
+    k.found = m_font->GetKerning(left, right, &kx, &ky);
+    k.x = kx;
+    k.y = ky;
+    k.left = static_cast<uint16_t>(l);
+    k.right = static_cast<uint16_t>(r);
+    k.known = true;
+  }
+  *x = k.x;
+  *y = k.y;
+  return k.found;
+}

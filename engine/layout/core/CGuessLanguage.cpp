@@ -23,7 +23,7 @@ const char CGuessLanguage::DEFAULT_LANGUAGE[] = "zh";
 std::vector<std::wstring> CGuessLanguage::s_vecBlock;
 int CGuessLanguage::s_arrBlockNameIndex[4096];
 std::map<std::string, CGuessLanguage::Model> CGuessLanguage::s_mapModel;
-std::map<std::string, CGuessLanguage::KeyModel> CGuessLanguage::s_mapKeyModel;
+std::map<std::string, CGuessLanguage::LoadedModel> CGuessLanguage::s_mapKeyModel;
 std::vector<std::string> CGuessLanguage::s_vecAllLatin;
 std::vector<std::string> CGuessLanguage::s_vecExtendedLatin;
 
@@ -93,9 +93,31 @@ bool CGuessLanguage::LoadModel(const wchar_t* file, const char* code) {
     keyed.emplace_back(k, model[i].second);
   }
   std::sort(keyed.begin(), keyed.end());
-  s_mapKeyModel[code] = std::move(keyed);
+  LoadedModel loaded;
+  loaded.table = BuildTable(keyed);
+  loaded.keyed = std::move(keyed);
+  s_mapKeyModel[code] = std::move(loaded);
   s_mapModel[code] = std::move(model);
   return true;
+}
+
+CGuessLanguage::KeyTable CGuessLanguage::BuildTable(const KeyModel& model) {
+  KeyTable table;
+  size_t size = 16;
+  while (size < 2 * model.size()) size *= 2;
+  table.slots.assign(size, 0);
+  table.values.assign(size, 0);
+  table.shift = 64 - __builtin_ctzll(size);
+  for (const auto& entry : model) {
+    const uint64_t packed = PackKey(entry.first);
+    if (packed == 0) return KeyTable{};  // a character past Unicode: the model is walked
+    size_t slot = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> table.shift);
+    while (table.slots[slot] != 0) slot = (slot + 1) & (size - 1);
+    table.slots[slot] = packed;
+    table.values[slot] = entry.second;
+  }
+  table.usable = true;
+  return table;
 }
 
 bool CGuessLanguage::Initialize() {
@@ -145,20 +167,24 @@ std::wstring CGuessLanguage::FindRuns(const std::wstring& text) const {
 // hash table whose slots belong to a call by its stamp, so no call clears it (a paragraph's
 // trigrams are mostly distinct, and sorting them all cost more than the rest of the guess). A
 // text with other characters sorts the keys. With headOnly, only the entries a distance reads
-// are ordered and kept: the first kModelHead plus as many as it may skip.
-void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted>& out,
-                                   bool headOnly) {
+// are kept, and not ordered.
+void CGuessLanguage::OrderedCounts(const wchar_t* text, size_t size, uint32_t all,
+                                   std::vector<Counted>& out, bool headOnly) {
   out.clear();
-  if (text.size() < 3) return;
-  const size_t n = text.size() - 2;
-  uint32_t all = 0;
-  for (wchar_t c : text) all |= static_cast<uint32_t>(c);
+  if (size < 3) return;
+  const size_t n = size - 2;
   auto order = [](const Counted& a, const Counted& b) {
     return a.count != b.count ? a.count > b.count : a.key < b.key;
   };
   // Counted trigrams as (key, count), the key packing the three characters in order.
   thread_local std::vector<std::pair<uint64_t, uint32_t>> seen;
   seen.clear();
+  // Scratch the size of a giant paragraph is not kept for the next one.
+  struct Release {
+    ~Release() {
+      if (seen.capacity() > kKeptText) std::vector<std::pair<uint64_t, uint32_t>>().swap(seen);
+    }
+  } release;
   int bits = 0;  // of a character in a key
   if (all < (1u << 16) && n < 0xFFFF) {
     // Characters of the basic plane pack into 48 bits and the count into the 16 below, one
@@ -195,10 +221,31 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
       }
     }
     seen.reserve(usedCount);
-    for (size_t u = 0; u < usedCount; ++u) {
-      const size_t slot = usedAt[u];
-      seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
-      t[slot] = 0;
+    if (headOnly) {
+      // Trigrams seen twice or more first: when those the distance reads fill its head, it
+      // reads none seen once (most of a paragraph's).
+      size_t readable = 0;
+      for (size_t u = 0; u < usedCount; ++u) {
+        const uint64_t v = t[usedAt[u]];
+        if ((v & 0xFFFF) < 2) continue;
+        seen.emplace_back(v >> 16, static_cast<uint32_t>(v & 0xFFFF));
+        const uint64_t key = v >> 16;
+        const uint64_t a = key >> 32, b = (key >> 16) & 0xFFFF, c = key & 0xFFFF;
+        readable += !((a == L' ' && b == L' ') || (b == L' ' && c == L' '));
+      }
+      if (readable < kModelHead) {
+        for (size_t u = 0; u < usedCount; ++u) {
+          const uint64_t v = t[usedAt[u]];
+          if ((v & 0xFFFF) < 2) seen.emplace_back(v >> 16, static_cast<uint32_t>(v & 0xFFFF));
+        }
+      }
+      for (size_t u = 0; u < usedCount; ++u) t[usedAt[u]] = 0;
+    } else {
+      for (size_t u = 0; u < usedCount; ++u) {
+        const size_t slot = usedAt[u];
+        seen.emplace_back(t[slot] >> 16, static_cast<uint32_t>(t[slot] & 0xFFFF));
+        t[slot] = 0;
+      }
     }
   } else if (all < (1u << 21)) {
     // Any character of Unicode: 63-bit keys, slots a call claims by its stamp.
@@ -246,6 +293,10 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
     }
     seen.reserve(usedCount);
     for (size_t u = 0; u < usedCount; ++u) seen.emplace_back(t[usedAt[u]].key, t[usedAt[u]].count);
+    if (table.size() > 2 * kKeptText) {
+      std::vector<Slot>().swap(table);
+      std::vector<uint32_t>().swap(used);
+    }
   }
   if (bits > 0) {
     const uint64_t mask = (1ull << bits) - 1;
@@ -254,23 +305,37 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
                       static_cast<int32_t>((v >> bits) & mask), static_cast<int32_t>(v & mask)},
                      count};
     };
-    // Trigrams seen twice or more come first in the order. When they hold kModelHead the
-    // distance reads, it reads none seen once, and only their head needs its order.
-    size_t readable = 0;
+    if (headOnly) {
+      // The distance reads the first kModelHead of the order it does not skip, and adds up
+      // what it reads in any order: only which ones they are matters. Trigrams seen twice or
+      // more come first in the order; when those it reads fill the head, none seen once is.
+      for (const auto& e : seen) {
+        const int count = static_cast<int>(e.second);
+        if (count < 2) continue;
+        const Counted c = unpack(e.first, count);
+        if (!Skipped(c.key)) out.push_back(c);
+      }
+      if (out.size() < kModelHead) {
+        // Then the first kModelHead trigrams in trigram order, kept whatever their count.
+        if (seen.size() > kModelHead)
+          std::nth_element(seen.begin(), seen.begin() + kModelHead, seen.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < seen.size() && i < kModelHead; ++i) {
+          const int count = static_cast<int>(seen[i].second);
+          if (count >= 2) continue;
+          const Counted c = unpack(seen[i].first, count);
+          if (!Skipped(c.key)) out.push_back(c);
+        }
+      }
+      if (out.size() > kModelHead) {
+        std::nth_element(out.begin(), out.begin() + (kModelHead - 1), out.end(), order);
+        out.resize(kModelHead);
+      }
+      return;
+    }
     for (const auto& e : seen) {
       const int count = static_cast<int>(e.second);
-      if (count < 2) continue;
-      out.push_back(unpack(e.first, count));
-      readable += !Skipped(out.back().key);
-    }
-    if (headOnly && readable >= kModelHead) {
-      size_t skipped = 0;
-      for (const Counted& c : out) skipped += Skipped(c.key);
-      const auto head = static_cast<std::ptrdiff_t>(std::min(out.size(), kModelHead + skipped));
-      std::nth_element(out.begin(), out.begin() + head - 1, out.end(), order);
-      std::sort(out.begin(), out.begin() + head, order);
-      out.resize(static_cast<size_t>(head));
-      return;
+      if (count >= 2) out.push_back(unpack(e.first, count));
     }
     // The first kModelHead trigrams in order are kept whatever their count.
     if (seen.size() > kModelHead)
@@ -282,10 +347,6 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
     }
     // Keys are distinct and order as their characters do: one order, the stable one's.
     std::sort(out.begin(), out.end(), order);
-    if (!headOnly) return;
-    size_t skipped = 0;
-    for (const Counted& c : out) skipped += Skipped(c.key);
-    out.resize(std::min(out.size(), kModelHead + skipped));
     return;
   }
   auto keep = [&out](const Key& key, int count) {
@@ -310,7 +371,9 @@ void CGuessLanguage::OrderedCounts(const std::wstring& text, std::vector<Counted
 void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) {
   model.clear();
   std::vector<Counted> counted;
-  OrderedCounts(text, counted, false);
+  uint32_t all = 0;
+  for (wchar_t c : text) all |= static_cast<uint32_t>(c);
+  OrderedCounts(text.data(), text.size(), all, counted, false);
   model.reserve(counted.size());
   for (const Counted& c : counted)
     model.emplace_back(Trigram{static_cast<wchar_t>(c.key[0]), static_cast<wchar_t>(c.key[1]),
@@ -336,9 +399,9 @@ int CGuessLanguage::Distance(const Model& sample, const Model& language) {
   return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
 
-int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyModel& language) {
+int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const LoadedModel& model) {
   // The trigrams counted are the first kModelHead not skipped; their sum does not depend on
-  // their order, so they are taken in key order and the model read once from its start.
+  // their order.
   Counted counted[kModelHead];
   size_t k = 0;
   for (const Counted& entry : sample) {
@@ -346,8 +409,30 @@ int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyMod
     if (Skipped(entry.key)) continue;
     counted[k++] = entry;
   }
-  std::sort(counted, counted + k, [](const Counted& a, const Counted& b) { return a.key < b.key; });
   long long sum = 0;
+  const KeyTable& table = model.table;
+  if (table.usable) {
+    const size_t mask = table.slots.size() - 1;
+    for (size_t i = 0; i < k; ++i) {
+      // Every key of the model packs: one that does not is not among them.
+      const uint64_t packed = PackKey(counted[i].key);
+      bool found = false;
+      if (packed != 0) {
+        size_t slot = static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> table.shift);
+        for (; table.slots[slot] != 0; slot = (slot + 1) & mask) {
+          if (table.slots[slot] != packed) continue;
+          sum += std::llabs(static_cast<long long>(counted[i].count) - table.values[slot]);
+          found = true;
+          break;
+        }
+      }
+      if (!found) sum += 300;  // a trigram the language does not know costs more than any rank
+    }
+    return static_cast<int>(std::min<long long>(sum, INT_MAX));
+  }
+  // Taken in key order, the model is read once from its start.
+  const KeyModel& language = model.keyed;
+  std::sort(counted, counted + k, [](const Counted& a, const Counted& b) { return a.key < b.key; });
   auto it = language.begin();
   for (size_t i = 0; i < k; ++i) {
     while (it != language.end() && it->first < counted[i].key) ++it;
@@ -361,9 +446,16 @@ int CGuessLanguage::KeyDistance(const std::vector<Counted>& sample, const KeyMod
 
 const char* CGuessLanguage::Check(const std::wstring& text,
                                   const std::vector<std::string>& candidates) const {
+  uint32_t all = 0;
+  for (wchar_t c : text) all |= static_cast<uint32_t>(c);
+  return CheckText(text.data(), text.size(), all, candidates);
+}
+
+const char* CGuessLanguage::CheckText(const wchar_t* text, size_t size, uint32_t all,
+                                      const std::vector<std::string>& candidates) const {
   // A guess a paragraph: the scratch stays with the thread.
   thread_local std::vector<Counted> sample;
-  OrderedCounts(text, sample, true);
+  OrderedCounts(text, size, all, sample, true);
   const char* best = DEFAULT_LANGUAGE;
   int bestDistance = 0;
   bool any = false;
@@ -383,15 +475,70 @@ const char* CGuessLanguage::Check(const std::wstring& text,
 }
 
 const char* CGuessLanguage::GetLanguage(const std::wstring& text) const {
+  return GetLanguage(text.data(), text.size());
+}
+
+// FindRuns over the lowered text, in the same pass that lowers it: a paragraph's characters
+// fall in a few blocks, and only those are looked at again.
+const char* CGuessLanguage::GetLanguage(const wchar_t* text, size_t length) const {
   if (s_vecBlock.empty() || s_mapModel.empty()) return DEFAULT_LANGUAGE;
-  std::wstring lower(text);
-  for (wchar_t& c : lower) c = Lower(c);
-  if (lower.size() < kMinLength) return DEFAULT_LANGUAGE;
-  std::wstring runs = FindRuns(lower);
+  if (length < kMinLength) return DEFAULT_LANGUAGE;
+  thread_local std::wstring lower;
+  thread_local std::vector<size_t> counts;
+  thread_local std::vector<int> touched;
+  thread_local std::wstring runs;
+  // A paragraph's copy stays for the next one, unless it is one no book's paragraph is.
+  struct Keep {
+    ~Keep() {
+      if (lower.capacity() > kKeptText) std::wstring().swap(lower);
+    }
+  } keep;
+  lower.resize(length);
+  if (counts.size() != s_vecBlock.size()) counts.assign(s_vecBlock.size(), 0);
+  touched.clear();
+  uint32_t all = 0;
+  // Most of what is guessed is ASCII, whose characters share one block in any usual table.
+  const int ascii = s_arrBlockNameIndex[0];
+  bool oneAscii = true;
+  for (int i = 1; i < 8; ++i) oneAscii = oneAscii && s_arrBlockNameIndex[i] == ascii;
+  size_t asciiCount = 0;
+  for (size_t i = 0; i < length; ++i) {
+    wchar_t c = text[i];
+    if (oneAscii && static_cast<uint32_t>(c) < 0x80) {
+      if (c >= L'A' && c <= L'Z') c += 32;
+      lower[i] = c;
+      all |= static_cast<uint32_t>(c);
+      ++asciiCount;
+      continue;
+    }
+    c = Lower(c);
+    lower[i] = c;
+    const unsigned cp = static_cast<unsigned>(c);
+    all |= cp;
+    if (cp < 0x10000) {
+      const int block = s_arrBlockNameIndex[cp / 16];
+      if (counts[static_cast<size_t>(block)]++ == 0) touched.push_back(block);
+    }
+  }
+  if (asciiCount > 0) {
+    if (counts[static_cast<size_t>(ascii)] == 0) touched.push_back(ascii);
+    counts[static_cast<size_t>(ascii)] += asciiCount;
+  }
+  std::sort(touched.begin(), touched.end());
+  runs.clear();
+  for (int block : touched) {
+    const size_t i = static_cast<size_t>(block);
+    const size_t percent = counts[i] * 100 / length;
+    counts[i] = 0;
+    if (percent >= kDominantPercent ||
+        (percent >= kBasicLatinPercent && s_vecBlock[i] == L"Basic Latin"))
+      runs += s_vecBlock[i];
+  }
   if (Contains(runs, L"CJK Unified Ideographs") || Contains(runs, L"Bopomofo") ||
       Contains(runs, L"KangXi Radicals"))
     return DEFAULT_LANGUAGE;
-  if (Contains(runs, L"Extended Latin")) return Check(lower, s_vecExtendedLatin);
-  if (Contains(runs, L"Basic Latin")) return Check(lower, s_vecAllLatin);
+  if (Contains(runs, L"Extended Latin"))
+    return CheckText(lower.data(), length, all, s_vecExtendedLatin);
+  if (Contains(runs, L"Basic Latin")) return CheckText(lower.data(), length, all, s_vecAllLatin);
   return DEFAULT_LANGUAGE;
 }

@@ -5,6 +5,7 @@
 // may run on several threads.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@ class CGuessLanguage {
 
   /// A two-letter code owned by the tables; keep it only while the library runs.
   const char* GetLanguage(const std::wstring& text) const;
+  const char* GetLanguage(const wchar_t* text, size_t length) const;
   /// The names of the text's dominant blocks, concatenated.
   std::wstring FindRuns(const std::wstring& text) const;
   static void CreateOrderedModel(const std::wstring& text, Model& model);
@@ -40,16 +42,40 @@ class CGuessLanguage {
     int count;
   };
   using KeyModel = std::vector<std::pair<Key, int>>;  // sorted by key, one entry a trigram
+  // A model as an open hash table of packed keys (PackKey), for a lookup a trigram; usable
+  // only when every key of the model packs.
+  struct KeyTable {
+    std::vector<uint64_t> slots;  // 0 is empty
+    std::vector<int> values;
+    int shift = 64;
+    bool usable = false;
+  };
+  struct LoadedModel {
+    KeyModel keyed;
+    KeyTable table;
+  };
 
-  /// The text's model as CreateOrderedModel makes it, without strings; with headOnly only
-  /// its entries that KeyDistance reads.
-  static void OrderedCounts(const std::wstring& text, std::vector<Counted>& out, bool headOnly);
+  /// The text's model as CreateOrderedModel makes it, without strings. With headOnly only
+  /// the entries KeyDistance reads, in no particular order: the first kModelHead trigrams of
+  /// the ordered model that it does not skip. all is every character of the text or-ed.
+  static void OrderedCounts(const wchar_t* text, size_t size, uint32_t all,
+                            std::vector<Counted>& out, bool headOnly);
+  /// Three characters of 21 bits as one number plus one (never 0); 0 when one is wider.
+  static uint64_t PackKey(const Key& k) {
+    const uint32_t a = static_cast<uint32_t>(k[0]), b = static_cast<uint32_t>(k[1]),
+                   c = static_cast<uint32_t>(k[2]);
+    if ((a | b | c) >= (1u << 21)) return 0;
+    return ((static_cast<uint64_t>(a) << 42) | (static_cast<uint64_t>(b) << 21) | c) + 1;
+  }
+  static KeyTable BuildTable(const KeyModel& model);
+  const char* CheckText(const wchar_t* text, size_t size, uint32_t all,
+                        const std::vector<std::string>& candidates) const;
   /// A trigram of two spaces in a row, which the distance passes over.
   static bool Skipped(const Key& k) {
     return (k[0] == L' ' && k[1] == L' ') || (k[1] == L' ' && k[2] == L' ');
   }
   /// Distance over keys, answering what Distance answers for the same models.
-  static int KeyDistance(const std::vector<Counted>& sample, const KeyModel& language);
+  static int KeyDistance(const std::vector<Counted>& sample, const LoadedModel& language);
   static bool LoadBlocks();
   static bool LoadModel(const wchar_t* file, const char* code);
 
@@ -59,11 +85,12 @@ class CGuessLanguage {
   static constexpr int kBasicLatinPercent = 15;
   static constexpr size_t kMinLength = 20;
   static constexpr size_t kModelHead = 20;
+  static constexpr size_t kKeptText = 1 << 16;  // characters of scratch kept between guesses
 
   static std::vector<std::wstring> s_vecBlock;
   static int s_arrBlockNameIndex[4096];
   static std::map<std::string, Model> s_mapModel;
-  static std::map<std::string, KeyModel> s_mapKeyModel;  // the same models by key
+  static std::map<std::string, LoadedModel> s_mapKeyModel;  // the same models by key
   static std::vector<std::string> s_vecAllLatin;
   static std::vector<std::string> s_vecExtendedLatin;
 };

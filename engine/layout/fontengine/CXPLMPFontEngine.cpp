@@ -71,7 +71,7 @@ void CCharWidthCache::ChangeFontSettings(long fontID, double size) {
   victim->m_metrics.clear();
 }
 
-double& CCharWidthCache::Lookup(uint32_t ch) {
+double& CCharWidthCache::LookupMaking(uint32_t ch) {
   ++m_pCurrent->m_nHits;
   if (ch > 0x10FFFF) return m_pCurrent->m_outside[ch];
   auto& blocks = m_pCurrent->m_widths;
@@ -113,13 +113,6 @@ void CCharWidthCache::PairTable::clear() {
 CCharWidthCache::Metrics& CCharWidthCache::LookupMetrics(uint32_t ch) {
   ++m_pCurrent->m_nHits;
   return m_pCurrent->m_metrics[ch];
-}
-
-uint8_t& CCharWidthCache::AsciiPairState(uint32_t left, uint32_t right) {
-  ++m_pCurrent->m_nHits;
-  auto& pairs = m_pCurrent->m_asciiPairs;
-  if (!pairs) pairs = std::make_unique<std::array<uint8_t, 128 * 128>>();  // zeros: unknown
-  return (*pairs)[left << 7 | right];
 }
 
 CCharWidthCache::Kerning& CCharWidthCache::LookupKerning(uint32_t left, uint32_t right) {

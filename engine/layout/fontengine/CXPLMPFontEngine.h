@@ -90,15 +90,28 @@ class CCharWidthCache {
 
   void ChangeFontSettings(long fontID, double size);
   /// The stored width of ch in the current entry (0 when not yet measured, inserted so);
-  /// counts a hit.
-  double& Lookup(uint32_t ch);
+  /// counts a hit. Asked for every character laid out: a block already made is found here.
+  double& Lookup(uint32_t ch) {
+    auto& blocks = m_pCurrent->m_widths;
+    const size_t block = ch >> 8;
+    if (ch <= 0x10FFFF && block < blocks.size() && blocks[block]) {
+      ++m_pCurrent->m_nHits;
+      return (*blocks[block])[ch & 0xFF];
+    }
+    return LookupMaking(ch);
+  }
   /// The stored kerning of the pair in the current entry (unmeasured when new); counts a hit.
   Kerning& LookupKerning(uint32_t left, uint32_t right);
   /// States of an ASCII pair: not asked yet, no kerning, a kerning of +0, another value
   /// (stored by LookupKerning).
   enum : uint8_t { kPairUnknown = 0, kPairNone = 1, kPairZero = 2, kPairValue = 3 };
   /// The state of a pair of characters below 128 in the current entry; counts a hit.
-  uint8_t& AsciiPairState(uint32_t left, uint32_t right);
+  uint8_t& AsciiPairState(uint32_t left, uint32_t right) {
+    ++m_pCurrent->m_nHits;
+    auto& pairs = m_pCurrent->m_asciiPairs;
+    if (!pairs) pairs = std::make_unique<std::array<uint8_t, 128 * 128>>();  // zeros: unknown
+    return (*pairs)[left << 7 | right];
+  }
   /// The stored metrics of ch in the current entry (unmeasured when new); counts a hit.
   Metrics& LookupMetrics(uint32_t ch);
   const Entry& At(int i) const { return m_entries[i]; }
@@ -106,6 +119,7 @@ class CCharWidthCache {
 
  private:
   static bool Holds(const Entry& e, long fontID, double size);
+  double& LookupMaking(uint32_t ch);
   Entry* m_pCurrent;
   Entry m_entries[kEntries];
   uint32_t m_nClock = 0;

@@ -177,7 +177,7 @@ int CSimpleBlockProcessor::ProcessParagraphLayout(size_t start, size_t end,
     size_t stop = start;
     while (stop < m_len && !(m_text[stop] == 10 && stop >= start + kGuessMin)) ++stop;
     size_t sample = std::min(stop - start, kGuessSample);
-    const char* code = m_guess.GetLanguage(std::wstring(m_text + start, sample));
+    const char* code = m_guess.GetLanguage(m_text + start, sample);
     m_lang = code ? code : "zh";
     m_langUntil = stop;
   }

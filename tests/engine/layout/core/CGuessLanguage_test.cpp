@@ -169,6 +169,91 @@ TEST(CGuessLanguage, GuessesAreTheNearestModelOfRandomParagraphs) {
   EXPECT_GT(englishes, 10);
 }
 
+// The guess of a span of a longer text is that of the span alone, and agrees with the block
+// shares and the reference models: capitals, letters past ASCII (which make Latin text
+// "Extended Latin" when they are many) and now and then ideographs.
+TEST(CGuessLanguage, GuessesOfSpansAgreeWithTheReference) {
+  Started started;
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  const CGuessLanguage::Model english = ShippedModel("en.txt");
+  const CGuessLanguage::Model german = ShippedModel("de.txt");
+  const wchar_t* const kWords[] = {
+      L"The", L"and",   L"OF",         L"to",           L"in",          L"was",
+      L"her", L"which", L"Letter",     L"house",        L"der",         L"Die",
+      L"und", L"nicht", L"\u00fcber", L"M\u00dcTTER", L"stra\u00dfe", L"zu",
+      L"auch", L"\u00c4rger", L"so", L"  ", L"\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587"};
+  std::mt19937 rng(20261219);
+  std::map<std::string, int> answers;
+  for (int round = 0; round < qx::test::PropertyRounds(300, 80); ++round) {
+    std::wstring text;
+    // Now and then a few words only, mostly too short to guess.
+    const int words = round % 6 == 0 ? std::uniform_int_distribution<int>(1, 3)(rng)
+                                     : std::uniform_int_distribution<int>(3, 120)(rng);
+    for (int i = 0; i < words; ++i) {
+      text += kWords[std::uniform_int_distribution<size_t>(0, std::size(kWords) - 1)(rng)];
+      text += L' ';
+    }
+    std::wstring lower(text);
+    for (wchar_t& c : lower) {
+      if (c >= L'A' && c <= L'Z') c += 32;
+      else if (c == 0xC4 || c == 0xD6 || c == 0xDC) c += 0x20;
+    }
+    const char* expect = "zh";
+    if (lower.size() >= 20) {
+      const std::wstring runs = guess.FindRuns(lower);
+      auto has = [&runs](const wchar_t* name) { return runs.find(name) != std::wstring::npos; };
+      if (has(L"CJK Unified Ideographs")) {
+        expect = "zh";
+      } else if (has(L"Extended Latin")) {
+        expect = "de";  // the only candidate
+      } else if (has(L"Basic Latin")) {
+        const CGuessLanguage::Model sample = ReferenceModel(lower);
+        expect = CGuessLanguage::Distance(sample, german) <
+                         CGuessLanguage::Distance(sample, english)
+                     ? "de"
+                     : "en";
+      }
+    }
+    SCOPED_TRACE(std::string(lower.begin(), lower.end()));
+    const std::wstring around = L"ZZZZ\u4e2d\u4e2d" + text + L"\u4e2d\u4e2dQQQQ";
+    EXPECT_STREQ(expect, guess.GetLanguage(around.data() + 6, text.size()));
+    EXPECT_STREQ(expect, guess.GetLanguage(text));
+    ++answers[expect];
+  }
+  // The texts reach every answer.
+  EXPECT_GT(answers["en"], 2);
+  EXPECT_GT(answers["de"], 2);
+  EXPECT_GT(answers["zh"], 2);
+}
+
+// A paragraph far longer than a book's, with a character outside the Basic Multilingual Plane
+// (the widest keys), guesses as the reference says, and the guesses after it still do.
+TEST(CGuessLanguage, GiantParagraphsGuessAsTheReferenceSays) {
+  Started started;
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  const CGuessLanguage::Model english = ShippedModel("en.txt");
+  const CGuessLanguage::Model german = ShippedModel("de.txt");
+  std::mt19937 rng(20261220);
+  const wchar_t* const kWords[] = {L"the", L"and", L"house", L"der", L"und", L"nicht", L"was"};
+  for (const size_t length : {size_t{300000}, size_t{40}, size_t{70000}, size_t{25}}) {
+    std::wstring text;
+    while (text.size() < length) {
+      text += kWords[std::uniform_int_distribution<size_t>(0, std::size(kWords) - 1)(rng)];
+      text += L' ';
+    }
+    if (length > 1000) text.insert(text.size() / 3, 1, static_cast<wchar_t>(0x1F600));
+    SCOPED_TRACE(length);
+    const CGuessLanguage::Model sample = ReferenceModel(text);
+    const char* expect =
+        CGuessLanguage::Distance(sample, german) < CGuessLanguage::Distance(sample, english)
+            ? "de"
+            : "en";
+    EXPECT_STREQ(expect, guess.GetLanguage(text));
+  }
+}
+
 struct GuessResources {
   qx::test::TempDir dir;
   GuessResources() {

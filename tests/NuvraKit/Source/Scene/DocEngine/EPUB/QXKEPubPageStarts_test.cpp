@@ -1,12 +1,12 @@
-// Where every page starts, in the EPUB tests' books and in the EPUB benchmark's book, through
+// Where every page starts, in the EPUB tests' books and in the EPUB benchmarks' books, through
 // the reader's own path: the background pagination pass, then page turns from the book's first
 // page to its last. Each book and page size has a golden under golden/page_starts/ (the pass's
 // record, then "chapter page piece character" a page), so that work on the layout's speed
 // cannot move one page break unnoticed. After an intended change of layout, rewrite them with
 //   QX_UPDATE_GOLDEN=1 QX_JOBS=3 scripts/test -R EPUB_pagestarts
-// and read the diff. The benchmark's book lies outside the tree: QX_BOOKS_DIR names its folder,
-// else the shared books folder beside the work tree is used; without the book its row is
-// skipped, saying so.
+// and read the diff. The benchmarks' books lie outside the tree: QX_BOOKS_DIR names their folder,
+// else the shared books folder beside the work tree is used; a book not found has its rows
+// left out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,8 +43,8 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-/// The benchmark's book, or "" when it is nowhere to be found.
-std::string BenchmarkBook() {
+/// One of the benchmarks' books (a file name), or "" when it is nowhere to be found.
+std::string BenchmarkBook(const std::string& name) {
   const char* named = std::getenv("QX_BOOKS_DIR");
   std::vector<std::string> dirs;
   if (named && *named) dirs.push_back(named);
@@ -52,7 +52,7 @@ std::string BenchmarkBook() {
   dirs.push_back(qx::test::SourceDir() + "/../shared/books");
   dirs.push_back(qx::test::SourceDir() + "/../../shared/books");
   for (const std::string& dir : dirs) {
-    const std::string book = dir + "/pride-and-prejudice.epub";
+    const std::string book = dir + "/" + name;
     if (IsFile(book)) return book;
   }
   return "";
@@ -192,12 +192,29 @@ TEST_F(EPubPageStarts, TheTestBooksKeepTheirPageStarts) {
   }
 }
 
-TEST_F(EPubPageStarts, TheBenchmarkBookKeepsItsPageStarts) {
-  const std::string book = BenchmarkBook();
-  if (book.empty())
-    GTEST_SKIP() << "pride-and-prejudice.epub not found (QX_BOOKS_DIR names its folder)";
-  UseView(600, 800, 1);
-  ExpectGolden(PageStarts(book), "pride-and-prejudice@600x800");
+// Both books of the benchmarks at both of their page sizes: a narrow page breaks lines (and
+// hyphenates) far more often than a wide one.
+TEST_F(EPubPageStarts, TheBenchmarkBooksKeepTheirPageStarts) {
+  struct Row {
+    const char* book;
+    double w, h;
+    const char* golden;
+  };
+  const Row kRows[] = {{"pride-and-prejudice", 600, 800, "pride-and-prejudice@600x800"},
+                       {"pride-and-prejudice", 320, 480, "pride-and-prejudice@320x480"},
+                       {"moby-dick", 600, 800, "moby-dick@600x800"},
+                       {"moby-dick", 320, 480, "moby-dick@320x480"}};
+  int found = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.golden);
+    const std::string book = BenchmarkBook(std::string(row.book) + ".epub");
+    if (book.empty()) continue;
+    ++found;
+    UseView(row.w, row.h, 1);
+    ExpectGolden(PageStarts(book), row.golden);
+  }
+  if (found == 0)
+    GTEST_SKIP() << "the benchmarks' books not found (QX_BOOKS_DIR names their folder)";
 }
 
 }  // namespace
