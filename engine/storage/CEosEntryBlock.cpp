@@ -10,10 +10,14 @@
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/DKZPRUtil.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -51,6 +55,45 @@ long StoreTable(std::vector<unsigned char>& raw, bool zlib, std::vector<unsigned
   }
   return DKZlibDeflate(raw.data(), raw.size(), stored) ? 0 : deflateSite;
 }
+
+// Below this a thread costs more than the level-9 deflate it would take off the save's path.
+constexpr size_t kOwnThreadTable = 4u * 1024;
+
+// The name table stored while the item list is made: the deflate reads only the raw table and
+// writes only the stored one, both held by the caller until Finish, which every path reaches
+// (the destructor joins too). The stored buffer is reserved here, on the saving thread, so the
+// allocations stay with the save.
+class NameTableStore {
+ public:
+  NameTableStore(std::vector<unsigned char>& raw, bool zlib, std::vector<unsigned char>& stored)
+      : m_raw(raw), m_zlib(zlib), m_stored(stored) {
+    if (!zlib || raw.size() < kOwnThreadTable) return;
+    stored.reserve(compressBound(static_cast<uLong>(raw.size())));
+    try {
+      m_job = std::async(std::launch::async, [this] {
+        return StoreTable(m_raw, true, m_stored, DKR_EB_WRITENAMES_DEFLATE);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: Finish deflates here, as a small table always does.
+    }
+  }
+  NameTableStore(const NameTableStore&) = delete;
+  NameTableStore& operator=(const NameTableStore&) = delete;
+  ~NameTableStore() {
+    if (m_job.valid()) m_job.wait();
+  }
+
+  long Finish() {
+    if (m_job.valid()) return m_job.get();
+    return StoreTable(m_raw, m_zlib, m_stored, DKR_EB_WRITENAMES_DEFLATE);
+  }
+
+ private:
+  std::vector<unsigned char>& m_raw;
+  const bool m_zlib;
+  std::vector<unsigned char>& m_stored;
+  std::future<long> m_job;
+};
 
 }  // namespace
 
@@ -400,10 +443,21 @@ long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
 // stream that follows it is known, and checked against the offset width, before a byte is
 // written: a save that cannot be read back is refused rather than written.
 long CEosEntryBlock::WriteTables(bool keepOffsets, int64_t bitStreamPos) {
-  std::vector<unsigned char> names, items;
+  std::vector<unsigned char> rawNames, names, rawItems, items;
   long rc = 0;
-  if ((rc = BuildNameTable(names)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
-  if ((rc = BuildItemList(keepOffsets, items)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
+  if ((rc = BuildNameTable(rawNames)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
+  long itemsRc = 0;
+  {
+    // The two tables are independent buffers, each deflated at level 9, the most costly step of
+    // a block's save: the name table's runs beside the item list's.
+    NameTableStore nameStore(rawNames, (m_compressFlags & 1) != 0, names);
+    itemsRc = BuildItemList(keepOffsets, rawItems);
+    if (itemsRc == 0)
+      itemsRc = StoreTable(rawItems, (m_compressFlags & 2) != 0, items, DKR_EB_WRITEITEMS_DEFLATE);
+    rc = nameStore.Finish();
+  }
+  if (rc != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
+  if ((rc = itemsRc) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
   if ((rc = CheckLayout(names.size(), items.size(), bitStreamPos)) != 0) return rc;
   if ((rc = WriteBasicInfo()) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
   if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return DKR_ZPR_WRITENAMES;
@@ -465,7 +519,7 @@ long CEosEntryBlock::WriteBasicInfo() {
   return 0;
 }
 
-long CEosEntryBlock::BuildNameTable(std::vector<unsigned char>& stored) {
+long CEosEntryBlock::BuildNameTable(std::vector<unsigned char>& table) {
   if (!m_dstStream) return DKR_INVALIDARG;
   if (!m_pContainer) return DKR_EB_WRITENAMES_NOCONTAINER;
   m_nameCount = 0;
@@ -476,7 +530,7 @@ long CEosEntryBlock::BuildNameTable(std::vector<unsigned char>& stored) {
     if (item->enabled) ++count;
   }
   m_enabledItemCount = m_nameCount = count;
-  std::vector<unsigned char> table;
+  table.clear();
   DKPutLE(table, static_cast<uint32_t>(count), 4);
   uint64_t number = 0;
   for (__ZPR_ENTRYITEM* item : m_items) {
@@ -497,13 +551,13 @@ long CEosEntryBlock::BuildNameTable(std::vector<unsigned char>& stored) {
     table.push_back(0);
     delete[] utf8;
   }
-  return StoreTable(table, (m_compressFlags & 1) != 0, stored, DKR_EB_WRITENAMES_DEFLATE);
+  return 0;
 }
 
-long CEosEntryBlock::BuildItemList(bool keepOffsets, std::vector<unsigned char>& stored) {
+long CEosEntryBlock::BuildItemList(bool keepOffsets, std::vector<unsigned char>& list) {
   const int n = m_offsetWidth;
   if (!m_pContainer || !m_dstStream || m_enabledItemCount < 0) return DKR_EB_WRITEITEMS_SETUP;
-  std::vector<unsigned char> list;
+  list.clear();
   int64_t running = 4;
   int64_t endOffset = 0;
   for (__ZPR_ENTRYITEM* item : m_items) {
@@ -539,7 +593,7 @@ long CEosEntryBlock::BuildItemList(bool keepOffsets, std::vector<unsigned char>&
   list.push_back(DK_ITEM_OP_END);
   DKPutLE(list, static_cast<uint64_t>(endOffset), n);
   list.insert(list.end(), 16, 0);
-  return StoreTable(list, (m_compressFlags & 2) != 0, stored, DKR_EB_WRITEITEMS_DEFLATE);
+  return 0;
 }
 
 long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {

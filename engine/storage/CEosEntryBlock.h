@@ -73,8 +73,9 @@ class CEosEntryBlock {
   long WriteTables(bool keepOffsets, int64_t bitStreamPos);
   long CheckLayout(size_t namesSize, size_t itemsSize, int64_t bitStreamPos) const;
   long WriteBasicInfo();
-  long BuildNameTable(std::vector<unsigned char>& stored);
-  long BuildItemList(bool keepOffsets, std::vector<unsigned char>& stored);
+  // The tables as written before any deflate; WriteTables stores them.
+  long BuildNameTable(std::vector<unsigned char>& table);
+  long BuildItemList(bool keepOffsets, std::vector<unsigned char>& list);
   long WriteBitStream(CEosEntryBlock* source);
   long ReWriteBasicInfo();
   long StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& record,

@@ -668,12 +668,16 @@ TEST(CEosZPRContainer, SavesOnAFullDiskLeaveThePackageAsItWas) {
     const char* name;
     bool incremental, merge;
     long room;  // bytes a file may grow past the package's size
+    int parts;  // more parts saved with the big one: a name table deflated beside the item list
   };
   const Case kCases[] = {
-      {"append", true, false, 1 << 20},
-      {"merge, its temporary not written", true, true, 1 << 20},
-      {"merge, its far copy not written", true, true, 4 << 20},
-      {"full rewrite", false, false, 1 << 20},
+      {"append", true, false, 1 << 20, 0},
+      {"merge, its temporary not written", true, true, 1 << 20, 0},
+      {"merge, its far copy not written", true, true, 4 << 20, 0},
+      {"full rewrite", false, false, 1 << 20, 0},
+      {"append, many parts", true, false, 1 << 20, 800},
+      {"full rewrite, many parts", false, false, 1 << 20, 800},
+      {"full rewrite, many parts, the tables not written", false, false, 0, 800},
   };
   std::string big(3 << 20, '\0');
   std::mt19937 rng(5);
@@ -702,6 +706,8 @@ TEST(CEosZPRContainer, SavesOnAFullDiskLeaveThePackageAsItWas) {
       {
         Container c(dir.path() + "/child");
         if (c->Load(wfile.c_str(), false) != 0 || Insert(c.c, "/big", big) != 0) _exit(100);
+        for (int i = 0; i < k.parts; ++i)
+          if (Insert(c.c, "/many/a part named at length " + std::to_string(i), "x") != 0) _exit(101);
         rlimit room;
         getrlimit(RLIMIT_FSIZE, &room);
         rlimit full = room;
@@ -724,6 +730,44 @@ TEST(CEosZPRContainer, SavesOnAFullDiskLeaveThePackageAsItWas) {
     ASSERT_EQ(0, r->Load(wfile.c_str(), true));
     EXPECT_TRUE(big == Extract(r.c, "/big", 0, nullptr));
     EXPECT_EQ("second revision", Extract(r.c, "/two", 0, nullptr));
+    EXPECT_EQ(0, r->ValidateFiles(true));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
+  }
+}
+
+// A block naming many parts: its name table and item list are each deflated (the name table on
+// a thread of its own), and every kind of save writes both so that they read back whole.
+TEST(CEosZPRContainer, BlocksOfManyPartsSaveWhole) {
+  struct Case {
+    const char* name;
+    bool incremental, merge;
+    int parts;
+  };
+  const Case kCases[] = {
+      {"append, a small block", true, false, 20},
+      {"append", true, false, 1500},
+      {"merge", true, true, 1500},
+      {"full rewrite", false, false, 1500},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    const std::string file = dir / "f.ktvf";
+    const std::wstring wfile = W(file);
+    auto path = [](int i) { return "/many/a part named at length " + std::to_string(i); };
+    {
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/one", "first revision"));
+      ASSERT_EQ(0, c->Save(true, false));
+      for (int i = 0; i < k.parts; ++i) ASSERT_EQ(0, Insert(c.c, path(i), std::to_string(i * 7)));
+      ASSERT_EQ(0, c->Save(k.incremental, k.merge));
+    }
+    Container r(dir.path() + "/r");
+    ASSERT_EQ(0, r->Load(wfile.c_str(), true));
+    EXPECT_EQ("first revision", Extract(r.c, "/one", 0, nullptr));
+    for (int i = 0; i < k.parts; ++i) ASSERT_EQ(std::to_string(i * 7), Extract(r.c, path(i), 0, nullptr)) << i;
     EXPECT_EQ(0, r->ValidateFiles(true));
     std::string out;
     EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
