@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -199,40 +200,28 @@ long CExpatSAXReader::ParseTape(const XMLEventTape& tape) {
   } catch (...) {
     return DKR_FAILED;
   }
-  const char* p = tape.records.data();
-  const char* const end = p + tape.records.size();
-  // Each field ends in a NUL: the record's fields point into the tape itself.
-  auto field = [&p, end]() {
-    const char* at = p;
-    while (p < end && *p) ++p;
-    if (p < end) ++p;
-    return at;
-  };
-  while (p < end && !m_bAborted) {
-    const char kind = *p++;
-    if (kind == XMLEventTape::kStart) {
-      const char* name = field();
-      m_vAttrs.clear();
-      try {
-        while (p < end && *p == XMLEventTape::kAttribute) {
-          ++p;
-          m_vAttrs.push_back(field());
-          m_vAttrs.push_back(field());
-        }
-        m_vAttrs.push_back(nullptr);
-      } catch (...) {
-        return DKR_OUTOFMEMORY;
-      }
-      OnStart(name, m_vAttrs.data());
-    } else if (kind == XMLEventTape::kText) {
-      const char* text = field();
-      ExpatCBCharacters(this, text, static_cast<int>(p - text - 1));
-    } else if (kind == XMLEventTape::kEnd) {
-      OnEnd(field());
-    } else {
-      return DKR_FAILED;
+  bool known = true;
+  if (!m_bAborted) {
+    try {
+      known = XMLWalkEventTape(
+          tape, m_vAttrs,
+          [this](const char* name, const char** attrs) {
+            OnStart(name, attrs);
+            return !m_bAborted;
+          },
+          [this](const char* text, int length) {
+            ExpatCBCharacters(this, text, length);
+            return !m_bAborted;
+          },
+          [this](const char* name) {
+            OnEnd(name);
+            return !m_bAborted;
+          });
+    } catch (const std::bad_alloc&) {
+      return DKR_OUTOFMEMORY;
     }
   }
+  if (!known) return DKR_FAILED;
   if (m_bAborted) return DKR_FAILED;
   try {
     if (m_pContent) m_pContent->EndDocument();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct XMLEventTape {
   // Records one after another, each a kind byte and NUL-ended UTF-8 fields (no text the writer
@@ -29,3 +30,43 @@ void XMLOfferEventTape(std::string text, std::string records);
 /// The tape offered on this thread for exactly the bytes of these pieces, taken off the shelf;
 /// null when there is none.
 std::unique_ptr<XMLEventTape> XMLTakeEventTape(const XMLTextPiece* pieces, size_t count);
+
+/// Walks a tape's records in order: each element's start with its attributes (name, value
+/// pairs ended by a null, kept in `attrs`, the caller's scratch), each text with its length in
+/// bytes, each end. A callback answering false stops the walk. False for a record of no kind a
+/// writer notes (the tape is not one of ours); allocation failures are thrown.
+template <typename Start, typename Text, typename End>
+bool XMLWalkEventTape(const XMLEventTape& tape, std::vector<const char*>& attrs, Start&& start,
+                      Text&& text, End&& end) {
+  const char* p = tape.records.data();
+  const char* const last = p + tape.records.size();
+  // Each field ends in a NUL: the fields handed on point into the tape itself.
+  auto field = [&p, last]() {
+    const char* at = p;
+    while (p < last && *p) ++p;
+    if (p < last) ++p;
+    return at;
+  };
+  while (p < last) {
+    const char kind = *p++;
+    if (kind == XMLEventTape::kStart) {
+      const char* name = field();
+      attrs.clear();
+      while (p < last && *p == XMLEventTape::kAttribute) {
+        ++p;
+        attrs.push_back(field());
+        attrs.push_back(field());
+      }
+      attrs.push_back(nullptr);
+      if (!start(name, attrs.data())) return true;
+    } else if (kind == XMLEventTape::kText) {
+      const char* characters = field();
+      if (!text(characters, static_cast<int>(p - characters - 1))) return true;
+    } else if (kind == XMLEventTape::kEnd) {
+      if (!end(field())) return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}

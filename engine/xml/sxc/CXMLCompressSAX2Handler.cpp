@@ -354,36 +354,22 @@ int CXMLExpatCompressor::Parse(const SXCTextPiece* pieces, size_t count) {
 int CXMLExpatCompressor::Replay(const XMLEventTape& tape) {
   if (!m_pHandler) return 0;
   m_pHandler->startDocument();
-  const char* p = tape.records.data();
-  const char* const end = p + tape.records.size();
-  auto field = [&p, end]() {
-    const char* at = p;
-    while (p < end && *p) ++p;
-    if (p < end) ++p;
-    return at;
-  };
   std::vector<const char*> attrs;
-  while (p < end) {
-    const char kind = *p++;
-    if (kind == XMLEventTape::kStart) {
-      const char* name = field();
-      attrs.clear();
-      while (p < end && *p == XMLEventTape::kAttribute) {
-        ++p;
-        attrs.push_back(field());
-        attrs.push_back(field());
-      }
-      attrs.push_back(nullptr);
-      m_pHandler->startElement(name, attrs.data());
-    } else if (kind == XMLEventTape::kText) {
-      const char* text = field();
-      m_pHandler->characters(text, static_cast<int>(p - text - 1));
-    } else if (kind == XMLEventTape::kEnd) {
-      m_pHandler->endElement(field());
-    } else {
-      return 0;
-    }
-  }
+  const bool known = XMLWalkEventTape(
+      tape, attrs,
+      [this](const char* name, const char** list) {
+        m_pHandler->startElement(name, list);
+        return true;
+      },
+      [this](const char* text, int length) {
+        m_pHandler->characters(text, length);
+        return true;
+      },
+      [this](const char* name) {
+        m_pHandler->endElement(name);
+        return true;
+      });
+  if (!known) return 0;
   m_pHandler->endDocument();
   return 1;
 }
