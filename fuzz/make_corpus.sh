@@ -411,13 +411,15 @@ seed $t astral '\x03<r v="\xf0\xa0\x80\x80">\xf0\xa0\x80\x80</r>'
 seed $t entity '\x00<!DOCTYPE r [<!ENTITY e "x">]><r>&e;</r>'
 seed $t utf16 '\x00\xff\xfe<\x00r\x00/\x00>\x00'
 # The writer's noted events: call programs (first byte: document options) of a document
-# with attributes and texts of every kind, sorted attributes, escape mode and raw markup.
+# with attributes and texts of every kind, sorted attributes, escape mode, raw markup and
+# attributes run into their element's name.
 t=xml_tape_fuzz
 mkdir -p "$out/$t"
 seed $t plain '\x06\x00\x02\x02\x00\x04\x03aXc\x03\x06\x05\x07\x09\x04\x02\x01\x02\x01\x00'
 seed $t sorted '\x01\x00\x00\x02\x01\x03\x02\x00\x03\x00\x01\x0a\x09\x01\x00'
 seed $t escape '\x00\x00\x02\x04\x86\x06\x07\x08\x09\x0a\x0b\x01\x00'
 seed $t raw '\x02\x00\x01\x09\x01\x00'
+seed $t together '\x41\x00\x00\x02\x01\x03\x02\x00\x03\x00\x01\x0a\x09\x01\x00'
 t=xml_dom_fuzz
 mkdir -p "$out/$t"
 seed $t form '<Form><Field>a</Field><Other x="1"/></Form>'

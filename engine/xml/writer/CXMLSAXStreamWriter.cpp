@@ -342,7 +342,9 @@ long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
   m_nTapeAttrs = 0;
   m_vOrder.clear();
   m_bRootDone = false;
-  m_bTaping = m_pParam->encoding == 0 && !m_pParam->noEscape;
+  // Only a text a parser reads as written is noted: attributes run into their element's
+  // name make one no parser takes.
+  m_bTaping = m_pParam->encoding == 0 && !m_pParam->noEscape && !m_pParam->noSpaceBeforeAttribute;
   if (m_pParam->encoding == 0) {
     if (!m_pParam->noBOM) rc = DKSiteCode(OutBytes("\xEF\xBB\xBF", 3), XMLR_W_BOM8);
   } else if (m_pParam->encoding == 1) {

@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   param.noStandaloneNoEmptyTag = (data[0] >> 3) & 1;
   param.noEscape = (data[0] & 0x70) == 0x70;
   param.encoding = (data[0] & 0x80) && (data[0] & 0x40) ? 1 : 0;
+  param.noSpaceBeforeAttribute = (data[0] & 0xC0) == 0x40;
   CEosDynamicMemoryStream stream;
   {
     std::unique_ptr<IEosXMLSAXWriter> w(IEosXMLSAXWriter::CreateXMLSAXWriter(&stream, L"/d/p.xml"));

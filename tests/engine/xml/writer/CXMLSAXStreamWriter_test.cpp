@@ -484,6 +484,8 @@ TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
   raw.noEscape = 1;
   XMLSAXDocumentParam utf16;
   utf16.encoding = 1;
+  XMLSAXDocumentParam runTogether;
+  runTogether.noSpaceBeforeAttribute = 1;
   const __DK_POS pos{1.5, -2.25};
   __DK_MATRIX matrix;
   __DK_BOX box;
@@ -616,6 +618,14 @@ TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
        [&](IEosXMLSAXWriter& w) {
          w.WriteStartElement(L"A");
          w.WriteEndElement(L"A");
+       },
+       false},
+      {"attributes run into the name (a text no parser takes)", runTogether,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"a");
+         TapedAttr(w, L"b", L"1");
+         TapedAttr(w, L"c", L"2");
+         w.WriteEndElement(L"a");
        },
        false},
       {"an end tag of another name", plain,
