@@ -579,6 +579,9 @@ void CComplexBlockProcessor::RememberFontAnswers(const Element& e, int charset) 
   // A vertical decorator's answers follow the last character it turned.
   if (m_font->IsVertical()) return;
   const __MP_FONT& f = e.info.font;
+  // A load of size 0 keeps the size the engine held: the element's own fields do not say
+  // what its answers are.
+  if (!(f.dFontSize > 0)) return;
   const bool named = f.nFontType == 0 || f.nFontType == 1;
   const wchar_t* name = named ? static_cast<const wchar_t*>(f.pszFontName) : nullptr;
   const long id = m_font->GetActiveFontID();

@@ -58,6 +58,22 @@ TEST(ComplexInput, UnusableInputGivesNoTextAndLosesNothing) {
   }
 }
 
+// An element of size 0 is measured at the size the engine holds from the element before it,
+// never at what an earlier element of the same face was measured at.
+TEST(ComplexInput, AnElementOfNoSizeMeasuresAtTheSizeItFollows) {
+  Layout lay(1000);
+  lay.engine.keepSizeOnNone = true;
+  ASSERT_EQ(MP_COMPLEX_DONE,
+            lay.Run({Text(L"aa", 20), Text(L"xx", 0), Text(L"cc", 10), Text(L"xxy", 0)}));
+  std::vector<double> x;
+  for (const __MP_COMPLEX_CHARINFO& r : lay.Chars())
+    if (r.chCode == 'x' || r.chCode == 'y') x.push_back(r.dX);
+  ASSERT_EQ(5u, x.size());
+  EXPECT_DOUBLE_EQ(10, x[1] - x[0]);  // at 20, the size held after the first element
+  EXPECT_DOUBLE_EQ(5, x[3] - x[2]);   // at 10
+  EXPECT_DOUBLE_EQ(5, x[4] - x[3]);
+}
+
 TEST(ComplexInput, RunWithoutFinalLineFeedEndsAtItsLastCharacter) {
   Layout lay;
   ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({Text(L"ab\ncd")}));

@@ -27,10 +27,11 @@ class FixedEngine : public IMPFontEngine {
 
   int Init() override { return 1; }
   int Destroy() override { return 1; }
+  bool keepSizeOnNone = false;  // a load of size 0 keeps the size held, as a real engine does
   int LoadFont(const wchar_t*, double s, MP_FONTSTYLE_TYPE, MP_FONTWEIGHT_TYPE) override {
     ++loads;
     if (failLoads) return 0;
-    size = s;
+    if (!(keepSizeOnNone && s == 0)) size = s;
     return 1;
   }
   int LoadFontFile(const wchar_t* p, double s, MP_FONTSTYLE_TYPE a, MP_FONTWEIGHT_TYPE b) override {
