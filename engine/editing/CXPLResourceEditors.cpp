@@ -1094,9 +1094,12 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
   reader.SetErrorHandler(&handler);
   if ((rc = stream->Open(DK_OPENMODE_READ)) == 0) {
     // The writer noted the events of the text it made: read back from them, not the text.
+    // The text is read whole only when a tape of its length waits (a large part is not held
+    // twice for nothing).
     std::unique_ptr<XMLEventTape> tape;
+    const long long length = stream->GetLength();
     try {
-      std::string text(static_cast<size_t>(stream->GetLength()), '\0');
+      std::string text(XMLEventTapeOfLength(length) ? static_cast<size_t>(length) : 0, '\0');
       long long read = 0;
       if (!text.empty() &&
           stream->GetData(reinterpret_cast<unsigned char*>(&text[0]),

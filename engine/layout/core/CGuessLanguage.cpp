@@ -455,6 +455,12 @@ const char* CGuessLanguage::CheckText(const wchar_t* text, size_t size, uint32_t
                                       const std::vector<std::string>& candidates) const {
   // A guess a paragraph: the scratch stays with the thread.
   thread_local std::vector<Counted> sample;
+  // Scratch the size of a giant paragraph is not kept for the next one.
+  struct Release {
+    ~Release() {
+      if (sample.capacity() > kKeptText) std::vector<Counted>().swap(sample);
+    }
+  } release;
   OrderedCounts(text, size, all, sample, true);
   const char* best = DEFAULT_LANGUAGE;
   int bestDistance = 0;

@@ -32,6 +32,14 @@ void XMLOfferEventTape(std::string text, std::string records) {
   }
 }
 
+bool XMLEventTapeOfLength(long long length) {
+  if (length <= 0) return false;
+  for (const XMLEventTape& t : t_shelf)
+    if (static_cast<unsigned long long>(t.text.size()) == static_cast<unsigned long long>(length))
+      return true;
+  return false;
+}
+
 std::unique_ptr<XMLEventTape> XMLTakeEventTape(const XMLTextPiece* pieces, size_t count) {
   if (t_shelf.empty() || (!pieces && count)) return nullptr;
   size_t total = 0;

@@ -27,6 +27,10 @@ struct XMLTextPiece {
 /// (the older one only while both stay under a few MiB).
 void XMLOfferEventTape(std::string text, std::string records);
 
+/// Whether this thread's shelf holds a tape of a text of this many bytes: a reader asks before
+/// it reads a text whole only to look for its tape.
+bool XMLEventTapeOfLength(long long length);
+
 /// The tape offered on this thread for exactly the bytes of these pieces, taken off the shelf;
 /// null when there is none.
 std::unique_ptr<XMLEventTape> XMLTakeEventTape(const XMLTextPiece* pieces, size_t count);

@@ -669,11 +669,14 @@ TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
     SCOPED_TRACE(row.name);
     const std::string bytes = WriteDocument(row.body, row.param);
     const XMLTextPiece whole{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    EXPECT_EQ(row.noted, XMLEventTapeOfLength(static_cast<long long>(bytes.size())));
+    EXPECT_FALSE(XMLEventTapeOfLength(-1));
     std::unique_ptr<XMLEventTape> tape = XMLTakeEventTape(&whole, 1);
     ASSERT_EQ(row.noted, tape != nullptr);
     if (!tape) continue;
     EXPECT_EQ(tape->text, bytes);
     EXPECT_EQ(XMLTakeEventTape(&whole, 1), nullptr);  // taken once
+    EXPECT_FALSE(XMLEventTapeOfLength(static_cast<long long>(bytes.size())));
     EventLines parsed, replayed;
     CExpatSAXReader parser, player;
     parser.SetContentHandler(&parsed);
