@@ -2,14 +2,17 @@
 // information.
 //
 // The pagination pass runs on the controller's page-break thread over a second book object of
-// its own, so the reader's chapters are never laid out for it. It stops cooperatively: the
-// setting bEnablePagesBreak is read before each chapter. Closing switches it off, silences the
+// its own, so the reader's chapters are never laid out for it, and on a helper thread over a
+// third, which takes chapters beside it. It stops cooperatively: the setting
+// bEnablePagesBreak is read before each chapter. Closing switches it off, silences the
 // delegate and then waits on a counter and condition variable until no pass runs, which also
 // covers a pass still opening its book (a flag polled in steps would miss it).
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubCatalog.h"
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubPage.h"
@@ -24,6 +27,74 @@
 
 namespace {
 bool PassSwitchedOn() { return QXKSettingData::sharedSetting()->bEnablePagesBreak; }
+
+// The chapters of one pass, shared by the threads that lay them out: each chapter is taken by
+// one thread, and its count is read back in chapter order.
+class PassChapters {
+ public:
+  explicit PassChapters(int chapters)
+      : chapters_(chapters), counts_(static_cast<size_t>(chapters) + 1, -1) {}
+
+  /// The next chapter no thread has taken, or 0 when none is left.
+  int Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return next_ <= chapters_ ? next_++ : 0;
+  }
+  void Done(int chapter, long count) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      counts_[static_cast<size_t>(chapter)] = count;
+    }
+    changed_.notify_all();
+  }
+  void HelperEnded() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      helperEnded_ = true;
+    }
+    changed_.notify_all();
+  }
+  /// The count of `chapter` when it is done; with `wait`, waits for it while the helper may
+  /// still deliver it. False when it is not done (and, waiting, never will be).
+  bool Next(int chapter, bool wait, long* count) {
+    std::unique_lock<std::mutex> hold(lock_);
+    const size_t at = static_cast<size_t>(chapter);
+    if (wait) changed_.wait(hold, [&] { return counts_[at] >= 0 || helperEnded_; });
+    if (counts_[at] < 0) return false;
+    *count = counts_[at];
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  const int chapters_;
+  int next_ = 1;
+  std::vector<long> counts_;  // -1 until counted
+  bool helperEnded_ = false;
+};
+
+// One chapter of a pass's own book laid out whole for its page count. Only the pages object's
+// first page takes the kit's EPUB lock: the rest touches the pass's book alone, so two passes'
+// books (and the reader's) lay out side by side.
+long CountChapter(IEPKBook* book, QXKEPubPage* counter, int chapter) {
+  const qx::ui::Size size = QXKSettingData::sharedSetting()->pageSize;
+  counter->setParsedChapter(chapter, size);
+  long count = 0;
+  CEPKChapter* laid = book->GetChapter(chapter);
+  // A chapter that cannot be laid out counts no pages, so the record keeps one entry per
+  // chapter and page numbers still find their chapters.
+  if (!laid || laid->ParseAndPaginate(count) != 0 || count < 0) count = 0;
+  return count;
+}
+
+void DropPassBook(QXKEPubBookPtr& book, std::unique_ptr<QXKEPubPage>& counter) {
+  if (counter) counter->releaseParsedChapter();
+  counter.reset();
+  // Destroyed under the kit's EPUB lock, as the reader's book is.
+  std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
+  book.reset();
+}
 
 std::string Utf8(const wchar_t* text) {
   return text ? QXKDocEngineBuilder::utf8String(std::wstring(text)) : std::string();
@@ -294,19 +365,13 @@ void QXKEPubEngine::runPagesBreak() {
     eGeneratePageBreak = 2;
     return;
   }
-  auto drop = [&book, &counter] {
-    if (counter) counter->releaseParsedChapter();
-    counter.reset();
-    std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
-    book.reset();
-  };
   QXKEPubPage* shown = pages();
   const float scale = shown ? shown->dScale() : 1.0f;
   bool exists = false;
   signal([&exists, scale](QXKDocEngineDelegate* d) { exists = d->isPageBreakExists(scale); });
   if (exists) {
     eGeneratePageBreak = 2;
-    drop();
+    DropPassBook(book, counter);
     signal([](QXKDocEngineDelegate* d) { d->savePagesBreakInfo({QXKEPubBreakExists}); });
     return;
   }
@@ -316,27 +381,62 @@ void QXKEPubEngine::runPagesBreak() {
   eGeneratePageBreak = 0;
   signal([](QXKDocEngineDelegate* d) { d->startingProcessPages(); });
   const int n = static_cast<int>(book->GetChapterCount());
-  long long total = 0;
-  for (int i = 1; i <= n && PassSwitchedOn(); ++i) {
-    eGeneratePageBreak = 1;
-    const qx::ui::Size size = QXKSettingData::sharedSetting()->pageSize;
-    counter->setParsedChapter(i, size);
-    long count = 0;
-    {
-      std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
-      CEPKChapter* chapter = book->GetChapter(i);
-      // A chapter that cannot be laid out counts no pages, so the record keeps one entry per
-      // chapter and page numbers still find their chapters.
-      if (!chapter || chapter->ParseAndPaginate(count) != 0 || count < 0) count = 0;
+  PassChapters chapters(n);
+  // Every chapter starts on a page of its own and the record is a running sum, so chapters
+  // are laid out in any order: a helper thread with a book of its own takes the next chapter
+  // not yet taken beside this one, and this thread alone adds the counts up and reports them in
+  // chapter order. Without the helper (a book that does not open again, no thread to be had)
+  // this thread takes every chapter.
+  std::thread helper;
+  if (n > 1) {
+    try {
+      helper = std::thread([this, &chapters, &path, scale] {
+        QXKEPubBookPtr own;
+        std::unique_ptr<QXKEPubPage> ownCounter;
+        if (openBookfromPath(path, &own, &ownCounter) == QXKOpenOK) {
+          ownCounter->setDScale(scale);
+          ownCounter->setCountsOnly(true);
+          while (PassSwitchedOn()) {
+            const int i = chapters.Take();
+            if (i == 0) break;
+            chapters.Done(i, CountChapter(own.get(), ownCounter.get(), i));
+          }
+          DropPassBook(own, ownCounter);
+        }
+        chapters.HelperEnded();
+      });
+    } catch (const std::system_error&) {
+      chapters.HelperEnded();
     }
-    total += count;
-    record.push_back(total);
-    const float progress = static_cast<float>(i) / static_cast<float>(n);
-    signal([progress](QXKDocEngineDelegate* d) { d->processingPages(progress); });
+  } else {
+    chapters.HelperEnded();
   }
-  drop();
+  long long total = 0;
+  int reported = 0;
+  // Reports the chapters counted so far in order, while the pass is on; waiting, also those the
+  // helper is still laying out.
+  auto report = [&](bool wait) {
+    long count = 0;
+    while (reported < n && PassSwitchedOn() && chapters.Next(reported + 1, wait, &count)) {
+      ++reported;
+      total += count;
+      record.push_back(total);
+      const float progress = static_cast<float>(reported) / static_cast<float>(n);
+      signal([progress](QXKDocEngineDelegate* d) { d->processingPages(progress); });
+    }
+  };
+  while (PassSwitchedOn()) {
+    eGeneratePageBreak = 1;
+    const int i = chapters.Take();
+    if (i == 0) break;
+    chapters.Done(i, CountChapter(book.get(), counter.get(), i));
+    report(false);
+  }
+  report(true);
+  if (helper.joinable()) helper.join();
+  DropPassBook(book, counter);
   eGeneratePageBreak = 2;
-  if (PassSwitchedOn())
+  if (PassSwitchedOn() && reported == n)
     signal([&record](QXKDocEngineDelegate* d) { d->savePagesBreakInfo(record); });
   else
     signal([](QXKDocEngineDelegate* d) { d->savePagesBreakInfo({QXKEPubBreakSwitchedOff}); });

@@ -9,7 +9,8 @@
 // the page within the chapter when read by gotoPosition. Stored records and positions come from
 // settings and history, so every chapter and page is clamped to the book before use.
 //
-// Threads: main thread, except getPagesBreak (the page-break thread, on a book of its own) and
+// Threads: main thread, except getPagesBreak (the page-break thread and a helper it starts, each
+// on a book of its own) and
 // page rendering (the loading queue, under the kit's locks in QXKEPubPage).
 #pragma once
 #include <condition_variable>
@@ -85,8 +86,9 @@ class QXKEPubEngine : public QXKDocEngine {
   bool isUsablePageBreaks(const std::vector<long long>& record) const;
 
   // Pagination.
-  /// Lays the whole book out once on a second book object, reporting to the delegate; runs on
-  /// the calling (page-break) thread. `first` is not read.
+  /// Lays the whole book out once on a second book object, and a third on a helper thread,
+  /// reporting to the delegate from the calling (page-break) thread, which returns once the
+  /// helper has ended. `first` is not read.
   void getPagesBreak(QXKDocPageData* first) override;
   void cancelProcessPagesBreak() override;
 

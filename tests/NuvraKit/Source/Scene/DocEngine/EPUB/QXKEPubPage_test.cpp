@@ -371,6 +371,9 @@ class PassDelegate : public QXKDocEngineDelegate {
     std::unique_lock<std::mutex> hold(lock);
     reported.push_back(progress);
     changed.notify_all();
+    if (switchOff) {
+      QXKSettingData::change([](QXKSettingValues& v) { v.bEnablePagesBreak = false; });
+    }
     // Held after its first chapter, when asked to, until closing switches the pass off.
     while (holdPass && QXKSettingData::sharedSetting()->bEnablePagesBreak)
       changed.wait_for(hold, std::chrono::milliseconds(1));
@@ -388,6 +391,7 @@ class PassDelegate : public QXKDocEngineDelegate {
   std::mutex lock;
   std::condition_variable changed;
   bool holdPass = false;
+  bool switchOff = false;  // switches the pass off at its first report
   bool exists = false;
   int starts = 0;
   std::vector<float> reported;
@@ -467,6 +471,56 @@ TEST_F(EPubPages, ClosingDuringThePaginationWaitsForItAndHearsNoSignal) {
     engine_->getPagesBreak(nullptr);
     EXPECT_TRUE(delegate.saved.empty());
   }
+}
+
+TEST_F(EPubPages, ThePassKeepsItsRecordWhileTheReaderDrawsPages) {
+  const std::vector<long long> counts = epub_test::ChapterPageCounts(engine_.get());
+  std::vector<long long> want;
+  long long total = 0;
+  for (long long n : counts) want.push_back(total += n);
+  // The pass's chapters are laid out by two threads on books of their own while the reader's
+  // book draws pages of every chapter: a few rounds, each split differently between them.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    PassDelegate delegate;
+    engine_->setDelegate(&delegate);
+    SwitchPagesBreak(true);
+    std::atomic<bool> ended{false};
+    std::thread pass([this, &ended] {
+      engine_->getPagesBreak(nullptr);
+      ended = true;
+    });
+    std::mt19937 rng(static_cast<unsigned>(round));
+    int drawn = 0;
+    while (!ended || drawn == 0) {
+      const int c = static_cast<int>(rng() % 4) + 1;
+      auto page = epub_test::PageData(c, 1 + static_cast<int>(rng() % 3));
+      int w = 0, h = 0;
+      if (engine_->getPageImageBytes(*page, &w, &h)) ++drawn;
+      // Leaves the kit's lock free a while, as a reader between two pages does.
+      for (unsigned spin = 64 + rng() % 64; spin > 0; --spin) std::this_thread::yield();
+    }
+    pass.join();
+    ASSERT_EQ(1u, delegate.saved.size());
+    EXPECT_EQ(want, delegate.saved[0]);
+    EXPECT_EQ((std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}), delegate.reported);
+    EXPECT_EQ(2, engine_->eGeneratePageBreak.load());
+    engine_->setDelegate(nullptr);
+  }
+}
+
+TEST_F(EPubPages, SwitchedOffAfterAChapterThePassReportsNoMoreAndSavesNoRecord) {
+  PassDelegate delegate;
+  delegate.switchOff = true;
+  engine_->setDelegate(&delegate);
+  SwitchPagesBreak(true);
+  engine_->getPagesBreak(nullptr);
+  // Chapters the other thread counted meanwhile are not reported once the switch is off.
+  EXPECT_EQ(std::vector<float>{0.25f}, delegate.reported);
+  ASSERT_EQ(1u, delegate.saved.size());
+  EXPECT_EQ(std::vector<long long>{QXKEPubBreakSwitchedOff}, delegate.saved[0]);
+  EXPECT_EQ(2, engine_->eGeneratePageBreak.load());
+  engine_->setDelegate(nullptr);
 }
 
 TEST_F(EPubPages, ABookThatCannotOpenAgainEndsThePassSilently) {
