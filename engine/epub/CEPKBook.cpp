@@ -475,10 +475,8 @@ long CEPKBook::ParseAndLayoutChapter(long chapter, __DK_BOX& box, long* pageCoun
   const __DK_BOX& mm = p.screenDirection == EK_SCREEN_LANDSCAPE ? p.landscapeBox : p.portraitBox;
   box = __DK_BOX{MMToKTVFUnit(mm.x0), MMToKTVFUnit(mm.y0), MMToKTVFUnit(mm.x1),
                  MMToKTVFUnit(mm.y1)};
-  CEKTimeCounter parseTime;
-  const long rc = m_pBaseBook->ParseChapter(chapter);
-  AddTime(1, parseTime.GetTime());
-  if (rc != 0) return DKSiteCode(rc, EKR_EPKBOOK_CHAPTERPARSE);
+  const long rc = ParseChapter(chapter);
+  if (rc != 0) return rc;
   __EKHTMLPAGEDATA* data = m_pBaseBook->chapters[static_cast<size_t>(chapter - 1)]->pageData.get();
   if (!data) return EKR_OK;
   CEKTimeCounter layoutTime;
@@ -493,6 +491,15 @@ long CEPKBook::ParseAndLayoutChapter(long chapter, __DK_BOX& box, long* pageCoun
   }
   AddTime(2, layoutTime.GetTime());
   return EKR_OK;
+}
+
+long CEPKBook::ParseChapter(long chapter) {
+  if (m_lState != EK_BOOK_OPEN || !m_pBaseBook || !m_pLayout) return EKR_EPKBOOK_SIZENOTOPEN;
+  if (chapter < 1 || chapter > m_pBaseBook->GetChapterCount()) return EKR_INVALIDARG;
+  CEKTimeCounter parseTime;
+  const long rc = m_pBaseBook->ParseChapter(chapter);
+  AddTime(1, parseTime.GetTime());
+  return rc != 0 ? DKSiteCode(rc, EKR_EPKBOOK_CHAPTERPARSE) : EKR_OK;
 }
 
 long CEPKBook::ContinueLayoutChapter(long chapter, long stopPage, long stopIndex,

@@ -92,6 +92,9 @@ class CEPKBook : public IEPKBook {
   /// measured without delivering anything, its page count stored. box gets the page box in
   /// document units.
   long ParseAndLayoutChapter(long chapter, __DK_BOX& box, long* pageCount);
+  /// Parses chapter n's content as ParseAndLayoutChapter does first, laying nothing out; a
+  /// chapter parsed already is left as it is.
+  long ParseChapter(long chapter);
   /// Layouts from now on measure only (deliver nothing) until switched off.
   void SetMeasuring(bool on);
   /// Measures a chapter whose layout is under way on to its end without delivering anything;

@@ -395,6 +395,12 @@ long CEPKChapter::ParseAndPaginate(long& pageCount) {
   return 0;
 }
 
+long CEPKChapter::ParseContent() {
+  CDKRWLock lock(m_pBook->GetLock(), DK_RWLOCK_WRITE);
+  if (!m_pBook->GetLock() || lock.Failed()) return DKR_LOCK_FAILED;
+  return m_pBook->ParseChapter(m_lChapter);
+}
+
 // ---- What the layout delivers
 
 long CEPKChapter::AddToPage(long count) {

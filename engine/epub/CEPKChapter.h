@@ -116,6 +116,10 @@ class CEPKChapter {
   long LayOutPage(long page, bool measuring = false);
   /// Lays the whole chapter out only to count its pages; builds nothing, ends in state 0.
   virtual long ParseAndPaginate(long& pageCount);
+  /// Parses the chapter's content, as its first layout would, without laying anything out:
+  /// the layout then starts from the parsed content. 0, or the parse's error (which the
+  /// layout meets again).
+  long ParseContent();
 
   // --- Used by the book's callbacks (under the lock of the running operation) ---
   /// 1 when there are now at least count page records; 0 for count < 1 or no memory.

@@ -194,6 +194,36 @@ TEST_F(Chapter, CountingFromTheEndNeedsTheEnd) {
   EXPECT_EQ(0, chapter->GetLivePageCount());
 }
 
+TEST_F(Chapter, AChapterParsedAheadCountsTheSamePages) {
+  CEPKBook* fresh = OpenBook();
+  ASSERT_NE(nullptr, fresh);
+  std::vector<long> want;
+  for (long n = 1; n <= fresh->GetChapterCount(); ++n) {
+    long counted = -1;
+    ASSERT_EQ(0, fresh->GetChapter(n)->ParseAndPaginate(counted));
+    want.push_back(counted);
+  }
+  CEPKBook* ahead = OpenBook();
+  ASSERT_NE(nullptr, ahead);
+  ASSERT_EQ(static_cast<long>(want.size()), ahead->GetChapterCount());
+  for (long n = 1; n <= ahead->GetChapterCount(); ++n) {
+    SCOPED_TRACE(n);
+    CEPKChapter* chapter = ahead->GetChapter(n);
+    EXPECT_EQ(0, chapter->ParseContent());
+    // Parsed, nothing laid out; parsing again leaves the content as it is.
+    EXPECT_EQ(EK_CHAPTER_NOTLAID, chapter->GetState());
+    EXPECT_EQ(0, chapter->ParseContent());
+    long counted = -1;
+    ASSERT_EQ(0, chapter->ParseAndPaginate(counted));
+    EXPECT_EQ(want[static_cast<size_t>(n - 1)], counted);
+    // The first page the reader asks for comes from the content parsed ahead.
+    __EKPARSELAYOUTRESULT result;
+    CXPLObject* first = chapter->GetPage(1, &result);
+    EXPECT_NE(nullptr, first);
+    if (first) chapter->AutoReleasePage(first);
+  }
+}
+
 TEST_F(Chapter, LinksLeadToTheirTargets) {
   CEPKBook* book = OpenBook();
   ASSERT_NE(nullptr, book);

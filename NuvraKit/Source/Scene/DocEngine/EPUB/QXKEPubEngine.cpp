@@ -76,12 +76,15 @@ class PassChapters {
 
 // One chapter of a pass's own book laid out whole for its page count. Only the pages object's
 // first page takes the kit's EPUB lock: the rest touches the pass's book alone, so two passes'
-// books (and the reader's) lay out side by side.
+// books (and the reader's) lay out side by side. The chapter's content is parsed before that
+// lock, which the other thread's first pages would otherwise wait behind.
 long CountChapter(IEPKBook* book, QXKEPubPage* counter, int chapter) {
+  CEPKChapter* laid = book->GetChapter(chapter);
+  // A parse that fails is met again, and reported, by the layout.
+  if (laid) laid->ParseContent();
   const qx::ui::Size size = QXKSettingData::sharedSetting()->pageSize;
   counter->setParsedChapter(chapter, size);
   long count = 0;
-  CEPKChapter* laid = book->GetChapter(chapter);
   // A chapter that cannot be laid out counts no pages, so the record keeps one entry per
   // chapter and page numbers still find their chapters.
   if (!laid || laid->ParseAndPaginate(count) != 0 || count < 0) count = 0;
