@@ -55,6 +55,14 @@ const FormatCase kFormat[] = {
      "<Page>x</Page>", 3, "02"},
     {"nothing left open: no structure section",
      "attr x x int required\nelem r r text 1 1\nattrs r x\nroot r\n", "<r x=\"1\"></r>", 1, ""},
+    {"a tentative group that held nothing, then siblings after it",
+     "elem r r text 1 1\nelem a a text 1 1\nelem b b text 0 -1\nseq s 0 1\n"
+     "children r s b\nchildren s a\nroot r\n",
+     "<r><b/><b/></r>", 3, "40 02"},
+    {"siblings after a closed one carry none of its children or attributes",
+     "attr x x text optional\nelem r r text 1 1\nelem c c text 0 -1\nelem d d text 0 -1\n"
+     "attrs c x\nchildren r c\nchildren c d\nroot r\n",
+     "<r><c x=\"1\"><d/><d/></c><c/><c><d/></c></r>", 3, "80 03 C0 02 00 40 01"},
     {"repeated choice: one occurrence per alternative run",
      "elem r r text 1 1\nelem a a text 0 -1\nelem b b text 1 1\nchoice ch 0 -1\n"
      "children r ch\nchildren ch a b\nroot r\n",
@@ -77,6 +85,28 @@ TEST(CCompressCore, StructureBytes) {
     EXPECT_EQ(s.digest, std::string(reinterpret_cast<const char*>(lib.GetSchemaChecksum()), 16));
     EXPECT_EQ(sxc.substr(0, 9), std::string("??SXC\x01\0\0\0", 9));
   }
+}
+
+// The schema's text form cannot spell a name beyond ASCII: this one is made by the writer.
+TEST(CCompressCore, AttributeNamesBeyondAsciiBesideAsciiOnes) {
+  qx::test::TempDir dir;
+  CBinarySchemaWriter writer;
+  const int r = writer.AddElement(L"r", SXC_TEXT, 1, 1, false);
+  for (const wchar_t* name : {L"\u00E9t\u00E9", L"a", L"z"})
+    writer.AddAttributeTo(r, writer.AddAttribute(name, SXC_INT, false));
+  writer.AddDocumentElement(r);
+  const std::string path = dir / "s.bsg";
+  qx::test::WriteFile(path, writer.Write());
+  CSXCLib lib(W(path).c_str());
+  const std::string xml = "<r a=\"1\" \xC3\xA9t\xC3\xA9=\"2\">t</r>";
+  const std::string sxc = Compress(lib, dir, xml);
+  ASSERT_FALSE(sxc.empty()) << lib.GetError();
+  Sections s = Split(sxc);
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(Hex(s.structure), "C0");  // the first two of three optional attributes
+  EXPECT_EQ(Expand(lib, dir, sxc),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r \xC3\xA9t\xC3\xA9=\"2\" a=\"1\">t</r>");
+  EXPECT_TRUE(Compress(lib, dir, "<r \xC3\xA9t\xC3\xA8=\"2\">t</r>").empty());  // another name
 }
 
 TEST(CCompressCore, ValuesGroupedByTypeAndSize) {
