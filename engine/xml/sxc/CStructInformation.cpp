@@ -97,7 +97,12 @@ void CStructInformation::Recycle(std::unique_ptr<Node> n) {
   if (!n) return;
   n->open.reset();
   n->runs.clear();
+  // Only a small node's room is kept: an ancestor's bytes hold all of its subtree's, and a
+  // deep document would keep every level's copy otherwise.
+  constexpr size_t kKeptBytes = 1024;
+  if (n->info.capacity() > kKeptBytes) std::string().swap(n->info);
   n->info.clear();
+  if (n->runs.capacity() > kKeptBytes / sizeof(Run)) std::vector<Run>().swap(n->runs);
   try {
     m_free.push_back(std::move(n));
   } catch (const std::bad_alloc&) {

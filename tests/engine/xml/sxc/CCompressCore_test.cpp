@@ -6,6 +6,7 @@
 #include "engine/xml/sxc/CSXCLib.h"
 #include "sxc_corpus.h"
 #include "sxc_testutil.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -313,4 +314,39 @@ TEST(CCompressCore, NumbersIgnoreTheLocale) {
   }
   std::setlocale(LC_ALL, old.c_str());
   if (tried == 0) GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup makes them)";
+}
+
+// A level that closes hands its bytes, which hold all of its subtree's, to the level above:
+// what is kept of the closed levels for the next ones to open must not grow with the levels
+// times the subtree.
+TEST(CCompressCore, DeepDocumentsKeepNoCopyOfEachLevel) {
+  if (!qx::test::HeapMeter::Available())
+    GTEST_SKIP() << "the heap is measured in the optimised build";
+  qx::test::TempDir dir;
+  CSXCLib lib(W(WriteSchema(dir, "s.bsg",
+                            "attr a a int optional\nelem r r text 1 1\nelem w w text 0 -1\n"
+                            "elem l l text 0 -1\nattrs l a\nchildren r w\nchildren w w l\n"
+                            "root r\n"))
+                  .c_str());
+  // Each level: a sibling of leaves, then the level below at the same schema position.
+  auto document = [](int levels) {
+    std::string leaves;
+    for (int i = 0; i < 200; ++i) leaves += i % 2 ? "<l a=\"1\"></l>" : "<l></l>";
+    std::string xml = "<r>";
+    for (int k = 0; k < levels; ++k) xml += "<w><w>" + leaves + "</w>";
+    for (int k = 0; k < levels; ++k) xml += "</w>";
+    return xml + "</r>";
+  };
+  long long peak[2] = {0, 0};
+  const int kLevels[2] = {1, 300};
+  for (int i = 0; i < 2; ++i) {
+    const std::string xml = document(kLevels[i]);
+    std::string sxc;
+    peak[i] = qx::test::MeasureHeap([&] { sxc = Compress(lib, dir, xml); }).peak;
+    ASSERT_FALSE(sxc.empty()) << lib.GetError();
+    ASSERT_EQ(Expand(lib, dir, sxc), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
+  }
+  // The 300 levels' text is 300 times the one level's; a copy kept of each level's bytes
+  // would add 300 * 300 / 2 times a level's (about 45,000 * 60 bytes).
+  EXPECT_LT(peak[1] - peak[0], 2LL * 1024 * 1024) << peak[0] << " then " << peak[1];
 }
