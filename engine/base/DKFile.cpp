@@ -135,25 +135,6 @@ const char* CMode(DK_STREAM_OPENMODE_TYPE mode) {
 
 bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-std::vector<std::wstring> Split(const CUnicodeString& s, bool keepTrailing) {
-  std::vector<std::wstring> out;
-  const wchar_t* p = s.GetBuffer();
-  size_t n = s.Length(), i = 0;
-  if (n && IsSep(p[0])) i = 1;
-  std::wstring cur;
-  for (; i < n; ++i) {
-    if (IsSep(p[i])) {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += p[i];
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  else if (keepTrailing && n && IsSep(p[n - 1])) out.push_back(std::wstring());
-  return out;
-}
-
 bool DeleteTreeAt(int parent, const char* name) {
   int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
