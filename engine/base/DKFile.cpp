@@ -135,25 +135,6 @@ const char* CMode(DK_STREAM_OPENMODE_TYPE mode) {
 
 bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-std::vector<std::wstring> Split(const CUnicodeString& s, bool keepTrailing) {
-  std::vector<std::wstring> out;
-  const wchar_t* p = s.GetBuffer();
-  size_t n = s.Length(), i = 0;
-  if (n && IsSep(p[0])) i = 1;
-  std::wstring cur;
-  for (; i < n; ++i) {
-    if (IsSep(p[i])) {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += p[i];
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  else if (keepTrailing && n && IsSep(p[n - 1])) out.push_back(std::wstring());
-  return out;
-}
-
 bool DeleteTreeAt(int parent, const char* name) {
   int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
@@ -383,21 +364,53 @@ CUnicodeString DKReplacePathInRes(const CUnicodeString& location, const CUnicode
   return out;
 }
 
+namespace {
+
+// A segment of a location or of its base, read in place.
+struct LocSegment {
+  const wchar_t* text;
+  size_t length;
+  bool Is(const wchar_t* word) const {
+    return std::wcslen(word) == length && std::wmemcmp(text, word, length) == 0;
+  }
+};
+
+// The non-empty segments between separators, a leading separator skipped.
+void AddSegments(const CUnicodeString& s, std::vector<LocSegment>& out) {
+  const wchar_t* p = s.GetBuffer();
+  const size_t n = s.Length();
+  size_t start = n && IsSep(p[0]) ? 1 : 0;
+  for (size_t i = start; i < n; ++i) {
+    if (!IsSep(p[i])) continue;
+    if (i > start) out.push_back({p + start, i - start});
+    start = i + 1;
+  }
+  if (n > start) out.push_back({p + start, n - start});
+}
+
+}  // namespace
+
+// Every page location of a book goes through here at each open: the segments are read where
+// they stand and the result is made once.
 bool RelToAbsLoc(CUnicodeString& location, const CUnicodeString& base) {
-  std::vector<std::wstring> segs;
-  bool relative = location.IsEmpty() || !IsSep(location[0]);
-  if (!base.IsEmpty() && relative) segs = Split(base, false);
-  std::vector<std::wstring> loc = Split(location, true);
-  if (location.IsEmpty() || (!loc.empty() && (loc.back() == L"." || loc.back() == L"..")))
-    loc.push_back(std::wstring());
-  segs.insert(segs.end(), loc.begin(), loc.end());
-  bool ok = true;
-  std::vector<std::wstring> out;
-  for (const std::wstring& s : segs) {
-    if (s == L".") continue;
-    if (s == L"..") {
-      if (out.empty()) ok = false;
-      else out.pop_back();
+  std::vector<LocSegment> segs;
+  segs.reserve(16);
+  const bool relative = location.IsEmpty() || !IsSep(location[0]);
+  if (!base.IsEmpty() && relative) AddSegments(base, segs);
+  const size_t first = segs.size();
+  AddSegments(location, segs);
+  // A location naming a folder (ending in a separator, ".", "..", or empty) keeps its
+  // trailing separator.
+  const size_t n = location.Length();
+  const bool folder = location.IsEmpty() || IsSep(location[n - 1]) ||
+                      (segs.size() > first && (segs.back().Is(L".") || segs.back().Is(L"..")));
+  std::vector<LocSegment> out;
+  out.reserve(segs.size() + 1);
+  for (const LocSegment& s : segs) {
+    if (s.Is(L".")) continue;
+    if (s.Is(L"..")) {
+      if (out.empty()) return false;  // above the root: the caller's location stays as given
+      out.pop_back();
       continue;
     }
     out.push_back(s);
@@ -405,9 +418,11 @@ bool RelToAbsLoc(CUnicodeString& location, const CUnicodeString& base) {
   std::wstring r = L"/";
   for (size_t i = 0; i < out.size(); ++i) {
     if (i) r += L'/';
-    r += out[i];
+    r.append(out[i].text, out[i].length);
   }
-  if (!ok) return false;  // a location that climbs above the root stays as the caller gave it
+  if (folder) {
+    if (!out.empty()) r += L'/';
+  }
   location = r.c_str();
   return true;
 }

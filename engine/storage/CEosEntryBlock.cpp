@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -264,6 +265,9 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
   int32_t count = static_cast<int32_t>(DKGetLE(table, 4));
   if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return DKR_EB_NAMES_COUNT;
   std::map<CUnicodeString, uint32_t, CompareWString> byPath;
+  // Most records name a path of their own; no more records fit than 19-byte ones (a key, a
+  // two-byte name and its NUL), whatever the count says.
+  m_readPaths.reserve(std::min(static_cast<size_t>(count), (length - 4) / 19));
   size_t p = 4;
   for (int32_t i = 0; i < count; ++i) {
     size_t start = p + 16;

@@ -8,8 +8,10 @@
 
 namespace {
 
+// Most names an element's parser is asked about differ from a declared one in the first
+// character: that test comes before the call.
 bool SameName(const wchar_t* a, const wchar_t* b) {
-  return a && b && std::wcscmp(a, b) == 0;
+  return a && b && a[0] == b[0] && std::wcscmp(a, b) == 0;
 }
 
 bool IsSeen(XPL_SEENSET seen, int index) {

@@ -9,6 +9,8 @@
 
 #include "engine/xml/sxc/CByteCoder.h"
 
+#include <new>
+
 // A closed child is kept only as its bytes, in a run with the closed siblings of the same
 // schema position just before it; the walk is depth first, so a node has at most one open
 // child at a time.
@@ -31,11 +33,22 @@ CStructInformation::CStructInformation() : m_root(new Node) { m_stack.push_back(
 
 CStructInformation::~CStructInformation() = default;
 
+// A part opens and closes a node for every element and group it holds: closed nodes are kept
+// for the next one to open, with the room their lists and bytes already took.
 void CStructInformation::AddChild(const CSchemaNode* node, int pos) {
-  std::unique_ptr<Node> n(new Node);
+  std::unique_ptr<Node> n;
+  if (!m_free.empty()) {
+    n = std::move(m_free.back());
+    m_free.pop_back();
+  } else {
+    n.reset(new Node);
+  }
   n->schema = node;
   n->pos = pos;
-  if (node && node->kind == SXC_ELEMENT) n->attrs.assign(node->attributes.size(), false);
+  if (node && node->kind == SXC_ELEMENT)
+    n->attrs.assign(node->attributes.size(), false);
+  else
+    n->attrs.clear();
   Node* raw = n.get();
   m_stack.back()->open = std::move(n);
   m_stack.push_back(raw);
@@ -60,7 +73,10 @@ bool CStructInformation::MoveToParent(bool remove) {
   m_stack.pop_back();
   Node* parent = m_stack.back();
   std::unique_ptr<Node> child = std::move(parent->open);
-  if (remove) return true;
+  if (remove) {
+    Recycle(std::move(child));
+    return true;
+  }
   if (!Encode(*n)) return false;
   if (parent == m_root.get()) {
     m_document = std::move(child);
@@ -73,7 +89,25 @@ bool CStructInformation::MoveToParent(bool remove) {
   } else {
     parent->runs.push_back(Run{n->pos, 1, std::move(n->info)});
   }
+  Recycle(std::move(child));
   return true;
+}
+
+void CStructInformation::Recycle(std::unique_ptr<Node> n) {
+  if (!n) return;
+  n->open.reset();
+  n->runs.clear();
+  // Only a small node's room is kept: an ancestor's bytes hold all of its subtree's, and a
+  // deep document would keep every level's copy otherwise.
+  constexpr size_t kKeptBytes = 1024;
+  if (n->info.capacity() > kKeptBytes) std::string().swap(n->info);
+  n->info.clear();
+  if (n->runs.capacity() > kKeptBytes / sizeof(Run)) std::vector<Run>().swap(n->runs);
+  try {
+    m_free.push_back(std::move(n));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the node is freed here as it was before nodes were kept.
+  }
 }
 
 namespace {
@@ -99,7 +133,7 @@ bool CStructInformation::EmptyOccurrence(const CSchemaNode* g, std::string& out,
       if (g->GetOptChildCount() > 0) out += '\0';
       return true;
     case SXC_SEQUENCE: {
-      PutBits(std::vector<bool>(static_cast<size_t>(g->GetOptChildCount()), false), out);
+      out.append((static_cast<size_t>(g->GetOptChildCount()) + 7) / 8, '\0');  // no member present
       for (const CSchemaNode* c : g->children) {
         if (!c->IsReuired()) continue;
         if (!c->IsGroup()) return Fail("required element missing", c);
@@ -156,10 +190,12 @@ bool CStructInformation::Encode(Node& n) {
   switch (s->kind) {
     case SXC_ELEMENT:
     case SXC_SEQUENCE: {
-      std::vector<bool> bits;
+      std::vector<bool>& bits = m_bits;
+      bits.clear();
       for (size_t i = 0; i < s->attributes.size(); ++i)
         if (!s->attributes[i]->IsReuired()) bits.push_back(n.attrs[i]);
-      std::vector<bool> present(s->children.size(), false);
+      std::vector<bool>& present = m_present;
+      present.assign(s->children.size(), false);
       for (const Run& r : n.runs)
         if (r.pos >= 0 && static_cast<size_t>(r.pos) < present.size()) present[static_cast<size_t>(r.pos)] = true;
       for (size_t i = 0; i < s->children.size(); ++i)

@@ -41,8 +41,11 @@ class CStructInformation {
   bool PutCount(const CSchemaNode* child, uint32_t times, std::string& out);
   bool EmptyOccurrence(const CSchemaNode* group, std::string& out, int depth);
   bool Fail(const char* why, const CSchemaNode* at);
+  void Recycle(std::unique_ptr<Node> n);
   std::unique_ptr<Node> m_root;      // document level; its open child is the document element
   std::unique_ptr<Node> m_document;  // the document element once closed
   std::vector<Node*> m_stack;
+  std::vector<std::unique_ptr<Node>> m_free;  // closed nodes, for the next ones to open
+  std::vector<bool> m_bits, m_present;         // Encode's scratch
   std::string m_error;
 };

@@ -35,6 +35,23 @@ void SXCWiden(const char* text, size_t length, std::wstring& out) {
   out.resize(k);
 }
 
+namespace {
+
+bool IsAscii(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+bool SameAsciiName(const std::wstring& name, const char* text, size_t length) {
+  if (name.size() != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (name[i] != static_cast<wchar_t>(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
 CXMLCompressSAX2Handler::CXMLCompressSAX2Handler(const CSchemaGraph* schema,
                                                  CStructInformation* structure, CDataManager* data)
     : m_pSchema(schema), m_pStruct(structure), m_pData(data) {}
@@ -162,9 +179,16 @@ void CXMLCompressSAX2Handler::startElement(const char* name, const char** attrs)
   present.assign(e->attributes.size(), false);
   std::wstring& wattr = m_strAttr;
   for (const char** a = attrs; a && a[0] && a[1]; a += 2) {
-    SXCWiden(a[0], std::strlen(a[0]), wattr);
+    const size_t length = std::strlen(a[0]);
     size_t i = 0;
-    while (i < e->attributes.size() && e->attributes[i]->name != wattr) ++i;
+    if (IsAscii(a[0], length)) {
+      // The schema's names are compared with the bytes as they stand: an ASCII name widens
+      // to the same characters.
+      while (i < e->attributes.size() && !SameAsciiName(e->attributes[i]->name, a[0], length)) ++i;
+    } else {
+      SXCWiden(a[0], length, wattr);
+      while (i < e->attributes.size() && e->attributes[i]->name != wattr) ++i;
+    }
     if (i == e->attributes.size()) {
       Refuse("undeclared attribute " + std::string(a[0]) + " on " + name);
       return;

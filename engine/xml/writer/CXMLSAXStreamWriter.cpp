@@ -46,6 +46,14 @@ bool PlainName(const wchar_t* name, std::string& utf8) {
   return n > 0;
 }
 
+bool SameNoted(const wchar_t* name, const std::string& noted) {
+  size_t n = 0;
+  for (; name[n]; ++n)
+    if (n >= noted.size() || name[n] != static_cast<wchar_t>(static_cast<unsigned char>(noted[n])))
+      return false;
+  return n == noted.size();
+}
+
 }  // namespace
 
 // ---- Event tape: what a reader of the text gets, noted as the text is written
@@ -407,11 +415,9 @@ long CXMLSAXStreamWriter::WriteStartElement(const wchar_t* name) {
 
 long CXMLSAXStreamWriter::WriteEndElement(const wchar_t* name) {
   if (!m_bStarted || !name || !*name) return XMLR_W_ENDELEM;
-  if (m_bTaping) {
-    std::string utf8;
-    if (m_bInAttribute || m_vOpen.empty() || !PlainName(name, utf8) || utf8 != m_vOpen.back())
-      StopTape();
-  }
+  // The open name was plain when noted: an end tag of the very same characters is plain too.
+  if (m_bTaping && (m_bInAttribute || m_vOpen.empty() || !SameNoted(name, m_vOpen.back())))
+    StopTape();
   long rc;
   if (m_bHasContent || m_pParam->noStandaloneNoEmptyTag) {
     rc = CloseStartTag(false);

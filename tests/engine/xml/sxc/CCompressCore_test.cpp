@@ -6,6 +6,7 @@
 #include "engine/xml/sxc/CSXCLib.h"
 #include "sxc_corpus.h"
 #include "sxc_testutil.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,14 @@ const FormatCase kFormat[] = {
      "<Page>x</Page>", 3, "02"},
     {"nothing left open: no structure section",
      "attr x x int required\nelem r r text 1 1\nattrs r x\nroot r\n", "<r x=\"1\"></r>", 1, ""},
+    {"a tentative group that held nothing, then siblings after it",
+     "elem r r text 1 1\nelem a a text 1 1\nelem b b text 0 -1\nseq s 0 1\n"
+     "children r s b\nchildren s a\nroot r\n",
+     "<r><b/><b/></r>", 3, "40 02"},
+    {"siblings after a closed one carry none of its children or attributes",
+     "attr x x text optional\nelem r r text 1 1\nelem c c text 0 -1\nelem d d text 0 -1\n"
+     "attrs c x\nchildren r c\nchildren c d\nroot r\n",
+     "<r><c x=\"1\"><d/><d/></c><c/><c><d/></c></r>", 3, "80 03 C0 02 00 40 01"},
     {"repeated choice: one occurrence per alternative run",
      "elem r r text 1 1\nelem a a text 0 -1\nelem b b text 1 1\nchoice ch 0 -1\n"
      "children r ch\nchildren ch a b\nroot r\n",
@@ -77,6 +86,28 @@ TEST(CCompressCore, StructureBytes) {
     EXPECT_EQ(s.digest, std::string(reinterpret_cast<const char*>(lib.GetSchemaChecksum()), 16));
     EXPECT_EQ(sxc.substr(0, 9), std::string("??SXC\x01\0\0\0", 9));
   }
+}
+
+// The schema's text form cannot spell a name beyond ASCII: this one is made by the writer.
+TEST(CCompressCore, AttributeNamesBeyondAsciiBesideAsciiOnes) {
+  qx::test::TempDir dir;
+  CBinarySchemaWriter writer;
+  const int r = writer.AddElement(L"r", SXC_TEXT, 1, 1, false);
+  for (const wchar_t* name : {L"\u00E9t\u00E9", L"a", L"z"})
+    writer.AddAttributeTo(r, writer.AddAttribute(name, SXC_INT, false));
+  writer.AddDocumentElement(r);
+  const std::string path = dir / "s.bsg";
+  qx::test::WriteFile(path, writer.Write());
+  CSXCLib lib(W(path).c_str());
+  const std::string xml = "<r a=\"1\" \xC3\xA9t\xC3\xA9=\"2\">t</r>";
+  const std::string sxc = Compress(lib, dir, xml);
+  ASSERT_FALSE(sxc.empty()) << lib.GetError();
+  Sections s = Split(sxc);
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(Hex(s.structure), "C0");  // the first two of three optional attributes
+  EXPECT_EQ(Expand(lib, dir, sxc),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r \xC3\xA9t\xC3\xA9=\"2\" a=\"1\">t</r>");
+  EXPECT_TRUE(Compress(lib, dir, "<r \xC3\xA9t\xC3\xA8=\"2\">t</r>").empty());  // another name
 }
 
 TEST(CCompressCore, ValuesGroupedByTypeAndSize) {
@@ -283,4 +314,39 @@ TEST(CCompressCore, NumbersIgnoreTheLocale) {
   }
   std::setlocale(LC_ALL, old.c_str());
   if (tried == 0) GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup makes them)";
+}
+
+// A level that closes hands its bytes, which hold all of its subtree's, to the level above:
+// what is kept of the closed levels for the next ones to open must not grow with the levels
+// times the subtree.
+TEST(CCompressCore, DeepDocumentsKeepNoCopyOfEachLevel) {
+  if (!qx::test::HeapMeter::Available())
+    GTEST_SKIP() << "the heap is measured in the optimised build";
+  qx::test::TempDir dir;
+  CSXCLib lib(W(WriteSchema(dir, "s.bsg",
+                            "attr a a int optional\nelem r r text 1 1\nelem w w text 0 -1\n"
+                            "elem l l text 0 -1\nattrs l a\nchildren r w\nchildren w w l\n"
+                            "root r\n"))
+                  .c_str());
+  // Each level: a sibling of leaves, then the level below at the same schema position.
+  auto document = [](int levels) {
+    std::string leaves;
+    for (int i = 0; i < 200; ++i) leaves += i % 2 ? "<l a=\"1\"></l>" : "<l></l>";
+    std::string xml = "<r>";
+    for (int k = 0; k < levels; ++k) xml += "<w><w>" + leaves + "</w>";
+    for (int k = 0; k < levels; ++k) xml += "</w>";
+    return xml + "</r>";
+  };
+  long long peak[2] = {0, 0};
+  const int kLevels[2] = {1, 300};
+  for (int i = 0; i < 2; ++i) {
+    const std::string xml = document(kLevels[i]);
+    std::string sxc;
+    peak[i] = qx::test::MeasureHeap([&] { sxc = Compress(lib, dir, xml); }).peak;
+    ASSERT_FALSE(sxc.empty()) << lib.GetError();
+    ASSERT_EQ(Expand(lib, dir, sxc), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml);
+  }
+  // The 300 levels' text is 300 times the one level's; a copy kept of each level's bytes
+  // would add 300 * 300 / 2 times a level's (about 45,000 * 60 bytes).
+  EXPECT_LT(peak[1] - peak[0], 2LL * 1024 * 1024) << peak[0] << " then " << peak[1];
 }

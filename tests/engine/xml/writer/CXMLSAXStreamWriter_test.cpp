@@ -634,6 +634,24 @@ TEST(CXMLSAXStreamWriter, NotedEventsAreTheParsedOnes) {
          w.WriteEndElement(L"B");
        },
        false},
+      {"an end tag that extends the open name", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"AB");
+       },
+       false},
+      {"an end tag that is a prefix of the open name", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"AB");
+         w.WriteEndElement(L"A");
+       },
+       false},
+      {"an end tag whose character has the open name's low byte", plain,
+       [&](IEosXMLSAXWriter& w) {
+         w.WriteStartElement(L"A");
+         w.WriteEndElement(L"\u0141");
+       },
+       false},
       {"an element left open", plain,
        [&](IEosXMLSAXWriter& w) { w.WriteStartElement(L"A"); }, false},
       {"a second document element", plain,
