@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -534,10 +535,59 @@ const char kRichPart[] =
     "</ImageFile></Data></Image><Image ID=\"61\" UnitWidth=\"300\" UnitHeight=\"200\"><Data>"
     "<ImageFile>Img/picture.png</ImageFile></Data></Image></Images></Res>";
 
+// Texts drawn at random (fixed seed) over what the writer omits, rounds, cuts or normalises:
+// values finer than its decimals or within its epsilon, clusters with counts below 2, runs
+// without coordinates, kernings at and past a run's end, alphas at and out of range,
+// directions it does not know.
+std::string RandomTexts(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(options.begin()[random() % options.size()]);
+  };
+  std::string out = "<Texts>";
+  for (int i = 0; i < count; ++i) {
+    out += "<Text ID=\"" + std::to_string(100 + i) + "\" Font=\"" + pick({"2", "3"}) +
+           "\" Size=\"" + pick({"12", "12.5", "10.123456", "7.0005", "0.0001"}) + "\"";
+    out += pick({"", " Stroke=\"true\"", " Fill=\"false\"", " Invisible=\"true\""});
+    out += pick({"", " HScale=\"0.85\"", " HScale=\"1.00001\"", " HScale=\"2.71828\""});
+    out += pick({"", " ReadDirection=\"90\"", " ReadDirection=\"45\"", " CharDirection=\"270\""});
+    out += pick({"", " Alpha=\"0\"", " Alpha=\"0.5\"", " Alpha=\"0.99999\"", " Alpha=\"1.2\"",
+                 " Alpha=\"-0.3\"", " Alpha=\"0.333333\""});
+    out += pick({"", " Name=\"n\"", " Name=\"&lt;x&gt; y\""});
+    out += ">";
+    const int runs = 1 + static_cast<int>(random() % 4);
+    for (int r = 0; r < runs; ++r) {
+      if (random() % 3 == 0) {
+        out += "<CGTransform CodePosition=\"" + pick({"0", "1"}) + "\"" +
+               pick({"", " CodeCount=\"0\"", " CodeCount=\"1\"", " CodeCount=\"2\""}) +
+               pick({"", " GlyphCount=\"0\"", " GlyphCount=\"2\""}) + ">" +
+               pick({"", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>[5]</Glyphs>"}) +
+               pick({"", "<AdvancedPosition>[1 500 0 0]</AdvancedPosition>"}) +
+               "</CGTransform>";
+      }
+      out += "<TextCode";
+      if (r == 0 || random() % 2) out += " x=\"" + pick({"0", "10", "10.00005", "33.3333333"}) + "\"";
+      if (r == 0 || random() % 2) out += " y=\"" + pick({"0", "20", "20.00004", "-5.5"}) + "\"";
+      out += pick({"", " CharDistance=\"0\"", " CharDistance=\"12.5\"", " CharDistance=\"0.00001\""});
+      out += pick({"", " CharSpace=\"1.25\"", " WordSpace=\"0.00002\"", " WordSpace=\"3\""});
+      out += pick({"", " UnderLine=\"true\"", " DeleteLine=\"true\""});
+      out += ">";
+      const int pieces = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < pieces; ++k) {
+        out += pick({"ab", "c d", "&amp;", "&lt;e&gt;", "\xe6\xbc\xa2", " ", "f"});
+        if (random() % 2) out += "<Kerning>" + pick({"-40", "25", "0"}) + "</Kerning>";
+      }
+      out += "</TextCode>";
+    }
+    out += "</Text>";
+  }
+  return out + "</Texts>";
+}
+
 // A copied part answers as the part read from the source's written text: the same text when
 // written, the same units under the same ids, each text bound to the copy's own font; so does
 // a part with what only that round trip can answer for (escaped characters, a tab, an id met
-// twice).
+// twice, a glyph list its read refuses), and texts drawn at random.
 TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
   struct Row {
     const char* name;
@@ -551,6 +601,9 @@ TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
       {"escaped characters", ">plain<", ">a\\b\xe2\x80\xa8c<", 9, false},
       {"a tab", ">plain<", ">a\tb<", 9, true},
       {"an id met twice", "<Text ID=\"11\"", "<Text ID=\"10\"", 8, true},
+      {"a glyph list its read refuses", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>7</Glyphs>", 9,
+       true},
+      {"texts drawn at random", "<Texts>", nullptr, 9 + 300, false},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -561,7 +614,12 @@ TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
     ASSERT_EQ(0, resources->AddResource(added));
     auto* beside = static_cast<CXPLSingleResource*>(added);
     std::string xml = kRichPart;
-    if (*row.from) xml.replace(xml.find(row.from), std::strlen(row.from), row.to);
+    if (!row.to) {
+      // The random texts go in a list of their own before the rich part's.
+      xml.replace(xml.find(row.from), std::strlen(row.from), RandomTexts(187, 300) + row.from);
+    } else if (*row.from) {
+      xml.replace(xml.find(row.from), std::strlen(row.from), row.to);
+    }
     std::unique_ptr<CXPLSingleResource> source = ReadPartText(xml, *beside);
     ASSERT_NE(nullptr, source);
     ASSERT_EQ(row.units, source->GetUnitRegistry()->AllUnits().size());
