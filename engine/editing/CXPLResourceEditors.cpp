@@ -1093,36 +1093,34 @@ std::map<const CXPLBaseUnitCollection*, std::vector<std::unique_ptr<CXPLText>>> 
   std::map<const CXPLBaseUnitCollection*, std::vector<std::unique_ptr<CXPLText>>> texts;
   CXPLUnitRegistry* registry = part.GetUnitRegistry();
   if (!registry) return texts;
-  for (const auto& list : part.m_pCollections) {
-    if (!list) continue;
-    const bool textList = list->GetUnitType() == XEK_UNIT_TEXT;
-    std::vector<std::unique_ptr<CXPLText>> copies;
-    for (const auto& unit : list->m_pUnits) {
-      if (!unit) continue;
-      // The texts join the copy after its other units: only a part whose every unit is
-      // registered under its own id (none lost to a duplicate) keeps the same registry so.
-      auto found = registry->AllUnits().find(unit->GetID());
-      if (found == registry->AllUnits().end() || found->second != unit.get()) return {};
-      if (!textList) {
-        if (!CopyNeedsNoText(unit->GetUnitType())) return {};
-        auto* graphic = dynamic_cast<const CXPLGraphicUnit*>(unit.get());
-        if (graphic && graphic->GetActionsObj()) return {};
-        continue;
+  try {
+    for (const auto& list : part.m_pCollections) {
+      if (!list) continue;
+      const bool textList = list->GetUnitType() == XEK_UNIT_TEXT;
+      std::vector<std::unique_ptr<CXPLText>> copies;
+      for (const auto& unit : list->m_pUnits) {
+        if (!unit) continue;
+        // The texts join the copy after its other units: only a part whose every unit is
+        // registered under its own id (none lost to a duplicate) keeps the same registry so.
+        auto found = registry->AllUnits().find(unit->GetID());
+        if (found == registry->AllUnits().end() || found->second != unit.get()) return {};
+        if (!textList) {
+          if (!CopyNeedsNoText(unit->GetUnitType())) return {};
+          auto* graphic = dynamic_cast<const CXPLGraphicUnit*>(unit.get());
+          if (graphic && graphic->GetActionsObj()) return {};
+          continue;
+        }
+        auto* text = dynamic_cast<const CXPLText*>(unit.get());
+        if (!text || text->GetUnitType() != XEK_UNIT_TEXT) return {};
+        std::unique_ptr<CXPLText> copy = XPLTextAsReadBack(*text, subset, version, rc);
+        if (!copy) return {};
+        copies.push_back(std::move(copy));
       }
-      auto* text = dynamic_cast<const CXPLText*>(unit.get());
-      if (!text || text->GetUnitType() != XEK_UNIT_TEXT) return {};
-      std::unique_ptr<CXPLText> copy = XPLTextAsReadBack(*text, subset, version, rc);
-      if (!copy) return {};
-      copies.push_back(std::move(copy));
+      if (textList) texts.emplace(list.get(), std::move(copies));
     }
-    if (textList) {
-      try {
-        texts.emplace(list.get(), std::move(copies));
-      } catch (const std::bad_alloc&) {
-        rc = DKR_OUTOFMEMORY;
-        return {};
-      }
-    }
+  } catch (const std::bad_alloc&) {
+    rc = DKR_OUTOFMEMORY;
+    return {};
   }
   return texts;
 }
@@ -1233,7 +1231,12 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
   if (rc != 0) return nullptr;
   if (!texts.empty()) {
     std::set<const CXPLBaseUnitCollection*> leftOut;
-    for (const auto& entry : texts) leftOut.insert(entry.first);
+    try {
+      for (const auto& entry : texts) leftOut.insert(entry.first);
+    } catch (const std::bad_alloc&) {
+      rc = DKR_OUTOFMEMORY;
+      return nullptr;
+    }
     Stream stream = newStream();
     if (!stream) {
       rc = DKR_OUTOFMEMORY;

@@ -598,7 +598,7 @@ TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
   };
   const Row kRows[] = {
       {"every kind the copy carries", "", "", 9, true},
-      {"escaped characters", ">plain<", ">a\\b\xe2\x80\xa8c<", 9, false},
+      {"escaped characters", ">plain<", ">a\\b\xe2\x80\xa8" "c<", 9, false},
       {"a tab", ">plain<", ">a\tb<", 9, true},
       {"an id met twice", "<Text ID=\"11\"", "<Text ID=\"10\"", 8, true},
       {"a glyph list its read refuses", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>7</Glyphs>", 9,
