@@ -464,8 +464,9 @@ void CXPLSingleResourceFullEditor::RegularizeCollections() {
   lists.swap(ordered);
 }
 
-long CXPLSingleResourceFullEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset,
-                                             KTVF_VERSION version) {
+long CXPLSingleResourceFullEditor::SaveToXML(
+    IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version,
+    const std::set<const CXPLBaseUnitCollection*>* leftOut) {
   if (!stream) return DKR_INVALIDARG;
   CXPLSingleResource* part = Part();
   std::unique_ptr<IEosXMLSAXWriter> writer(
@@ -484,6 +485,7 @@ long CXPLSingleResourceFullEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET sub
   if (!part->m_pCollections.empty()) {
     RegularizeCollections();
     for (const auto& list : part->m_pCollections) {
+      if (leftOut && leftOut->count(list.get())) continue;
       CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
       if (!editor) return DKR_OUTOFMEMORY;
       if ((rc = editor->Write(writer.get(), subset, version)) != 0)
@@ -1060,26 +1062,73 @@ void CXPLResourceCollectionFullEditor::DropPartsAfter(unsigned count) {
   }
 }
 
-std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc) {
+namespace {
+
+// The units of a list other than texts whose read cannot look at a text of their part: a
+// part holding any other kind (references, patterns, groups, controls, scripts) is copied
+// through its text alone, so every unit binds as the read binds it.
+bool CopyNeedsNoText(XEK_UNIT_TYPE type) {
+  switch (type) {
+    case XEK_UNIT_COLORSPACE:
+    case XEK_UNIT_DRAWPARAM:
+    case XEK_UNIT_EMBEDDEDFONTCLUSTER:
+    case XEK_UNIT_FONT:
+    case XEK_UNIT_VIDEO:
+    case XEK_UNIT_AUDIO:
+    case XEK_UNIT_PATH:
+    case XEK_UNIT_SHADING:
+    case XEK_UNIT_IMAGEFILECLUSTER:
+    case XEK_UNIT_IMAGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The part's texts, list by list, as a write and a read of the part would give them back;
+// empty when the part must go through its text whole. rc: DKR_OUTOFMEMORY, else 0.
+std::map<const CXPLBaseUnitCollection*, std::vector<std::unique_ptr<CXPLText>>> CopiedTexts(
+    CXPLSingleResource& part, KTVF_SUBSET subset, KTVF_VERSION version, long& rc) {
   rc = 0;
-  CXPLSingleResourceFullEditor* editor = PartEditor(part);
-  CXPLParserContext* context = part ? part->GetParserContext() : nullptr;
-  if (!editor || !context || !context->ParserTrees()) {
-    rc = XPLR_RCED_COPY_NOEDITOR;
-    return nullptr;
-  }
-  std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
-      new (std::nothrow) CEosDynamicMemoryStream(),
-      [](CEosDynamicMemoryStream* s) { s->Destroy(); });
-  if (!stream) {
+  std::map<const CXPLBaseUnitCollection*, std::vector<std::unique_ptr<CXPLText>>> texts;
+  CXPLUnitRegistry* registry = part.GetUnitRegistry();
+  if (!registry) return texts;
+  try {
+    for (const auto& list : part.m_pCollections) {
+      if (!list) continue;
+      const bool textList = list->GetUnitType() == XEK_UNIT_TEXT;
+      std::vector<std::unique_ptr<CXPLText>> copies;
+      for (const auto& unit : list->m_pUnits) {
+        if (!unit) continue;
+        // The texts join the copy after its other units: only a part whose every unit is
+        // registered under its own id (none lost to a duplicate) keeps the same registry so.
+        auto found = registry->AllUnits().find(unit->GetID());
+        if (found == registry->AllUnits().end() || found->second != unit.get()) return {};
+        if (!textList) {
+          if (!CopyNeedsNoText(unit->GetUnitType())) return {};
+          auto* graphic = dynamic_cast<const CXPLGraphicUnit*>(unit.get());
+          if (graphic && graphic->GetActionsObj()) return {};
+          continue;
+        }
+        auto* text = dynamic_cast<const CXPLText*>(unit.get());
+        if (!text || text->GetUnitType() != XEK_UNIT_TEXT) return {};
+        std::unique_ptr<CXPLText> copy = XPLTextAsReadBack(*text, subset, version, rc);
+        if (!copy) return {};
+        copies.push_back(std::move(copy));
+      }
+      if (textList) texts.emplace(list.get(), std::move(copies));
+    }
+  } catch (const std::bad_alloc&) {
     rc = DKR_OUTOFMEMORY;
-    return nullptr;
+    return {};
   }
-  // Written at the source's own version and subset, so nothing it holds is gated away.
-  if ((rc = editor->SaveToXML(stream.get(), context->Subset(), context->Version())) != 0) {
-    rc = DKSiteCode(rc, XPLR_RCED_COPY_WRITE);
-    return nullptr;
-  }
+  return texts;
+}
+
+// Reads the written part into a new part beside the source.
+std::unique_ptr<CXPLSingleResource> ReadCopiedPart(CXPLSingleResource* part,
+                                                   CXPLParserContext* context,
+                                                   CEosDynamicMemoryStream* stream, long& rc) {
   std::unique_ptr<CXPLSingleResource> copy(
       XPLNewSingleResource(part->GetParent(), part->m_strLocation, part->GetParentResource()));
   if (!copy) {
@@ -1114,7 +1163,7 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
     if (tape) {
       rc = reader.ParseTape(*tape);
     } else if ((rc = stream->SetPos(0, DK_SEEK_BEGIN)) == 0) {
-      rc = reader.Parse(stream.get());
+      rc = reader.Parse(stream);
     }
     stream->Close();
   }
@@ -1122,6 +1171,100 @@ std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* pa
   if (rc != 0) {
     rc = rc == DKR_OUTOFMEMORY ? rc : DKSiteCode(rc, XPLR_RCED_COPY_READ);
     return nullptr;
+  }
+  return copy;
+}
+
+// Puts the copied texts into the part read without them, each list where the source has
+// it, and lets each text finish as its read would. False (the copy is then of no use) when
+// the lists read do not answer the source's or a text does not finish.
+bool PlaceCopiedTexts(
+    CXPLSingleResource& source, CXPLSingleResource& copy,
+    std::map<const CXPLBaseUnitCollection*, std::vector<std::unique_ptr<CXPLText>>>& texts) {
+  std::vector<std::unique_ptr<CXPLBaseUnitCollection>> read;
+  read.swap(copy.m_pCollections);
+  size_t next = 0;
+  for (const auto& list : source.m_pCollections) {
+    auto found = list ? texts.find(list.get()) : texts.end();
+    if (found == texts.end()) {
+      if (next == read.size()) return false;
+      copy.m_pCollections.push_back(std::move(read[next++]));
+      continue;
+    }
+    std::unique_ptr<CXPLBaseUnitCollection> made(new CXPLBaseUnitCollection());
+    if (made->PreParse(&copy) != 0) return false;
+    CXPLBaseUnitCollection* at = made.get();
+    copy.m_pCollections.push_back(std::move(made));
+    for (auto& text : found->second) {
+      CXPLText* unit = text.get();
+      if (unit->PreParse(at) != 0) return false;
+      at->m_pUnits.push_back(std::move(text));
+      if (unit->PostParse(at) != 0) return false;
+    }
+  }
+  return next == read.size();
+}
+
+}  // namespace
+
+std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc) {
+  rc = 0;
+  CXPLSingleResourceFullEditor* editor = PartEditor(part);
+  CXPLParserContext* context = part ? part->GetParserContext() : nullptr;
+  if (!editor || !context || !context->ParserTrees()) {
+    rc = XPLR_RCED_COPY_NOEDITOR;
+    return nullptr;
+  }
+  using Stream = std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)>;
+  auto newStream = [] {
+    return Stream(new (std::nothrow) CEosDynamicMemoryStream(),
+                  [](CEosDynamicMemoryStream* s) { s->Destroy(); });
+  };
+  // Written at the source's own version and subset, so nothing it holds is gated away.
+  const KTVF_SUBSET subset = context->Subset();
+  const KTVF_VERSION version = context->Version();
+  std::unique_ptr<CXPLSingleResource> copy;
+  // The texts, most of a part's text and of its read, are copied as the read would give
+  // them back; the rest of the part is written and read as before. The write regularises
+  // the lists; that only drops empty ones and adds poster lists, never touching a text's.
+  auto texts = CopiedTexts(*part, subset, version, rc);
+  if (rc != 0) return nullptr;
+  if (!texts.empty()) {
+    std::set<const CXPLBaseUnitCollection*> leftOut;
+    try {
+      for (const auto& entry : texts) leftOut.insert(entry.first);
+    } catch (const std::bad_alloc&) {
+      rc = DKR_OUTOFMEMORY;
+      return nullptr;
+    }
+    Stream stream = newStream();
+    if (!stream) {
+      rc = DKR_OUTOFMEMORY;
+      return nullptr;
+    }
+    if ((rc = editor->SaveToXML(stream.get(), subset, version, &leftOut)) == 0)
+      copy = ReadCopiedPart(part, context, stream.get(), rc);
+    if (rc == DKR_OUTOFMEMORY) return nullptr;
+    try {
+      if (copy && !PlaceCopiedTexts(*part, *copy, texts)) copy.reset();
+    } catch (const std::bad_alloc&) {
+      rc = DKR_OUTOFMEMORY;
+      return nullptr;
+    }
+    // Anything the split could not place is left to the whole part's round trip.
+    rc = 0;
+  }
+  if (!copy) {
+    Stream stream = newStream();
+    if (!stream) {
+      rc = DKR_OUTOFMEMORY;
+      return nullptr;
+    }
+    if ((rc = editor->SaveToXML(stream.get(), subset, version)) != 0) {
+      rc = DKSiteCode(rc, XPLR_RCED_COPY_WRITE);
+      return nullptr;
+    }
+    if (!(copy = ReadCopiedPart(part, context, stream.get(), rc))) return nullptr;
   }
   if ((rc = XPLCarryPendingData(*part, *copy)) != 0) return nullptr;
   copy->m_strBaseLoc = XPLResBaseLoc(*copy);

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CXPLFontDownloader;
@@ -151,7 +152,9 @@ class CXPLSingleResourceFullEditor : public CXPLSingleResourceEditor,
   long SetDependencyChanged(CXPLBaseUnit* unit);
   /// Collections in the order the part is written; empty ones dropped, posters pulled out.
   void RegularizeCollections();
-  long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
+  /// leftOut (may be null): lists not written, as if they were not there.
+  long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version,
+                 const std::set<const CXPLBaseUnitCollection*>* leftOut = nullptr);
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
   /// Copies every unit's data file into the destination package (save-as), an image file
   /// cluster of 1.2 or later in its version-1 form when the target is 1.1 or older; the first

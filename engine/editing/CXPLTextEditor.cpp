@@ -11,10 +11,13 @@
 #include "engine/model/font/CXPLFontDownloader.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/text/StringHelper.h"
+#include "engine/xml/parser/CXPLTextDataWriter.h"
+#include "engine/xml/writer/CXMLSAXStreamWriter.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -499,4 +502,164 @@ long CXPLTextEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VE
     if ((rc = writer->WriteEndElement(L"TextCode")) != 0) return DKSiteCode(rc, XPLR_TXED_TC_END);
   }
   return 0;
+}
+
+namespace {
+
+constexpr KTVF_SUBSET kTxedSubsetA = 1;
+constexpr KTVF_VERSION kTxedV11 = 0x101;
+
+// Characters the writer puts down as they stand and a read hands back unchanged: escaped ones
+// (backslash, line ends, what XML cannot carry) come back as their escapes.
+bool TxedPlainText(const wchar_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<uint32_t>(text[i]);
+    if (c < 0x20 || c == L'\\' || (c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF ||
+        c > 0x10FFFF)
+      return false;
+  }
+  return true;
+}
+
+// A number as the writer puts it down and the reader takes it back. A whole number under
+// 2^20 is written as itself; anything else goes through the same text both would use.
+template <typename T>
+bool TxedAsRead(double value, T& out) {
+  if (std::fabs(value) < 1048576.0 && value == std::nearbyint(value)) {
+    out = static_cast<T>(value);
+    return true;
+  }
+  const std::string text = CXMLSAXStreamWriter::FormatNumber(value, 3);
+  const std::wstring wide(text.begin(), text.end());
+  return CXPLTextDataWriter<T>().WriteData(&out, __DK_VARIANT::Text(wide.c_str())) == 0;
+}
+
+// An array as written (its text) and read back; null when that text is empty or the read
+// would refuse it, which the round trip alone can answer for.
+std::unique_ptr<DK_ARRAY> TxedArrayAsRead(const DK_ARRAY& array) {
+  const std::wstring text = TxedArrayText(array);
+  if (text.empty() || !TxedPlainText(text.data(), text.size())) return nullptr;
+  std::unique_ptr<DK_ARRAY> read(new DK_ARRAY());
+  return Str2Array(text.c_str(), *read) ? std::move(read) : nullptr;
+}
+
+bool TxedPlainDirection(long dir) { return dir == 0 || dir == 90 || dir == 180 || dir == 270; }
+
+}  // namespace
+
+std::unique_ptr<CXPLText> XPLTextAsReadBack(const CXPLText& text, KTVF_SUBSET subset,
+                                            KTVF_VERSION version, long& rc) {
+  rc = 0;
+  // What the writer refuses (the round trip then fails the copy) or what a later unit's
+  // read could bind to is left to the round trip.
+  if (text.m_pActions || text.m_pAnnotation || !text.m_pCustomObjects.empty()) return nullptr;
+  if (text.GetID() <= 0 || text.GetID() > INT32_MAX) return nullptr;
+  if (text.GetTextCodeCount() == 0 || !text.GetFont() || text.m_nFont <= 0 ||
+      text.m_nFont > INT32_MAX || !(text.GetFontSize() > 0))
+    return nullptr;
+  if (!TxedPlainDirection(text.GetReadDir()) || !TxedPlainDirection(text.GetCharDir()))
+    return nullptr;
+  const CUnicodeString* name = text.m_pName.get();
+  if (name && name->Length() > 0 && !TxedPlainText(name->GetBuffer(), name->Length()))
+    return nullptr;
+  try {
+    std::unique_ptr<CXPLText> copy(new CXPLText());
+    copy->m_nID = text.GetID();
+    if (name && name->Length() > 0) copy->m_pName.reset(new CUnicodeString(*name));
+    copy->m_bInvisible = text.GetInvisible();
+    const double alpha = text.GetAlpha();
+    const bool alphaWritten = (alpha > -kTxedEpsilon && alpha < kTxedEpsilon) ||
+                              (alpha > 0 && alpha < 1 && 1 - alpha > kTxedEpsilon);
+    if (alphaWritten && !TxedAsRead(alpha, copy->m_fAlpha)) return nullptr;
+    copy->m_nFont = text.m_nFont;
+    if (!TxedAsRead(text.GetFontSize(), copy->m_dSize)) return nullptr;
+    copy->m_bStroke = text.GetStroke();
+    copy->m_bFill = text.GetFill();
+    if (version > kTxedV10 && std::fabs(text.GetHScale() - 1) > kTxedEpsilon &&
+        !TxedAsRead(text.GetHScale(), copy->m_dHScale))
+      return nullptr;
+    copy->m_nReadDirection = text.GetReadDir();
+    copy->m_nCharDirection = text.GetCharDir();
+
+    const bool decorations = !(subset == kTxedSubsetA && version >= kTxedV11);
+    double lastX = 0, lastY = 0;
+    for (int index = 0; index < text.GetTextCodeCount(); ++index) {
+      const XPLTextRun& run = *text.GetTextCodeByIndex(index);
+      for (const __XPL_CGTRANSFORM* t : run.clusters) {
+        if (!t) continue;
+        std::unique_ptr<__XPL_CGTRANSFORM> cluster(new __XPL_CGTRANSFORM());
+        cluster->m_nCodePosition = t->m_nCodePosition;
+        cluster->m_nCodeCount = t->m_nCodeCount >= 2 ? t->m_nCodeCount : 1;
+        cluster->m_nGlyphCount = t->m_nGlyphCount >= 2 ? t->m_nGlyphCount : 1;
+        if (t->m_nGlyphCount >= 1 && t->m_pGlyphs &&
+            !(cluster->m_pGlyphs = TxedArrayAsRead(*t->m_pGlyphs)))
+          return nullptr;
+        for (const auto& entry : t->m_pGlyphList) {
+          if (!entry) continue;
+          std::unique_ptr<DK_ARRAY> advance = TxedArrayAsRead(*entry);
+          if (!advance) return nullptr;
+          cluster->m_pGlyphList.push_back(std::move(advance));
+        }
+        copy->m_pTransforms.push_back(std::move(cluster));
+      }
+      std::unique_ptr<XPL_TEXTCODE> code(new XPL_TEXTCODE());
+      code->m_nClustersBefore = copy->m_pTransforms.size();
+      // A run the writer gives no coordinate continues from the one read before it; the
+      // writer compares with the last values it wrote.
+      if (!copy->m_pTextCodes.empty()) {
+        code->m_dX = copy->m_pTextCodes.back()->m_dX;
+        code->m_dY = copy->m_pTextCodes.back()->m_dY;
+      }
+      if (index == 0 || std::fabs(run.x - lastX) > kTxedEpsilon) {
+        if (!TxedAsRead(run.x, code->m_dX)) return nullptr;
+        code->m_bHasX = true;
+        lastX = run.x;
+      }
+      if (index == 0 || std::fabs(run.y - lastY) > kTxedEpsilon) {
+        if (!TxedAsRead(run.y, code->m_dY)) return nullptr;
+        lastY = run.y;
+      }
+      if (run.hasCharDistance && !TxedNearZero(run.charDistance)) {
+        code->m_pCharDistance.reset(new double(0));
+        if (!TxedAsRead(run.charDistance, *code->m_pCharDistance)) return nullptr;
+      }
+      if (!TxedNearZero(run.charSpace) && !TxedAsRead(run.charSpace, code->m_dCharSpace))
+        return nullptr;
+      if (!TxedNearZero(run.wordSpace) && !TxedAsRead(run.wordSpace, code->m_dWordSpace))
+        return nullptr;
+      if ((run.underLine || run.deleteLine) && !decorations) return nullptr;
+      code->m_bUnderLine = run.underLine;
+      code->m_bDeleteLine = run.deleteLine;
+
+      const std::wstring& chars = run.text;
+      if (!TxedPlainText(chars.data(), chars.size())) return nullptr;
+      auto piece = [&](size_t from, size_t to) {
+        if (to <= from) return;
+        std::unique_ptr<XPL_TEXTCODE::TextContent> content(new XPL_TEXTCODE::TextContent());
+        content->m_strText = CUnicodeString(chars.substr(from, to - from).c_str());
+        code->m_pContents.push_back(std::move(content));
+      };
+      if (version < kTxedV12 || run.kernings.empty()) {
+        piece(0, chars.size());
+      } else {
+        size_t cut = 0;
+        for (const XEK_TEXTKERNING& k : run.kernings) {
+          if (k.position >= chars.size()) break;
+          const size_t at = std::max<size_t>(k.position, cut);
+          piece(cut, at);
+          std::unique_ptr<XPL_TEXTCODE::KerningContent> kerning(
+              new XPL_TEXTCODE::KerningContent());
+          kerning->m_nKerning = static_cast<int>(k.value);
+          code->m_pContents.push_back(std::move(kerning));
+          cut = at;
+        }
+        piece(cut, chars.size());
+      }
+      copy->m_pTextCodes.push_back(std::move(code));
+    }
+    return copy;
+  } catch (const std::bad_alloc&) {
+    rc = DKR_OUTOFMEMORY;
+    return nullptr;
+  }
 }

@@ -76,6 +76,14 @@ class IXEKTextEditor {
   virtual long RemoveTextCodeByIndex(unsigned index) = 0;
 };
 
+/// The text as a write of its part and a read of that text would give it back, before the
+/// read's post-parse step (left to the caller, who places it in its list first); null when
+/// only that round trip can tell: actions, an annotation or custom objects, an id or value
+/// the writer refuses or escapes, a direction or array text the read would change. rc is
+/// DKR_OUTOFMEMORY when memory ran out, else 0.
+std::unique_ptr<CXPLText> XPLTextAsReadBack(const CXPLText& text, KTVF_SUBSET subset,
+                                            KTVF_VERSION version, long& rc);
+
 class CXPLTextEditor : public CXPLGraphicUnitEditor, public IXEKTextEditor {
  public:
   explicit CXPLTextEditor(CXPLObject* text) : CXPLGraphicUnitEditor(text) {}

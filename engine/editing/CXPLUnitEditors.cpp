@@ -226,10 +226,24 @@ long CXPLBaseUnitCollectionEditor::RemoveBaseUnit(long id, bool destroy) {
   return 1;
 }
 
+namespace {
+
+// A go-to lives in a unit's own actions, or in a group's own part: a unit with neither is
+// passed over without an editor made for it only to answer that it has none.
+bool MayHoldGotos(const CXPLBaseUnit* unit) {
+  if (!unit || !unit->CanContainActions() ||
+      unit->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT)
+    return true;
+  return static_cast<const CXPLGraphicUnit*>(unit)->GetActionsObj() != nullptr;
+}
+
+}  // namespace
+
 long CXPLBaseUnitCollectionEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
   const auto& units = Collection()->m_pUnits;
   if (units.empty() || !units.front() || !units.front()->CanContainActions()) return 0;
   for (const auto& unit : units) {
+    if (!MayHoldGotos(unit.get())) continue;
     CXPLBaseUnitEditor* editor = UnitEditor(unit.get());
     if (!editor) return DKR_OUTOFMEMORY;
     long rc = editor->RefreshGotoActions(first, delta, scale);
@@ -242,6 +256,7 @@ long CXPLBaseUnitCollectionEditor::RemoveGotoActions(unsigned first, unsigned en
   const auto& units = Collection()->m_pUnits;
   if (units.empty() || !units.front() || !units.front()->CanContainActions()) return 0;
   for (const auto& unit : units) {
+    if (!MayHoldGotos(unit.get())) continue;
     CXPLBaseUnitEditor* editor = UnitEditor(unit.get());
     if (!editor) return DKR_OUTOFMEMORY;
     long rc = editor->RemoveGotoActions(first, end);

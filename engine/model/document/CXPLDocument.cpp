@@ -384,7 +384,13 @@ long CXPLDocument::PostParse() {
     m_templates.assign(m_pCommonData->m_pTemplatePages->size(), TemplateSlot());
   }
   m_pageLocs.clear();
-  m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, m_pageLocs);
+  {
+    std::vector<CUnicodeString> located;
+    m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, located);
+    m_pageLocs.reserve(located.size());
+    for (const CUnicodeString& loc : located)
+      m_pageLocs.push_back(std::make_unique<CUnicodeString>(loc));
+  }
   m_pages.clear();
   m_pages.resize(m_nPageCount + 1);
   m_recent.clear();  // named pages of the table just dropped
@@ -454,7 +460,12 @@ const std::vector<long>* CXPLDocument::GetPageTemplateIDs(unsigned n) const {
 
 const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
   if (n == 0 || n >= m_pageLocs.size()) return nullptr;
-  return &m_pageLocs[n];
+  return &PageLocAt(n);
+}
+
+const CUnicodeString& CXPLDocument::PageLocAt(unsigned n) const {
+  static const CUnicodeString kNone;
+  return n < m_pageLocs.size() && m_pageLocs[n] ? *m_pageLocs[n] : kNone;
 }
 
 long CXPLDocument::ParsePagePart(CXPLObject* page, const CUnicodeString& location) {
@@ -852,7 +863,7 @@ long CXPLDocument::InsertPageEntry(unsigned n, std::unique_ptr<CXPLObject>& page
     // room for just one more would copy the whole list at every insert.
     if (m_insertedPages.size() == m_insertedPages.capacity())
       m_insertedPages.reserve(2 * m_insertedPages.size() + 16);
-    m_pageLocs.insert(m_pageLocs.begin() + n, location);
+    m_pageLocs.insert(m_pageLocs.begin() + n, std::make_unique<CUnicodeString>(location));
     m_pages.insert(m_pages.begin() + n, PageEntry());
   } catch (const std::bad_alloc&) {
     if (m_pageLocs.size() > m_pages.size()) m_pageLocs.erase(m_pageLocs.begin() + n);
@@ -987,7 +998,7 @@ void CXPLDocument::VerifyPages() {
   for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
     CXPLObject* page = XPLNewPage();
     if (!page) return;
-    ParsePagePart(page, m_pageLocs[n]);
+    ParsePagePart(page, PageLocAt(n));
     delete page;
   }
 }

@@ -450,8 +450,12 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   unsigned m_nPageCount = 0;
   bool m_bParsed = false;
   bool m_bOwnsContext = false;
-  std::vector<CUnicodeString> m_pageLocs;  // page count + 1, entry 0 unused
+  // Page count + 1, entry 0 unused; each text held apart, so that a page inserted or removed
+  // in the middle of a long book moves pointers, not every later page's location.
+  std::vector<std::unique_ptr<CUnicodeString>> m_pageLocs;
   std::vector<PageEntry> m_pages;          // page count + 1, entry 0 unused
+  /// The location kept for page n (an empty text for none).
+  const CUnicodeString& PageLocAt(unsigned n) const;
   std::list<unsigned> m_recent;            // most recently fetched first
   struct RemovedPage {
     std::unique_ptr<CXPLResourceCollection> resources;  // outlives the page pointing into it

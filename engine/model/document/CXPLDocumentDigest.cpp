@@ -77,8 +77,8 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
     // A page the cache holds stays there while it is walked, whatever pagination or a
     // capacity change trims meanwhile; one it does not hold is read apart from it.
     CXPLObject* held = HoldParsedPage(n);
-    const long rc = held ? XPLPageReferendedLocs(this, n, held, m_pageLocs[n], locs)
-                         : ReadPageLocs(n, m_pageLocs[n], locs);
+    const long rc = held ? XPLPageReferendedLocs(this, n, held, PageLocAt(n), locs)
+                         : ReadPageLocs(n, PageLocAt(n), locs);
     if (held) EndPageDrawing(n);
     if (rc != 0) return DKSiteCode(rc, XPLR_DOC_LOCS_PAGE);
   }

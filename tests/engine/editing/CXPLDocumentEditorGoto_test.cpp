@@ -210,6 +210,18 @@ TEST_F(GotoUpkeepTest, LinksNameTheirPagesAfterInsertAndRemove) {
       EXPECT_FALSE(doc_->IsPageParsed(2));
       EXPECT_FALSE(doc_->IsPageParsed(3));
       EXPECT_FALSE(doc_->IsPageParsed(9));
+      // Nor are the document's units without actions given an editor to be asked.
+      unsigned asked = 0, units = 0;
+      CXPLResourceCollection* list = doc_->GetResourceCollection();
+      for (unsigned i = 0; list && i < list->GetResourceCount(); ++i)
+        for (const auto& entry : list->GetResourceByIndex(i)->GetUnitRegistry()->AllUnits()) {
+          auto* unit = dynamic_cast<CXPLGraphicUnit*>(entry.second);
+          if (!unit || unit->GetActionsObj()) continue;
+          ++units;
+          if (unit->HasEditor()) ++asked;
+        }
+      EXPECT_LT(0u, units);
+      EXPECT_EQ(0u, asked);
     }
     ASSERT_EQ(0, Editor()->InsertPage(5, nullptr, out));
     ASSERT_EQ(0, Editor()->RemovePage(9, 2));

@@ -5,6 +5,12 @@
 #include "engine/editing/CXPLResourceEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLTextEditor.h"
+#include "engine/page/text/CXPLText.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
@@ -18,6 +24,10 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -462,6 +472,269 @@ TEST_F(ResourceEditorsTest, CopyCopiesTheParts) {
   // What was taken over is written with this package's parts and reads back.
   ASSERT_EQ(0, DocEditor(doc_)->Save(true));
   ASSERT_NE(nullptr, Reopen());
+}
+
+}  // namespace
+
+namespace {
+
+// A part read from text beside another, as the package's read makes it.
+std::unique_ptr<CXPLSingleResource> ReadPartText(const std::string& xml,
+                                                 CXPLSingleResource& beside) {
+  CXPLParserContext* context = beside.GetParserContext();
+  std::unique_ptr<CXPLSingleResource> part(
+      XPLNewSingleResource(beside.GetParent(), beside.m_strLocation, beside.GetParentResource()));
+  if (!part || !context) return nullptr;
+  part->SetParserContext(context);
+  auto* stream = new CEosDynamicMemoryStream();
+  long rc = stream->Open(DK_OPENMODE_WRITE);
+  if (rc == 0)
+    rc = stream->WriteData(reinterpret_cast<const unsigned char*>(xml.data()),
+                           static_cast<long long>(xml.size()));
+  stream->Close();
+  CXPLParserSAXHandler handler(context->ParserTrees()->GetResourceParserTree(), part.get(),
+                               nullptr);
+  CExpatSAXReader reader;
+  reader.SetContentHandler(&handler);
+  reader.SetErrorHandler(&handler);
+  if (rc == 0) rc = stream->Open(DK_OPENMODE_READ);
+  if (rc == 0) rc = reader.Parse(stream);
+  stream->Close();
+  stream->Destroy();
+  if (rc != 0 || handler.Failure() != 0) return nullptr;
+  part->m_strBaseLoc = XPLResBaseLoc(*part);
+  return part;
+}
+
+// Texts of every feature the writer puts down (clusters with glyphs and advances, kernings,
+// runs that keep or move their point, spacing, decorations, scale, directions, stroke and no
+// fill, alpha, names, values finer than the writer's decimals), beside fonts, images, a
+// video with its poster and a path.
+const char kRichPart[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Res BaseLoc=\"Res\"><Fonts><Font ID=\"2\" FontName=\"DejaVu Sans\"/>"
+    "<Font ID=\"3\" FontName=\"WenQuanYi Zen Hei\"/></Fonts>"
+    "<Media><Video ID=\"70\" Type=\"video/mp4\" UnitWidth=\"400\" UnitHeight=\"300\">"
+    "<File>Media/clip.mp4</File><Poster><Image>60</Image></Poster></Video></Media>"
+    "<Paths><Path ID=\"80\" Stroke=\"true\"><Start>0 0</Start><Line>10 10</Line></Path></Paths>"
+    "<Texts>"
+    "<Text ID=\"10\" Font=\"2\" Size=\"12\"><CGTransform CodePosition=\"0\" CodeCount=\"2\" "
+    "GlyphCount=\"2\"><Glyphs>[12 34]</Glyphs><AdvancedPosition>[1 500 0 0]</AdvancedPosition>"
+    "</CGTransform><TextCode x=\"1\" y=\"2\">fi and more</TextCode>"
+    "<TextCode x=\"40.123456\" CharSpace=\"1.5\" WordSpace=\"2.25\">next</TextCode>"
+    "<TextCode y=\"30\" CharDistance=\"12.0625\" UnderLine=\"true\" DeleteLine=\"true\">"
+    "k<Kerning>-40</Kerning>er<Kerning>25</Kerning>n</TextCode></Text>"
+    "<Text ID=\"11\" Font=\"3\" Size=\"20.7777\" Stroke=\"true\" Fill=\"false\" "
+    "HScale=\"0.85\" ReadDirection=\"90\" CharDirection=\"180\" Name=\"title &amp; more\" "
+    "Alpha=\"0.5\"><TextCode x=\"100\" y=\"200\">&lt;a&gt; &quot;b&quot; 'c' \xe6\xbc\xa2\xe5"
+    "\xad\x97</TextCode></Text>"
+    "<Text ID=\"12\" Font=\"2\" Size=\"9\" Invisible=\"true\" Alpha=\"0\"><TextCode x=\"0\" "
+    "y=\"0\">plain</TextCode><TextCode x=\"0.00001\" y=\"5\">same x</TextCode></Text>"
+    "</Texts>"
+    "<Images><Image ID=\"60\" UnitWidth=\"4\" UnitHeight=\"3\"><Data><ImageFile>Img/poster.png"
+    "</ImageFile></Data></Image><Image ID=\"61\" UnitWidth=\"300\" UnitHeight=\"200\"><Data>"
+    "<ImageFile>Img/picture.png</ImageFile></Data></Image></Images></Res>";
+
+// Texts drawn at random (fixed seed) over what the writer omits, rounds, cuts or normalises:
+// values finer than its decimals or within its epsilon, clusters with counts below 2, runs
+// without coordinates, kernings at and past a run's end, alphas at and out of range,
+// directions it does not know.
+std::string RandomTexts(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(options.begin()[random() % options.size()]);
+  };
+  std::string out = "<Texts>";
+  for (int i = 0; i < count; ++i) {
+    out += "<Text ID=\"" + std::to_string(100 + i) + "\" Font=\"" + pick({"2", "3"}) +
+           "\" Size=\"" + pick({"12", "12.5", "10.123456", "7.0005", "0.0001"}) + "\"";
+    out += pick({"", " Stroke=\"true\"", " Fill=\"false\"", " Invisible=\"true\""});
+    out += pick({"", " HScale=\"0.85\"", " HScale=\"1.00001\"", " HScale=\"2.71828\""});
+    out += pick({"", " ReadDirection=\"90\"", " ReadDirection=\"45\"", " CharDirection=\"270\""});
+    out += pick({"", " Alpha=\"0\"", " Alpha=\"0.5\"", " Alpha=\"0.99999\"", " Alpha=\"1.2\"",
+                 " Alpha=\"-0.3\"", " Alpha=\"0.333333\""});
+    out += pick({"", " Name=\"n\"", " Name=\"&lt;x&gt; y\""});
+    out += ">";
+    const int runs = 1 + static_cast<int>(random() % 4);
+    for (int r = 0; r < runs; ++r) {
+      if (random() % 3 == 0) {
+        out += "<CGTransform CodePosition=\"" + pick({"0", "1"}) + "\"" +
+               pick({"", " CodeCount=\"0\"", " CodeCount=\"1\"", " CodeCount=\"2\""}) +
+               pick({"", " GlyphCount=\"0\"", " GlyphCount=\"2\""}) + ">" +
+               pick({"", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>[5]</Glyphs>"}) +
+               pick({"", "<AdvancedPosition>[1 500 0 0]</AdvancedPosition>"}) +
+               "</CGTransform>";
+      }
+      out += "<TextCode";
+      if (r == 0 || random() % 2) out += " x=\"" + pick({"0", "10", "10.00005", "33.3333333"}) + "\"";
+      if (r == 0 || random() % 2) out += " y=\"" + pick({"0", "20", "20.00004", "-5.5"}) + "\"";
+      out += pick({"", " CharDistance=\"0\"", " CharDistance=\"12.5\"", " CharDistance=\"0.00001\""});
+      out += pick({"", " CharSpace=\"1.25\"", " WordSpace=\"0.00002\"", " WordSpace=\"3\""});
+      out += pick({"", " UnderLine=\"true\"", " DeleteLine=\"true\""});
+      out += ">";
+      const int pieces = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < pieces; ++k) {
+        out += pick({"ab", "c d", "&amp;", "&lt;e&gt;", "\xe6\xbc\xa2", " ", "f"});
+        if (random() % 2) out += "<Kerning>" + pick({"-40", "25", "0"}) + "</Kerning>";
+      }
+      out += "</TextCode>";
+    }
+    out += "</Text>";
+  }
+  return out + "</Texts>";
+}
+
+// A copied part answers as the part read from the source's written text: the same text when
+// written, the same units under the same ids, each text bound to the copy's own font; so does
+// a part with what only that round trip can answer for (escaped characters, a tab, an id met
+// twice, a glyph list its read refuses), and texts drawn at random.
+TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
+  struct Row {
+    const char* name;
+    const char* from;  // replaced in the rich part by to
+    const char* to;
+    size_t units;
+    bool asWritten;  // the copy writes what the source writes
+  };
+  const Row kRows[] = {
+      {"every kind the copy carries", "", "", 9, true},
+      {"escaped characters", ">plain<", ">a\\b\xe2\x80\xa8" "c<", 9, false},
+      {"a tab", ">plain<", ">a\tb<", 9, true},
+      {"an id met twice", "<Text ID=\"11\"", "<Text ID=\"10\"", 8, true},
+      {"a glyph list its read refuses", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>7</Glyphs>", 9,
+       true},
+      {"texts drawn at random", "<Texts>", nullptr, 9 + 300, false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    CXPLResourceCollectionFullEditor* resources = Resources(page);
+    IXEKResource* added = nullptr;
+    ASSERT_EQ(0, resources->AddResource(added));
+    auto* beside = static_cast<CXPLSingleResource*>(added);
+    std::string xml = kRichPart;
+    if (!row.to) {
+      // The random texts go in a list of their own before the rich part's.
+      xml.replace(xml.find(row.from), std::strlen(row.from), RandomTexts(187, 300) + row.from);
+    } else if (*row.from) {
+      xml.replace(xml.find(row.from), std::strlen(row.from), row.to);
+    }
+    std::unique_ptr<CXPLSingleResource> source = ReadPartText(xml, *beside);
+    ASSERT_NE(nullptr, source);
+    ASSERT_EQ(row.units, source->GetUnitRegistry()->AllUnits().size());
+    long rc = -1;
+    const std::string written = PartXML(PartEditor(source.get()), &rc);
+    ASSERT_EQ(0, rc);
+
+    std::unique_ptr<CXPLSingleResource> copy = XPLCopySingleResource(source.get(), rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_NE(nullptr, copy);
+    std::unique_ptr<CXPLSingleResource> read = ReadPartText(written, *source);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(PartXML(PartEditor(read.get()), &rc), PartXML(PartEditor(copy.get()), &rc));
+    EXPECT_EQ(row.asWritten, written == PartXML(PartEditor(copy.get()), &rc));
+
+    const auto& units = copy->GetUnitRegistry()->AllUnits();
+    ASSERT_EQ(read->GetUnitRegistry()->AllUnits().size(), units.size());
+    for (const auto& entry : read->GetUnitRegistry()->AllUnits()) {
+      SCOPED_TRACE(entry.first);
+      auto found = units.find(entry.first);
+      ASSERT_NE(units.end(), found);
+      EXPECT_EQ(entry.second->GetUnitType(), found->second->GetUnitType());
+      EXPECT_EQ(copy.get(), found->second->GetParent()->GetParent());
+      auto* text = dynamic_cast<CXPLText*>(found->second);
+      auto* readText = dynamic_cast<CXPLText*>(entry.second);
+      if (!text || !readText) continue;
+      EXPECT_EQ(copy->LocalLookUpBaseUnit(text->m_nFont, XEK_UNIT_FONT), text->GetFont());
+      ASSERT_EQ(readText->GetTextCodeCount(), text->GetTextCodeCount());
+      for (int i = 0; i < text->GetTextCodeCount(); ++i) {
+        const XPLTextRun& a = *readText->GetTextCodeByIndex(i);
+        const XPLTextRun& b = *text->GetTextCodeByIndex(i);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_TRUE(a.text == b.text);
+        EXPECT_EQ(a.kernings.size(), b.kernings.size());
+        EXPECT_EQ(a.clusters.size(), b.clusters.size());
+        EXPECT_EQ(a.charDistance, b.charDistance);
+      }
+    }
+    // The copy is its own: nothing of it points into the source.
+    for (const auto& entry : units) {
+      auto* text = dynamic_cast<CXPLText*>(entry.second);
+      if (!text) continue;
+      for (int i = 0; i < text->GetTextCodeCount(); ++i)
+        for (const __XPL_CGTRANSFORM* t : text->GetTextCodeByIndex(i)->clusters)
+          EXPECT_TRUE(std::any_of(text->m_pTransforms.begin(), text->m_pTransforms.end(),
+                                  [t](const auto& mine) { return mine.get() == t; }));
+    }
+  }
+}
+
+// A copy into another page's list renumbers every unit and every text's font reference with
+// it, through the clone as through the text.
+TEST_F(ResourceEditorsTest, CopiedTextsFollowTheirFontsToNewIds) {
+  CXPLPage* from = AddPage();
+  CXPLPage* to = AddPage();
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, to);
+  CXPLResourceCollectionFullEditor* source = Resources(from);
+  CXPLResourceCollectionFullEditor* target = Resources(to);
+  auto* sourceList = static_cast<CXPLResourceCollection*>(static_cast<IXEKResourceCollection*>(
+      source->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* targetList = static_cast<CXPLResourceCollection*>(static_cast<IXEKResourceCollection*>(
+      target->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  IXEKResource* added = nullptr;
+  ASSERT_EQ(0, source->AddResource(added));
+  auto* beside = static_cast<CXPLSingleResource*>(added);
+  // Without the units whose files would have to be in the package to move.
+  std::string xml = kRichPart;
+  for (const char* list : {"Media", "Images"}) {
+    const size_t at = xml.find(std::string("<") + list + ">");
+    const std::string end = std::string("</") + list + ">";
+    xml.erase(at, xml.find(end) + end.size() - at);
+  }
+  std::unique_ptr<CXPLSingleResource> rich = ReadPartText(xml, *beside);
+  ASSERT_NE(nullptr, rich);
+  // The rich part takes the added one's place in the source list.
+  beside->m_pCollections.swap(rich->m_pCollections);
+  for (auto& list : beside->m_pCollections) list->PreParse(beside);
+  for (auto& list : beside->m_pCollections)
+    for (auto& unit : list->m_pUnits) {
+      beside->GetUnitRegistry()->AllUnits().emplace(unit->GetID(), unit.get());
+      beside->GetUnitRegistry()->AddBaseMap(unit->GetUnitType())->emplace(unit->GetID(),
+                                                                          unit.get());
+      if (auto* text = dynamic_cast<CXPLText*>(unit.get())) text->ReParseFont(beside);
+    }
+  std::map<long, std::wstring> fontOf;  // text id → its font's name
+  for (const auto& entry : beside->GetUnitRegistry()->AllUnits())
+    if (auto* text = dynamic_cast<CXPLText*>(entry.second))
+      fontOf[entry.first] = text->GetFont()->GetFontName();
+  ASSERT_EQ(3u, fontOf.size());
+
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = Context();
+  ASSERT_EQ(0, target->Copy(sourceList, param));
+  ASSERT_EQ(1u, targetList->GetResourceCount());
+  CXPLSingleResource* copied = targetList->GetResourceByIndex(0);
+  unsigned texts = 0;
+  for (const auto& entry : copied->GetUnitRegistry()->AllUnits()) {
+    auto* text = dynamic_cast<CXPLText*>(entry.second);
+    if (!text) continue;
+    ++texts;
+    ASSERT_NE(nullptr, text->GetFont());
+    EXPECT_EQ(copied->LocalLookUpBaseUnit(text->m_nFont, XEK_UNIT_FONT), text->GetFont());
+    EXPECT_EQ(text->GetFont()->GetID(), text->m_nFont);
+  }
+  EXPECT_EQ(3u, texts);
+  // Each text's new font is the new id of the font the source text used.
+  std::map<std::wstring, unsigned> names;
+  for (const auto& entry : fontOf) ++names[entry.second];
+  std::map<std::wstring, unsigned> copiedNames;
+  for (const auto& entry : copied->GetUnitRegistry()->AllUnits())
+    if (auto* text = dynamic_cast<CXPLText*>(entry.second))
+      ++copiedNames[text->GetFont()->GetFontName()];
+  EXPECT_EQ(names, copiedNames);
 }
 
 }  // namespace
