@@ -142,4 +142,31 @@ TEST_F(EPubHostile, ABookChangedOnDiskDuringThePassKeepsNoRecord) {
   EXPECT_EQ(want, pass(nullptr));
 }
 
+TEST_F(EPubHostile, TwoThousandTinyChaptersAreCountedInTheirOrder) {
+  // The pass's two threads hand chapters over two thousand times; the record is still one
+  // page a chapter, summed in spine order.
+  const int kChapters = 2000;
+  std::vector<std::string> chapters;
+  std::vector<long long> want;
+  for (int c = 1; c <= kChapters; ++c) {
+    chapters.push_back(Xhtml("<p>" + std::to_string(c) + "</p>"));
+    want.push_back(c);
+  }
+  qx::test::TempDir dir;
+  const std::string path = dir / "book.epub";
+  ASSERT_TRUE(qx::test::WriteFile(path, MakeEpub(ChaptersOnly(chapters))));
+  std::unique_ptr<QXKEPubEngine> engine = epub_test::Open(path);
+  ASSERT_NE(nullptr, engine);
+  epub_growth::PassRecord record;
+  engine->setDelegate(&record);
+  QXKSettingData::change([](QXKSettingValues& v) {
+    v.bEnablePagesBreak = true;
+    v.pagesBreakInfo.clear();
+  });
+  engine->getPagesBreak(nullptr);
+  engine->setDelegate(nullptr);
+  engine->closeBook();
+  EXPECT_EQ(want, record.saved);
+}
+
 }  // namespace
