@@ -563,6 +563,31 @@ TEST_F(EPubPages, ThePassStoppedAtAnyPointWhileTheReaderDrawsSavesOnlyAWholeReco
   }
 }
 
+TEST_F(EPubPages, TwoEnginesOnOneBookPaginateAtOnceToTheSameRecord) {
+  const std::vector<long long> counts = epub_test::ChapterPageCounts(engine_.get());
+  std::vector<long long> want;
+  long long total = 0;
+  for (long long n : counts) want.push_back(total += n);
+  // Four books of one file at once, two to each pass, sharing the file's handles, the faces
+  // and the kit's lock.
+  std::unique_ptr<QXKEPubEngine> second = epub_test::Open(epub_test::Book("four_chapters.epub"));
+  ASSERT_NE(nullptr, second);
+  PassDelegate first, other;
+  engine_->setDelegate(&first);
+  second->setDelegate(&other);
+  SwitchPagesBreak(true);
+  std::thread pass([&second] { second->getPagesBreak(nullptr); });
+  engine_->getPagesBreak(nullptr);
+  pass.join();
+  for (PassDelegate* d : {&first, &other}) {
+    ASSERT_EQ(1u, d->saved.size());
+    EXPECT_EQ(want, d->saved[0]);
+  }
+  engine_->setDelegate(nullptr);
+  second->setDelegate(nullptr);
+  second->closeBook();
+}
+
 TEST_F(EPubPages, SwitchedOffAfterAChapterThePassReportsNoMoreAndSavesNoRecord) {
   PassDelegate delegate;
   delegate.switchOff = true;
