@@ -553,7 +553,9 @@ TEST_F(EPubPages, ThePassStoppedAtAnyPointWhileTheReaderDrawsSavesOnlyAWholeReco
     ASSERT_LE(delegate.reported.size(), steps.size());
     EXPECT_TRUE(std::equal(delegate.reported.begin(), delegate.reported.end(), steps.begin()));
     ASSERT_LE(delegate.saved.size(), 1u);
-    if (!closing) ASSERT_EQ(1u, delegate.saved.size());
+    if (!closing) {
+      ASSERT_EQ(1u, delegate.saved.size());
+    }
     const std::vector<long long> stopped{QXKEPubBreakSwitchedOff};
     if (!delegate.saved.empty() && delegate.saved[0] != stopped) {
       EXPECT_EQ(want, delegate.saved[0]);
