@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 CXMLDOMDocument::~CXMLDOMDocument() {
@@ -184,10 +185,17 @@ bool IsWellFormedUTF8(const std::string& s) {
   return true;
 }
 
+// TinyXML keeps this switch in one process-wide variable that every parse reads: written
+// once, before any parse, it is never written while a document opens on another thread.
+void KeepWhiteSpace() {
+  static std::once_flag once;
+  std::call_once(once, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
+}
+
 }  // namespace
 
 int CEosXMLParser::Initialize() {
-  TiXmlBase::SetCondenseWhiteSpace(false);
+  KeepWhiteSpace();
   return 1;  // ready (a flag, not a result code)
 }
 
@@ -277,7 +285,7 @@ CXMLDOMDocument* CEosXMLParser::OpenXMLForDocument(const unsigned char* data, lo
   // the end walks it past the terminator: only well-formed UTF-8 goes in.
   if (!IsWellFormedUTF8(utf8)) return nullptr;
   if (NestingDepth(utf8.data(), utf8.size(), kMaxDepth) < 0) return nullptr;
-  TiXmlBase::SetCondenseWhiteSpace(false);
+  KeepWhiteSpace();
   TiXmlDocument* doc = new TiXmlDocument;
   doc->Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc->Error()) {

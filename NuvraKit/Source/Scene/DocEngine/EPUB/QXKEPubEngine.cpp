@@ -19,6 +19,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "NuvraKit/Source/Shared/QXKLock.h"
+#include "engine/base/DKFile.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
@@ -364,6 +365,10 @@ void QXKEPubEngine::runPagesBreak() {
   QXKEPubBookPtr book;
   std::unique_ptr<QXKEPubPage> counter;
   const std::string path = filePath();
+  // The books read their chapters from the path as they go, and the helper opens its own
+  // later: a file replaced or rewritten meanwhile gives counts of another book, or none.
+  DKFileIdentity opened;
+  const bool identified = DKGetFileIdentity(path.c_str(), opened);
   if (path.empty() || openBookfromPath(path, &book, &counter) != QXKOpenOK) {
     eGeneratePageBreak = 2;
     return;
@@ -439,7 +444,11 @@ void QXKEPubEngine::runPagesBreak() {
   if (helper.joinable()) helper.join();
   DropPassBook(book, counter);
   eGeneratePageBreak = 2;
-  if (PassSwitchedOn() && reported == n)
+  // A record is saved only whole and of the file opened; otherwise as a pass stopped early,
+  // so that it is made again rather than kept wrong.
+  DKFileIdentity now;
+  const bool sameFile = identified && DKGetFileIdentity(path.c_str(), now) && now == opened;
+  if (PassSwitchedOn() && reported == n && sameFile)
     signal([&record](QXKDocEngineDelegate* d) { d->savePagesBreakInfo(record); });
   else
     signal([](QXKDocEngineDelegate* d) { d->savePagesBreakInfo({QXKEPubBreakSwitchedOff}); });

@@ -5,6 +5,8 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,97 @@ TEST_F(EPubHostile, ABookFontOfEndlessCompositesReadsInADefaultFace) {
   EXPECT_TRUE(r.firstDrawn);
   EXPECT_EQ((std::vector<long long>{1}), r.pass);
   EXPECT_EQ(1, r.turns);
+}
+
+// Keeps the pagination's record and changes the book's file as the pass starts counting.
+class ChangedFileRecord : public epub_growth::PassRecord {
+ public:
+  void startingProcessPages() override {
+    if (onStart) onStart();
+  }
+  std::function<void()> onStart;
+};
+
+TEST_F(EPubHostile, ABookChangedOnDiskDuringThePassKeepsNoRecord) {
+  namespace fs = std::filesystem;
+  // Chapters enough that both of the pass's threads take some, of lengths that differ between
+  // the two books, so a chapter counted in the wrong book moves the record.
+  const auto book = [](int chapters, unsigned seed) {
+    std::vector<std::string> bodies;
+    for (int c = 0; c < chapters; ++c)
+      bodies.push_back(Xhtml("<p>" + epub_growth::Words(400 + (c * 7919 + seed) % 3000, seed + c) +
+                             "</p>"));
+    return MakeEpub(ChaptersOnly(bodies));
+  };
+  const std::string first = book(24, 1), other = book(24, 2);
+  qx::test::TempDir dir;
+  const std::string path = dir / "book.epub";
+  const auto pass = [&](const std::function<void()>& onStart) {
+    std::unique_ptr<QXKEPubEngine> engine = epub_test::Open(path);
+    if (!engine) return std::vector<long long>{};
+    ChangedFileRecord record;
+    record.onStart = onStart;
+    engine->setDelegate(&record);
+    QXKSettingData::change([](QXKSettingValues& v) {
+      v.bEnablePagesBreak = true;
+      v.pagesBreakInfo.clear();
+    });
+    engine->getPagesBreak(nullptr);
+    engine->setDelegate(nullptr);
+    engine->closeBook();
+    return record.saved;
+  };
+  ASSERT_TRUE(qx::test::WriteFile(path, first));
+  const std::vector<long long> want = pass(nullptr);
+  ASSERT_EQ(24u, want.size());
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } rows[] = {
+      {"replaced by another book",
+       [&] {
+         ASSERT_TRUE(qx::test::WriteFile(dir / "other.epub", other));
+         fs::rename(dir / "other.epub", path);
+       }},
+      {"deleted", [&] { fs::remove(path); }},
+  };
+  // Neither the first book's record nor a wrong one can be had: the pass is told to have
+  // stopped early, and no record is kept.
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(qx::test::WriteFile(path, first));
+    EXPECT_EQ(std::vector<long long>{QXKEPubBreakSwitchedOff}, pass(row.change));
+  }
+  // Left as it was, the file gives the same record again.
+  ASSERT_TRUE(qx::test::WriteFile(path, first));
+  EXPECT_EQ(want, pass(nullptr));
+}
+
+TEST_F(EPubHostile, TwoThousandTinyChaptersAreCountedInTheirOrder) {
+  // The pass's two threads hand chapters over two thousand times; the record is still one
+  // page a chapter, summed in spine order.
+  const int kChapters = 2000;
+  std::vector<std::string> chapters;
+  std::vector<long long> want;
+  for (int c = 1; c <= kChapters; ++c) {
+    chapters.push_back(Xhtml("<p>" + std::to_string(c) + "</p>"));
+    want.push_back(c);
+  }
+  qx::test::TempDir dir;
+  const std::string path = dir / "book.epub";
+  ASSERT_TRUE(qx::test::WriteFile(path, MakeEpub(ChaptersOnly(chapters))));
+  std::unique_ptr<QXKEPubEngine> engine = epub_test::Open(path);
+  ASSERT_NE(nullptr, engine);
+  epub_growth::PassRecord record;
+  engine->setDelegate(&record);
+  QXKSettingData::change([](QXKSettingValues& v) {
+    v.bEnablePagesBreak = true;
+    v.pagesBreakInfo.clear();
+  });
+  engine->getPagesBreak(nullptr);
+  engine->setDelegate(nullptr);
+  engine->closeBook();
+  EXPECT_EQ(want, record.saved);
 }
 
 }  // namespace

@@ -509,6 +509,87 @@ TEST_F(EPubPages, ThePassKeepsItsRecordWhileTheReaderDrawsPages) {
   }
 }
 
+TEST_F(EPubPages, ThePassStoppedAtAnyPointWhileTheReaderDrawsSavesOnlyAWholeRecord) {
+  const std::vector<long long> counts = epub_test::ChapterPageCounts(engine_.get());
+  std::vector<long long> want;
+  long long total = 0;
+  for (long long n : counts) want.push_back(total += n);
+  const std::vector<float> steps{0.25f, 0.5f, 0.75f, 1.0f};
+  // Each round draws a random number of the reader's pages beside the pass, then switches the
+  // pass off and at once on again, or closes the book, wherever the pass's two threads are.
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    if (!engine_) engine_ = epub_test::Open(epub_test::Book("four_chapters.epub"));
+    ASSERT_NE(nullptr, engine_);
+    const bool closing = round % 2 == 1;
+    PassDelegate delegate;
+    engine_->setDelegate(&delegate);
+    SwitchPagesBreak(true);
+    std::thread pass([this] { engine_->getPagesBreak(nullptr); });
+    std::mt19937 rng(static_cast<unsigned>(round));
+    for (int drawn = static_cast<int>(rng() % 12); drawn > 0; --drawn) {
+      auto page = epub_test::PageData(static_cast<int>(rng() % 4) + 1,
+                                      1 + static_cast<int>(rng() % 3));
+      int w = 0, h = 0;
+      engine_->getPageImageBytes(*page, &w, &h);
+    }
+    if (closing) {
+      engine_->closeBook();
+      // Nothing of the pass comes after the close.
+      std::lock_guard<std::mutex> hold(delegate.lock);
+      const size_t saved = delegate.saved.size(), reported = delegate.reported.size();
+      pass.join();
+      EXPECT_EQ(saved, delegate.saved.size());
+      EXPECT_EQ(reported, delegate.reported.size());
+    } else {
+      SwitchPagesBreak(false);
+      SwitchPagesBreak(true);
+      pass.join();
+      engine_->setDelegate(nullptr);
+    }
+    EXPECT_EQ(2, engine_->eGeneratePageBreak.load());
+    std::lock_guard<std::mutex> hold(delegate.lock);
+    // Reports come in chapter order, and a record is saved only whole.
+    ASSERT_LE(delegate.reported.size(), steps.size());
+    EXPECT_TRUE(std::equal(delegate.reported.begin(), delegate.reported.end(), steps.begin()));
+    ASSERT_LE(delegate.saved.size(), 1u);
+    if (!closing) {
+      ASSERT_EQ(1u, delegate.saved.size());
+    }
+    const std::vector<long long> stopped{QXKEPubBreakSwitchedOff};
+    if (!delegate.saved.empty() && delegate.saved[0] != stopped) {
+      EXPECT_EQ(want, delegate.saved[0]);
+      EXPECT_EQ(steps, delegate.reported);
+    }
+    if (closing) engine_.reset();
+  }
+}
+
+TEST_F(EPubPages, TwoEnginesOnOneBookPaginateAtOnceToTheSameRecord) {
+  const std::vector<long long> counts = epub_test::ChapterPageCounts(engine_.get());
+  std::vector<long long> want;
+  long long total = 0;
+  for (long long n : counts) want.push_back(total += n);
+  // Four books of one file at once, two to each pass, sharing the file's handles, the faces
+  // and the kit's lock.
+  std::unique_ptr<QXKEPubEngine> second = epub_test::Open(epub_test::Book("four_chapters.epub"));
+  ASSERT_NE(nullptr, second);
+  PassDelegate first, other;
+  engine_->setDelegate(&first);
+  second->setDelegate(&other);
+  SwitchPagesBreak(true);
+  std::thread pass([&second] { second->getPagesBreak(nullptr); });
+  engine_->getPagesBreak(nullptr);
+  pass.join();
+  for (PassDelegate* d : {&first, &other}) {
+    ASSERT_EQ(1u, d->saved.size());
+    EXPECT_EQ(want, d->saved[0]);
+  }
+  engine_->setDelegate(nullptr);
+  second->setDelegate(nullptr);
+  second->closeBook();
+}
+
 TEST_F(EPubPages, SwitchedOffAfterAChapterThePassReportsNoMoreAndSavesNoRecord) {
   PassDelegate delegate;
   delegate.switchOff = true;
