@@ -91,6 +91,7 @@ struct CEosZipStream::ZState {
   z_stream* inflater = nullptr;  // while inflating
   bool started = false;   // reading: the first fill has run since the last ClearBuffer
   bool innerEnded = false;
+  long writeFailed = 0;   // writing: the first failure, answered to every later write
   unsigned char* in = nullptr;
   unsigned char* out = nullptr;
   explicit ZState(bool raw) : raw(raw) {}
@@ -105,6 +106,7 @@ struct CEosZipStream::ZState {
     DKGiveBackStreamBlock(std::unique_ptr<unsigned char[]>(out));
     in = out = nullptr;
     started = innerEnded = false;
+    writeFailed = 0;
   }
   ~ZState() { Free(); }
 };
@@ -190,6 +192,7 @@ long CEosZipStream::FillBuffer() {
 
 long CEosZipStream::FlushBuffer(bool final) {
   ZState& z = *m_pZ;
+  if (z.writeFailed) return z.writeFailed;
   if (!m_bUnflushed || m_nTotal == 0 || !m_pStart || m_nDataEnd == 0) return 0;
   long long input = final ? m_nDataEnd : m_nDataEnd - 1;
   if (input <= 0) return 0;
@@ -200,21 +203,24 @@ long CEosZipStream::FlushBuffer(bool final) {
     if (!z.deflater) return DKR_ZIP_DEFLATEINIT;
   }
   if (!z.out && !(z.out = DKTakeStreamBlock().release())) return DKR_OUTOFMEMORY;
+  // From here the deflate state has taken input: a failure leaves it past bytes the inner
+  // stream never got, so the stream stays failed rather than code them again.
   z.deflater->next_in = m_pStart;
   z.deflater->avail_in = static_cast<uInt>(input);
   for (;;) {
     z.deflater->next_out = z.out;
     z.deflater->avail_out = static_cast<uInt>(kBlockSize);
     int zrc = deflate(z.deflater, final ? Z_FINISH : Z_SYNC_FLUSH);
-    if (zrc != Z_OK && zrc != Z_STREAM_END && zrc != Z_BUF_ERROR) return DKR_STREAM_COMPRESSFAILED;
+    if (zrc != Z_OK && zrc != Z_STREAM_END && zrc != Z_BUF_ERROR)
+      return z.writeFailed = DKR_STREAM_COMPRESSFAILED;
     long long produced = kBlockSize - z.deflater->avail_out;
     if (produced > 0) {
       long rc = m_pInner->WriteData(z.out, produced);
-      if (rc != 0) return DKSiteCode(rc, DKR_ZIP_WRITEINNER);
+      if (rc != 0) return z.writeFailed = DKSiteCode(rc, DKR_ZIP_WRITEINNER);
     }
     if (final ? zrc == Z_STREAM_END : (z.deflater->avail_out != 0 && z.deflater->avail_in == 0))
       break;
-    if (zrc == Z_BUF_ERROR && produced == 0) return DKR_STREAM_COMPRESSFAILED;
+    if (zrc == Z_BUF_ERROR && produced == 0) return z.writeFailed = DKR_STREAM_COMPRESSFAILED;
   }
   if (final) {
     GiveBackState(z.deflater, true, m_bRaw);

@@ -1,5 +1,6 @@
 // CEosZipStream: deflate over another stream (zlib, level 9): reading expands the inner stream
 // 64 KiB at a time, writing compresses as each 64 KiB block fills. Raw: no zlib header/checksum.
+// A failed write leaves the writer failed with that code.
 #pragma once
 #include "engine/base/CEosStreamDecorator.h"
 

@@ -1,14 +1,22 @@
 // The zip stream against zlib itself: what it writes inflates to the same bytes, what zlib
 // deflates it reads back, and damaged or cut data is a read error.
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/CEosFileStream.h"
 #include "engine/base/CEosMemoryStream.h"
 #include "engine/base/CEosZipStream.h"
+
+#include "tests/support/testenv.h"
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -248,6 +256,191 @@ TEST(CEosZipStream, EmptyContentRoundTrips) {
   EXPECT_EQ(0, ReadAll(z.get(), back));
   EXPECT_TRUE(back.empty());
   EXPECT_EQ(0, z->GetLength());
+}
+
+// What a writing stream gave its inner stream: every WriteData call's bytes, in order.
+struct InnerLog {
+  std::vector<std::string> pieces;
+  long refuseCall = -1;   // the call answered with refusal (-1: none)
+  bool refuseLater = true;  // the calls after it refused too, or taken again
+  long refusal = 0;
+  long calls = 0;
+  std::string Bytes() const {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+};
+
+class LoggedSink : public CEosDynamicMemoryStream {
+ public:
+  explicit LoggedSink(InnerLog& log) : m_log(log) {}
+  long WriteData(const unsigned char* data, long long count) override {
+    const long call = m_log.calls++;
+    if (m_log.refuseCall >= 0 &&
+        (call == m_log.refuseCall || (m_log.refuseLater && call > m_log.refuseCall)))
+      return m_log.refusal;
+    m_log.pieces.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+    return CEosDynamicMemoryStream::WriteData(data, count);
+  }
+
+ private:
+  InnerLog& m_log;
+};
+
+// zlib at level 9 with the stream's flush points: a full 64 KiB buffer with more data after it
+// gives all but its last byte to a sync flush, the rest is finished; each deflate call has
+// 64 KiB of room, and each call's output is one piece.
+std::vector<std::string> ReferencePieces(const std::string& data, bool raw) {
+  std::vector<std::string> pieces;
+  if (data.empty()) return pieces;
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  EXPECT_EQ(Z_OK, deflateInit2(&z, 9, Z_DEFLATED, raw ? -15 : 15, 8, Z_DEFAULT_STRATEGY));
+  const size_t kBlock = 65536;
+  std::vector<unsigned char> out(kBlock);
+  size_t at = 0;
+  for (;;) {
+    const bool final = data.size() - at <= kBlock;
+    const size_t n = final ? data.size() - at : kBlock - 1;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));
+    z.avail_in = static_cast<uInt>(n);
+    int rc;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(kBlock);
+      rc = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+      EXPECT_TRUE(rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) << rc;
+      const size_t made = kBlock - z.avail_out;
+      if (made) pieces.emplace_back(reinterpret_cast<char*>(out.data()), made);
+    } while (final ? rc != Z_STREAM_END : (z.avail_out == 0 || z.avail_in != 0));
+    at += n;
+    if (final) break;
+  }
+  deflateEnd(&z);
+  return pieces;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, 0);
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// Writes data in chunks of random sizes (fixed seed); the codes of each write, then Flush's and
+// Close's.
+std::vector<long> WriteInChunks(CEosZipStream& z, const std::string& data, unsigned seed) {
+  std::mt19937 rng(seed);
+  const size_t kLimits[] = {1, 7, 777, 65535, 65537, 300000};
+  std::vector<long> codes;
+  for (size_t at = 0; at < data.size();) {
+    const size_t limit = kLimits[rng() % (sizeof kLimits / sizeof kLimits[0])];
+    const size_t n = std::min<size_t>(1 + rng() % limit, data.size() - at);
+    codes.push_back(
+        z.WriteData(reinterpret_cast<const unsigned char*>(data.data() + at), n));
+    at += n;
+  }
+  codes.push_back(z.Flush());
+  codes.push_back(z.Close());
+  return codes;
+}
+
+// A refused inner write, in the first, a middle or the last block's output, fails the write
+// that meets it or the final flush, and every later write and flush with the same code; the
+// inner stream keeps what came before the refusal and gets nothing after it, even when it
+// would take data again.
+TEST(CEosZipStream, RefusedInnerWriteFailsTheRestOfTheStream) {
+  const std::string data = RandomBytes(400000, 5) + Pattern(300000);
+  const std::vector<std::string> good = ReferencePieces(data, true);
+  ASSERT_GT(good.size(), 4u);
+  struct Row {
+    const char* name;
+    long call;
+    bool later;
+    long refusal;
+    long want;
+  };
+  const long last = static_cast<long>(good.size()) - 1;
+  const long middle = last / 2;
+  const Row kRows[] = {
+      {"first block, refusing on", 0, true, DKR_STREAM_CREATEFAILED, DKR_STREAM_CREATEFAILED},
+      {"middle block, refusing on", middle, true, DKR_FAILED, DKR_ZIP_WRITEINNER},
+      {"last block, refusing on", last, true, DKR_STREAM_CREATEFAILED, DKR_STREAM_CREATEFAILED},
+      {"first block, taking again", 0, false, DKR_STREAM_CREATEFAILED, DKR_STREAM_CREATEFAILED},
+      {"middle block, taking again", middle, false, DKR_FAILED, DKR_ZIP_WRITEINNER},
+      {"last block, taking again", last, false, DKR_FAILED, DKR_ZIP_WRITEINNER},
+  };
+  for (const Row& row : kRows) {
+    for (unsigned seed : {3u, 4u}) {
+      SCOPED_TRACE(std::string(row.name) + " seed " + std::to_string(seed));
+      InnerLog log;
+      log.refuseCall = row.call;
+      log.refuseLater = row.later;
+      log.refusal = row.refusal;
+      IEosStream* inner = new LoggedSink(log);
+      std::vector<long> codes;
+      {
+        CEosZipStream z(inner, true);
+        ASSERT_EQ(0, z.Open(2));
+        codes = WriteInChunks(z, data, seed);
+      }
+      auto failed = std::find_if(codes.begin(), codes.end(), [](long rc) { return rc != 0; });
+      ASSERT_TRUE(failed != codes.end()) << "the refusal went unreported";
+      for (auto it = failed; it != codes.end(); ++it) EXPECT_EQ(row.want, *it);
+      EXPECT_TRUE(std::equal(log.pieces.begin(), log.pieces.end(), good.begin(),
+                             good.begin() + std::min<long>(row.call, last + 1)) &&
+                  log.pieces.size() == static_cast<size_t>(row.call))
+          << log.pieces.size() << " pieces taken";
+    }
+  }
+}
+
+// The same over a file on a full disk (a file size limit), the disk filling in the first, a
+// middle or the last block's output: the failure is reported, later writes answer it again,
+// and the file holds the start of the good coding, nothing else.
+TEST(CEosZipStream, FullDiskFailsTheRestOfTheStream) {
+  const std::string data = RandomBytes(400000, 6) + Pattern(300000);
+  std::string good;
+  for (const std::string& piece : ReferencePieces(data, false)) good += piece;
+  struct Row {
+    const char* name;
+    size_t room;
+  };
+  const Row kRows[] = {{"first block", 1000}, {"middle block", good.size() / 2},
+                       {"last block", good.size() - 10}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    qx::test::TempDir dir;
+    const std::string path = dir / "z";
+    const std::wstring wide(path.begin(), path.end());
+    IEosStream* inner = new CEosFileStream(wide.c_str(), false);
+    std::vector<long> codes;
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = row.room;
+    {
+      CEosZipStream z(inner, false);
+      ASSERT_EQ(0, z.Open(2));
+      setrlimit(RLIMIT_FSIZE, &small);
+      codes = WriteInChunks(z, data, 8);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    auto failed = std::find_if(codes.begin(), codes.end(), [](long rc) { return rc != 0; });
+    ASSERT_TRUE(failed != codes.end()) << "the full disk went unreported";
+    // The writes after the first failure, and Close: Flush may meet the inner stream's own
+    // flush failing with a code of its own.
+    for (auto it = failed; it + 2 < codes.end(); ++it) EXPECT_EQ(*failed, *it);
+    EXPECT_NE(0, codes.back());
+    const std::string kept = qx::test::ReadFile(path);
+    EXPECT_LE(kept.size(), row.room);
+    EXPECT_TRUE(good.compare(0, kept.size(), kept) == 0) << kept.size() << " bytes kept";
+  }
 }
 
 }  // namespace
