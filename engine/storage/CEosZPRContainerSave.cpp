@@ -114,6 +114,18 @@ bool SyncFile(const CUnicodeString& path) {
   return synced;
 }
 
+// Starts the disk on what the file holds so far (its stream's own buffer aside), so that the
+// fsync before the rename has less left to wait for. Only a hint: whatever it answers, the
+// fsync is what makes the file whole.
+void StartWriteback(const CUnicodeString& path) {
+  char mb[PATH_MAX];
+  if (!SystemPath(path, mb)) return;
+  int fd = open(mb, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  close(fd);
+}
+
 bool RenameFile(const CUnicodeString& from, const CUnicodeString& to) {
   char src[PATH_MAX], dst[PATH_MAX];
   return SystemPath(from, src) && SystemPath(to, dst) && DKStorageRename(src, dst) == 0;
@@ -663,6 +675,8 @@ long CEosZPRContainer::WriteRewrite(SaveRun& run) {
       return DKSiteCode(rc, DKR_ZPR_REWRITE_BLOCKBEGIN);
     if ((rc = run.rewritten->SaveEnd(nullptr)) != 0)
       return DKSiteCode(rc, DKR_ZPR_REWRITE_BLOCKEND);
+    // The block is written: the disk takes it while the header is linked and the file closed.
+    if (run.sideFile && dest == run.sideFile.get()) StartWriteback(run.sidePath);
     if ((rc = m_pHeader->SaveModify(dest, 1, run.rewritten->DstBlockPos())) != 0)
       return DKSiteCode(rc, DKR_ZPR_REWRITE_LINK);
   }
@@ -786,6 +800,7 @@ long CEosZPRContainer::SaveLastEntry(SaveRun& run, bool merge) {
   if ((rc = pending->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_END);
   if ((rc = dest->Flush()) != 0)
     return DKSiteCode(rc, DKR_ZPR_LASTENTRY_END);  // whole before it is linked
+  if (run.sideFile && dest == run.sideFile.get()) StartWriteback(run.sidePath);
   if ((rc = LinkLastEntry(pending, dest)) != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_LINK);
   return DKSiteCode(dest->Flush(), DKR_ZPR_LASTENTRY_LINK);
 }
