@@ -106,13 +106,7 @@ TEST_F(EPubHostile, ABookChangedOnDiskDuringThePassKeepsNoRecord) {
     if (!engine) return std::vector<long long>{};
     ChangedFileRecord record;
     record.onStart = onStart;
-    engine->setDelegate(&record);
-    QXKSettingData::change([](QXKSettingValues& v) {
-      v.bEnablePagesBreak = true;
-      v.pagesBreakInfo.clear();
-    });
-    engine->getPagesBreak(nullptr);
-    engine->setDelegate(nullptr);
+    epub_growth::RunPass(engine.get(), &record);
     engine->closeBook();
     return record.saved;
   };
@@ -158,13 +152,7 @@ TEST_F(EPubHostile, TwoThousandTinyChaptersAreCountedInTheirOrder) {
   std::unique_ptr<QXKEPubEngine> engine = epub_test::Open(path);
   ASSERT_NE(nullptr, engine);
   epub_growth::PassRecord record;
-  engine->setDelegate(&record);
-  QXKSettingData::change([](QXKSettingValues& v) {
-    v.bEnablePagesBreak = true;
-    v.pagesBreakInfo.clear();
-  });
-  engine->getPagesBreak(nullptr);
-  engine->setDelegate(nullptr);
+  epub_growth::RunPass(engine.get(), &record);
   engine->closeBook();
   EXPECT_EQ(want, record.saved);
 }

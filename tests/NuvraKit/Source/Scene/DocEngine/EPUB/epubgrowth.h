@@ -21,6 +21,17 @@ class PassRecord : public QXKDocEngineDelegate {
   std::vector<long long> saved;
 };
 
+/// Runs the background pass on this thread, `delegate` told of it; the pass stays switched on.
+inline void RunPass(QXKEPubEngine* engine, QXKDocEngineDelegate* delegate) {
+  engine->setDelegate(delegate);
+  QXKSettingData::change([](QXKSettingValues& v) {
+    v.bEnablePagesBreak = true;
+    v.pagesBreakInfo.clear();
+  });
+  engine->getPagesBreak(nullptr);
+  engine->setDelegate(nullptr);
+}
+
 struct Reading {
   bool opened = false;
   std::vector<long long> pass;  // the pass's cumulative page counts, a chapter each
@@ -53,13 +64,7 @@ inline Reading ReadThrough(const std::string& bytes, long long turnLimit = 10000
   if (!engine) return r;
   r.opened = true;
   PassRecord record;
-  engine->setDelegate(&record);
-  QXKSettingData::change([](QXKSettingValues& v) {
-    v.bEnablePagesBreak = true;
-    v.pagesBreakInfo.clear();
-  });
-  engine->getPagesBreak(nullptr);
-  engine->setDelegate(nullptr);
+  RunPass(engine.get(), &record);
   QXKSettingData::change([](QXKSettingValues& v) {
     v.bEnablePagesBreak = false;
     v.pagesBreakInfo.clear();
