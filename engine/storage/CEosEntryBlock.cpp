@@ -266,8 +266,11 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
   if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return DKR_EB_NAMES_COUNT;
   std::map<CUnicodeString, uint32_t, CompareWString> byPath;
   // Most records name a path of their own; no more records fit than 19-byte ones (a key, a
-  // two-byte name and its NUL), whatever the count says.
-  m_readPaths.reserve(std::min(static_cast<size_t>(count), (length - 4) / 19));
+  // two-byte name and its NUL), whatever the count says. The room taken before a record is
+  // read stops at a large book's table: a deflated table of zeros can claim records by the
+  // million, and a longer list grows as its records are read.
+  constexpr size_t kReservedPaths = size_t{1} << 14;
+  m_readPaths.reserve(std::min({static_cast<size_t>(count), (length - 4) / 19, kReservedPaths}));
   size_t p = 4;
   for (int32_t i = 0; i < count; ++i) {
     size_t start = p + 16;

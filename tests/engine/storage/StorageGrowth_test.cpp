@@ -100,3 +100,19 @@ TEST(StorageGrowth, CostFollowsTheInput) {
     EXPECT_LE(b.peak, growth_test::HeldBound(large.size())) << growth_test::Describe(b);
   }
 }
+
+// A name table's record count is the package's to claim: until records are read, what it
+// claims must cost nothing beside the table itself. The two packages differ only in the count
+// their deflated table claims, and neither holds a readable record.
+TEST(StorageGrowth, ClaimedNameCountCostsNothingUntilRead) {
+  qx::test::TempDir dir;
+  const std::string claimed = HostileFixture("zpr-nametable", kLarge, dir.path());
+  const std::string one = HostileFixture("zpr-nametable-one", kLarge, dir.path());
+  ASSERT_FALSE(claimed.empty());
+  ASSERT_FALSE(one.empty());
+  const Cost a = growth_test::Measure([&] { ReadPackage(one, dir / "one"); });
+  const Cost b = growth_test::Measure([&] { ReadPackage(claimed, dir / "claimed"); });
+  EXPECT_LE(b.peak, a.peak + (2u << 20)) << "one: " << growth_test::Describe(a)
+                                         << "\nclaimed: " << growth_test::Describe(b);
+  EXPECT_LE(b.peak, growth_test::HeldBound(claimed.size())) << growth_test::Describe(b);
+}

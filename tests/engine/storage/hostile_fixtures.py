@@ -11,6 +11,9 @@ ones of the same size to compare with. Fixed content: the same arguments give th
   ifc-plain     image cluster (zlib per section) of separate sections
   zpr-chain     package of empty revisions whose blocks each run to the end of the file
   zpr-names     package whose zlib item list repeats one item under one name
+  zpr-nametable package whose zlib name table claims every record its length could hold
+                and holds not one readable record
+  zpr-nametable-one  the same table claiming one record
   zpr-plain     package of one revision inserting many small entries
   zpr-width2    package of offset width 2 whose second revision's entry is longer than the
                 width can say: its stored length reads cut (as a writer truncating it left it)
@@ -119,6 +122,26 @@ def zpr_names(size):
     return pf.build_package([pf.WBlock([pf.WItem(pf.OP_INSERT, "/doc/a.xml", b"<a/>")]), blk])
 
 
+def _zpr_nametable(size, claimed):
+    """A zlib name table of mostly zeros, inflating to about 100 times what it takes in the
+    file (a tail of fixed noise keeps the ratio there), whose first record has no name."""
+    raw = max(1 << 12, size * 100)
+    noise = bytes(hashlib.sha256(b"%d" % i).digest()[k] for i in range(size // 32 + 1)
+                  for k in range(32))[:size * 3 // 4]
+    count = raw // 16 - 1 if claimed is None else claimed
+    table = struct.pack("<i", count) + bytes(raw - len(noise) - 4) + noise
+    blk = pf.WBlock([pf.WItem(pf.OP_INSERT, "/doc/a.xml", b"<a/>")], flags=1, name_table=table)
+    return pf.build_package([blk])
+
+
+def zpr_nametable(size):
+    return _zpr_nametable(size, None)
+
+
+def zpr_nametable_one(size):
+    return _zpr_nametable(size, 1)
+
+
 def zpr_plain(size):
     per = 80
     items = [pf.WItem(pf.OP_INSERT, "/doc/part%05d.xml" % i, b"<p>%058d</p>" % i)
@@ -135,6 +158,7 @@ def zpr_width2(size):
 
 KINDS = {"efc-overlap": efc_overlap, "efc-plain": efc_plain, "ifc-overlap": ifc_overlap,
          "ifc-plain": ifc_plain, "zpr-chain": zpr_chain, "zpr-names": zpr_names,
+         "zpr-nametable": zpr_nametable, "zpr-nametable-one": zpr_nametable_one,
          "zpr-plain": zpr_plain, "zpr-width2": zpr_width2}
 
 
