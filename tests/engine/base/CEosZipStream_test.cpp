@@ -5,10 +5,8 @@
 #include "engine/base/CEosMemoryStream.h"
 #include "engine/base/CEosZipStream.h"
 
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testenv.h"
-
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -416,21 +414,13 @@ TEST(CEosZipStream, FullDiskFailsTheRestOfTheStream) {
     const std::wstring wide(path.begin(), path.end());
     IEosStream* inner = new CEosFileStream(wide.c_str(), false);
     std::vector<long> codes;
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = row.room;
     {
       CEosZipStream z(inner, false);
       ASSERT_EQ(0, z.Open(2));
-      setrlimit(RLIMIT_FSIZE, &small);
+      qx::test::FileSizeLimit full(row.room);
+      ASSERT_TRUE(full.Set());
       codes = WriteInChunks(z, data, 8);
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
     auto failed = std::find_if(codes.begin(), codes.end(), [](long rc) { return rc != 0; });
     ASSERT_TRUE(failed != codes.end()) << "the full disk went unreported";
     // The writes after the first failure, and Close: Flush may meet the inner stream's own
