@@ -888,6 +888,13 @@ TEST_F(ResourceEditorsTest, CopiedTextsAtTheEdgesAreWhatTheirTextReadsBackAs) {
          run.text.assign(200000, L'x');
          for (uint32_t at = 1000; at < 200000; at += 1000) run.kernings.push_back({at, -3});
        }},
+      {"a second list of texts", "</Texts>",
+       "</Texts><Texts><Text ID=\"13\" Font=\"3\" Size=\"7\"><TextCode x=\"1\" y=\"1\">"
+       "second list</TextCode></Text></Texts>"},
+      {"texts listed before their fonts", "<Res BaseLoc=\"Res\">",
+       "<Res BaseLoc=\"Res\"><Texts><Text ID=\"14\" Font=\"2\" Size=\"7\"><TextCode x=\"1\" "
+       "y=\"1\">first</TextCode></Text></Texts>"},
+      {"an empty list of texts", "<Paths>", "<Texts></Texts><Paths>"},
       {"a run of spaces alone", ">plain<", "> <"},
       {"spaces around", ">plain<", ">  pl  ain  <"},
       {"a character past the BMP", ">plain<", ">a\xf0\x9f\x98\x80z<"},
