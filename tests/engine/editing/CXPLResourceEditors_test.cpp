@@ -25,6 +25,8 @@
 #include "tests/engine/editing/editing_testutil.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <random>
@@ -735,6 +737,272 @@ TEST_F(ResourceEditorsTest, CopiedTextsFollowTheirFontsToNewIds) {
     if (auto* text = dynamic_cast<CXPLText*>(entry.second))
       ++copiedNames[text->GetFont()->GetFontName()];
   EXPECT_EQ(names, copiedNames);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bits(double v) {
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return std::to_string(b);
+}
+
+std::string Narrow(const std::wstring& s) {
+  std::string out;
+  for (wchar_t c : s) out += std::to_string(static_cast<uint32_t>(c)) + ",";
+  return out;
+}
+
+std::wstring TxedTestArrayText(const DK_ARRAY& array) {
+  if (array.Kind() == 0) {
+    const wchar_t* token = array;
+    return token ? std::wstring(L"'") + token + L"'" : L"null";
+  }
+  std::wstring out = L"[";
+  for (int i = 0; i < array.Size(); ++i) out += TxedTestArrayText(array[i]) + L" ";
+  return out + L"]";
+}
+
+// Everything a query, a render or a later write of a text can see, as one line per field.
+std::string TextState(const CXPLText& t) {
+  std::string s;
+  auto add = [&s](const char* name, const std::string& v) {
+    s += std::string(name) + "=" + v + "\n";
+  };
+  add("id", std::to_string(t.GetID()));
+  const CUnicodeString* name = t.m_pName.get();
+  add("name", name ? Narrow(std::wstring(name->GetBuffer(), name->Length())) : "null");
+  add("invisible", std::to_string(t.GetInvisible()));
+  add("alpha", Bits(t.GetAlpha()));
+  add("font", std::to_string(t.m_nFont));
+  add("bound", t.GetFont() ? std::to_string(t.GetFont()->GetID()) : "none");
+  add("size", Bits(t.GetFontSize()));
+  add("stroke", std::to_string(t.GetStroke()));
+  add("fill", std::to_string(t.GetFill()));
+  add("hscale", Bits(t.GetHScale()));
+  add("dirs", std::to_string(t.GetReadDir()) + "/" + std::to_string(t.GetCharDir()));
+  add("ruby", std::to_string(t.IsRubyText()));
+  const __DK_BOX* b = t.GetBoundary();
+  add("boundary", Bits(b->x0) + " " + Bits(b->y0) + " " + Bits(b->x1) + " " + Bits(b->y1));
+  add("codes", std::to_string(t.m_pTextCodes.size()));
+  for (const auto& code : t.m_pTextCodes) {
+    add(" code", Bits(code->m_dX) + " " + Bits(code->m_dY) + " hasX " +
+                     std::to_string(code->m_bHasX) + " before " +
+                     std::to_string(code->m_nClustersBefore) + " dist " +
+                     (code->m_pCharDistance ? Bits(*code->m_pCharDistance) : "null"));
+  }
+  add("clusters", std::to_string(t.m_pTransforms.size()));
+  for (const auto& c : t.m_pTransforms)
+    add(" cluster", std::to_string(c->m_nCodePosition) + " " + std::to_string(c->m_nCodeCount) +
+                        " " + std::to_string(c->m_nGlyphCount) + " glyphs " +
+                        (c->m_pGlyphs ? Narrow(TxedTestArrayText(*c->m_pGlyphs)) : "null") +
+                        " adv " + std::to_string(c->m_pGlyphList.size()));
+  add("runs", std::to_string(t.GetTextCodeCount()));
+  for (int i = 0; i < t.GetTextCodeCount(); ++i) {
+    const XPLTextRun& r = *t.GetTextCodeByIndex(i);
+    add(" run", Bits(r.x) + " " + Bits(r.y) + " " + std::to_string(r.hasCharDistance) + " " +
+                    Bits(r.charDistance) + " " + Bits(r.charSpace) + " " + Bits(r.wordSpace) +
+                    " " + std::to_string(r.underLine) + std::to_string(r.deleteLine));
+    add("  text", Narrow(r.text));
+    for (const XEK_TEXTKERNING& k : r.kernings)
+      add("  kern", std::to_string(k.position) + " " + std::to_string(k.value) + " " +
+                        std::to_string(k.space));
+    for (size_t c = 0; c < r.clusters.size(); ++c) {
+      size_t at = 0;
+      while (at < t.m_pTransforms.size() && t.m_pTransforms[at].get() != r.clusters[c]) ++at;
+      add("  cl", std::to_string(at));
+    }
+    for (const XPLTextRun::Element& e : r.glyphTable) {
+      std::string g = std::to_string(e.count);
+      for (const __XPL_GLYPHINFO& gi : e.glyphs)
+        g += " " + std::to_string(gi.index) + ":" + Bits(gi.advance) + ":" + Bits(gi.xOffset) +
+             ":" + Bits(gi.yOffset);
+      add("  el", g);
+    }
+    add("  box", Bits(r.box.x0) + " " + Bits(r.box.y0) + " " + Bits(r.box.x1) + " " +
+                     Bits(r.box.y1) + " ends " + std::to_string(r.ends.size()));
+  }
+  return s;
+}
+
+}  // namespace
+
+namespace {
+
+// Texts at the edges of what the writer and the reader agree on: each copied text is the
+// text a write and a read of its part give back, field by field, and so is a copy of that
+// copy; the copy writes what that read writes.
+TEST_F(ResourceEditorsTest, CopiedTextsAtTheEdgesAreWhatTheirTextReadsBackAs) {
+  struct Row {
+    const char* name;
+    const char* from;
+    const char* to;
+    void (*change)(CXPLText& text) = nullptr;  // to the text of id 10 once read
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
+  const Row kRows[] = {
+      {"a NaN point", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(1)->x = kNaN; }},
+      {"an infinite point", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(0)->y = -kInf; }},
+      {"a huge point", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(1)->x = 1e300; }},
+      {"a denormal point", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(2)->y = kDenormal; }},
+      {"a negative zero point", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(0)->x = -0.0; }},
+      {"a NaN spacing", "", "", [](CXPLText& t) { t.GetTextCodeByIndex(1)->charSpace = kNaN; }},
+      {"an infinite word space", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(1)->wordSpace = kInf; }},
+      {"a NaN char distance", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(2)->charDistance = kNaN; }},
+      {"a huge char distance", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(2)->charDistance = 3e15; }},
+      {"a NaN alpha", "", "",
+       [](CXPLText& t) { t.m_fAlpha = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a denormal alpha", "", "", [](CXPLText& t) { t.m_fAlpha = 1e-40f; }},
+      {"a negative alpha", "", "", [](CXPLText& t) { t.m_fAlpha = -0.25f; }},
+      {"a huge size", "", "", [](CXPLText& t) { t.m_dSize = 1e300; }},
+      {"a denormal size", "", "", [](CXPLText& t) { t.m_dSize = kDenormal; }},
+      {"an infinite size", "", "", [](CXPLText& t) { t.m_dSize = kInf; }},
+      {"a NaN scale", "", "", [](CXPLText& t) { t.m_dHScale = kNaN; }},
+      {"a huge scale", "", "", [](CXPLText& t) { t.m_dHScale = 1e20; }},
+      {"a negative scale", "", "", [](CXPLText& t) { t.m_dHScale = -2.5; }},
+      {"a kerning past the text", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(0)->kernings.push_back({99, 5}); }},
+      {"kernings out of order", "", "",
+       [](CXPLText& t) {
+         auto& k = t.GetTextCodeByIndex(2)->kernings;
+         std::reverse(k.begin(), k.end());
+       }},
+      {"an empty run made by editing", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(1)->text.clear(); }},
+      {"a decoration on the first run", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(0)->underLine = true; }},
+      {"a surrogate pair in a run", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(1)->text = L"a\xD83D\xDE00z"; }},
+      {"a lone surrogate in a run", "", "",
+       [](CXPLText& t) { t.GetTextCodeByIndex(1)->text = L"a\xDC00"; }},
+      {"a run of 200,000 characters cut by kernings", "", "",
+       [](CXPLText& t) {
+         XPLTextRun& run = *t.GetTextCodeByIndex(1);
+         run.text.assign(200000, L'x');
+         for (uint32_t at = 1000; at < 200000; at += 1000) run.kernings.push_back({at, -3});
+       }},
+      {"a second list of texts", "</Texts>",
+       "</Texts><Texts><Text ID=\"13\" Font=\"3\" Size=\"7\"><TextCode x=\"1\" y=\"1\">"
+       "second list</TextCode></Text></Texts>"},
+      {"texts listed before their fonts", "<Res BaseLoc=\"Res\">",
+       "<Res BaseLoc=\"Res\"><Texts><Text ID=\"14\" Font=\"2\" Size=\"7\"><TextCode x=\"1\" "
+       "y=\"1\">first</TextCode></Text></Texts>"},
+      {"an empty list of texts", "<Paths>", "<Texts></Texts><Paths>"},
+      {"a run of spaces alone", ">plain<", "> <"},
+      {"spaces around", ">plain<", ">  pl  ain  <"},
+      {"a character past the BMP", ">plain<", ">a\xf0\x9f\x98\x80z<"},
+      {"combining marks and right to left", ">plain<",
+       ">e\xcc\x81\xcc\xa7 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd8\xb9\xd8\xb1\xd8\xa8<"},
+      {"C1 controls and noncharacters", ">plain<",
+       ">a\xc2\x85\xc2\x9f&#x7F;\xef\xbf\xbd\xef\xb7\x90z<"},
+      {"an empty run", ">same x<", "><"},
+      {"huge and tiny coordinates", "x=\"0\" y=\"0\">plain",
+       "x=\"123456789.987654\" y=\"-0.0000001\">plain"},
+      {"negative zero", "x=\"0\" y=\"0\">plain", "x=\"-0\" y=\"-0.0004\">plain"},
+      {"a point moved by less than the writer sees", "x=\"0.00001\" y=\"5\"",
+       "x=\"0.00009\" y=\"0.00009\""},
+      {"a tiny size", "Size=\"9\"", "Size=\"0.0004\""},
+      {"a huge size", "Size=\"9\"", "Size=\"5000000.3333\""},
+      {"alpha near one", "Alpha=\"0.5\"", "Alpha=\"0.99995\""},
+      {"alpha near zero", "Alpha=\"0\"", "Alpha=\"-0.00004\""},
+      {"alpha above one", "Alpha=\"0.5\"", "Alpha=\"1.5\""},
+      {"a near-zero char distance", "CharDistance=\"12.0625\"", "CharDistance=\"0.00005\""},
+      {"a zero char distance", "CharDistance=\"12.0625\"", "CharDistance=\"0\""},
+      {"a scale near one", "HScale=\"0.85\"", "HScale=\"1.00005\""},
+      {"kernings at the ends and in a row", "k<Kerning>-40</Kerning>er<Kerning>25</Kerning>n",
+       "<Kerning>7</Kerning>k<Kerning>-40</Kerning><Kerning>3</Kerning>er<Kerning>25</Kerning>n"
+       "<Kerning>9</Kerning>"},
+      {"glyphs without brackets", "<Glyphs>[12 34]</Glyphs>", "<Glyphs> 12  34 </Glyphs>"},
+      {"nested glyphs", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>[12 [3 4]]</Glyphs>"},
+      {"no glyphs listed", "<Glyphs>[12 34]</Glyphs>", "<Glyphs>[]</Glyphs>"},
+      {"fine advances", "[1 500 0 0]", "[1 500.12345 0.0001 -0]"},
+      {"an advance for no glyph", "[1 500 0 0]", "[7 1]"},
+      {"a cluster past the run", "CodePosition=\"0\"", "CodePosition=\"99\""},
+      {"a name the writer escapes", "Name=\"title &amp; more\"",
+       "Name=\"&#x1F600;&lt;&quot;&apos;\xc2\x85 \""},
+      {"an empty name", "Name=\"title &amp; more\"", "Name=\"\""},
+      {"a direction off the quarter turns", "ReadDirection=\"90\"", "ReadDirection=\"45\""},
+      {"a run of one character per cluster", "CodeCount=\"2\" GlyphCount=\"2\"", ""},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    IXEKResource* added = nullptr;
+    ASSERT_EQ(0, Resources(page)->AddResource(added));
+    auto* beside = static_cast<CXPLSingleResource*>(added);
+    std::string xml = kRichPart;
+    if (*row.from) {
+      const size_t at = xml.find(row.from);
+      ASSERT_NE(std::string::npos, at);
+      xml.replace(at, std::strlen(row.from), row.to);
+    }
+    std::unique_ptr<CXPLSingleResource> source = ReadPartText(xml, *beside);
+    ASSERT_NE(nullptr, source);
+    if (row.change) {
+      auto found = source->GetUnitRegistry()->AllUnits().find(10);
+      ASSERT_NE(source->GetUnitRegistry()->AllUnits().end(), found);
+      row.change(*static_cast<CXPLText*>(found->second));
+    }
+    CXPLParserContext* context = source->GetParserContext();
+    auto written = [context](CXPLSingleResource& part, long& rc) {
+      auto* stream = new CEosDynamicMemoryStream();
+      rc = PartEditor(&part)->SaveToXML(stream, context->Subset(), context->Version());
+      std::string out = edit_test::StreamText(stream);
+      stream->Destroy();
+      return out;
+    };
+    long rc = -1;
+    const std::string text = written(*source, rc);
+    std::unique_ptr<CXPLSingleResource> read = rc == 0 ? ReadPartText(text, *source) : nullptr;
+    std::unique_ptr<CXPLSingleResource> copy = XPLCopySingleResource(source.get(), rc);
+    // What the round trip cannot write or read, the copy refuses too.
+    ASSERT_EQ(read == nullptr, copy == nullptr) << rc;
+    if (!read) {
+      EXPECT_NE(0, rc);
+      continue;
+    }
+    ASSERT_EQ(0, rc);
+
+    auto same = [&](CXPLSingleResource& expected, CXPLSingleResource& got) {
+      const auto& want = expected.GetUnitRegistry()->AllUnits();
+      const auto& have = got.GetUnitRegistry()->AllUnits();
+      ASSERT_EQ(want.size(), have.size());
+      for (const auto& entry : want) {
+        SCOPED_TRACE(entry.first);
+        auto found = have.find(entry.first);
+        ASSERT_NE(have.end(), found);
+        auto* a = dynamic_cast<CXPLText*>(entry.second);
+        auto* b = dynamic_cast<CXPLText*>(found->second);
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (a) EXPECT_EQ(TextState(*a), TextState(*b));
+      }
+      long rcA = -1, rcB = -1;
+      EXPECT_EQ(written(expected, rcA), written(got, rcB));
+      EXPECT_EQ(rcA, rcB);
+    };
+    same(*read, *copy);
+    // A copy of the copy against a read of the read.
+    const std::string again = written(*read, rc);
+    if (rc != 0) {  // what the read made cannot be written: neither can its copy be copied
+      EXPECT_EQ(nullptr, XPLCopySingleResource(copy.get(), rc));
+      EXPECT_NE(0, rc);
+      continue;
+    }
+    std::unique_ptr<CXPLSingleResource> reread = ReadPartText(again, *source);
+    ASSERT_NE(nullptr, reread);
+    std::unique_ptr<CXPLSingleResource> copy2 = XPLCopySingleResource(copy.get(), rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_NE(nullptr, copy2);
+    same(*reread, *copy2);
+  }
 }
 
 }  // namespace
