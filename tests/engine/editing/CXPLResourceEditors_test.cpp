@@ -62,6 +62,10 @@ class ResourceEditorsTest : public EditingTest {
     CXPLResourceCollection* list = pageEditor ? pageEditor->CreatResourceCollection() : nullptr;
     return list ? dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj()) : nullptr;
   }
+  static CXPLResourceCollection* ListOf(CXPLResourceCollectionFullEditor* editor) {
+    return dynamic_cast<CXPLResourceCollection*>(static_cast<IXEKResourceCollection*>(
+        editor->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  }
   static CXPLSingleResourceFullEditor* PartEditor(CXPLSingleResource* part) {
     return part ? dynamic_cast<CXPLSingleResourceFullEditor*>(part->GetEditorObj()) : nullptr;
   }
@@ -95,9 +99,7 @@ TEST_F(ResourceEditorsTest, NewPagesFirstUnitMakesItsResourcePart) {
   IXEKBaseUnit* unit = resources->AddBaseUnit(XEK_UNIT_DRAWPARAM);
   ASSERT_NE(nullptr, unit);
   EXPECT_GT(unit->GetID(), 0);
-  auto* list = dynamic_cast<CXPLResourceCollection*>(
-      static_cast<IXEKResourceCollection*>(
-          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* list = ListOf(resources);
   ASSERT_NE(nullptr, list);
   ASSERT_EQ(1u, list->GetResourceCount());
   CXPLSingleResource* part = list->GetResourceByIndex(0);
@@ -179,9 +181,7 @@ TEST_F(ResourceEditorsTest, RemovedDataFilesGoAtTheNextSave) {
     ASSERT_NE(nullptr, resources);
     CXPLFont* font = AddFont(resources, L"");
     ASSERT_NE(nullptr, font);
-    auto* list = static_cast<CXPLResourceCollection*>(
-        static_cast<IXEKResourceCollection*>(
-            resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    auto* list = ListOf(resources);
     CXPLSingleResource* part = list->GetResourceByIndex(0);
     CUnicodeString location = c.file;
     if (c.file[0] != L'/') {
@@ -228,9 +228,7 @@ TEST_F(ResourceEditorsTest, UnitAReferenceHoldsIsNotRemoved) {
     ref->m_nRefID = unit->GetID();
   }
   EXPECT_EQ(XPLR_RSED_UNITINUSE, resources->RemoveUnitByID(XEK_UNIT_IMAGE, unit->GetID()));
-  auto* held = static_cast<CXPLResourceCollection*>(
-      static_cast<IXEKResourceCollection*>(
-          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* held = ListOf(resources);
   EXPECT_EQ(unit, static_cast<IXEKBaseUnit*>(
                       XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_IMAGE)));
   // The page removing one reference with its unit leaves the unit to the other.
@@ -272,9 +270,7 @@ TEST_F(ResourceEditorsTest, DetachingAHeldUnitIsNotRefused) {
       // What the page's erase does for a move: the reference stays, the unit leaves the page.
       ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));
       EXPECT_EQ(0, pageEditor->EraseGraphicRef(ref->GetID(), true));
-      auto* held = static_cast<CXPLResourceCollection*>(
-          static_cast<IXEKResourceCollection*>(
-              resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      auto* held = ListOf(resources);
       EXPECT_EQ(nullptr, XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_PATH));
       ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));  // the page's again
     }
@@ -321,9 +317,7 @@ TEST_F(ResourceEditorsTest, DataFileCopyPassesTheFirstFailureOn) {
   CXPLResourceCollectionFullEditor* resources = Resources(page);
   CXPLFont* font = AddFont(resources, L"");
   ASSERT_NE(nullptr, font);
-  auto* list = static_cast<CXPLResourceCollection*>(
-      static_cast<IXEKResourceCollection*>(
-          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* list = ListOf(resources);
   CXPLSingleResource* part = list->GetResourceByIndex(0);
   CUnicodeString location = XPLResBaseLoc(*part);
   location += L"Font_1.ttf";
@@ -355,9 +349,7 @@ TEST_F(ResourceEditorsTest, WrittenPartReadsBackAndWritesTheSame) {
   auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
   ASSERT_NE(nullptr, font);
   ASSERT_EQ(0, dynamic_cast<CXPLFontEditor*>(font->GetEditorObj())->SetFontName(L"DejaVu Sans"));
-  auto* list = static_cast<CXPLResourceCollection*>(
-      static_cast<IXEKResourceCollection*>(
-          resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* list = ListOf(resources);
   const CUnicodeString location = list->GetResourceByIndex(0)->m_strLocation;
   long rc = -1;
   const std::string written = PartXML(PartEditor(list->GetResourceByIndex(0)), &rc);
@@ -410,12 +402,8 @@ TEST_F(ResourceEditorsTest, CopyCopiesTheParts) {
     ASSERT_NE(nullptr, to);
     CXPLResourceCollectionFullEditor* source = Resources(from);
     CXPLResourceCollectionFullEditor* target = Resources(to);
-    auto* sourceList = static_cast<CXPLResourceCollection*>(
-        static_cast<IXEKResourceCollection*>(
-            source->QueryInterface(XEK_IID_IXEKResourceCollection)));
-    auto* targetList = static_cast<CXPLResourceCollection*>(
-        static_cast<IXEKResourceCollection*>(
-            target->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    auto* sourceList = ListOf(source);
+    auto* targetList = ListOf(target);
     std::vector<CXPLFont*> fonts;
     std::vector<std::string> bytes;
     for (int i = 0; i < c.parts; ++i) {
@@ -682,10 +670,8 @@ TEST_F(ResourceEditorsTest, CopiedTextsFollowTheirFontsToNewIds) {
   ASSERT_NE(nullptr, to);
   CXPLResourceCollectionFullEditor* source = Resources(from);
   CXPLResourceCollectionFullEditor* target = Resources(to);
-  auto* sourceList = static_cast<CXPLResourceCollection*>(static_cast<IXEKResourceCollection*>(
-      source->QueryInterface(XEK_IID_IXEKResourceCollection)));
-  auto* targetList = static_cast<CXPLResourceCollection*>(static_cast<IXEKResourceCollection*>(
-      target->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  auto* sourceList = ListOf(source);
+  auto* targetList = ListOf(target);
   IXEKResource* added = nullptr;
   ASSERT_EQ(0, source->AddResource(added));
   auto* beside = static_cast<CXPLSingleResource*>(added);
