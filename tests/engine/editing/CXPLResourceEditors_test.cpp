@@ -23,6 +23,7 @@
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
+#include "tests/support/filesizelimit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -661,6 +662,38 @@ TEST_F(ResourceEditorsTest, CopiedPartIsThePartItsTextReadsBackAs) {
   }
 }
 
+// The lists of a part read from text finished as the package's read finishes them: units
+// registered, texts bound to their fonts.
+void FinishAsRead(CXPLSingleResource* part) {
+  for (auto& list : part->m_pCollections) list->PreParse(part);
+  for (auto& list : part->m_pCollections)
+    for (auto& unit : list->m_pUnits) {
+      part->GetUnitRegistry()->AllUnits().emplace(unit->GetID(), unit.get());
+      part->GetUnitRegistry()->AddBaseMap(unit->GetUnitType())->emplace(unit->GetID(), unit.get());
+      if (auto* text = dynamic_cast<CXPLText*>(unit.get())) text->ReParseFont(part);
+    }
+}
+
+// A part added to source's list that holds the rich part's units but those whose files would
+// have to be in the package to move; null when it cannot be made.
+CXPLSingleResource* RichTextsIn(CXPLResourceCollectionFullEditor* source) {
+  IXEKResource* added = nullptr;
+  if (source->AddResource(added) != 0 || !added) return nullptr;
+  auto* beside = static_cast<CXPLSingleResource*>(added);
+  std::string xml = kRichPart;
+  for (const char* list : {"Media", "Images"}) {
+    const size_t at = xml.find(std::string("<") + list + ">");
+    const std::string end = std::string("</") + list + ">";
+    xml.erase(at, xml.find(end) + end.size() - at);
+  }
+  std::unique_ptr<CXPLSingleResource> rich = ReadPartText(xml, *beside);
+  if (!rich) return nullptr;
+  // The rich part takes the added one's place in the source list.
+  beside->m_pCollections.swap(rich->m_pCollections);
+  FinishAsRead(beside);
+  return beside;
+}
+
 // A copy into another page's list renumbers every unit and every text's font reference with
 // it, through the clone as through the text.
 TEST_F(ResourceEditorsTest, CopiedTextsFollowTheirFontsToNewIds) {
@@ -672,28 +705,8 @@ TEST_F(ResourceEditorsTest, CopiedTextsFollowTheirFontsToNewIds) {
   CXPLResourceCollectionFullEditor* target = Resources(to);
   auto* sourceList = ListOf(source);
   auto* targetList = ListOf(target);
-  IXEKResource* added = nullptr;
-  ASSERT_EQ(0, source->AddResource(added));
-  auto* beside = static_cast<CXPLSingleResource*>(added);
-  // Without the units whose files would have to be in the package to move.
-  std::string xml = kRichPart;
-  for (const char* list : {"Media", "Images"}) {
-    const size_t at = xml.find(std::string("<") + list + ">");
-    const std::string end = std::string("</") + list + ">";
-    xml.erase(at, xml.find(end) + end.size() - at);
-  }
-  std::unique_ptr<CXPLSingleResource> rich = ReadPartText(xml, *beside);
-  ASSERT_NE(nullptr, rich);
-  // The rich part takes the added one's place in the source list.
-  beside->m_pCollections.swap(rich->m_pCollections);
-  for (auto& list : beside->m_pCollections) list->PreParse(beside);
-  for (auto& list : beside->m_pCollections)
-    for (auto& unit : list->m_pUnits) {
-      beside->GetUnitRegistry()->AllUnits().emplace(unit->GetID(), unit.get());
-      beside->GetUnitRegistry()->AddBaseMap(unit->GetUnitType())->emplace(unit->GetID(),
-                                                                          unit.get());
-      if (auto* text = dynamic_cast<CXPLText*>(unit.get())) text->ReParseFont(beside);
-    }
+  CXPLSingleResource* beside = RichTextsIn(source);
+  ASSERT_NE(nullptr, beside);
   std::map<long, std::wstring> fontOf;  // text id → its font's name
   for (const auto& entry : beside->GetUnitRegistry()->AllUnits())
     if (auto* text = dynamic_cast<CXPLText*>(entry.second))
@@ -989,6 +1002,65 @@ TEST_F(ResourceEditorsTest, CopiedTextsAtTheEdgesAreWhatTheirTextReadsBackAs) {
     ASSERT_NE(nullptr, copy2);
     same(*reread, *copy2);
   }
+}
+
+// Texts copied in memory are what the package holds once saved: a save the full disk refuses
+// leaves the file and the copy as they were, and after the save that succeeds the reopened
+// book reads every copied text back as it was made.
+TEST_F(ResourceEditorsTest, CopiedTextsSaveAndReopenAsTheyWereMade) {
+  CXPLPage* from = AddPage();
+  CXPLPage* to = AddPage();
+  ASSERT_NE(nullptr, from);
+  ASSERT_NE(nullptr, to);
+  CXPLResourceCollectionFullEditor* source = Resources(from);
+  CXPLResourceCollectionFullEditor* target = Resources(to);
+  ASSERT_NE(nullptr, RichTextsIn(source));
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = Context();
+  ASSERT_EQ(0, target->Copy(ListOf(source), param));
+  ASSERT_EQ(1u, ListOf(target)->GetResourceCount());
+  // Every copied text and the part they write, as the copy made them.
+  const auto state = [](CXPLSingleResource* part, std::string* xml) {
+    std::map<long, std::string> texts;
+    for (const auto& entry : part->GetUnitRegistry()->AllUnits())
+      if (auto* text = dynamic_cast<CXPLText*>(entry.second)) texts[entry.first] = TextState(*text);
+    long rc = -1;
+    *xml = ResourceEditorsTest::PartXML(ResourceEditorsTest::PartEditor(part), &rc);
+    EXPECT_EQ(0, rc);
+    return texts;
+  };
+  std::string made;
+  const std::map<long, std::string> madeTexts = state(ListOf(target)->GetResourceByIndex(0), &made);
+  ASSERT_EQ(3u, madeTexts.size());
+
+  const std::string before = qx::test::ReadFile(path_);
+  {
+    qx::test::FileSizeLimit full(before.size());
+    ASSERT_TRUE(full.Set());
+    EXPECT_NE(0, DocEditor(doc_)->Save(true));
+  }
+  EXPECT_TRUE(qx::test::ReadFile(path_) == before) << "the refused save left the file as it was";
+  std::string kept;
+  EXPECT_EQ(madeTexts, state(ListOf(target)->GetResourceByIndex(0), &kept));
+  EXPECT_EQ(made, kept);
+
+  const CUnicodeString location = ListOf(target)->GetResourceByIndex(0)->m_strLocation;
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  // The saved part, read as the package's read reads it, beside a part of the reopened book.
+  const std::string saved = Entry(location);
+  ASSERT_NE("<none>", saved);
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  IXEKResource* added = nullptr;
+  ASSERT_EQ(0, Resources(page)->AddResource(added));
+  std::unique_ptr<CXPLSingleResource> read =
+      ReadPartText(saved, *static_cast<CXPLSingleResource*>(added));
+  ASSERT_NE(nullptr, read);
+  FinishAsRead(read.get());
+  std::string written;
+  EXPECT_EQ(madeTexts, state(read.get(), &written));
+  EXPECT_EQ(made, written);
 }
 
 }  // namespace
