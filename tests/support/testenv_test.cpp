@@ -68,7 +68,7 @@ bool Exists(const std::string& path) {
 TEST_F(SharedFixtureTest, ConcurrentCallersShareOneRunAndSeeItWhole) {
   constexpr int kThreads = 8;
   std::vector<std::string> got(kThreads);
-  std::vector<bool> whole(kThreads);
+  std::vector<char> whole(kThreads);  // not vector<bool>: its elements share words
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   const std::string command = Counting();
