@@ -10,9 +10,17 @@
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/IEosStream.h"
 
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -54,7 +62,196 @@ void GiveBackParser(XML_Parser parser) {
   XML_ParserFree(parser);
 }
 
+// Whether this process may run on a second processor: a read ahead on one only takes turns.
+bool SecondProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
 }  // namespace
+
+// A long part is read and tokenised by expat on a thread of its own, which notes each chunk's
+// events as tape records; the reader's thread runs the handlers over them, chunk after chunk,
+// exactly as a parse on one thread would deliver them. Tokenising is about half of reading a
+// part, and the handlers keep their thread, so nothing they touch is shared. At most kAhead
+// chunks wait, so a handler that pauses (the structure thread reads a paragraph at a time)
+// holds a few chunks, never the part.
+class CExpatSAXReader::ReadAhead {
+ public:
+  enum End { kMore, kParsed, kStreamFailed, kNoBuffer, kNoteFailed };
+  struct Piece {
+    std::string records;
+    End end = kMore;
+    long rc = 0;                        // kStreamFailed: the stream's code
+    XML_Status status = XML_STATUS_OK;  // kParsed: expat's last answer
+  };
+
+  /// `filled`: bytes of the stream already in expat's buffer, not yet parsed.
+  ReadAhead(XML_Parser parser, IEosStream* stream, int filled)
+      : m_parser(parser), m_stream(stream), m_filled(filled) {}
+  ~ReadAhead() { Finish(); }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  bool Start() {
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, NoteStart, NoteEnd);
+    XML_SetCharacterDataHandler(m_parser, NoteText);
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  /// The next chunk's events, waiting for them; the last piece names how the read ended.
+  Piece Next() {
+    std::unique_lock<std::mutex> lock(m_mu);
+    m_ready.wait(lock, [this] { return !m_pieces.empty(); });
+    Piece piece = std::move(m_pieces.front());
+    m_pieces.pop_front();
+    m_room.notify_one();
+    return piece;
+  }
+
+  /// Stops the read at the next event and waits for the thread; the parser is then the
+  /// caller's again.
+  void Finish() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      m_stop.store(true, std::memory_order_relaxed);
+    }
+    m_room.notify_one();
+    m_thread.join();
+  }
+
+ private:
+  static constexpr size_t kAhead = 4;
+
+  void Run() {
+    for (;;) {
+      Piece piece;
+      long long read = m_filled;
+      if (m_filled >= 0) {
+        m_filled = -1;
+      } else {
+        void* buffer = XML_GetBuffer(m_parser, kChunkSize);
+        if (!buffer) {
+          piece.end = kNoBuffer;
+          Push(std::move(piece));
+          return;
+        }
+        const long rc = m_stream->GetData(static_cast<unsigned char*>(buffer), kChunkSize, read);
+        if (rc != 0) {
+          piece.end = kStreamFailed;
+          piece.rc = rc;
+          Push(std::move(piece));
+          return;
+        }
+      }
+      const bool final = read < kChunkSize;
+      m_noting = &piece.records;
+      m_text = false;
+      const XML_Status status = XML_ParseBuffer(m_parser, static_cast<int>(read), final);
+      m_noting = nullptr;
+      if (m_stop.load(std::memory_order_relaxed)) return;
+      if (m_noteFailed) {
+        piece.records.clear();
+        piece.end = kNoteFailed;
+      } else if (status != XML_STATUS_OK || final) {
+        piece.end = kParsed;
+        piece.status = status;
+      }
+      const bool last = piece.end != kMore;
+      if (!Push(std::move(piece)) || last) return;
+    }
+  }
+
+  // False when the reader stopped waiting.
+  bool Push(Piece piece) {
+    std::unique_lock<std::mutex> lock(m_mu);
+    m_room.wait(lock, [this] {
+      return m_pieces.size() < kAhead || m_stop.load(std::memory_order_relaxed);
+    });
+    if (m_stop.load(std::memory_order_relaxed)) return false;
+    m_pieces.push_back(std::move(piece));
+    m_ready.notify_one();
+    return true;
+  }
+
+  // Expat's callbacks on the reading thread: note the event, or stop expat when the reader
+  // has gone or memory ran out (no exception may cross expat's frames).
+  bool Going() {
+    if (m_stop.load(std::memory_order_relaxed) || m_noteFailed) {
+      XML_StopParser(m_parser, XML_FALSE);
+      return false;
+    }
+    return true;
+  }
+  void Field(const char* text) { m_noting->append(text, std::strlen(text) + 1); }
+  static void XMLCALL NoteStart(void* user, const XML_Char* name, const XML_Char** attrs) {
+    auto* self = static_cast<ReadAhead*>(user);
+    if (!self->Going()) return;
+    try {
+      self->m_noting->push_back(XMLEventTape::kStart);
+      self->Field(name);
+      for (const XML_Char** p = attrs; p && p[0] && p[1]; p += 2) {
+        self->m_noting->push_back(XMLEventTape::kAttribute);
+        self->Field(p[0]);
+        self->Field(p[1]);
+      }
+      self->m_text = false;
+    } catch (...) {
+      self->m_noteFailed = true;
+      XML_StopParser(self->m_parser, XML_FALSE);
+    }
+  }
+  static void XMLCALL NoteEnd(void* user, const XML_Char* name) {
+    auto* self = static_cast<ReadAhead*>(user);
+    if (!self->Going()) return;
+    try {
+      self->m_noting->push_back(XMLEventTape::kEnd);
+      self->Field(name);
+      self->m_text = false;
+    } catch (...) {
+      self->m_noteFailed = true;
+      XML_StopParser(self->m_parser, XML_FALSE);
+    }
+  }
+  // Expat hands a run of text over in many calls: they join into one record. Well-formed XML
+  // holds no NUL, so a text ends where its record's NUL is.
+  static void XMLCALL NoteText(void* user, const XML_Char* text, int length) {
+    auto* self = static_cast<ReadAhead*>(user);
+    if (length <= 0 || !self->Going()) return;
+    try {
+      std::string& out = *self->m_noting;
+      if (self->m_text) out.pop_back();
+      else out.push_back(XMLEventTape::kText);
+      out.append(text, static_cast<size_t>(length));
+      out.push_back('\0');
+      self->m_text = true;
+    } catch (...) {
+      self->m_noteFailed = true;
+      XML_StopParser(self->m_parser, XML_FALSE);
+    }
+  }
+
+  XML_Parser m_parser;
+  IEosStream* m_stream;
+  int m_filled;  // the reading thread's
+  std::thread m_thread;
+  std::mutex m_mu;
+  std::condition_variable m_ready, m_room;
+  std::deque<Piece> m_pieces;
+  std::atomic<bool> m_stop{false};
+  // The reading thread's own.
+  std::string* m_noting = nullptr;
+  bool m_text = false;
+  bool m_noteFailed = false;
+};
 
 CExpatSAXReader::CExpatSAXReader() {
   m_pParser = TakeParser();  // a reset parser has no handlers
@@ -104,7 +301,9 @@ const wchar_t* CExpatSAXReader::Widen(const char* text, long length, std::wstrin
 
 void CExpatSAXReader::Abort() {
   m_bAborted = true;
-  XML_StopParser(m_pParser, XML_FALSE);
+  // While another thread reads ahead, the parser is that thread's: it is stopped when the
+  // replay ends.
+  if (!m_pAhead) XML_StopParser(m_pParser, XML_FALSE);
 }
 
 void CExpatSAXReader::FlushText() {
@@ -174,7 +373,9 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
     return DKR_FAILED;
   }
   XML_Status status = XML_STATUS_OK;
-  for (;;) {
+  // A part of one chunk is tokenised here; a longer one on another thread when there is a
+  // processor for it.
+  for (int chunk = 0;; ++chunk) {
     void* buffer = XML_GetBuffer(m_pParser, kChunkSize);
     if (!buffer) return m_bAborted ? 1 : 8;
     long long read = 0;
@@ -182,6 +383,11 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
     if (rc == DKR_FAILED) return XMLR_SAX_STREAMREAD;
     if (rc != 0) return rc;
     bool final = read < kChunkSize;
+    if (chunk == 0 && !final && SecondProcessor()) {
+      rc = ParseAhead(stream, static_cast<int>(read), status);
+      if (rc == kAheadDone) break;
+      if (rc != kAheadUnavailable) return rc;
+    }
     status = XML_ParseBuffer(m_pParser, static_cast<int>(read), final);
     if (m_bAborted) return DKR_FAILED;
     if (status != XML_STATUS_OK || final) break;
@@ -194,6 +400,68 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
   return status == XML_STATUS_OK ? DKR_OK : DKR_FAILED;
 }
 
+long CExpatSAXReader::ParseAhead(IEosStream* stream, int filled, XML_Status& status) {
+  ReadAhead ahead(m_pParser, stream, filled);
+  // Whichever way this ends, the parser is this thread's again, with its own handlers.
+  struct Restore {
+    CExpatSAXReader* reader;
+    ReadAhead& ahead;
+    ~Restore() {
+      ahead.Finish();
+      reader->m_pAhead = nullptr;
+      XML_SetUserData(reader->m_pParser, reader);
+      XML_SetElementHandler(reader->m_pParser, ExpatCBStartElement, ExpatCBEndElement);
+      XML_SetCharacterDataHandler(reader->m_pParser, ExpatCBCharacters);
+    }
+  } restore{this, ahead};
+  if (!ahead.Start()) return kAheadUnavailable;
+  m_pAhead = &ahead;
+  XMLEventTape tape;
+  for (;;) {
+    ReadAhead::Piece piece = ahead.Next();
+    tape.records.swap(piece.records);
+    bool known = true;
+    try {
+      if (!Replay(tape, known)) return DKR_FAILED;
+    } catch (const std::bad_alloc&) {
+      return DKR_FAILED;  // the attribute list could not grow: as a handler that threw
+    }
+    if (!known) return DKR_FAILED;
+    switch (piece.end) {
+      case ReadAhead::kMore:
+        continue;
+      case ReadAhead::kParsed:
+        status = piece.status;
+        return kAheadDone;
+      case ReadAhead::kStreamFailed:
+        return piece.rc == DKR_FAILED ? XMLR_SAX_STREAMREAD : piece.rc;
+      case ReadAhead::kNoBuffer:
+        return 8;
+      case ReadAhead::kNoteFailed:
+        return DKR_FAILED;  // memory ran out: as a handler that threw
+    }
+  }
+}
+
+bool CExpatSAXReader::Replay(const XMLEventTape& tape, bool& known) {
+  if (m_bAborted) return false;
+  known = XMLWalkEventTape(
+      tape, m_vAttrs,
+      [this](const char* name, const char** attrs) {
+        OnStart(name, attrs);
+        return !m_bAborted;
+      },
+      [this](const char* text, int length) {
+        ExpatCBCharacters(this, text, length);
+        return !m_bAborted;
+      },
+      [this](const char* name) {
+        OnEnd(name);
+        return !m_bAborted;
+      });
+  return !m_bAborted;
+}
+
 long CExpatSAXReader::ParseTape(const XMLEventTape& tape) {
   try {
     if (m_pContent) m_pContent->StartDocument();
@@ -201,25 +469,10 @@ long CExpatSAXReader::ParseTape(const XMLEventTape& tape) {
     return DKR_FAILED;
   }
   bool known = true;
-  if (!m_bAborted) {
-    try {
-      known = XMLWalkEventTape(
-          tape, m_vAttrs,
-          [this](const char* name, const char** attrs) {
-            OnStart(name, attrs);
-            return !m_bAborted;
-          },
-          [this](const char* text, int length) {
-            ExpatCBCharacters(this, text, length);
-            return !m_bAborted;
-          },
-          [this](const char* name) {
-            OnEnd(name);
-            return !m_bAborted;
-          });
-    } catch (const std::bad_alloc&) {
-      return DKR_OUTOFMEMORY;
-    }
+  try {
+    Replay(tape, known);
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
   }
   if (!known) return DKR_FAILED;
   if (m_bAborted) return DKR_FAILED;

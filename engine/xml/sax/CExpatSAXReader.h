@@ -45,6 +45,15 @@ class CExpatSAXReader : public IEosXMLSAXReader {
   long ParseTape(const XMLEventTape& tape);
 
  private:
+  class ReadAhead;
+  /// A stream read and tokenised on a thread of its own while this one runs the handlers,
+  /// from its first chunk (`filled` bytes already in expat's buffer). kAheadDone with
+  /// `status` set when expat reached the end or an error, kAheadUnavailable when no thread
+  /// could be had (nothing more was read or parsed), else the code Parse answers.
+  long ParseAhead(IEosStream* stream, int filled, XML_Status& status);
+  static constexpr long kAheadDone = -1, kAheadUnavailable = -2;
+  /// Runs a tape's records through the handlers; false once the parse is aborted.
+  bool Replay(const XMLEventTape& tape, bool& known);
   static void XMLCALL ExpatCBStartElement(void* user, const XML_Char* name, const XML_Char** attrs);
   static void XMLCALL ExpatCBEndElement(void* user, const XML_Char* name);
   static void XMLCALL ExpatCBCharacters(void* user, const XML_Char* text, int length);
@@ -64,5 +73,6 @@ class CExpatSAXReader : public IEosXMLSAXReader {
   std::string m_strPending;  // UTF-8 of the text run not yet delivered
   std::wstring m_strName, m_strValue, m_strText;
   bool m_bAborted = false;
+  ReadAhead* m_pAhead = nullptr;  // while the stream is read on another thread
   std::vector<const char*> m_vAttrs;  // a replayed start tag's attributes, expat's way
 };

@@ -1,13 +1,20 @@
 // The expat reader: event order, skipped subtrees, joined text runs, chunking, malformed and
-// empty input, characters beyond the BMP, and handlers that throw.
+// empty input, characters beyond the BMP, and handlers that throw; a long part read ahead on
+// a second processor delivers what a read on one does.
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include "engine/base/CEosMemoryStream.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -240,4 +247,171 @@ TEST(CExpatSAXReader, WideTextIsReadAsUTF8) {
   }
 }
 
+// A long document whose features fall on chunk borders: attributes, text runs and
+// multi-byte characters cut by a border, a refused subtree spanning chunks, entities, CDATA.
+std::string LongDocument(size_t size) {
+  std::string xml = "<?xml version='1.0'?><book>";
+  for (unsigned n = 0; xml.size() < size; ++n) {
+    char head[96];
+    std::snprintf(head, sizeof head, "<p id='%u' k='a&amp;b \xE4\xB8\xAD'>", n);
+    xml += head;
+    xml += std::string(n % 97 * 13, 'x') + "\xF0\xA0\x80\x80&lt;<![CDATA[c]]>";
+    if (n % 50 == 7) {
+      xml += "<skip>";
+      xml += std::string(70000, 's');
+      xml += "<in a='1'/></skip>";
+    }
+    xml += "<b/>tail</p>\n";
+  }
+  return xml + "</book>";
+}
+
+// Serves a document from memory, noting the threads that read it; refuses the read after
+// `failAfter` reads with code 77.
+class NotingStream : public CEosMemoryStream {
+ public:
+  explicit NotingStream(std::string& xml, int failAfter = -1)
+      : CEosMemoryStream(reinterpret_cast<unsigned char*>(&xml[0]), xml.size(), xml.size()),
+        failAfter_(failAfter) {}
+  long GetData(unsigned char* buffer, long long size, long long& read) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      readers_.insert(std::this_thread::get_id());
+      if (failAfter_ >= 0 && reads_++ >= failAfter_) return 77;
+    }
+    return CEosMemoryStream::GetData(buffer, size, read);
+  }
+  bool ReadElsewhere() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return readers_.size() > 1 || !readers_.count(std::this_thread::get_id());
+  }
+
+ private:
+  std::mutex mu_;
+  std::set<std::thread::id> readers_;
+  int failAfter_;
+  int reads_ = 0;
+};
+
+// Pins the calling thread to one processor for its life, as a one-core machine runs.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    ok_ = sched_getaffinity(0, sizeof old_, &old_) == 0;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &old_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    }
+    ok_ = ok_ && sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof old_, &old_); }
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t old_;
+  bool ok_ = false;
+};
+
+bool TwoProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
+// Refuses, throws or pauses as its case asks; `pauseEvery` makes the reader fall behind, so
+// the thread reading ahead has to wait for room.
+class Slow : public Recorder {
+ public:
+  int pauseEvery = 0;
+  long StartElement(const wchar_t* name) override {
+    if (pauseEvery && events.size() % pauseEvery == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    return Recorder::StartElement(name);
+  }
+};
+
+TEST(CExpatSAXReader, LongPartReadsAheadAsOneProcessorReadsIt) {
+  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+  const std::string whole = LongDocument(900000);
+  struct Case {
+    const char* name;
+    std::string xml;
+    int failAfter;
+    const wchar_t* skip;
+    const wchar_t* throwAt;
+    int pauseEvery;
+  };
+  std::string broken = whole.substr(0, 400000) + "</nope>" + whole.substr(400000);
+  std::string amplified = Amplifying();  // its expansion only after many chunks
+  amplified.insert(amplified.size() - 7, std::string(300000, ' ') + "<e/>");
+  const Case kCases[] = {
+      {"whole", whole, -1, L"", L"", 0},
+      {"a refused element spans chunks", whole, -1, L"skip", L"", 0},
+      {"refused from the root", whole, -1, L"book", L"", 0},
+      {"malformed in the seventh chunk", broken, -1, L"", L"", 0},
+      {"the stream fails at its fifth read", whole, 4, L"", L"", 0},
+      {"the stream fails at its second read", whole, 1, L"", L"", 0},
+      {"a handler throws far into the part", whole, -1, L"", L"in", 0},
+      {"a slow handler", whole, -1, L"", L"", 40},
+      {"cut short", whole.substr(0, 300001), -1, L"", L"", 0},
+      {"exactly two chunks", whole.substr(0, 2 * CExpatSAXReader::kChunkSize), -1, L"", L"", 0},
+      {"entity amplification after many chunks", amplified, -1, L"", L"", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto parse = [&c](bool one, long& rc, bool& elsewhere) {
+      std::string xml = c.xml;
+      NotingStream stream(xml, c.failAfter);
+      EXPECT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+      Slow rec;
+      rec.skip = c.skip;
+      rec.throwAt = c.throwAt;
+      rec.pauseEvery = c.pauseEvery;
+      CExpatSAXReader reader;
+      reader.SetContentHandler(&rec);
+      if (one) {
+        OneProcessor pin;
+        EXPECT_TRUE(pin.ok());
+        rc = reader.Parse(static_cast<IEosStream*>(&stream));
+      } else {
+        rc = reader.Parse(static_cast<IEosStream*>(&stream));
+      }
+      elsewhere = stream.ReadElsewhere();
+      return rec.events;
+    };
+    long oneRc = 0, twoRc = 0;
+    bool oneElsewhere = true, twoElsewhere = false;
+    const std::vector<std::wstring> one = parse(true, oneRc, oneElsewhere);
+    const std::vector<std::wstring> two = parse(false, twoRc, twoElsewhere);
+    EXPECT_FALSE(oneElsewhere);
+    EXPECT_TRUE(twoElsewhere);
+    EXPECT_EQ(twoRc, oneRc);
+    EXPECT_GT(one.size(), 2u);
+    EXPECT_TRUE(one == two) << one.size() << " events against " << two.size();
+  }
+}
+
+// A reader that stops early leaves nothing running and its thread's next reader reads whole.
+TEST(CExpatSAXReader, ReaderAfterAnAbandonedReadAheadReadsWhole) {
+  const std::string xml = LongDocument(400000);
+  for (int round = 0; round < 20; ++round) {
+    Recorder thrown;
+    thrown.throwAt = L"b";
+    std::string copy = xml;
+    NotingStream stream(copy);
+    ASSERT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&thrown);
+    EXPECT_EQ(reader.Parse(static_cast<IEosStream*>(&stream)), DKR_FAILED);
+    Recorder after;
+    EXPECT_EQ(ParseBytes("<a k='v'>t<b/></a>", after), 0);
+    EXPECT_EQ(Join(after.events), L"doc|<a|@k=v|#t|<b|</b|</a|/doc|");
+  }
+}
+
 }  // namespace
+
