@@ -21,6 +21,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,8 +74,8 @@ bool SecondProcessor() {
 
 // A long part is read and tokenised by expat on a thread of its own, which notes each chunk's
 // events as tape records; the reader's thread runs the handlers over them, chunk after chunk,
-// exactly as a parse on one thread would deliver them. Tokenising is about half of reading a
-// part, and the handlers keep their thread, so nothing they touch is shared. At most kAhead
+// exactly as a parse on one thread would deliver them. Tokenising is much of reading a part,
+// and the handlers keep their thread, so nothing they touch is shared. At most kAhead
 // chunks wait, so a handler that pauses (the structure thread reads a paragraph at a time)
 // holds a few chunks, never the part.
 class CExpatSAXReader::ReadAhead {
@@ -116,6 +117,13 @@ class CExpatSAXReader::ReadAhead {
     return piece;
   }
 
+  /// A walked piece's buffer, kept for a later piece: a chunk's records would otherwise be
+  /// allocated afresh on one thread and freed on the other.
+  void GiveBack(std::string records) {
+    std::lock_guard<std::mutex> lock(m_mu);
+    if (m_spare.size() < kAhead + 1) m_spare.push_back(std::move(records));
+  }
+
   /// Stops the read at the next event and waits for the thread; the parser is then the
   /// caller's again.
   void Finish() {
@@ -134,6 +142,14 @@ class CExpatSAXReader::ReadAhead {
   void Run() {
     for (;;) {
       Piece piece;
+      {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (!m_spare.empty()) {
+          piece.records = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+      }
+      piece.records.clear();
       long long read = m_filled;
       if (m_filled >= 0) {
         m_filled = -1;
@@ -246,6 +262,7 @@ class CExpatSAXReader::ReadAhead {
   std::mutex m_mu;
   std::condition_variable m_ready, m_room;
   std::deque<Piece> m_pieces;
+  std::vector<std::string> m_spare;
   std::atomic<bool> m_stop{false};
   // The reading thread's own.
   std::string* m_noting = nullptr;
@@ -419,7 +436,7 @@ long CExpatSAXReader::ParseAhead(IEosStream* stream, int filled, XML_Status& sta
   XMLEventTape tape;
   for (;;) {
     ReadAhead::Piece piece = ahead.Next();
-    tape.records.swap(piece.records);
+    tape.records = std::move(piece.records);
     bool known = true;
     try {
       if (!Replay(tape, known)) return DKR_FAILED;
@@ -427,6 +444,7 @@ long CExpatSAXReader::ParseAhead(IEosStream* stream, int filled, XML_Status& sta
       return DKR_FAILED;  // the attribute list could not grow: as a handler that threw
     }
     if (!known) return DKR_FAILED;
+    ahead.GiveBack(std::move(tape.records));
     switch (piece.end) {
       case ReadAhead::kMore:
         continue;
