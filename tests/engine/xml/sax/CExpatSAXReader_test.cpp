@@ -4,12 +4,14 @@
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include "engine/base/CEosMemoryStream.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -411,6 +413,69 @@ TEST(CExpatSAXReader, ReaderAfterAnAbandonedReadAheadReadsWhole) {
     EXPECT_EQ(ParseBytes("<a k='v'>t<b/></a>", after), 0);
     EXPECT_EQ(Join(after.events), L"doc|<a|@k=v|#t|<b|</b|</a|/doc|");
   }
+}
+
+// Counts what it is handed and keeps none of it.
+class Counter : public CEosXMLSAXContentHandler {
+ public:
+  long long starts = 0, attributes = 0, attributeChars = 0, texts = 0, ends = 0;
+  long StartElement(const wchar_t*) override { ++starts; return 0; }
+  long AttributeNode(const wchar_t*, __DK_VARIANT value) override {
+    ++attributes;
+    attributeChars += static_cast<long long>(std::wcslen(value.pText));
+    return 0;
+  }
+  long TextNode(__DK_VARIANT) override { ++texts; return 0; }
+  long EndElement(const wchar_t*) override { ++ends; return 0; }
+};
+
+// Every empty element takes 64 defaulted attributes from the internal subset: each chunk of
+// the body expands into about a thousand times its size in events. A read on one thread hands
+// each element over and forgets it; a read ahead must not keep a chunk's expansion whole.
+TEST(CExpatSAXReader, ReadAheadHoldsNoWholeChunkOfExpandedEvents) {
+  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+  std::string xml = "<!DOCTYPE r [<!ATTLIST a";
+  for (int i = 0; i < 64; ++i)
+    xml += " a" + std::to_string(i) + " CDATA '" + std::string(60, 'v') + "'";
+  xml += ">]><r>";
+  while (xml.size() < 3 * static_cast<size_t>(CExpatSAXReader::kChunkSize)) xml += "<a/>";
+  xml += "</r>";
+  auto parse = [&xml](bool one, Counter& counter, qx::test::HeapCost& cost) {
+    std::string copy = xml;
+    NotingStream stream(copy);
+    ASSERT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&counter);
+    long rc = -1;
+    if (one) {
+      OneProcessor pin;
+      ASSERT_TRUE(pin.ok());
+      qx::test::HeapMeter meter;
+      rc = reader.Parse(static_cast<IEosStream*>(&stream));
+      cost = meter.Read();
+    } else {
+      qx::test::HeapMeter meter;
+      rc = reader.Parse(static_cast<IEosStream*>(&stream));
+      cost = meter.Read();
+      EXPECT_TRUE(stream.ReadElsewhere());
+    }
+    EXPECT_EQ(rc, 0);
+  };
+  Counter one, two;
+  qx::test::HeapCost oneCost, twoCost;
+  parse(true, one, oneCost);
+  parse(false, two, twoCost);
+  EXPECT_GT(one.starts, 40000);
+  EXPECT_EQ(two.starts, one.starts);
+  EXPECT_EQ(two.ends, one.ends);
+  EXPECT_EQ(two.attributes, one.attributes);
+  EXPECT_EQ(two.attributeChars, one.attributeChars);
+  EXPECT_EQ(two.texts, one.texts);
+  // A few chunks' worth of waiting events, never a chunk's whole expansion (about 70 MiB).
+  // Under the sanitizers only the events are compared.
+  if (qx::test::HeapMeter::Available())
+    EXPECT_LT(twoCost.peak, oneCost.peak + (16LL << 20))
+        << "one thread peaked at " << oneCost.peak << " bytes, read ahead at " << twoCost.peak;
 }
 
 }  // namespace
