@@ -138,6 +138,10 @@ class CExpatSAXReader::ReadAhead {
 
  private:
   static constexpr size_t kAhead = 4;
+  // A chunk's events may expand far beyond its bytes (defaulted attributes, entities): past
+  // this many bytes of records they go over before the chunk is through, so the pieces
+  // waiting stay a few chunks' worth whatever the text expands to.
+  static constexpr size_t kPieceBytes = 4 * kChunkSize;
 
   void Run() {
     for (;;) {
@@ -208,6 +212,24 @@ class CExpatSAXReader::ReadAhead {
     return true;
   }
   void Field(const char* text) { m_noting->append(text, std::strlen(text) + 1); }
+  // Hands the records noted so far over when they have grown past a piece's bound; the rest
+  // of the chunk goes on in a buffer of its own. A text run cut here is joined again by the
+  // replay, as one cut by a chunk's border is.
+  void Spill() {
+    if (m_noting->size() < kPieceBytes) return;
+    Piece part;
+    part.records.swap(*m_noting);
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      if (!m_spare.empty()) {
+        m_noting->swap(m_spare.back());
+        m_spare.pop_back();
+      }
+    }
+    m_noting->clear();
+    m_text = false;
+    if (!Push(std::move(part))) XML_StopParser(m_parser, XML_FALSE);
+  }
   static void XMLCALL NoteStart(void* user, const XML_Char* name, const XML_Char** attrs) {
     auto* self = static_cast<ReadAhead*>(user);
     if (!self->Going()) return;
@@ -220,6 +242,7 @@ class CExpatSAXReader::ReadAhead {
         self->Field(p[1]);
       }
       self->m_text = false;
+      self->Spill();
     } catch (...) {
       self->m_noteFailed = true;
       XML_StopParser(self->m_parser, XML_FALSE);
@@ -232,6 +255,7 @@ class CExpatSAXReader::ReadAhead {
       self->m_noting->push_back(XMLEventTape::kEnd);
       self->Field(name);
       self->m_text = false;
+      self->Spill();
     } catch (...) {
       self->m_noteFailed = true;
       XML_StopParser(self->m_parser, XML_FALSE);
@@ -249,6 +273,7 @@ class CExpatSAXReader::ReadAhead {
       out.append(text, static_cast<size_t>(length));
       out.push_back('\0');
       self->m_text = true;
+      self->Spill();
     } catch (...) {
       self->m_noteFailed = true;
       XML_StopParser(self->m_parser, XML_FALSE);
