@@ -9,15 +9,53 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The sanitizers own operator new; elsewhere this binary's answers the `k`th request made
+// while armed, on any thread, with bad_alloc, so a test can fail each allocation of a piece
+// of work in turn.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QX_SAX_FAILNEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QX_SAX_FAILNEW 0
+#endif
+#endif
+#ifndef QX_SAX_FAILNEW
+#define QX_SAX_FAILNEW 1
+#endif
+
+namespace {
+std::atomic<long> g_newFailAt{0};  // 0: disarmed
+std::atomic<long> g_newCount{0};
+}  // namespace
+
+#if QX_SAX_FAILNEW
+void* operator new(std::size_t size) {
+  if (g_newFailAt.load(std::memory_order_relaxed) > 0 &&
+      g_newCount.fetch_add(1, std::memory_order_relaxed) + 1 ==
+          g_newFailAt.load(std::memory_order_relaxed))
+    throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -473,9 +511,60 @@ TEST(CExpatSAXReader, ReadAheadHoldsNoWholeChunkOfExpandedEvents) {
   EXPECT_EQ(two.texts, one.texts);
   // A few chunks' worth of waiting events, never a chunk's whole expansion (about 70 MiB).
   // Under the sanitizers only the events are compared.
-  if (qx::test::HeapMeter::Available())
+  if (qx::test::HeapMeter::Available()) {
     EXPECT_LT(twoCost.peak, oneCost.peak + (16LL << 20))
         << "one thread peaked at " << oneCost.peak << " bytes, read ahead at " << twoCost.peak;
+  }
+}
+
+// Each allocation of a long read, on either thread, fails in turn: the parse answers a code
+// (or, when nothing it needed was refused, reads whole), and never lets the failure out as
+// an exception nor ends the process.
+TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
+  if (!QX_SAX_FAILNEW) GTEST_SKIP() << "the sanitizers own operator new";
+  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+  const std::string xml = LongDocument(1400000);
+  std::string copy = xml;
+  Counter whole;
+  {
+    CEosMemoryStream stream(reinterpret_cast<unsigned char*>(&copy[0]), copy.size(), copy.size());
+    ASSERT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&whole);
+    ASSERT_EQ(reader.Parse(static_cast<IEosStream*>(&stream)), 0);
+  }
+  long refused = 0;
+  for (long k = 1; k < 4000; ++k) {
+    SCOPED_TRACE(k);
+    CEosMemoryStream stream(reinterpret_cast<unsigned char*>(&copy[0]), copy.size(), copy.size());
+    ASSERT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+    Counter counter;
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&counter);
+    long rc = -1;
+    bool thrown = false;
+    g_newCount.store(0);
+    g_newFailAt.store(k);
+    try {
+      rc = reader.Parse(static_cast<IEosStream*>(&stream));
+    } catch (...) {
+      thrown = true;
+    }
+    const long made = g_newCount.load();
+    g_newFailAt.store(0);
+    ASSERT_FALSE(thrown);
+    if (made < k) {  // nothing was refused: every allocation of the read was tried
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(counter.starts, whole.starts);
+      break;
+    }
+    ++refused;
+    if (rc == 0) {
+      EXPECT_EQ(counter.starts, whole.starts);
+      EXPECT_EQ(counter.attributes, whole.attributes);
+    }
+  }
+  EXPECT_GT(refused, 10);
 }
 
 }  // namespace
