@@ -15,7 +15,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -101,7 +100,7 @@ class CExpatSAXReader::ReadAhead {
     XML_SetCharacterDataHandler(m_parser, NoteText);
     try {
       m_thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread, or no memory for its start
       return false;
     }
     return true;
@@ -110,9 +109,10 @@ class CExpatSAXReader::ReadAhead {
   /// The next chunk's events, waiting for them; the last piece names how the read ended.
   Piece Next() {
     std::unique_lock<std::mutex> lock(m_mu);
-    m_ready.wait(lock, [this] { return !m_pieces.empty(); });
-    Piece piece = std::move(m_pieces.front());
-    m_pieces.pop_front();
+    m_ready.wait(lock, [this] { return m_count > 0; });
+    Piece piece = std::move(m_pieces[m_first]);
+    m_first = (m_first + 1) % kAhead;
+    --m_count;
     m_room.notify_one();
     return piece;
   }
@@ -121,7 +121,7 @@ class CExpatSAXReader::ReadAhead {
   /// allocated afresh on one thread and freed on the other.
   void GiveBack(std::string records) {
     std::lock_guard<std::mutex> lock(m_mu);
-    if (m_spare.size() < kAhead + 1) m_spare.push_back(std::move(records));
+    if (m_spares < kSpares) m_spare[m_spares++] = std::move(records);
   }
 
   /// Stops the read at the next event and waits for the thread; the parser is then the
@@ -138,6 +138,7 @@ class CExpatSAXReader::ReadAhead {
 
  private:
   static constexpr size_t kAhead = 4;
+  static constexpr size_t kSpares = kAhead + 1;
   // A chunk's events may expand far beyond its bytes (defaulted attributes, entities): past
   // this many bytes of records they go over before the chunk is through, so the pieces
   // waiting stay a few chunks' worth whatever the text expands to.
@@ -148,10 +149,7 @@ class CExpatSAXReader::ReadAhead {
       Piece piece;
       {
         std::lock_guard<std::mutex> lock(m_mu);
-        if (!m_spare.empty()) {
-          piece.records = std::move(m_spare.back());
-          m_spare.pop_back();
-        }
+        if (m_spares > 0) piece.records = std::move(m_spare[--m_spares]);
       }
       piece.records.clear();
       long long read = m_filled;
@@ -194,10 +192,10 @@ class CExpatSAXReader::ReadAhead {
   bool Push(Piece piece) {
     std::unique_lock<std::mutex> lock(m_mu);
     m_room.wait(lock, [this] {
-      return m_pieces.size() < kAhead || m_stop.load(std::memory_order_relaxed);
+      return m_count < kAhead || m_stop.load(std::memory_order_relaxed);
     });
     if (m_stop.load(std::memory_order_relaxed)) return false;
-    m_pieces.push_back(std::move(piece));
+    m_pieces[(m_first + m_count++) % kAhead] = std::move(piece);
     m_ready.notify_one();
     return true;
   }
@@ -221,10 +219,7 @@ class CExpatSAXReader::ReadAhead {
     part.records.swap(*m_noting);
     {
       std::lock_guard<std::mutex> lock(m_mu);
-      if (!m_spare.empty()) {
-        m_noting->swap(m_spare.back());
-        m_spare.pop_back();
-      }
+      if (m_spares > 0) m_noting->swap(m_spare[--m_spares]);
     }
     m_noting->clear();
     m_text = false;
@@ -286,8 +281,12 @@ class CExpatSAXReader::ReadAhead {
   std::thread m_thread;
   std::mutex m_mu;
   std::condition_variable m_ready, m_room;
-  std::deque<Piece> m_pieces;
-  std::vector<std::string> m_spare;
+  // Fixed rings, so handing a piece over or a buffer back never allocates: a failure there
+  // would have no thread left to answer it.
+  Piece m_pieces[kAhead];
+  size_t m_first = 0, m_count = 0;
+  std::string m_spare[kSpares];
+  size_t m_spares = 0;
   std::atomic<bool> m_stop{false};
   // The reading thread's own.
   std::string* m_noting = nullptr;
