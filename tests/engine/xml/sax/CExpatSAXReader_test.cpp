@@ -567,5 +567,60 @@ TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
   EXPECT_GT(refused, 10);
 }
 
+// A handler that reads another long part with a reader of its own, on its own thread, in the
+// middle of a read ahead: both parts arrive whole and as a read on one processor gives them.
+class Nesting : public Recorder {
+ public:
+  const std::string* inner = nullptr;
+  long innerRc = 0;
+  std::vector<std::wstring> innerEvents;
+  long StartElement(const wchar_t* name) override {
+    if (std::wstring(name) == L"skip") {
+      std::string copy = *inner;
+      CEosMemoryStream stream(reinterpret_cast<unsigned char*>(&copy[0]), copy.size(),
+                              copy.size());
+      EXPECT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+      Counter counter;
+      CExpatSAXReader reader;
+      reader.SetContentHandler(&counter);
+      innerRc |= reader.Parse(static_cast<IEosStream*>(&stream));
+      innerEvents.push_back(std::to_wstring(counter.starts) + L"/" +
+                            std::to_wstring(counter.attributes) + L"/" +
+                            std::to_wstring(counter.texts));
+    }
+    return Recorder::StartElement(name);
+  }
+};
+
+TEST(CExpatSAXReader, NestedLongReadInsideAReadAhead) {
+  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+  const std::string outer = LongDocument(700000);
+  const std::string inner = LongDocument(300000);
+  auto parse = [&](bool one, Nesting& rec) {
+    std::string copy = outer;
+    NotingStream stream(copy);
+    ASSERT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+    rec.inner = &inner;
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&rec);
+    long rc = -1;
+    if (one) {
+      OneProcessor pin;
+      ASSERT_TRUE(pin.ok());
+      rc = reader.Parse(static_cast<IEosStream*>(&stream));
+    } else {
+      rc = reader.Parse(static_cast<IEosStream*>(&stream));
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rec.innerRc, 0);
+  };
+  Nesting one, two;
+  parse(true, one);
+  parse(false, two);
+  EXPECT_GT(one.innerEvents.size(), 2u);
+  EXPECT_TRUE(one.innerEvents == two.innerEvents);
+  EXPECT_TRUE(one.events == two.events) << one.events.size() << " against " << two.events.size();
+}
+
 }  // namespace
 
