@@ -75,8 +75,8 @@ bool SecondProcessor() {
 // events as tape records; the reader's thread runs the handlers over them, chunk after chunk,
 // exactly as a parse on one thread would deliver them. Tokenising is much of reading a part,
 // and the handlers keep their thread, so nothing they touch is shared. At most kAhead
-// chunks wait, so a handler that pauses (the structure thread reads a paragraph at a time)
-// holds a few chunks, never the part.
+// pieces wait, each a chunk's events or kPieceBytes of them, so a handler that pauses (the
+// structure thread reads a paragraph at a time) holds a few chunks' worth, never the part.
 class CExpatSAXReader::ReadAhead {
  public:
   enum End { kMore, kParsed, kStreamFailed, kNoBuffer, kNoteFailed };
