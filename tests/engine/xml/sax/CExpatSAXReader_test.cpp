@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -520,9 +521,7 @@ TEST(CExpatSAXReader, ReadAheadHoldsNoWholeChunkOfExpandedEvents) {
 // Each allocation of a long read, on either thread, fails in turn: the parse answers a code
 // (or, when nothing it needed was refused, reads whole), and never lets the failure out as
 // an exception nor ends the process.
-TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
-  if (!QX_SAX_FAILNEW) GTEST_SKIP() << "the sanitizers own operator new";
-  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+void EachAllocationFails(bool oneProcessor) {
   const std::string xml = LongDocument(1400000);
   std::string copy = xml;
   Counter whole;
@@ -543,12 +542,16 @@ TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
     reader.SetContentHandler(&counter);
     long rc = -1;
     bool thrown = false;
-    g_newCount.store(0);
-    g_newFailAt.store(k);
-    try {
-      rc = reader.Parse(static_cast<IEosStream*>(&stream));
-    } catch (...) {
-      thrown = true;
+    {
+      std::unique_ptr<OneProcessor> pin;
+      if (oneProcessor) pin.reset(new OneProcessor);
+      g_newCount.store(0);
+      g_newFailAt.store(k);
+      try {
+        rc = reader.Parse(static_cast<IEosStream*>(&stream));
+      } catch (...) {
+        thrown = true;
+      }
     }
     const long made = g_newCount.load();
     g_newFailAt.store(0);
@@ -565,6 +568,18 @@ TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
     }
   }
   EXPECT_GT(refused, 10);
+}
+
+TEST(CExpatSAXReader, ReadAheadSurvivesEachAllocationFailing) {
+  if (!QX_SAX_FAILNEW) GTEST_SKIP() << "the sanitizers own operator new";
+  if (!TwoProcessors()) GTEST_SKIP() << "one processor: nothing is read ahead";
+  EachAllocationFails(false);
+}
+
+// The read on one processor: expat calls the text handler, whose buffer may fail to grow.
+TEST(CExpatSAXReader, OneProcessorReadSurvivesEachAllocationFailing) {
+  if (!QX_SAX_FAILNEW) GTEST_SKIP() << "the sanitizers own operator new";
+  EachAllocationFails(true);
 }
 
 // A handler that reads another long part with a reader of its own, on its own thread, in the
