@@ -365,8 +365,16 @@ void XMLCALL CExpatSAXReader::ExpatCBEndElement(void* user, const XML_Char* name
 
 void XMLCALL CExpatSAXReader::ExpatCBCharacters(void* user, const XML_Char* text, int length) {
   CExpatSAXReader* self = static_cast<CExpatSAXReader*>(user);
-  if (!self->m_pContent || self->m_nSkipDepth > 0 || length < 0 || self->m_bAborted) return;
-  self->m_strPending.append(text, static_cast<size_t>(length));
+  try {
+    self->OnText(text, length);
+  } catch (...) {
+    self->Abort();  // the pending text could not grow
+  }
+}
+
+void CExpatSAXReader::OnText(const char* text, int length) {
+  if (!m_pContent || m_nSkipDepth > 0 || length < 0 || m_bAborted) return;
+  m_strPending.append(text, static_cast<size_t>(length));
 }
 
 void CExpatSAXReader::OnStart(const char* name, const char** attrs) {
@@ -494,7 +502,7 @@ bool CExpatSAXReader::Replay(const XMLEventTape& tape, bool& known) {
         return !m_bAborted;
       },
       [this](const char* text, int length) {
-        ExpatCBCharacters(this, text, length);
+        OnText(text, length);
         return !m_bAborted;
       },
       [this](const char* name) {

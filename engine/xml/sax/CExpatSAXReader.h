@@ -61,6 +61,8 @@ class CExpatSAXReader : public IEosXMLSAXReader {
   // Each runs a handler call; an exception stops expat and marks the parse failed.
   void OnStart(const char* name, const char** attrs);
   void OnEnd(const char* name);
+  /// Keeps a piece of the text run; an allocation failure is thrown.
+  void OnText(const char* text, int length);
   void FlushText();
   void Abort();
   // The UTF-8 bytes as wide text in a reusable buffer.
