@@ -26,9 +26,14 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/sxc/CSXCPrecoder.h"
+
+#include <sched.h>
 
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,42 @@ long FlushThroughEditor(CXPLObject* object, KTVF_SUBSET subset, KTVF_VERSION ver
   if (!object || !object->HasEditor()) return 0;
   auto* flush = dynamic_cast<IXPLPartFlush*>(object->GetEditorObj());
   return flush ? DKSiteCode(flush->FlushData(subset, version, fonts), site) : 0;
+}
+
+// Fewer pages than this are not worth a thread.
+constexpr size_t kMinPrecodedPages = 4;
+
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+// Coding the page parts is most of what storing them costs, and the pages wait behind the
+// resources. With a second processor the page parts the page loop is going to store are
+// written now and coded there meanwhile; each store still checks that its text is the one
+// coded, and codes it itself otherwise. Null (nothing started) with one processor, a binary
+// subset that stores no SXC, too few pages, or no memory to spare.
+std::unique_ptr<CSXCPrecoder> PrecodePages(CXPLDocument* doc, KTVF_SUBSET subset,
+                                           KTVF_VERSION version) {
+  if (subset == 1 || UsableProcessors() < 2) return nullptr;
+  try {
+    const std::vector<CXPLObject*> pages = doc->GetParsedPages();
+    if (pages.size() < kMinPrecodedPages) return nullptr;
+    std::unique_ptr<CSXCPrecoder> precoder(new CSXCPrecoder);
+    for (CXPLObject* page : pages) {
+      if (!page || !page->HasEditor()) continue;
+      auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+      std::string text, records;
+      if (!editor || !editor->WritePartText(subset, version, text, records)) continue;
+      if (!precoder->Add(std::move(text), std::move(records))) break;  // the cap is reached
+    }
+    if (precoder->GetTextCount() < kMinPrecodedPages || !precoder->Start()) return nullptr;
+    return precoder;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 // Ends the batches of a save whichever way it leaves.
@@ -129,6 +170,7 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
   // resources nobody edited get their editor too.
   CXPLResourceCollection* resources = doc->GetResourceCollection();
   if (forced && resources && !resources->GetEditorObj()) return DKR_OUTOFMEMORY;
+  std::unique_ptr<CSXCPrecoder> precoder = PrecodePages(doc, subset, version);
   rc = FlushThroughEditor(resources, subset, version, fonts.get(), XPLR_DED_FLUSH_RESOURCES);
   if (rc != 0) return rc;
 
@@ -182,6 +224,8 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
       if (callback->IsCancelled()) return XPLR_ED_CANCELLED;
     }
   }
+
+  precoder.reset();
 
   // 9. Pages removed since the last save let their editors drop what they wrote; a save as
   // writes only the pages the document still has.

@@ -30,6 +30,7 @@
 #include "engine/structure/CXPLPagePieceManager.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/sax/XMLEventTape.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -908,6 +910,14 @@ std::vector<CUnicodeString> CXPLPageEditor::ListedPartLocs() {
 }
 
 long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) {
+  long rc = WriteXML(stream, subset, version);
+  if (rc != 0) return rc;
+  CXPLParserContext* context = Page()->GetParserContext();
+  if (context && !context->IsSaveAs()) Page()->SetPageChangeOpt(1, false);
+  return 0;
+}
+
+long CXPLPageEditor::WriteXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) {
   if (!stream) return DKR_INVALIDARG;
   CXPLPage* page = Page();
   std::unique_ptr<IEosXMLSAXWriter> writer(
@@ -980,9 +990,63 @@ long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERS
 
   if ((rc = w->WriteEndElement(C5XML_PAGE_ROOT)) != 0) return DKSiteCode(rc, XPLR_PED_XML_END);
   if ((rc = w->WriteEndDocument()) != 0) return DKSiteCode(rc, XPLR_PED_XML_ENDDOC);
-  CXPLParserContext* context = page->GetParserContext();
-  if (context && !context->IsSaveAs()) page->SetPageChangeOpt(1, false);
   return 0;
+}
+
+bool CXPLPageEditor::PartDue() {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  // A part added to or taken from the page's own list tells the document, not the page:
+  // the page XML that names the parts is rewritten when the list is no longer what it
+  // names.
+  std::vector<CUnicodeString> named;
+  {
+    CUnicodeString folder;
+    GetMaxPath(PartLocation(), folder);
+    for (CUnicodeString loc : page->m_pPageRes)
+      if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) named.push_back(loc);
+  }
+  const std::vector<CUnicodeString> listed = ListedPartLocs();
+  const bool partsMoved = listed != page->m_pPageRes && listed != named;
+  return Flags().IsChanged() || partsMoved || (context && context->IsForceSave());
+}
+
+bool CXPLPageEditor::WritePartText(KTVF_SUBSET subset, KTVF_VERSION version, std::string& text,
+                                   std::string& records) {
+  text.clear();
+  records.clear();
+  CXPLPage* page = Page();
+  CXPLDocument* doc = page->GetParentDoc();
+  if (Flags().IsCreated() && doc && doc->IsRemovedPage(page)) return false;
+  // A page that would still have to be read is left to its flush.
+  if (page->GetParseLevel() < XPL_PAGE_PARSED_RESOURCES || !page->GetParserContext()) return false;
+  if (!PartDue()) return false;
+  std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
+      new (std::nothrow) CEosDynamicMemoryStream(),
+      [](CEosDynamicMemoryStream* s) { s->Destroy(); });
+  if (!stream || WriteXML(stream.get(), subset, version) != 0) return false;
+  try {
+    const long long length = stream->GetLength();
+    if (length <= 0 || stream->Open(DK_OPENMODE_READ) != 0) return false;
+    text.resize(static_cast<size_t>(length));
+    long long got = 0;
+    const long rc = stream->GetData(reinterpret_cast<unsigned char*>(&text[0]), length, got);
+    stream->Close();
+    if (rc != 0 || got != length) {
+      text.clear();
+      return false;
+    }
+    // The writer left the text's events on this thread's shelf for the part's coder: they
+    // go with the text instead.
+    const XMLTextPiece piece{reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+    if (std::unique_ptr<XMLEventTape> tape = XMLTakeEventTape(&piece, 1))
+      records = std::move(tape->records);
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    records.clear();
+    return false;
+  }
+  return true;
 }
 
 long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
@@ -997,19 +1061,7 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
     if (!context || !context->IsSaveAs()) OnSaveToContainer();
     return 0;
   }
-  // A part added to or taken from the page's own list tells the document, not the page:
-  // the page XML that names the parts is rewritten when the list is no longer what it
-  // names.
-  std::vector<CUnicodeString> named;
-  {
-    CUnicodeString folder;
-    GetMaxPath(PartLocation(), folder);
-    for (CUnicodeString loc : page->m_pPageRes)
-      if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) named.push_back(loc);
-  }
-  const std::vector<CUnicodeString> listed = ListedPartLocs();
-  const bool partsMoved = listed != page->m_pPageRes && listed != named;
-  if (Flags().IsChanged() || partsMoved || (context && context->IsForceSave())) {
+  if (PartDue()) {
     std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
         new (std::nothrow) CEosDynamicMemoryStream(),
         [](CEosDynamicMemoryStream* s) { s->Destroy(); });

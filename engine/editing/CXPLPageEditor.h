@@ -23,6 +23,8 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 
+#include <string>
+
 class CXPLActions;
 class CXPLContentEditor;
 class CXPLFontDownloader;
@@ -193,6 +195,11 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
 
   // Writing.
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
+  /// The text FlushData would store for the page part now, and the events its writer noted
+  /// (empty when none), when FlushData would store one and the page holds all it takes:
+  /// nothing is read and nothing of the page changes. False, both emptied, otherwise.
+  bool WritePartText(KTVF_SUBSET subset, KTVF_VERSION version, std::string& text,
+                     std::string& records);
   /// The page part when changed (or forced) and the page's resources.
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
   /// Takes whatever of the page the registry of changed parts holds out of it (the page, its
@@ -218,6 +225,10 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
   void AfterRefChange();
   long WriteArea(IEosXMLSAXWriter* writer, KTVF_VERSION version);
+  /// SaveToXML without marking the page saved.
+  long WriteXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
+  /// Whether the page part is to be written: changed, its parts moved, or everything is.
+  bool PartDue();
   /// The resource parts the page XML names, absolute.
   std::vector<CUnicodeString> ListedPartLocs();
   static bool HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,

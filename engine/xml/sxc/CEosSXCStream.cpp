@@ -2,6 +2,8 @@
 
 #include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
+#include "engine/xml/sax/XMLEventTape.h"
+#include "engine/xml/sxc/CSXCPrecoder.h"
 #include "engine/xml/sxc/SXCLibStream.h"
 
 #include <new>
@@ -13,6 +15,25 @@ bool IsUnder(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
     return false;
   return folder.back() == L'/' || path[folder.size()] == L'/';
+}
+
+// A coding made ahead of this flush for exactly this text: the events the writer noted for
+// the text leave this thread's shelf as the codec would have taken them.
+bool TakePrecoded(const std::wstring& schema, bool shared, const unsigned char* checksum,
+                  const std::vector<SXCTextPiece>& text, std::vector<unsigned char>& sxc) {
+  CSXCPrecoder* precoder = CSXCPrecoder::Active();
+  if (!precoder || !checksum) return false;
+  precoder->OfferSchema(schema, shared);
+  if (!precoder->Take(text.data(), text.size(), schema, checksum, sxc)) return false;
+  try {
+    std::vector<XMLTextPiece> pieces;
+    pieces.reserve(text.size());
+    for (const SXCTextPiece& piece : text) pieces.push_back({piece.data, piece.size});
+    XMLTakeEventTape(pieces.data(), pieces.size());
+  } catch (...) {
+    // The tape stays on the shelf until newer ones push it off.
+  }
+  return true;
 }
 
 }  // namespace
@@ -110,7 +131,10 @@ long CEosSXCStream::FlushBuffer(bool) {
       text.push_back({block, static_cast<size_t>(n)});
       left -= n;
     }
-    if (m_pLib->Compress(text.data(), text.size(), sxc) != 1) return DKR_STREAM_COMPRESSFAILED;
+    if (!TakePrecoded(m_strSchema, !IsUnder(m_strSchema, m_strTempFolder),
+                      m_pLib->GetSchemaChecksum(), text, sxc) &&
+        m_pLib->Compress(text.data(), text.size(), sxc) != 1)
+      return DKR_STREAM_COMPRESSFAILED;
   } catch (const std::bad_alloc&) {
     return DKR_OUTOFMEMORY;
   } catch (...) {
