@@ -363,6 +363,14 @@ bool TwoProcessors() {
   return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
 }
 
+// A parse on one processor when `one`, else on as many as the test has.
+long ParseOn(bool one, CExpatSAXReader& reader, IEosStream* stream) {
+  if (!one) return reader.Parse(stream);
+  OneProcessor pin;
+  EXPECT_TRUE(pin.ok());
+  return reader.Parse(stream);
+}
+
 // Refuses, throws or pauses as its case asks; `pauseEvery` makes the reader fall behind, so
 // the thread reading ahead has to wait for room.
 class Slow : public Recorder {
@@ -414,13 +422,7 @@ TEST(CExpatSAXReader, LongPartReadsAheadAsOneProcessorReadsIt) {
       rec.pauseEvery = c.pauseEvery;
       CExpatSAXReader reader;
       reader.SetContentHandler(&rec);
-      if (one) {
-        OneProcessor pin;
-        EXPECT_TRUE(pin.ok());
-        rc = reader.Parse(static_cast<IEosStream*>(&stream));
-      } else {
-        rc = reader.Parse(static_cast<IEosStream*>(&stream));
-      }
+      rc = ParseOn(one, reader, &stream);
       elsewhere = stream.ReadElsewhere();
       return rec.events;
     };
@@ -618,14 +620,7 @@ TEST(CExpatSAXReader, NestedLongReadInsideAReadAhead) {
     rec.inner = &inner;
     CExpatSAXReader reader;
     reader.SetContentHandler(&rec);
-    long rc = -1;
-    if (one) {
-      OneProcessor pin;
-      ASSERT_TRUE(pin.ok());
-      rc = reader.Parse(static_cast<IEosStream*>(&stream));
-    } else {
-      rc = reader.Parse(static_cast<IEosStream*>(&stream));
-    }
+    const long rc = ParseOn(one, reader, &stream);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(rec.innerRc, 0);
   };
