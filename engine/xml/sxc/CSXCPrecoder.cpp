@@ -3,7 +3,9 @@
 #include "engine/xml/sax/XMLEventTape.h"
 #include "engine/xml/sxc/CSXCLib.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -13,6 +15,15 @@ namespace {
 thread_local CSXCPrecoder* t_active = nullptr;
 std::atomic<size_t> g_takenInProcess{0};
 std::atomic<bool> g_askerWaits{false};
+
+// FNV-1a over the pieces in turn: a text is only compared with the queued texts of its hash.
+uint64_t HashText(const SXCTextPiece* pieces, size_t count) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < count; ++i)
+    for (size_t at = 0; at < pieces[i].size; ++at)
+      hash = (hash ^ pieces[i].data[at]) * 1099511628211ull;
+  return hash;
+}
 
 }  // namespace
 
@@ -29,7 +40,13 @@ bool CSXCPrecoder::Add(std::string text, std::string records) {
     std::unique_ptr<Entry> entry(new Entry);
     entry->text = std::move(text);
     entry->records = std::move(records);
-    m_vEntries.reserve(m_vEntries.size() + 1);
+    const SXCTextPiece piece{reinterpret_cast<const unsigned char*>(entry->text.data()),
+                             entry->text.size()};
+    entry->hash = HashText(&piece, 1);
+    // Room grows by half at a time: one more entry at a time would move every queued entry
+    // for each text.
+    if (m_vEntries.size() == m_vEntries.capacity())
+      m_vEntries.reserve(m_vEntries.size() + m_vEntries.size() / 2 + 16);
     m_nTextBytes += entry->text.size();
     m_vEntries.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
@@ -40,6 +57,15 @@ bool CSXCPrecoder::Add(std::string text, std::string records) {
 
 bool CSXCPrecoder::Start() {
   if (m_worker.joinable() || m_vEntries.empty() || t_active) return false;
+  try {
+    m_vIndex.clear();
+    m_vIndex.reserve(m_vEntries.size());
+    for (size_t i = 0; i < m_vEntries.size(); ++i)
+      m_vIndex.push_back({m_vEntries[i]->text.size(), m_vEntries[i]->hash, i});
+    std::sort(m_vIndex.begin(), m_vIndex.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   try {
     m_worker = std::thread(&CSXCPrecoder::Run, this);
   } catch (const std::system_error&) {
@@ -149,8 +175,19 @@ bool CSXCPrecoder::Take(const SXCTextPiece* pieces, size_t count, const std::wst
   if ((!pieces && count) || !checksum) return false;
   size_t total = 0;
   for (size_t i = 0; i < count; ++i) total += pieces[i].size;
-  // The texts never change once the coder runs: only the states need the lock.
-  for (const std::unique_ptr<Entry>& entry : m_vEntries) {
+  // The texts never change once the coder runs: only the states need the lock. A text of a
+  // length nothing queued has is not read again; equal texts come in the order queued.
+  const auto end = m_vIndex.end();
+  auto at = std::lower_bound(m_vIndex.begin(), end, IndexKey{total, 0, 0});
+  if (at == end || at->size != total) return false;
+  const uint64_t hash = HashText(pieces, count);
+  at = std::lower_bound(at, end, IndexKey{total, hash, 0});
+  for (; at != end && at->size == total && at->hash == hash; ++at) {
+    const std::unique_ptr<Entry>& entry = m_vEntries[at->entry];
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      ++m_nCompared;
+    }
     if (!SameText(*entry, pieces, count, total)) continue;
     std::unique_lock<std::mutex> hold(m_lock);
     const bool waits = g_askerWaits.load(std::memory_order_relaxed);
@@ -198,4 +235,9 @@ size_t CSXCPrecoder::GetTakenInProcess() { return g_takenInProcess.load(std::mem
 
 void CSXCPrecoder::SetAskerWaitsForCoder(bool wait) {
   g_askerWaits.store(wait, std::memory_order_relaxed);
+}
+
+size_t CSXCPrecoder::GetComparedCount() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_nCompared;
 }

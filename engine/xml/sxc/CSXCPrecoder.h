@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ class CSXCPrecoder {
   // What the coder did, for tests.
   size_t GetCodedCount() const;
   size_t GetTakenCount() const;
+  /// Queued texts compared byte for byte with a text asked for.
+  size_t GetComparedCount() const;
   /// Codings handed out by every precoder of the process so far.
   static size_t GetTakenInProcess();
   /// For tests: an asker waits for a text the coder has not begun instead of coding it
@@ -63,6 +66,7 @@ class CSXCPrecoder {
     std::string text;
     std::string records;
     std::vector<unsigned char> sxc;
+    uint64_t hash = 0;
     State state = State::kQueued;
   };
 
@@ -71,6 +75,15 @@ class CSXCPrecoder {
   bool SameText(const Entry& entry, const SXCTextPiece* pieces, size_t count, size_t total) const;
 
   std::vector<std::unique_ptr<Entry>> m_vEntries;  // fixed once started
+  struct IndexKey {
+    size_t size;
+    uint64_t hash;
+    size_t entry;
+    bool operator<(const IndexKey& o) const {
+      return size != o.size ? size < o.size : hash != o.hash ? hash < o.hash : entry < o.entry;
+    }
+  };
+  std::vector<IndexKey> m_vIndex;  // the texts by length and hash, made by Start
   size_t m_nTextBytes = 0;
   mutable std::mutex m_lock;
   std::condition_variable m_changed;
@@ -82,6 +95,7 @@ class CSXCPrecoder {
   bool m_bHasChecksum = false;  // set by the coder once its schema loaded
   size_t m_nCoded = 0;
   size_t m_nTaken = 0;
+  size_t m_nCompared = 0;
   std::thread m_worker;
   bool m_bActive = false;
 };

@@ -8,9 +8,11 @@
 #include "engine/xml/sxc/CSXCPrecoder.h"
 #include "sxc_corpus.h"
 #include "sxc_testutil.h"
+#include "tests/support/heapmeter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -152,6 +154,45 @@ TEST(SXCPrecoder, TakesNoMoreThanItsCap) {
   EXPECT_FALSE(p.Add("y", ""));
   EXPECT_FALSE(p.Add("", ""));
   EXPECT_EQ(p.GetTextCount(), 2u);
+}
+
+// A book of many small pages of one length that begin alike: queuing them costs the heap in
+// proportion to their number, and each page asked for in turn, found or not, is compared byte
+// for byte with its own equal texts only, not with every text queued before it.
+TEST(SXCPrecoder, ManyPagesCostInProportionToTheirNumber) {
+  const std::string head(300, 'x'), tail(700, 'y');
+  auto Page = [&](size_t i, char kind) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%c%08zu", kind, i);
+    return head + number + tail;
+  };
+  auto AddBytes = [&](size_t n) {
+    CSXCPrecoder p;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) texts.push_back(Page(i, 'a'));
+    qx::test::HeapMeter meter;
+    for (std::string& text : texts) EXPECT_TRUE(p.Add(std::move(text), ""));
+    return meter.Read().bytes;
+  };
+  if (qx::test::HeapMeter::Available()) {
+    const long long small = AddBytes(1000), large = AddBytes(10000);
+    EXPECT_LT(large, small * 20) << small << " bytes for 1000 pages, " << large << " for 10000";
+  }
+
+  const size_t n = 5000;
+  CSXCPrecoder p;
+  for (size_t i = 0; i < n; ++i) ASSERT_TRUE(p.Add(Page(i, 'a'), ""));
+  ASSERT_TRUE(p.Start());
+  const unsigned char sum[16] = {1};
+  std::vector<unsigned char> sxc;
+  for (char kind : {'a', 'b'}) {  // the pages as queued, then every page changed
+    for (size_t i = 0; i < n; ++i) {
+      const std::string text = Page(i, kind);
+      SXCTextPiece piece{reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+      EXPECT_FALSE(p.Take(&piece, 1, L"/none", sum, sxc));
+    }
+  }
+  EXPECT_LE(p.GetComparedCount(), 2 * n);
 }
 
 // A stream flushed on the precoder's thread stores the coding made ahead, byte for byte what
