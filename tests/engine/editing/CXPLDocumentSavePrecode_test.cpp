@@ -214,10 +214,21 @@ TEST_F(PrecodeSaveTest, AFullDiskOrACancelEndsTheSaveAlike) {
         if (!limit.Set()) return std::string("no limit");
         rc = DocEditor(t.doc_)->Save(incremental);
         limit.Lift();
-        return "rc " + std::to_string(rc) + (t.doc_->IsModified() ? " modified" : " saved") +
-               " " + BoxOf(t, 2);
+        std::string out = "rc " + std::to_string(rc) +
+                          (t.doc_->IsModified() ? " modified" : " saved") + " " + BoxOf(t, 2);
+        // A refused save loses no edit: saved again with room, the book read back from its
+        // file holds it.
+        if (rc != 0) {
+          rc = DocEditor(t.doc_)->Save(incremental);
+          if (rc != 0 || !t.Reopen()) return out + ", again rc " + std::to_string(rc);
+          out += ", again read back " + BoxOf(t, 2);
+        }
+        return out;
       }, false);
-      if (told.compare(0, 5, "rc 0 ") != 0) ++failed;
+      if (told.compare(0, 5, "rc 0 ") != 0) {
+        ++failed;
+        EXPECT_NE(told.find("again read back 0:302.000000x402.000000"), std::string::npos) << told;
+      }
     }
   }
   EXPECT_GT(failed, 0) << "the disk filled up in some saves";
