@@ -2,6 +2,7 @@
 #include "engine/base/DKThread.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <new>
 
@@ -90,4 +91,11 @@ void* DKFinalizeThread(DK_THREAD thread) {
   void* result = nullptr;
   if (pthread_join(static_cast<pthread_t>(thread), &result) != 0) return nullptr;
   return result;
+}
+
+int DKUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
 }

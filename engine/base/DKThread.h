@@ -27,3 +27,7 @@ DK_THREAD DKCreateThread(DK_THREAD_FUNC function, void* argument, unsigned long 
                          unsigned long* threadId);
 /// Waits for the thread and returns its function's result; 0 for a null handle or a failure.
 void* DKFinalizeThread(DK_THREAD thread);
+
+/// The processors this thread may run on now (its affinity, which a caller or the user may
+/// narrow at any time); 1 when that cannot be told.
+int DKUsableProcessors();

@@ -13,6 +13,7 @@
 #include "engine/editing/CXPLDocumentEditor.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/DKThread.h"
 #include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
@@ -28,7 +29,6 @@
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/sxc/CSXCPrecoder.h"
 
-#include <sched.h>
 
 #include <memory>
 #include <new>
@@ -48,13 +48,6 @@ long FlushThroughEditor(CXPLObject* object, KTVF_SUBSET subset, KTVF_VERSION ver
 // Fewer pages than this are not worth a thread.
 constexpr size_t kMinPrecodedPages = 4;
 
-int UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set);
-}
-
 // Coding the page parts is most of what storing them costs, and the pages wait behind the
 // resources. With a second processor the page parts the page loop is going to store are
 // written now and coded there meanwhile; each store still checks that its text is the one
@@ -62,7 +55,7 @@ int UsableProcessors() {
 // subset that stores no SXC, too few pages, or no memory to spare.
 std::unique_ptr<CSXCPrecoder> PrecodePages(CXPLDocument* doc, KTVF_SUBSET subset,
                                            KTVF_VERSION version) {
-  if (subset == 1 || UsableProcessors() < 2) return nullptr;
+  if (subset == 1 || DKUsableProcessors() < 2) return nullptr;
   try {
     const std::vector<CXPLObject*> pages = doc->GetParsedPages();
     if (pages.size() < kMinPrecodedPages) return nullptr;

@@ -8,9 +8,8 @@
 
 #include "engine/base/CEosMemoryStream.h"
 #include "engine/base/DKCodeConvert.h"
+#include "engine/base/DKThread.h"
 #include "engine/base/IEosStream.h"
-
-#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -60,13 +59,6 @@ void GiveBackParser(XML_Parser parser) {
     return;
   }
   XML_ParserFree(parser);
-}
-
-// Whether this process may run on a second processor: a read ahead on one only takes turns.
-bool SecondProcessor() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
 }
 
 }  // namespace
@@ -432,7 +424,8 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
     if (rc == DKR_FAILED) return XMLR_SAX_STREAMREAD;
     if (rc != 0) return rc;
     bool final = read < kChunkSize;
-    if (chunk == 0 && !final && SecondProcessor()) {
+    // On one processor a read ahead would only take turns with the handlers.
+    if (chunk == 0 && !final && DKUsableProcessors() >= 2) {
       rc = ParseAhead(stream, static_cast<int>(read), status);
       if (rc == kAheadDone) break;
       if (rc != kAheadUnavailable) return rc;
