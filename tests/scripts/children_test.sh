@@ -43,7 +43,13 @@ check() {
   local marker="36$RANDOM.$RANDOM"
   local rc
   rc=$(play "$marker" "$ending" "$signal")
-  sleep 0.2
+  # A killed program is gone only once the kernel has run it to its end, which on a loaded
+  # machine takes a while: up to five seconds, polled.
+  local _
+  for _ in $(seq 1 50); do
+    pgrep -f "sleep $marker" >/dev/null || break
+    sleep 0.1
+  done
   if pgrep -f "sleep $marker" >/dev/null; then
     echo "FAIL $name: left running:"
     pgrep -af "sleep $marker"
