@@ -294,6 +294,7 @@ function(qx_bench target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
   qx_target_sources(${target} ${A_SOURCES})
+  target_link_options(${target} PRIVATE ${QX_ALLOCATOR_LINK})
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_bench_support benchmark::benchmark)
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})
@@ -309,11 +310,25 @@ endfunction()
 # functions), no other library defines a symbol of any of them, and --as-needed still drops
 # libcrypto and SQLite from a program that does not call them. The sanitizer builds keep the
 # driver's order: their runtimes must come first.
+#
+# The programs and benchmarks allocate through jemalloc. A book's open, copy and save make and
+# drop a few hundred thousand small objects (texts, names, attribute values, map nodes); with
+# glibc's malloc a fifth of a page copy's instructions went to malloc and free, most of them
+# consolidating and re-splitting freed chunks. Named before the C runtime, it answers every
+# malloc and free of the process, those of the C and C++ runtimes and of every library
+# included. The sanitizer builds keep their own allocators, and the tests keep glibc's: they
+# read its heap figures (mallinfo2, malloc_usable_size).
 set(QX_PROGRAM_LIBRARY_ORDER "")
+set(QX_ALLOCATOR_LINK "")
 if(NOT QX_SANITIZE AND NOT QX_TSAN)
+  find_library(QX_JEMALLOC_LIBRARY NAMES jemalloc)
+  if(NOT QX_JEMALLOC_LIBRARY)
+    message(FATAL_ERROR "jemalloc not found: scripts/setup installs libjemalloc-dev")
+  endif()
+  set(QX_ALLOCATOR_LINK -Wl,--push-state,--no-as-needed ${QX_JEMALLOC_LIBRARY} -Wl,--pop-state)
   set(QX_PROGRAM_LIBRARY_ORDER -lcrypto -lsqlite3
-      -Wl,--push-state,--no-as-needed -l:libm.so.6 -lstdc++ -l:libgcc_s.so.1 -l:libc.so.6
-      -Wl,--pop-state)
+      -Wl,--push-state,--no-as-needed ${QX_JEMALLOC_LIBRARY} -l:libm.so.6 -lstdc++
+      -l:libgcc_s.so.1 -l:libc.so.6 -Wl,--pop-state)
 endif()
 
 # qx_program(<target> SOURCES ... [DEPS ...] [PKG ...]): a command-line program (tools, the app).
