@@ -84,6 +84,13 @@ class OnlineTest : public bmtest::ServerTest {
     for (const auto& r : server.Requests()) n += r.Command() == no;
     return n;
   }
+  /// Those requests' queries in the order they came, for a failure's message.
+  std::string Queries(const char* no) {
+    std::string out;
+    for (const auto& r : server.Requests())
+      if (r.Command() == no) out += "\n  " + r.query;
+    return out;
+  }
 
   static constexpr const char* kMe = "alice@localhost";
   static constexpr const char* kSystem = "admin@localhost";

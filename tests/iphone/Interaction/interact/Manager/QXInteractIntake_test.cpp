@@ -213,7 +213,7 @@ TEST_F(IntakeTest, ShortIdAsksOnceAndFillsTheIdLater) {
   EXPECT_EQ(kCarol, msgs[0]->fromName()) << "finished at once, named by the JID until the answer";
   EXPECT_TRUE(msgs[0]->sendTime().has_value());
   ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
-  EXPECT_EQ(1u, Requests("401"));
+  EXPECT_EQ(1u, Requests("401")) << Queries("401");
   EXPECT_EQ(kCarol, server.LastRequest().Param("jid"));
   auto users = All<QXUserItem>("jid == %@", {kCarol});
   ASSERT_EQ(1u, users.size()) << "one user record per JID";
