@@ -307,11 +307,13 @@ endfunction()
 # them, and most lookups at start end in libcrypto and SQLite binding their own symbols
 # (thousands each), or in the C and C++ runtimes: named first, those walks are short. The
 # runtimes keep their order among themselves (libm before libc, which both define a few
-# functions), no other library defines a symbol of any of them, and --as-needed still drops
-# libcrypto and SQLite from a program that does not call them. The sanitizer builds keep the
-# driver's order: their runtimes must come first.
+# functions), no other library defines a symbol of any of them but the allocator below, which
+# stands first among them for that reason, and --as-needed still drops libcrypto and SQLite from
+# a program that does not call them. The sanitizer builds keep the driver's order: their
+# runtimes must come first.
 #
-# The programs and benchmarks allocate through jemalloc. A book's open, copy and save make and
+# Outside the sanitizer builds (whatever the build type), the programs and benchmarks allocate
+# through jemalloc. A book's open, copy and save make and
 # drop a few hundred thousand small objects (texts, names, attribute values, map nodes); with
 # glibc's malloc a fifth of a page copy's instructions went to malloc and free, most of them
 # consolidating and re-splitting freed chunks. Named before the C runtime, it answers every
