@@ -313,10 +313,10 @@ endfunction()
 # runtimes must come first.
 #
 # Outside the sanitizer builds (whatever the build type), the programs and benchmarks allocate
-# through jemalloc. A book's open, copy and save make and
-# drop a few hundred thousand small objects (texts, names, attribute values, map nodes); with
-# glibc's malloc a fifth of a page copy's instructions went to malloc and free, most of them
-# consolidating and re-splitting freed chunks. Named before the C runtime, it answers every
+# through jemalloc. A book's open, copy and save make and drop a few hundred thousand small
+# objects (texts, names, attribute values, map nodes); with glibc's malloc a fifth of a page
+# copy's instructions went to malloc and free, most of them consolidating and re-splitting
+# freed chunks. Named before the C runtime, it answers every
 # malloc and free of the process, those of the C and C++ runtimes and of every library
 # included. The sanitizer builds keep their own allocators, and the tests keep glibc's: they
 # read its heap figures (mallinfo2, malloc_usable_size).
