@@ -8,10 +8,18 @@
 
 namespace {
 
+// Lowers as QXString::MakeLower does; compared in place, as a look-up reads every entry.
+wchar_t Lowered(wchar_t c) { return c >= 65 && c <= 91 ? static_cast<wchar_t>(c + 32) : c; }
+
 bool SameIgnoringCase(const QXString& a, const QXString& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  QXString la(a), lb(b);
-  return la.MakeLower() == lb.MakeLower();
+  const int n = a.GetLength();
+  if (n != b.GetLength()) return false;
+  const wchar_t* x = a;
+  const wchar_t* y = b;
+  for (int i = 0; i < n; ++i) {
+    if (Lowered(x[i]) != Lowered(y[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
