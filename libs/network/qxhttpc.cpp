@@ -103,7 +103,10 @@ void ByteRing::Take(char* out, size_t n) {
 }
 
 void ByteRing::Grow(size_t need) {
-  size_t cap = cap_ > 0 ? cap_ * 2 : 64 * 1024;
+  // A command's reply is a few hundred bytes: a first block of 64 KB cost its free on the
+  // main thread more than the rest of the command's bookkeeping (past the allocator's
+  // thread caches, so a lock and a trip back to the worker's arena).
+  size_t cap = cap_ > 0 ? cap_ * 2 : 4 * 1024;
   while (cap < need) cap *= 2;
   std::unique_ptr<char[]> data(new char[cap]);
   const size_t held = size_;
@@ -160,7 +163,9 @@ void QXHttpC::Request(QXHTTPReqHeader& header) {
 
 void QXHttpC::Request() {
   assert(qx::RunLoop::Main().IsMainThread());
-  Cancel();
+  // The last transfer is freed when this returns: its buffers and strings are not worth
+  // holding the next request back for.
+  std::shared_ptr<Transfer> previous = Detach();
   const unsigned serial = ++m_bridge->serial;
   std::string url = m_request.GetUrl().Url().Utf8();
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXHttpC::Request url %s", QXLogger::MaskSecrets(url.c_str()).c_str());
@@ -287,10 +292,12 @@ void QXHttpC::Read(char* buf, int len) {
   t.FlushPosts();
 }
 
-void QXHttpC::Cancel() {
+void QXHttpC::Cancel() { Detach(); }
+
+std::shared_ptr<Transfer> QXHttpC::Detach() {
   ++m_bridge->serial;
   m_readOutstanding = false;
-  if (!m_transfer) return;
+  if (!m_transfer) return nullptr;
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXHttpC::Cancel");
   {
     Transfer& t = *m_transfer;
@@ -302,7 +309,7 @@ void QXHttpC::Cancel() {
     t.cv.notify_all();
     qxhttpc_detail::WakeWorkerLocked(t);
   }
-  m_transfer.reset();
+  return std::move(m_transfer);
 }
 
 void QXHttpC::Deliver(Posted& p) {

@@ -72,6 +72,8 @@ class QXHttpC {
  private:
   friend struct qxhttpc_detail::Bridge;
   void Deliver(qxhttpc_detail::Posted& p);
+  /// Cancel's work; hands back the cancelled transfer so its caller chooses when it is freed.
+  std::shared_ptr<qxhttpc_detail::Transfer> Detach();
 
   std::shared_ptr<qxhttpc_detail::Bridge> m_bridge;  // the posted callbacks' way back
   QXHTTPReqHeader m_request;
