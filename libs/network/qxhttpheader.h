@@ -49,6 +49,7 @@ class QXHttpHeader {
 
   /// Sets the entry spelled exactly so (adding it when absent); true.
   bool AddValue(const QXString& name, const QXString& value);
+  bool AddValue(QXString&& name, QXString&& value);
   /// The value of the first entry whose name matches ignoring case; false (value untouched)
   /// when there is none.
   bool GetValue(const QXString& name, QXString& value) const;
@@ -95,6 +96,8 @@ class QXHTTPReqHeader : public QXHttpHeader {
   void Clean() override;
 
  private:
+  bool TakeUrl();  // parses m_url and sets "Host" from it
+
   QXUrl m_url;
   _TYPE m_type;
   std::unique_ptr<char[]> m_postData;

@@ -12,7 +12,9 @@ class QXUrl {
   QXUrl();
   explicit QXUrl(const QXString& url);
   QXUrl(const QXUrl& other);
+  QXUrl(QXUrl&& other) noexcept = default;
   QXUrl& operator=(const QXUrl& other);
+  QXUrl& operator=(QXUrl&& other) noexcept = default;
 
   /// Fills host, port, path and query from the URL text. A text without "://" counts as
   /// http ("host:port" parses). Fails for an empty text, an empty host, a port that is not a

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 /// The untyped header, which is also the end sentinel of the node chain. A node is one
 /// zero-filled allocation: the payload (key, then value) directly in front of its link part.
@@ -101,6 +102,15 @@ class QXMap {
     else concrete(node)->value = value;
     return const_iterator(node);
   }
+  /// The same, taking both (a header's fields are built for the map and not used after).
+  const_iterator insert(K&& key, V&& value) {
+    detach();
+    MMapData::Node* update[MMapData::LastLevel + 1];
+    MMapData::Node* node = mutableFindNode(update, key);
+    if (node == d->End()) node = node_create(update, std::move(key), std::move(value));
+    else concrete(node)->value = std::move(value);
+    return const_iterator(node);
+  }
   /// Always adds a node, in front of the entries with an equal key.
   const_iterator insertMulti(const K& key, const V& value) {
     detach();
@@ -188,6 +198,13 @@ class QXMap {
     Payload* c = concrete(n);
     new (&c->key) K(key);
     new (&c->value) V(value);
+    return n;
+  }
+  MMapData::Node* node_create(MMapData::Node* update[], K&& key, V&& value) {
+    MMapData::Node* n = d->node_create(update, payload());
+    Payload* c = concrete(n);
+    new (&c->key) K(std::move(key));
+    new (&c->value) V(std::move(value));
     return n;
   }
   void detach_helper() {

@@ -491,6 +491,13 @@ QXString::QXString(const wchar_t* text) : QXString() { Assign(text, WideLen(text
 
 QXString::QXString(const QXString& other) : QXString() { Assign(other.m_pData, other.m_nLength); }
 
+QXString::QXString(QXString&& other) noexcept
+    : m_pData(other.m_pData), m_nLength(other.m_nLength), m_pUtf8(other.m_pUtf8) {
+  other.m_pData = g_empty;
+  other.m_nLength = 0;
+  other.m_pUtf8 = nullptr;
+}
+
 QXString::~QXString() {
   FreeChars(m_pData);
   free(m_pUtf8);
@@ -531,6 +538,20 @@ std::string QXString::Utf8() const {
 
 QXString& QXString::operator=(const QXString& other) {
   if (this != &other) Assign(other.m_pData, other.m_nLength);
+  return *this;
+}
+
+QXString& QXString::operator=(QXString&& other) noexcept {
+  if (this != &other) {
+    FreeChars(m_pData);
+    free(m_pUtf8);
+    m_pData = other.m_pData;
+    m_nLength = other.m_nLength;
+    m_pUtf8 = other.m_pUtf8;
+    other.m_pData = g_empty;
+    other.m_nLength = 0;
+    other.m_pUtf8 = nullptr;
+  }
   return *this;
 }
 

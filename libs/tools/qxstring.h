@@ -19,6 +19,8 @@ class QXString {
   /// Wide text (code points); null gives the empty string.
   QXString(const wchar_t* text);
   QXString(const QXString& other);
+  /// Takes other's characters; other is left the empty string.
+  QXString(QXString&& other) noexcept;
   ~QXString();
 
   int GetLength() const { return m_nLength; }
@@ -36,6 +38,7 @@ class QXString {
   operator const wchar_t*() const { return m_pData; }
 
   QXString& operator=(const QXString& other);
+  QXString& operator=(QXString&& other) noexcept;
   QXString& operator=(const wchar_t* text);
   QXString operator+(const QXString& other) const;
   QXString operator+(const wchar_t* text) const;

@@ -57,6 +57,13 @@ TEST(QXHttpHeaderTest, SetUrlSetsHostOrEmptiesTheUrl) {
       {"default https port", "https://h/x", true, "h:443"},
       {"written port", "http://h:8080/x", true, "h:8080"},
       {"bad port", "http://h:123456/x", false, nullptr},
+      // A long name is kept whole (it was once cut to a fixed buffer).
+      {"long host",
+       "http://a123456789.b123456789.c123456789.d123456789.e123456789."
+       "f123456789.g123456789.h123456789.i123456789.example:81/x",
+       true,
+       "a123456789.b123456789.c123456789.d123456789.e123456789."
+       "f123456789.g123456789.h123456789.i123456789.example:81"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -46,11 +46,16 @@ TEST(QXMapTest, InsertReplacesAndInsertMultiAddsInFront) {
     Headers m;
     m.insert(QXString("a"), QXString("1"));
     m.insert(QXString("b"), QXString("x"));
-    if (c.multi) m.insertMulti(QXString("a"), QXString("2"));
-    else m.insert(QXString("a"), QXString("2"));
+    const QXString key("a"), value("2");
+    if (c.multi) m.insertMulti(key, value);
+    else m.insert(key, value);
+    EXPECT_TRUE(key == L"a" && value == L"2");  // named strings are copied, not taken
     EXPECT_EQ(m.size(), c.size);
     EXPECT_EQ(Dump(m), c.expect);
     EXPECT_TRUE(m.value(QXString("a")) == QXString("2"));  // the first of equal keys
+    m.insert(QXString("b"), QXString("y"));  // a replaced value taken from a temporary
+    EXPECT_EQ(m.size(), c.size);
+    EXPECT_TRUE(m.value(QXString("b")) == QXString("y"));
   }
 }
 

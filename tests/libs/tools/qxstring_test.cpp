@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,6 +166,29 @@ TEST(QXStringTest, AssignsConcatenatesAndCompares) {
   EXPECT_TRUE(QXString(L"Z") < QXString(L"a"));
   EXPECT_TRUE(QXString("z") < QXString("😀"));  // code points, not signed wchar_t
   EXPECT_FALSE(QXString(L"a") < QXString(L"a"));
+}
+
+// A moved-from string is the empty string and stays usable; the characters and the UTF-8 view
+// go to the target, whose own are freed (the sanitizer build sees a leak or a double free).
+TEST(QXStringTest, MovesLeaveTheSourceEmpty) {
+  QXString a("héllo");
+  const char* view = a;
+  QXString b(std::move(a));
+  EXPECT_TRUE(a.IsEmpty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(b == L"h\u00e9llo");
+  EXPECT_STREQ(view, "h\xc3\xa9llo");  // the view moved with the characters
+  QXString c("old");
+  static_cast<void>(static_cast<const char*>(c));
+  c = std::move(b);
+  EXPECT_TRUE(c == L"h\u00e9llo");
+  EXPECT_TRUE(b.IsEmpty());  // NOLINT(bugprone-use-after-move)
+  QXString& self = c;
+  c = std::move(self);
+  EXPECT_TRUE(c == L"h\u00e9llo");
+  a = L"again";
+  a += L"!";
+  EXPECT_TRUE(a == L"again!");
+  EXPECT_STREQ(static_cast<const char*>(b), "");
 }
 
 // A fault is found wherever it sits: inside a run of ASCII or CJK, at the seam after one, at
