@@ -146,6 +146,8 @@ std::string NetworkProxy::HttpProxy() { return Normalize(Current().http); }
 
 std::string NetworkProxy::ForUrl(const std::string& url) {
   ProxyConfig cfg = Current();
+  // Every request asks; with no proxy set (the usual case) the URL need not be taken apart.
+  if (cfg.http.empty() && cfg.https.empty()) return "";
   std::string scheme;
   std::string host = HostOf(url, &scheme);
   std::string proxy;
