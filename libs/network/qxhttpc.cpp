@@ -23,16 +23,6 @@ using qxhttpc_detail::Transfer;
 
 namespace {
 
-// Header names compare without case (ASCII letters), and without copying either side.
-bool IsName(const QXString& a, const wchar_t* b) {
-  auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
-  const wchar_t* p = a;
-  for (; *p && *b; ++p, ++b) {
-    if (lower(*p) != lower(*b)) return false;
-  }
-  return *p == *b;
-}
-
 bool HasLineBreak(const std::string& s) {
   for (char c : s) {
     if (c == '\r' || c == '\n') return true;
@@ -212,14 +202,14 @@ void QXHttpC::Request() {
       QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXHttpC::Request header dropped");
       continue;
     }
-    if (IsName(it.key(), HH_RANGER)) {
+    if (QXHttpHeader::SameName(it.key(), HH_RANGER)) {
       if (value.compare(0, 6, "bytes=") == 0) value.erase(0, 6);
       job.range = value;
       continue;
     }
     // libcurl writes these itself, right for every hop of a redirect and for the body.
-    if (IsName(it.key(), HH_HOST) || IsName(it.key(), HH_CLENGTH) || IsName(it.key(), HH_CTENCODER) ||
-        value.empty()) {
+    if (QXHttpHeader::SameName(it.key(), HH_HOST) || QXHttpHeader::SameName(it.key(), HH_CLENGTH) ||
+        QXHttpHeader::SameName(it.key(), HH_CTENCODER) || value.empty()) {
       continue;
     }
     std::string line;

@@ -9,21 +9,19 @@
 
 namespace {
 
-// Lowers as QXString::MakeLower does; compared in place, as a look-up reads every entry.
+// Lowers as QXString::MakeLower does.
 wchar_t Lowered(wchar_t c) { return c >= 65 && c <= 91 ? static_cast<wchar_t>(c + 32) : c; }
 
-bool SameIgnoringCase(const QXString& a, const QXString& b) {
-  const int n = a.GetLength();
-  if (n != b.GetLength()) return false;
-  const wchar_t* x = a;
-  const wchar_t* y = b;
-  for (int i = 0; i < n; ++i) {
-    if (Lowered(x[i]) != Lowered(y[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+// In place: a look-up compares every entry, and every request checks its entries against the
+// names libcurl writes itself.
+bool QXHttpHeader::SameName(const wchar_t* a, const wchar_t* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (Lowered(*a) != Lowered(*b)) return false;
+  }
+  return *a == *b;
+}
 
 void QXHttpHeader::Clean() { m_entries.clear(); }
 
@@ -39,7 +37,7 @@ bool QXHttpHeader::AddValue(QXString&& name, QXString&& value) {
 
 bool QXHttpHeader::GetValue(const QXString& name, QXString& value) const {
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-    if (SameIgnoringCase(it.key(), name)) {
+    if (SameName(it.key(), name)) {
       value = it.value();
       return true;
     }
@@ -51,7 +49,7 @@ void QXHttpHeader::RemoveValue(const QXString& name) {
   for (;;) {
     bool found = false;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-      if (SameIgnoringCase(it.key(), name)) {
+      if (SameName(it.key(), name)) {
         QXString key = it.key();
         m_entries.remove(key);
         found = true;

@@ -56,6 +56,8 @@ class QXHttpHeader {
   /// Removes every entry whose name matches ignoring case.
   void RemoveValue(const QXString& name);
   const QXMap<QXString, QXString>& Entries() const { return m_entries; }
+  /// Whether two header names are the same ignoring ASCII case, as GetValue compares them.
+  static bool SameName(const wchar_t* a, const wchar_t* b);
 
  private:
   QXMap<QXString, QXString> m_entries;
